@@ -1,0 +1,7 @@
+#include "app/app_container.h"
+
+namespace qm {
+
+AppContainer::AppContainer(QObject* parent) : QObject(parent) {}
+
+}  // namespace qm

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <utility>
+
+namespace qm {
+
+// The signal half of every notifier; templates cannot declare Qt signals themselves.
+class NotifierSignals : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void changed();
+};
+
+// Holds one immutable state record and replaces it whole. Watchers hear of each real change once.
+//
+//   class SettingsNotifier : public Notifier<SettingsState> { ... setPort(p) { update([&](auto s) {
+//       s.port = p; return s; }); } };
+//   notifier.watch(widget, [](const SettingsState& s) { ... });   // ends with `widget`
+//
+// State records are plain values with operator== (field-wise); lives on the application thread.
+template <typename State>
+class Notifier : public NotifierSignals {
+public:
+    explicit Notifier(State initial = State{}, QObject* parent = nullptr)
+        : NotifierSignals(parent), state_(std::move(initial)) {}
+
+    const State& state() const { return state_; }
+
+    // Replaces the record; emits `changed` only when the new one differs.
+    void setState(State next) {
+        if (next == state_) return;
+        state_ = std::move(next);
+        emit changed();
+    }
+
+    // Applies `change` to the record of this moment, so interleaved callers lose no change.
+    template <typename Change>
+    void update(Change&& change) {
+        setState(std::forward<Change>(change)(state_));
+    }
+
+    // Calls `onChange` with each new record until `context` is destroyed or the connection is
+    // disconnected.
+    QMetaObject::Connection watch(const QObject* context, std::function<void(const State&)> onChange) const {
+        return connect(this, &NotifierSignals::changed, context,
+                       [this, onChange = std::move(onChange)] { onChange(state_); });
+    }
+
+private:
+    State state_;
+};
+
+}  // namespace qm

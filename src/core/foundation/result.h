@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace qm {
+
+// A failure that crosses a boundary as a value: what went wrong, in words a log line can carry.
+struct Error {
+    QString message;
+};
+
+// Either a value or an Error. Used where an I/O or decode step can fail, so that failures travel
+// as values between threads instead of exceptions.
+template <typename T>
+class Result {
+public:
+    Result(T value) : data_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+    Result(Error error) : data_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
+
+    bool ok() const { return std::holds_alternative<T>(data_); }
+    explicit operator bool() const { return ok(); }
+
+    const T& value() const& { return std::get<T>(data_); }
+    T& value() & { return std::get<T>(data_); }
+    T&& value() && { return std::get<T>(std::move(data_)); }
+    const T& operator*() const& { return value(); }
+    const T* operator->() const { return &value(); }
+
+    const Error& error() const { return std::get<Error>(data_); }
+
+private:
+    std::variant<T, Error> data_;
+};
+
+// The result of a step that yields nothing but can fail.
+class Status {
+public:
+    Status() = default;
+    Status(Error error) : error_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
+
+    bool ok() const { return !error_.has_value(); }
+    explicit operator bool() const { return ok(); }
+    const Error& error() const { return *error_; }
+
+private:
+    std::optional<Error> error_;
+};
+
+}  // namespace qm
