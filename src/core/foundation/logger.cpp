@@ -31,7 +31,7 @@ QString logLevelName(LogLevel level) {
 void Logger::log(LogLevel level, const QString& message, std::optional<QString> error,
                  std::optional<QString> stackTrace) const {
     if (!isLoggable(level)) return;
-    const LogRecord record{level, name_, message, QDateTime::currentDateTime(), std::move(error),
+    const LogRecord record{level, name_, message, std::chrono::system_clock::now(), std::move(error),
                            std::move(stackTrace)};
     const std::lock_guard lock(listenerMutex);
     if (rootListener) rootListener(record);

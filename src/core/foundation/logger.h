@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -29,7 +29,7 @@ struct LogRecord {
     LogLevel level = LogLevel::Info;
     QString loggerName;
     QString message;
-    QDateTime time;
+    std::chrono::system_clock::time_point time;  // microsecond precision, shown in the log line
     std::optional<QString> error;
     std::optional<QString> stackTrace;
 };

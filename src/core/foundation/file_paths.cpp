@@ -1,0 +1,54 @@
+#include "core/foundation/file_paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace qm {
+namespace {
+
+// Names the program's folder inside the system's temporary folder.
+constexpr char16_t kBundleIdentifier[] = u"org.quillmoss.app";
+
+Result<QString> ensureFolder(const QString& path) {
+    if (!QDir().mkpath(path)) return Error{QStringLiteral("cannot create the folder %1").arg(path)};
+    return path;
+}
+
+}  // namespace
+
+Result<QString> chooseDefaultDestination(const std::optional<QString>& platformDownloads,
+                                         const std::optional<QString>& home) {
+    QString folder;
+    if (platformDownloads && !platformDownloads->isEmpty()) {
+        folder = *platformDownloads;
+    } else if (!home || home->isEmpty()) {
+        return Error{QStringLiteral("HOME is not set")};
+    } else {
+        const QString downloads = *home + QStringLiteral("/Downloads");
+        folder = QFileInfo(downloads).isDir() ? downloads : *home;
+    }
+    return folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+Result<QString> getDefaultDestinationDirectory() {
+    // Qt names a downloads folder even when there is none; only an existing one counts.
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    const QString home = qEnvironmentVariable("HOME");
+    const bool downloadsExists = !downloads.isEmpty() && QFileInfo(downloads).isDir();
+    return chooseDefaultDestination(downloadsExists ? std::optional(downloads) : std::nullopt,
+                                    home.isEmpty() ? std::nullopt : std::optional(home));
+}
+
+Result<QString> tempCachePath() {
+    return ensureFolder(QDir::tempPath() + QLatin1Char('/') + QString::fromUtf16(kBundleIdentifier) +
+                        QStringLiteral("/cache"));
+}
+
+Result<QString> clipboardCachePath() {
+    const Result<QString> cache = tempCachePath();
+    if (!cache) return cache;
+    return ensureFolder(*cache + QStringLiteral("/clipboard"));
+}
+
+}  // namespace qm
