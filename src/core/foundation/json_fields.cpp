@@ -1,0 +1,143 @@
+#include "core/foundation/json_fields.h"
+
+namespace qm {
+namespace {
+
+const OrderedJson& emptyObject() {
+    static const OrderedJson empty = OrderedJson::object();
+    return empty;
+}
+
+QString keyName(std::string_view key) { return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())); }
+
+bool isText(const OrderedJson& j) { return j.is_string(); }
+bool isInteger(const OrderedJson& j) { return j.is_number_integer(); }
+bool isBool(const OrderedJson& j) { return j.is_boolean(); }
+bool isObject(const OrderedJson& j) { return j.is_object(); }
+
+}  // namespace
+
+Result<OrderedJson> parseJsonObject(const QByteArray& bytes) {
+    OrderedJson json = OrderedJson::parse(bytes.cbegin(), bytes.cend(), nullptr, /*allow_exceptions=*/false);
+    if (json.is_discarded()) return Error{QStringLiteral("the body is not valid JSON")};
+    if (!json.is_object()) return Error{QStringLiteral("the body is not a JSON object")};
+    return json;
+}
+
+QByteArray jsonBytes(const OrderedJson& json) {
+    const std::string text = json.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+JsonFields::JsonFields(const OrderedJson& object, QString recordName)
+    : object_(object.is_object() ? object : emptyObject()), recordName_(std::move(recordName)) {
+    if (!object.is_object()) error_ = Error{QStringLiteral("%1: not a JSON object").arg(recordName_)};
+}
+
+void JsonFields::fail(std::string_view key, const QString& problem) {
+    if (error_) return;
+    error_ = Error{QStringLiteral("%1: \"%2\" %3").arg(recordName_, keyName(key), problem)};
+}
+
+const OrderedJson* JsonFields::find(std::string_view key) const {
+    const auto it = object_.find(key);
+    if (it == object_.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+const OrderedJson* JsonFields::require(std::string_view key, const char* typeName,
+                                       bool (*isType)(const OrderedJson&)) {
+    const OrderedJson* value = find(key);
+    if (!value) {
+        fail(key, QStringLiteral("is missing"));
+        return nullptr;
+    }
+    if (!isType(*value)) {
+        fail(key, QStringLiteral("must be %1").arg(QLatin1StringView(typeName)));
+        return nullptr;
+    }
+    return value;
+}
+
+QString JsonFields::requiredText(std::string_view key) {
+    const OrderedJson* value = require(key, "a text", isText);
+    return value ? fromJsonText(*value) : QString();
+}
+
+std::optional<QString> JsonFields::optionalText(std::string_view key) {
+    const OrderedJson* value = find(key);
+    if (!value) return std::nullopt;
+    if (!value->is_string()) {
+        fail(key, QStringLiteral("must be a text or null"));
+        return std::nullopt;
+    }
+    return fromJsonText(*value);
+}
+
+qint64 JsonFields::requiredInt(std::string_view key) {
+    const OrderedJson* value = require(key, "an integer", isInteger);
+    return value ? value->get<qint64>() : 0;
+}
+
+std::optional<qint64> JsonFields::optionalInt(std::string_view key) {
+    const OrderedJson* value = find(key);
+    if (!value) return std::nullopt;
+    if (!value->is_number_integer()) {
+        fail(key, QStringLiteral("must be an integer or null"));
+        return std::nullopt;
+    }
+    return value->get<qint64>();
+}
+
+bool JsonFields::requiredBool(std::string_view key) {
+    const OrderedJson* value = require(key, "a boolean", isBool);
+    return value ? value->get<bool>() : false;
+}
+
+std::optional<bool> JsonFields::optionalBool(std::string_view key) {
+    const OrderedJson* value = find(key);
+    if (!value) return std::nullopt;
+    if (!value->is_boolean()) {
+        fail(key, QStringLiteral("must be a boolean or null"));
+        return std::nullopt;
+    }
+    return value->get<bool>();
+}
+
+std::optional<QStringList> JsonFields::optionalTextList(std::string_view key) {
+    const OrderedJson* value = find(key);
+    if (!value) return std::nullopt;
+    if (!value->is_array()) {
+        fail(key, QStringLiteral("must be a list of texts or null"));
+        return std::nullopt;
+    }
+    QStringList texts;
+    for (const OrderedJson& element : *value) {
+        if (!element.is_string()) {
+            fail(key, QStringLiteral("must hold texts only"));
+            return std::nullopt;
+        }
+        texts.append(fromJsonText(element));
+    }
+    return texts;
+}
+
+const OrderedJson& JsonFields::requiredObject(std::string_view key) {
+    const OrderedJson* value = require(key, "an object", isObject);
+    return value ? *value : emptyObject();
+}
+
+}  // namespace qm
+
+namespace qm {
+
+QString describeRecord(const QString& name, const OrderedJson& json) {
+    QStringList parts;
+    for (const auto& [key, value] : json.items()) {
+        const QString text = value.is_string() ? fromJsonText(value) : QString::fromUtf8(jsonBytes(value));
+        parts.append(QStringLiteral("%1: %2").arg(QString::fromStdString(key), text));
+    }
+    return QStringLiteral("%1(%2)").arg(name, parts.join(QStringLiteral(", ")));
+}
+
+}  // namespace qm

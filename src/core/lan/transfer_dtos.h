@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/foundation/json_fields.h"
+#include "core/foundation/result.h"
+#include "core/lan/discovery_dtos.h"
+#include "core/lan/file_dto.h"
+
+#include <QString>
+
+namespace qm {
+
+// The offer of files: the body of the prepare-upload route.
+struct PrepareUploadRequestDto {
+    InfoRegisterDto info;
+    FileDtoMap files;
+
+    bool operator==(const PrepareUploadRequestDto&) const = default;
+    QString toString() const;
+    OrderedJson toJson() const;
+    static Result<PrepareUploadRequestDto> fromJson(const OrderedJson& json);
+};
+
+// The answer to an offer: the session and one upload token per accepted file.
+struct PrepareUploadResponseDto {
+    QString sessionId;
+    FileTokenMap files;
+
+    bool operator==(const PrepareUploadResponseDto&) const = default;
+    // Session id and tokens are masked: they authorise uploads.
+    QString toString() const;
+    OrderedJson toJson() const;
+    static Result<PrepareUploadResponseDto> fromJson(const OrderedJson& json);
+    // A "1.0" peer answers with the bare file-id-to-token object.
+    static Result<FileTokenMap> fromLegacyJson(const OrderedJson& json);
+};
+
+// The web share's answer to a browser's prepare-download; only written.
+struct ReceiveRequestResponseDto {
+    InfoDto info;
+    QString sessionId;
+    FileDtoMap files;
+
+    bool operator==(const ReceiveRequestResponseDto&) const = default;
+    OrderedJson toJson() const;
+};
+
+}  // namespace qm

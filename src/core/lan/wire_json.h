@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/foundation/json_fields.h"
+#include "core/lan/wire_enums.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Small writers shared by the LAN records' JSON forms.
+namespace qm::wire {
+
+inline OrderedJson text(const QString& value) { return toJsonText(value); }
+
+template <typename T>
+OrderedJson optional(const std::optional<T>& value) {
+    if (!value) return nullptr;
+    if constexpr (std::is_same_v<T, QString>) return toJsonText(*value);
+    else if constexpr (std::is_same_v<T, QStringList>) {
+        OrderedJson list = OrderedJson::array();
+        for (const QString& entry : *value) list.push_back(toJsonText(entry));
+        return list;
+    } else if constexpr (std::is_enum_v<T>) return toJsonText(enumName(*value));
+    else return *value;
+}
+
+// An enumeration read leniently: an unknown name gives `fallback` instead of rejecting.
+inline std::optional<DeviceType> lenientDeviceType(JsonFields& fields, std::string_view key) {
+    const std::optional<QString> name = fields.optionalText(key);
+    if (!name) return std::nullopt;
+    return parseDeviceType(*name).value_or(DeviceType::desktop);
+}
+
+}  // namespace qm::wire
