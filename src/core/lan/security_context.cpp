@@ -1,28 +1,22 @@
 #include "core/lan/security_context.h"
 
+#include "core/foundation/digest.h"
+#include "core/foundation/openssl_ptr.h"
+
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QStringList>
 
-#include <openssl/evp.h>
 #include <openssl/rsa.h>
-#include <openssl/x509.h>
 
-#include <memory>
+#include <cstring>
+#include <ctime>
+#include <optional>
 
 namespace qm {
 namespace {
 
-template <typename T, void (*Free)(T*)>
-struct Deleter {
-    void operator()(T* p) const { Free(p); }
-};
-using PKeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
-using PKeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, Deleter<EVP_PKEY_CTX, EVP_PKEY_CTX_free>>;
-using X509Ptr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
-
 constexpr int kKeyBits = 2048;
-constexpr long kValiditySeconds = 3650L * 24 * 60 * 60;
+constexpr int kValidityDays = 3650;
 
 // PEM with the given label: Base64 in 64-character lines joined by `lineJoin`, a LF before the
 // end line and none after it.
@@ -49,14 +43,14 @@ Error opensslError(const char* step) {
     return Error{QStringLiteral("Could not create the TLS identity: %1 failed").arg(QString::fromLatin1(step))};
 }
 
-PKeyPtr generateRsaKey() {
-    PKeyCtxPtr context(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+EvpPKeyPtr generateRsaKey() {
+    EvpPKeyCtxPtr context(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
     if (!context || EVP_PKEY_keygen_init(context.get()) <= 0) return nullptr;
     if (EVP_PKEY_CTX_set_rsa_keygen_bits(context.get(), kKeyBits) <= 0) return nullptr;
     // 65537 is OpenSSL's default public exponent.
     EVP_PKEY* key = nullptr;
     if (EVP_PKEY_generate(context.get(), &key) <= 0) return nullptr;
-    return PKeyPtr(key);
+    return EvpPKeyPtr(key);
 }
 
 // Subject and issuer: CN, O, OU, L, S (state), C, each a PrintableString; only CN has a value.
@@ -79,8 +73,10 @@ X509Ptr selfSignedCertificate(EVP_PKEY* key) {
     X509* x = certificate.get();
     if (X509_set_version(x, 2) != 1) return nullptr;  // version 3
     if (ASN1_INTEGER_set(X509_get_serialNumber(x), 1) != 1) return nullptr;
-    if (!X509_gmtime_adj(X509_getm_notBefore(x), 0)) return nullptr;
-    if (!X509_gmtime_adj(X509_getm_notAfter(x), kValiditySeconds)) return nullptr;
+    // Both ends from one reading of the clock, so the validity is exactly 3650 days.
+    std::time_t now = std::time(nullptr);
+    if (!X509_time_adj_ex(X509_getm_notBefore(x), 0, 0, &now)) return nullptr;
+    if (!X509_time_adj_ex(X509_getm_notAfter(x), kValidityDays, 0, &now)) return nullptr;
     if (!addSubject(X509_get_subject_name(x))) return nullptr;
     if (X509_set_issuer_name(x, X509_get_subject_name(x)) != 1) return nullptr;
     if (X509_set_pubkey(x, key) != 1) return nullptr;
@@ -91,7 +87,7 @@ X509Ptr selfSignedCertificate(EVP_PKEY* key) {
 }  // namespace
 
 Result<StoredSecurityContext> generateSecurityContext() {
-    const PKeyPtr key = generateRsaKey();
+    const EvpPKeyPtr key = generateRsaKey();
     if (!key) return opensslError("RSA key generation");
     const X509Ptr certificate = selfSignedCertificate(key.get());
     if (!certificate) return opensslError("certificate signing");
@@ -117,7 +113,7 @@ QString calculateHashOfCertificate(const QString& certificatePem) {
         if (!line.isEmpty() && !line.startsWith(QStringLiteral("---"))) base64 += line;
     }
     const QByteArray der = QByteArray::fromBase64(base64.toLatin1());
-    return QString::fromLatin1(QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex().toUpper());
+    return QString::fromLatin1(sha256(der).toHex().toUpper());
 }
 
 nlohmann::ordered_json toJson(const StoredSecurityContext& context) {

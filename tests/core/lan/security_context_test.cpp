@@ -1,7 +1,7 @@
 #include "core/lan/security_context.h"
+#include "support/command.h"
 
 #include <QDateTime>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -11,12 +11,7 @@ namespace {
 
 // Runs the Debian openssl command with `input` on its standard input.
 QString runOpenssl(const QStringList& arguments, const QString& input) {
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"), arguments);
-    openssl.write(input.toUtf8());
-    openssl.closeWriteChannel();
-    openssl.waitForFinished(30000);
-    return QString::fromUtf8(openssl.readAllStandardOutput());
+    return QString::fromUtf8(test::runCommand(QStringLiteral("openssl"), arguments, input.toUtf8()).out);
 }
 
 class SecurityContext : public ::testing::Test {
