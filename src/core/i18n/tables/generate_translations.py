@@ -256,7 +256,8 @@ def resolve(locale, base, path, problems):
 
 
 def allowed_extra(locale, path):
-    return any(path == section or path.startswith(section + ".")
+    """Inside a locale-only section, or a section on the way to one."""
+    return any(path == section or path.startswith(section + ".") or section.startswith(path + ".")
                for section in LOCALE_ONLY_SECTIONS.get(locale.tag, ()))
 
 
@@ -322,8 +323,7 @@ def build_keys(tables_dir, problems):
         if file.exists():
             nodes = flatten(load_table(file, problems))
         elif tag == BASE:
-            problems.add(file.name, None, "the English table is missing")
-            nodes = {}
+            raise TableError(f"the English table {file} is missing")
         else:
             nodes = {}  # a locale without a table shows English everywhere
         locales.append(Locale(tag, suffix, file.name, nodes))
@@ -577,7 +577,6 @@ def main():
         base, keys = build_keys(args.tables, problems)
     except TableError as error:
         problems.add(str(args.tables), None, str(error))
-        keys = []
     if problems.lines:
         print("The translation tables are inconsistent:", file=sys.stderr)
         for line in problems.lines:
