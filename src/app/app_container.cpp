@@ -1,7 +1,53 @@
 #include "app/app_container.h"
 
-namespace qm {
+#include "core/foundation/log_line.h"
+#include "core/foundation/logger.h"
 
-AppContainer::AppContainer(QObject* parent) : QObject(parent) {}
+namespace qm {
+namespace {
+
+// Records of this logger stay out of the log file; they trace the container itself.
+const Logger& containerLog() {
+    static const Logger logger(stateContainerLoggerName());
+    return logger;
+}
+
+Error notInitialized(const QString& provider) {
+    const QString message = provider.isEmpty() ? QStringLiteral("not initialized")
+                                               : provider + QStringLiteral(" not initialized");
+    containerLog().warning(message);
+    return Error{message};
+}
+
+}  // namespace
+
+AppContainer::AppContainer(StartupOverrides overrides, QObject* parent)
+    : QObject(parent), overrides_(std::move(overrides)), sleep_(overrides_.sleep.value_or(false)) {
+    containerLog().fine(QStringLiteral("container created"));
+}
+
+AppContainer::~AppContainer() = default;
+
+Result<PersistenceService*> AppContainer::persistence() const {
+    if (!overrides_.persistence) return notInitialized(QStringLiteral("persistenceProvider"));
+    return overrides_.persistence.get();
+}
+
+Result<std::shared_ptr<const DeviceInfoResult>> AppContainer::deviceRawInfo() const {
+    if (!overrides_.deviceRawInfo) return notInitialized(QStringLiteral("deviceRawInfoProvider"));
+    return overrides_.deviceRawInfo;
+}
+
+QStringList AppContainer::appArguments() const { return overrides_.appArguments.value_or(QStringList()); }
+
+Result<bool> AppContainer::tv() const {
+    if (!overrides_.tv) return notInitialized(QStringLiteral("tvProvider"));
+    return *overrides_.tv;
+}
+
+Result<std::shared_ptr<const DynamicColors>> AppContainer::dynamicColors() const {
+    if (!overrides_.dynamicColors) return notInitialized(QString());
+    return *overrides_.dynamicColors;
+}
 
 }  // namespace qm

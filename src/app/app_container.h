@@ -1,15 +1,61 @@
 #pragma once
 
+#include "core/cloud/im_service.h"
+#include "core/foundation/notifier.h"
+#include "core/foundation/result.h"
+
 #include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
 
 namespace qm {
+
+class PersistenceService;
+struct DeviceInfoResult;
+struct DynamicColors;
+
+// What `main` learns before the container exists and hands to it. A value left empty is "not
+// given": reading it from the container then behaves as the container documents.
+struct StartupOverrides {
+    std::shared_ptr<PersistenceService> persistence;
+    std::shared_ptr<const DeviceInfoResult> deviceRawInfo;
+    std::optional<QStringList> appArguments;
+    std::optional<bool> tv;
+    std::optional<std::shared_ptr<const DynamicColors>> dynamicColors;  // given, possibly as none (null)
+    std::optional<bool> sleep;
+};
 
 // The one object that owns every notifier and service of the running program. Made in `main`,
 // it hands them out to screens and services; nothing else holds global state.
 class AppContainer : public QObject {
     Q_OBJECT
 public:
-    explicit AppContainer(QObject* parent = nullptr);
+    explicit AppContainer(StartupOverrides overrides = {}, QObject* parent = nullptr);
+    ~AppContainer() override;
+
+    // The settings store; "persistenceProvider not initialized" when start-up gave none.
+    Result<PersistenceService*> persistence() const;
+    // This machine as the platform describes it; "deviceRawInfoProvider not initialized" without it.
+    Result<std::shared_ptr<const DeviceInfoResult>> deviceRawInfo() const;
+    // The command-line arguments (without the program); empty when not given.
+    QStringList appArguments() const;
+    // Whether this device is a TV; "tvProvider not initialized" without it.
+    Result<bool> tv() const;
+    // The platform's dynamic colour schemes, possibly none (null); "not initialized" without them.
+    Result<std::shared_ptr<const DynamicColors>> dynamicColors() const;
+    // True while the window is minimised or hidden in the tray; false unless start-up says otherwise.
+    Notifier<bool>& sleep() { return sleep_; }
+
+    // The instant-messaging channel; a build without the messaging SDK until one is installed.
+    ImService& im() { return *im_; }
+    void installImService(std::unique_ptr<ImService> service) { im_ = std::move(service); }
+
+private:
+    StartupOverrides overrides_;
+    Notifier<bool> sleep_;
+    std::unique_ptr<ImService> im_ = std::make_unique<UnavailableImService>();
 };
 
 }  // namespace qm

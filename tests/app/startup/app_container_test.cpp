@@ -1,0 +1,70 @@
+#include "app/app_container.h"
+
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+TEST(AppContainer, ProvidersWithoutStartValues) {
+    const AppContainer container;
+    const struct {
+        const char* provider;
+        Error error;
+    } failures[] = {
+        {"persistence", container.persistence().error()},
+        {"deviceRawInfo", container.deviceRawInfo().error()},
+        {"tv", container.tv().error()},
+        {"dynamicColors", container.dynamicColors().error()},
+    };
+    const char* expected[] = {"persistenceProvider not initialized", "deviceRawInfoProvider not initialized",
+                              "tvProvider not initialized", "not initialized"};
+    for (size_t i = 0; i < std::size(failures); ++i)
+        EXPECT_EQ(failures[i].error.message, QString::fromUtf8(expected[i])) << failures[i].provider;
+    EXPECT_FALSE(container.persistence().ok());
+    EXPECT_TRUE(container.appArguments().isEmpty());
+    EXPECT_FALSE(const_cast<AppContainer&>(container).sleep().state());
+}
+
+TEST(AppContainer, StartValuesComeThroughUnchanged) {
+    StartupOverrides overrides;
+    overrides.appArguments = QStringList{QStringLiteral("-v"), QStringLiteral("autostart")};
+    overrides.tv = true;
+    overrides.dynamicColors = nullptr;  // given as none: a value, not a failure
+    overrides.sleep = true;
+    AppContainer container(std::move(overrides));
+
+    EXPECT_EQ(container.appArguments(), (QStringList{QStringLiteral("-v"), QStringLiteral("autostart")}));
+    ASSERT_TRUE(container.tv().ok());
+    EXPECT_TRUE(*container.tv());
+    ASSERT_TRUE(container.dynamicColors().ok());
+    EXPECT_EQ(*container.dynamicColors(), nullptr);
+    EXPECT_TRUE(container.sleep().state());
+    // Not given, still failing.
+    EXPECT_EQ(container.persistence().error().message, QStringLiteral("persistenceProvider not initialized"));
+}
+
+TEST(AppContainer, SleepFlagIsAWatchableState) {
+    AppContainer container;
+    std::vector<bool> seen;
+    container.sleep().watch(&container, [&seen](bool sleeping) { seen.push_back(sleeping); });
+    container.sleep().setState(true);
+    container.sleep().setState(true);
+    container.sleep().setState(false);
+    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+}
+
+TEST(AppContainer, InitialisesTheMessagingChannelItHolds) {
+    struct CountingIm : ImService {
+        int* calls;
+        explicit CountingIm(int* calls) : calls(calls) {}
+        void initIM() override { ++*calls; }
+    };
+    int calls = 0;
+    AppContainer container;
+    container.installImService(std::make_unique<CountingIm>(&calls));
+    container.im().initIM();
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace qm
