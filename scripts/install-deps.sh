@@ -5,13 +5,13 @@ export DEBIAN_FRONTEND=noninteractive
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config python3
   # libraries
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
   libboost1.81-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev libmpv-dev qtkeychain-qt6-dev libqrencode-dev
   # tests
-  libgtest-dev libgmock-dev googletest sqlite3 openssl curl python3 python3-cryptography
+  libgtest-dev libgmock-dev googletest sqlite3 openssl curl python3-cryptography
   xvfb xauth iproute2
 )
 
