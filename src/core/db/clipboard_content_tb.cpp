@@ -1,0 +1,32 @@
+#include "core/db/clipboard_content_tb.h"
+
+namespace qm {
+namespace {
+enum Column { kId, kContent, kCreateTime, kSender, kBase64Encoded };
+}  // namespace
+
+const TableSpec& ClipboardContentTbData::table() {
+    static const TableSpec spec{
+        "clipboard_content_tb",
+        "ClipboardContentTbCompanion",
+        {
+            {.name = "id", .field = "id", .kind = ColumnKind::Integer, .autoIncrementKey = true},
+            {.name = "content", .field = "content", .kind = ColumnKind::Text},
+            {.name = "create_time", .field = "createTime", .kind = ColumnKind::DateTime},
+            {.name = "sender", .field = "sender", .kind = ColumnKind::Text},
+            {.name = "base64_encoded", .field = "base64Encoded", .kind = ColumnKind::Boolean},
+        }};
+    return spec;
+}
+
+ClipboardContentTbData ClipboardContentTbData::fromCells(const Cells& cells) {
+    return {cellInteger(cells, kId), cellText(cells, kContent), cellDateTime(cells, kCreateTime),
+            cellText(cells, kSender), cellBool(cells, kBase64Encoded)};
+}
+
+WriteSet ClipboardContentTbCompanion::toWriteSet() const {
+    return {&ClipboardContentTbData::table(),
+            {slotValue(id), slotValue(content), slotValue(createTime), slotValue(sender), slotValue(base64Encoded)}};
+}
+
+}  // namespace qm

@@ -1,0 +1,29 @@
+#include "core/db/device_setting_tb.h"
+
+namespace qm {
+namespace {
+enum Column { kId, kDid, kEnableClipboardSync };
+}  // namespace
+
+const TableSpec& DeviceSettingTbData::table() {
+    static const TableSpec spec{
+        "device_setting_tb",
+        "DeviceSettingTbCompanion",
+        {
+            {.name = "id", .field = "id", .kind = ColumnKind::Integer, .autoIncrementKey = true},
+            {.name = "did", .field = "did", .kind = ColumnKind::Text, .unique = true},
+            {.name = "enable_clipboard_sync", .field = "enableClipboardSync", .kind = ColumnKind::Boolean,
+             .defaultLiteral = "0"},
+        }};
+    return spec;
+}
+
+DeviceSettingTbData DeviceSettingTbData::fromCells(const Cells& cells) {
+    return {cellInteger(cells, kId), cellText(cells, kDid), cellBool(cells, kEnableClipboardSync)};
+}
+
+WriteSet DeviceSettingTbCompanion::toWriteSet() const {
+    return {&DeviceSettingTbData::table(), {slotValue(id), slotValue(did), slotValue(enableClipboardSync)}};
+}
+
+}  // namespace qm

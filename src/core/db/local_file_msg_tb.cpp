@@ -1,0 +1,53 @@
+#include "core/db/local_file_msg_tb.h"
+
+namespace qm {
+namespace {
+enum Column { kId, kFileId, kMsgId, kFileName, kFileType, kFileSize, kNoWait, kMaxDownloadTimes, kGetUrl, kPutUrl,
+              kFileLocalPath, kIsUpload, kPercent, kFileHandleState, kFileHandleMsg };
+}  // namespace
+
+const TableSpec& LocalFileMsgTbData::table() {
+    static const TableSpec spec{
+        "local_file_msg_tb",
+        "LocalFileMsgTbCompanion",
+        {
+            {.name = "id", .field = "id", .kind = ColumnKind::Integer, .autoIncrementKey = true},
+            {.name = "file_id", .field = "fileId", .kind = ColumnKind::Text, .unique = true, .valueCheck = checkIdLength},
+            {.name = "msg_id", .field = "msgId", .kind = ColumnKind::Text, .valueCheck = checkIdLength},
+            {.name = "file_name", .field = "fileName", .kind = ColumnKind::Text},
+            {.name = "file_type", .field = "fileType", .kind = ColumnKind::Integer},
+            {.name = "file_size", .field = "fileSize", .kind = ColumnKind::Integer},
+            {.name = "no_wait", .field = "noWait", .kind = ColumnKind::Boolean},
+            {.name = "max_download_times", .field = "maxDownloadTimes", .kind = ColumnKind::Integer, .defaultLiteral = "10"},
+            {.name = "get_url", .field = "getUrl", .kind = ColumnKind::Text},
+            {.name = "put_url", .field = "putUrl", .kind = ColumnKind::Text, .nullable = true},
+            {.name = "file_local_path", .field = "fileLocalPath", .kind = ColumnKind::Text},
+            {.name = "is_upload", .field = "isUpload", .kind = ColumnKind::Boolean},
+            {.name = "percent", .field = "percent", .kind = ColumnKind::Real},
+            {.name = "file_handle_state", .field = "fileHandleState", .kind = ColumnKind::Integer, .nullable = true,
+             .defaultLiteral = "0"},
+            {.name = "file_handle_msg", .field = "fileHandleMsg", .kind = ColumnKind::Text},
+        }};
+    return spec;
+}
+
+LocalFileMsgTbData LocalFileMsgTbData::fromCells(const Cells& cells) {
+    return {cellInteger(cells, kId),           cellText(cells, kFileId),
+            cellText(cells, kMsgId),           cellText(cells, kFileName),
+            cellInteger(cells, kFileType),     cellInteger(cells, kFileSize),
+            cellBool(cells, kNoWait),          cellInteger(cells, kMaxDownloadTimes),
+            cellText(cells, kGetUrl),          cellOptionalText(cells, kPutUrl),
+            cellText(cells, kFileLocalPath),   cellBool(cells, kIsUpload),
+            cellReal(cells, kPercent),         cellOptionalInteger(cells, kFileHandleState),
+            cellText(cells, kFileHandleMsg)};
+}
+
+WriteSet LocalFileMsgTbCompanion::toWriteSet() const {
+    return {&LocalFileMsgTbData::table(),
+            {slotValue(id), slotValue(fileId), slotValue(msgId), slotValue(fileName), slotValue(fileType),
+             slotValue(fileSize), slotValue(noWait), slotValue(maxDownloadTimes), slotValue(getUrl), slotValue(putUrl),
+             slotValue(fileLocalPath), slotValue(isUpload), slotValue(percent), slotValue(fileHandleState),
+             slotValue(fileHandleMsg)}};
+}
+
+}  // namespace qm

@@ -1,0 +1,85 @@
+#include "core/db/local_msg_dao.h"
+
+#include "core/db/db_error.h"
+#include "core/foundation/logger.h"
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("LocalMsgDao"));
+
+constexpr qint64 kPageSize = 10;
+
+const TableSpec& table() { return LocalMsgDataTbData::table(); }
+
+std::optional<LocalMsgDataTbData> selectByMsgId(SqliteConnection& connection, const QString& msgId) {
+    static const std::string sql = selectSql(table(), {.where = {"msg_id"}});
+    return selectSingle<LocalMsgDataTbData>(connection, sql, {msgId});
+}
+
+}  // namespace
+
+LocalMsgDataTbCompanion LocalMsgDao::toCompanion(qint64 userId, const CloudMsgData& message, qint64 status) {
+    return {.msgId = message.msgId,
+            .msgType = message.msgType,
+            .sourceType = message.sourceType,
+            .msgData = message.msgData,
+            .senderDeviceId = message.senderDeviceId,
+            .receiverDeviceId = message.receiverDeviceId,
+            .chatSearchKey = message.chatSearchKey,
+            .timestamp = message.timestamp,
+            .userId = userId,
+            .status = status};
+}
+
+Future<Result<qint64>> LocalMsgDao::saveCloudMsg(qint64 userId, const CloudMsgData& message, qint64 status) const {
+    return saveLocalMsg(toCompanion(userId, message, status));
+}
+
+Future<Result<qint64>> LocalMsgDao::saveLocalMsg(const LocalMsgDataTbCompanion& message) const {
+    return database_.run([message](SqliteConnection& c) -> qint64 {
+        if (!message.msgId) throw DbError(QStringLiteral("Saving a cloud message needs its msgId"));
+        return c.transaction([&]() -> qint64 {
+            if (!selectByMsgId(c, *message.msgId)) return insertRow(c, message.toWriteSet());
+            if (!message.status) throw DbError(QStringLiteral("Updating a stored cloud message needs its status"));
+            // A message is written once; later saves change its status only.
+            const LocalMsgDataTbCompanion statusOnly{.status = message.status};
+            return updateRows(c, statusOnly.toWriteSet(), {"msg_id"}, {*message.msgId});
+        });
+    });
+}
+
+Future<Result<std::optional<LocalMsgDataTbData>>> LocalMsgDao::getByMsgId(const QString& msgId) const {
+    return database_.run([msgId](SqliteConnection& c) { return selectByMsgId(c, msgId); });
+}
+
+Future<Result<std::vector<LocalMsgDataTbData>>> LocalMsgDao::getList(const QString& chatSearchKey, qint64 offset,
+                                                                     qint64 userId) const {
+    return database_.run([chatSearchKey, offset, userId](SqliteConnection& c) {
+        static const std::string sql =
+            selectSql(table(), {.where = {"user_id", "chat_search_key"}, .orderBy = "timestamp", .descending = true,
+                                .paged = true});
+        try {
+            return selectRows<LocalMsgDataTbData>(c, sql, {userId, chatSearchKey, kPageSize, offset});
+        } catch (const DbError& error) {
+            log.info(QStringLiteral("getList error"), error.message());
+            return std::vector<LocalMsgDataTbData>{};
+        }
+    });
+}
+
+Future<Result<int>> LocalMsgDao::deleteByMsgId(const QString& msgId) const {
+    return database_.run([msgId](SqliteConnection& c) {
+        static const std::string sql = deleteSql(table(), {"msg_id"});
+        return deleteRows(c, sql, {msgId});
+    });
+}
+
+Future<Result<std::vector<LocalMsgDataTbData>>> LocalMsgDao::getAll() const {
+    return database_.run([](SqliteConnection& c) {
+        static const std::string sql = selectSql(table(), {});
+        return selectRows<LocalMsgDataTbData>(c, sql, {});
+    });
+}
+
+}  // namespace qm

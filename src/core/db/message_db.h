@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/db/history_records.h"
+#include "core/db/message_entity_dao.h"
+
+namespace qm {
+
+// Writes the LAN history: each entry becomes one row of message_entity_tb, replacing any row
+// with the same message id (lookup, delete and insert in one transaction, so one id never
+// ends up with two rows). Holds no state.
+class MessageDB {
+public:
+    static Future<Status> saveTxtMessage(const MessageEntityDao& dao, const DirectMessageRecord& entry);
+    static Future<Status> saveFileReceiveMessage(const MessageEntityDao& dao, const ReceivedFileRecord& entry);
+    static Future<Status> saveFileSendMessage(const MessageEntityDao& dao, const SentFileRecord& entry);
+    // Deletes the row with that id, if there is one.
+    static Future<Status> removeMessageByMsgId(const MessageEntityDao& dao, const QString& msgId);
+    // True when at least one row's path equals `path` byte for byte.
+    static Future<Result<bool>> existFile(const MessageEntityDao& dao, const QString& path);
+
+    // The rows the three kinds of entry are stored as.
+    static MessageEntityTbCompanion toCompanion(const DirectMessageRecord& entry);
+    static MessageEntityTbCompanion toCompanion(const ReceivedFileRecord& entry);
+    static MessageEntityTbCompanion toCompanion(const SentFileRecord& entry);
+};
+
+}  // namespace qm

@@ -1,0 +1,54 @@
+#include "core/db/message_entity_tb.h"
+
+namespace qm {
+namespace {
+enum Column { kEntityId, kMsgEntityType, kId, kFileName, kFileType, kMediaId, kPath, kSavedToGallery, kFileSize,
+              kData, kStatus, kMessageType, kBase64Encoded, kSenderAlias, kSenderDeviceId, kReceiverAlias,
+              kReceiverDeviceId, kTimestamp };
+}  // namespace
+
+const TableSpec& MessageEntityTbData::table() {
+    static const TableSpec spec{
+        "message_entity_tb",
+        "MessageEntityTbCompanion",
+        {
+            {.name = "entity_id", .field = "entityId", .kind = ColumnKind::Integer, .autoIncrementKey = true},
+            {.name = "msg_entity_type", .field = "msgEntityType", .kind = ColumnKind::Text},
+            {.name = "id", .field = "id", .kind = ColumnKind::Text},
+            {.name = "file_name", .field = "fileName", .kind = ColumnKind::Text},
+            {.name = "file_type", .field = "fileType", .kind = ColumnKind::Text},
+            {.name = "media_id", .field = "mediaId", .kind = ColumnKind::Text},
+            {.name = "path", .field = "path", .kind = ColumnKind::Text},
+            {.name = "saved_to_gallery", .field = "savedToGallery", .kind = ColumnKind::Boolean},
+            {.name = "file_size", .field = "fileSize", .kind = ColumnKind::Integer},
+            {.name = "data", .field = "data", .kind = ColumnKind::Text},
+            {.name = "status", .field = "status", .kind = ColumnKind::Integer},
+            {.name = "message_type", .field = "messageType", .kind = ColumnKind::Integer},
+            {.name = "base64_encoded", .field = "base64Encoded", .kind = ColumnKind::Boolean},
+            {.name = "sender_alias", .field = "senderAlias", .kind = ColumnKind::Text},
+            {.name = "sender_device_id", .field = "senderDeviceId", .kind = ColumnKind::Text},
+            {.name = "receiver_alias", .field = "receiverAlias", .kind = ColumnKind::Text},
+            {.name = "receiver_device_id", .field = "receiverDeviceId", .kind = ColumnKind::Text},
+            {.name = "timestamp", .field = "timestamp", .kind = ColumnKind::DateTime},
+        }};
+    return spec;
+}
+
+MessageEntityTbData MessageEntityTbData::fromCells(const Cells& cells) {
+    return {cellInteger(cells, kEntityId),     cellText(cells, kMsgEntityType),  cellText(cells, kId),
+            cellText(cells, kFileName),        cellText(cells, kFileType),       cellText(cells, kMediaId),
+            cellText(cells, kPath),            cellBool(cells, kSavedToGallery), cellInteger(cells, kFileSize),
+            cellText(cells, kData),            cellInteger(cells, kStatus),      cellInteger(cells, kMessageType),
+            cellBool(cells, kBase64Encoded),   cellText(cells, kSenderAlias),    cellText(cells, kSenderDeviceId),
+            cellText(cells, kReceiverAlias),   cellText(cells, kReceiverDeviceId), cellDateTime(cells, kTimestamp)};
+}
+
+WriteSet MessageEntityTbCompanion::toWriteSet() const {
+    return {&MessageEntityTbData::table(),
+            {slotValue(entityId), slotValue(msgEntityType), slotValue(id), slotValue(fileName), slotValue(fileType),
+             slotValue(mediaId), slotValue(path), slotValue(savedToGallery), slotValue(fileSize), slotValue(data),
+             slotValue(status), slotValue(messageType), slotValue(base64Encoded), slotValue(senderAlias),
+             slotValue(senderDeviceId), slotValue(receiverAlias), slotValue(receiverDeviceId), slotValue(timestamp)}};
+}
+
+}  // namespace qm

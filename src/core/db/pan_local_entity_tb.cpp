@@ -1,0 +1,37 @@
+#include "core/db/pan_local_entity_tb.h"
+
+namespace qm {
+namespace {
+enum Column { kId, kFileName, kFileType, kFileSize, kWebdavClientId, kPanPath, kLocalPath, kTimestamp };
+}  // namespace
+
+const TableSpec& PanLocalEntityTbData::table() {
+    static const TableSpec spec{
+        "pan_local_entity_tb",
+        "PanLocalEntityTbCompanion",
+        {
+            {.name = "id", .field = "id", .kind = ColumnKind::Integer, .autoIncrementKey = true},
+            {.name = "file_name", .field = "fileName", .kind = ColumnKind::Text},
+            {.name = "file_type", .field = "fileType", .kind = ColumnKind::Text},
+            {.name = "file_size", .field = "fileSize", .kind = ColumnKind::Integer},
+            {.name = "webdav_client_id", .field = "webdavClientId", .kind = ColumnKind::Text},
+            {.name = "pan_path", .field = "panPath", .kind = ColumnKind::Text},
+            {.name = "local_path", .field = "localPath", .kind = ColumnKind::Text},
+            {.name = "timestamp", .field = "timestamp", .kind = ColumnKind::DateTime},
+        }};
+    return spec;
+}
+
+PanLocalEntityTbData PanLocalEntityTbData::fromCells(const Cells& cells) {
+    return {cellInteger(cells, kId),          cellText(cells, kFileName),  cellText(cells, kFileType),
+            cellInteger(cells, kFileSize),    cellText(cells, kWebdavClientId), cellText(cells, kPanPath),
+            cellText(cells, kLocalPath),      cellDateTime(cells, kTimestamp)};
+}
+
+WriteSet PanLocalEntityTbCompanion::toWriteSet() const {
+    return {&PanLocalEntityTbData::table(),
+            {slotValue(id), slotValue(fileName), slotValue(fileType), slotValue(fileSize), slotValue(webdavClientId),
+             slotValue(panPath), slotValue(localPath), slotValue(timestamp)}};
+}
+
+}  // namespace qm

@@ -1,0 +1,28 @@
+#include "core/db/select_file_tb.h"
+
+namespace qm {
+namespace {
+enum Column { kId, kFileName, kFilePath };
+}  // namespace
+
+const TableSpec& SelectFileTbData::table() {
+    static const TableSpec spec{
+        "select_file_tb",
+        "SelectFileTbCompanion",
+        {
+            {.name = "id", .field = "id", .kind = ColumnKind::Integer, .autoIncrementKey = true},
+            {.name = "file_name", .field = "fileName", .kind = ColumnKind::Text},
+            {.name = "file_path", .field = "filePath", .kind = ColumnKind::Text},
+        }};
+    return spec;
+}
+
+SelectFileTbData SelectFileTbData::fromCells(const Cells& cells) {
+    return {cellInteger(cells, kId), cellText(cells, kFileName), cellText(cells, kFilePath)};
+}
+
+WriteSet SelectFileTbCompanion::toWriteSet() const {
+    return {&SelectFileTbData::table(), {slotValue(id), slotValue(fileName), slotValue(filePath)}};
+}
+
+}  // namespace qm

@@ -1,0 +1,87 @@
+#include "core/db/table_spec.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace qm {
+namespace {
+
+const char* sqlType(ColumnKind kind) {
+    switch (kind) {
+    case ColumnKind::Text: return "TEXT";
+    case ColumnKind::Real: return "REAL";
+    case ColumnKind::Integer:
+    case ColumnKind::Boolean:
+    case ColumnKind::DateTime: return "INTEGER";
+    }
+    return "INTEGER";
+}
+
+std::string quoted(const char* name) { return std::string("\"") + name + "\""; }
+
+std::string whereClause(const std::vector<const char*>& where) {
+    std::string sql;
+    for (size_t i = 0; i < where.size(); ++i) {
+        sql += i == 0 ? " WHERE " : " AND ";
+        sql += quoted(where[i]) + " = ?";
+    }
+    return sql;
+}
+
+}  // namespace
+
+int TableSpec::indexOf(const char* columnName) const {
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (std::strcmp(columns[i].name, columnName) == 0) return static_cast<int>(i);
+    }
+    throw std::logic_error(std::string("no column ") + columnName + " in " + name);
+}
+
+std::string columnDeclaration(const ColumnSpec& column) {
+    std::string sql = quoted(column.name) + " " + sqlType(column.kind);
+    sql += column.nullable ? " NULL" : " NOT NULL";
+    if (column.defaultLiteral) sql += std::string(" DEFAULT ") + column.defaultLiteral;
+    if (column.autoIncrementKey) sql += " PRIMARY KEY AUTOINCREMENT";
+    if (column.unique) sql += " UNIQUE";
+    if (column.kind == ColumnKind::Boolean) sql += " CHECK (" + quoted(column.name) + " IN (0, 1))";
+    return sql;
+}
+
+std::string createTableSql(const TableSpec& table) {
+    std::string sql = "CREATE TABLE IF NOT EXISTS " + quoted(table.name) + " (";
+    for (size_t i = 0; i < table.columns.size(); ++i) {
+        if (i > 0) sql += ", ";
+        sql += columnDeclaration(table.columns[i]);
+    }
+    return sql + ");";
+}
+
+std::string addColumnSql(const TableSpec& table, const ColumnSpec& column) {
+    return "ALTER TABLE " + quoted(table.name) + " ADD COLUMN " + columnDeclaration(column) + ";";
+}
+
+std::string selectSql(const TableSpec& table, const SelectShape& shape) {
+    std::string sql = "SELECT ";
+    for (size_t i = 0; i < table.columns.size(); ++i) {
+        if (i > 0) sql += ", ";
+        sql += quoted(table.columns[i].name);
+    }
+    sql += " FROM " + quoted(table.name) + whereClause(shape.where);
+    if (shape.orderBy) sql += " ORDER BY " + quoted(shape.orderBy) + (shape.descending ? " DESC" : " ASC");
+    if (shape.paged) sql += " LIMIT ? OFFSET ?";
+    return sql;
+}
+
+std::string deleteSql(const TableSpec& table, const std::vector<const char*>& where) {
+    return "DELETE FROM " + quoted(table.name) + whereClause(where);
+}
+
+std::optional<QString> checkIdLength(const SqlValue& value) {
+    const auto* text = std::get_if<QString>(&value);
+    if (!text) return std::nullopt;
+    if (text->length() < 6) return QStringLiteral("Must at least be 6 characters long.");
+    if (text->length() > 255) return QStringLiteral("Must at most be 255 characters long.");
+    return std::nullopt;
+}
+
+}  // namespace qm

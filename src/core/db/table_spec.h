@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/db/sql_value.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+// One column of a table as the schema declares it.
+struct ColumnSpec {
+    const char* name = nullptr;   // SQL name, "msg_id"
+    const char* field = nullptr;  // field name of rows and write sets, "msgId"
+    ColumnKind kind = ColumnKind::Integer;
+    bool nullable = false;
+    const char* defaultLiteral = nullptr;  // SQL literal, "'all'", "0"
+    bool autoIncrementKey = false;
+    bool unique = false;
+    // Extra check of a present value before a write; answers the failure text, or nothing.
+    std::function<std::optional<QString>(const SqlValue&)> valueCheck = {};
+
+    // Required by the insert form: NOT NULL, no default, not the auto-numbered key.
+    bool requiredOnInsert() const { return !nullable && defaultLiteral == nullptr && !autoIncrementKey; }
+};
+
+// A table: its SQL name, the class name of its write set (shown in integrity errors) and its
+// columns in declared order.
+struct TableSpec {
+    const char* name;
+    const char* companionName;
+    std::vector<ColumnSpec> columns;
+
+    // Index of the column with that SQL name; the name must exist.
+    int indexOf(const char* columnName) const;
+};
+
+// "\"no_wait\" INTEGER NOT NULL CHECK (\"no_wait\" IN (0, 1))" and the like.
+std::string columnDeclaration(const ColumnSpec& column);
+// CREATE TABLE IF NOT EXISTS "t" (<declarations>);
+std::string createTableSql(const TableSpec& table);
+// ALTER TABLE "t" ADD COLUMN <declaration>;
+std::string addColumnSql(const TableSpec& table, const ColumnSpec& column);
+
+// Statement texts built from a table; every value is a `?` parameter.
+// SELECT <all columns in declared order> FROM "t" [WHERE "a" = ? AND ...] [ORDER BY "c" ASC|DESC] [LIMIT ? OFFSET ?]
+struct SelectShape {
+    std::vector<const char*> where = {};
+    const char* orderBy = nullptr;
+    bool descending = false;
+    bool paged = false;
+};
+std::string selectSql(const TableSpec& table, const SelectShape& shape);
+std::string deleteSql(const TableSpec& table, const std::vector<const char*>& where);
+
+// The length rule of message and file ids: 6 to 255 characters.
+std::optional<QString> checkIdLength(const SqlValue& value);
+
+}  // namespace qm

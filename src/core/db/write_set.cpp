@@ -1,0 +1,65 @@
+#include "core/db/write_set.h"
+
+namespace qm {
+namespace {
+
+QString cellText(const ColumnSpec& column, const SqlValue& value) {
+    if (std::holds_alternative<std::monostate>(value)) return QStringLiteral("null");
+    if (const auto* text = std::get_if<QString>(&value)) return *text;
+    if (const auto* real = std::get_if<double>(&value)) return QString::number(*real);
+    const qint64 integer = std::get<qint64>(value);
+    switch (column.kind) {
+    case ColumnKind::Boolean: return integer != 0 ? QStringLiteral("true") : QStringLiteral("false");
+    case ColumnKind::DateTime: return QDateTime::fromSecsSinceEpoch(integer).toString(Qt::ISODate);
+    default: return QString::number(integer);
+    }
+}
+
+}  // namespace
+
+bool WriteSet::hasPresentSlot() const {
+    for (const auto& slot : slotValues) {
+        if (slot) return true;
+    }
+    return false;
+}
+
+QString textForm(const WriteSet& writeSet) {
+    QString text = QString::fromUtf8(writeSet.table->companionName) + u'(';
+    const auto& columns = writeSet.table->columns;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) text += QStringLiteral(", ");
+        text += QString::fromUtf8(columns[i].field) + QStringLiteral(": ");
+        const auto& slot = writeSet.slotValues[i];
+        text += slot ? QStringLiteral("Value(") + cellText(columns[i], *slot) + u')' : QStringLiteral("Value.absent()");
+    }
+    return text + u')';
+}
+
+std::optional<QString> integrityFailure(const WriteSet& writeSet, WriteKind kind) {
+    QString lines;
+    const auto& columns = writeSet.table->columns;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const ColumnSpec& column = columns[i];
+        const auto& slot = writeSet.slotValues[i];
+        std::optional<QString> failure;
+        if (!slot) {
+            if (kind == WriteKind::Insert && column.requiredOnInsert()) {
+                failure = QStringLiteral("This value was required, but isn't present");
+            }
+        } else if (std::holds_alternative<std::monostate>(*slot)) {
+            if (!column.nullable) {
+                failure = QStringLiteral(
+                    "This column is not nullable and doesn't have a default value. Null fields thus can't be "
+                    "inserted.");
+            }
+        } else if (column.valueCheck) {
+            failure = column.valueCheck(*slot);
+        }
+        if (failure) lines += QStringLiteral("• ") + QString::fromUtf8(column.field) + QStringLiteral(": ") + *failure + u'\n';
+    }
+    if (lines.isEmpty()) return std::nullopt;
+    return QStringLiteral("Sorry, ") + textForm(writeSet) + QStringLiteral(" cannot be used for that because: \n") + lines;
+}
+
+}  // namespace qm

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/db/sql_value.h"
+#include "core/db/table_spec.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace qm {
+
+// A write set of one table: one slot per column in declared order, each absent or present.
+// The typed write sets (…Companion) turn themselves into this form for the statements.
+struct WriteSet {
+    const TableSpec* table = nullptr;
+    std::vector<std::optional<SqlValue>> slotValues;
+
+    bool hasPresentSlot() const;
+};
+
+enum class WriteKind { Insert, Update };
+
+// "LocalMsgDataTbCompanion(id: Value.absent(), msgId: Value(m-0001), …)"
+QString textForm(const WriteSet& writeSet);
+
+// The integrity check that runs before any statement of an insert or update: the failure text
+// ("Sorry, … cannot be used for that because: …"), or nothing when the write set may be used.
+std::optional<QString> integrityFailure(const WriteSet& writeSet, WriteKind kind);
+
+}  // namespace qm
