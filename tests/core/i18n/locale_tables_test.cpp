@@ -102,6 +102,21 @@ TEST(LocaleTables, EveryKeyShowsItsOwnTextOrEnglish) {
     }
 }
 
+TEST(LocaleTables, NoTextIsEmptyInAnyLocale) {
+    const auto paths = translationKeyPaths();
+    for (const AppLocale locale : AppLocaleUtils::locales) {
+        const auto entries = translationEntries(locale);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const TranslationEntry& entry = entries[i];
+            const bool plainText = entry.words.empty() && !entry.pluralForms[5];
+            if (plainText) {
+                EXPECT_FALSE(entry.text.empty()) << languageTag(locale).toStdString() << ": "
+                                                 << QStringView(paths[i]).toString().toStdString();
+            }
+        }
+    }
+}
+
 TEST(LocaleTables, SharedTextsAgreeInEveryLocale) {
     for (const AppLocale locale : AppLocaleUtils::locales) {
         const Strings s(locale);
