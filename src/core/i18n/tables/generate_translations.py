@@ -397,7 +397,6 @@ def u16(text):
             out.append(f"\\u{code:04X}")
         else:
             out.append(f"\\U{code:08X}")
-    # A hex escape may swallow a following hex digit only with \x, which is never used here.
     return 'u"' + "".join(out) + '"'
 
 
