@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/foundation/json_fields.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace qm {
+
+using HeaderList = std::vector<std::pair<QByteArray, QByteArray>>;
+
+// A request body read from a file while it is sent; its size is taken when the request starts
+// and sent as Content-Length.
+struct FileBody {
+    QString path;
+};
+
+struct HttpAuth {
+    enum class Scheme { basic, digest, any };
+    Scheme scheme = Scheme::any;
+    QString user;
+    QString password;
+};
+
+// One outgoing HTTP request: any method, headers, a body from memory or a file, and the answer
+// into memory or, when it succeeds, into a file.
+struct ClientRequest {
+    QByteArray method = "GET";
+    QString url;  // complete, or a path under the client's base address
+    HeaderList headers;
+    std::variant<std::monostate, QByteArray, FileBody> body;
+    std::optional<QString> responseFile;  // a 2xx answer's body goes here instead of memory
+    std::optional<HttpAuth> auth;
+    // Override the client's own time-outs for this request; `totalTimeout` bounds the whole
+    // exchange and is off unless given.
+    std::optional<std::chrono::milliseconds> connectTimeout;
+    std::optional<std::chrono::milliseconds> sendTimeout;
+    std::optional<std::chrono::milliseconds> totalTimeout;
+
+    static ClientRequest get(QString url);
+    // A POST without a body.
+    static ClientRequest post(QString url);
+    static ClientRequest post(QString url, QByteArray body, const QByteArray& contentType);
+    static ClientRequest postJson(QString url, const OrderedJson& json);
+
+    bool hasBody() const { return !std::holds_alternative<std::monostate>(body); }
+    std::optional<QByteArray> header(const QByteArray& name) const;
+};
+
+}  // namespace qm

@@ -1,0 +1,134 @@
+#include "core/net/curl_engine.h"
+
+#include "core/foundation/logger.h"
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("CurlEngine"));
+
+constexpr int kIdleWaitMs = 1000;
+constexpr int kDeadlineWaitMs = 20;  // while a send time-out runs
+
+HttpFailure shutDown() {
+    return HttpFailure{HttpFailure::Kind::cancelled, QStringLiteral("the HTTP client was shut down"), {}};
+}
+
+}  // namespace
+
+CurlEngine::CurlEngine(QString name) : name_(std::move(name)), multi_(makeCurlMulti()) {
+    thread_ = std::thread([this] { run(); });
+}
+
+CurlEngine::~CurlEngine() {
+    stopping_ = true;
+    wake();
+    thread_.join();
+}
+
+CurlEngine::TransferId CurlEngine::start(std::unique_ptr<CurlTransfer> transfer) {
+    const TransferId id = nextId_++;
+    {
+        const std::lock_guard lock(inboxMutex_);
+        inbox_.push_back(Command{id, std::move(transfer)});
+    }
+    wake();
+    return id;
+}
+
+void CurlEngine::cancel(TransferId id) {
+    {
+        const std::lock_guard lock(inboxMutex_);
+        inbox_.push_back(Command{id, nullptr});
+    }
+    wake();
+}
+
+void CurlEngine::wake() { curl_multi_wakeup(multi_.get()); }
+
+void CurlEngine::run() {
+    while (!stopping_) {
+        takeCommands();
+        int active = 0;
+        curl_multi_perform(multi_.get(), &active);
+        collectFinished();
+        const bool deadlines = enforceSendTimeouts();
+        curl_multi_poll(multi_.get(), nullptr, 0, deadlines ? kDeadlineWaitMs : kIdleWaitMs, nullptr);
+    }
+    const HttpFailure failure = shutDown();
+    {
+        const std::lock_guard lock(inboxMutex_);
+        for (Command& command : inbox_) {
+            if (command.transfer) command.transfer->fail(failure);
+        }
+        inbox_.clear();
+    }
+    while (!running_.empty()) end(running_.begin()->first, &failure, CURLE_OK);
+}
+
+void CurlEngine::takeCommands() {
+    std::vector<Command> commands;
+    {
+        const std::lock_guard lock(inboxMutex_);
+        commands.swap(inbox_);
+    }
+    const HttpFailure cancelled{HttpFailure::Kind::cancelled, QStringLiteral("the request was cancelled"), {}};
+    for (Command& command : commands) {
+        if (command.transfer) begin(command.id, std::move(command.transfer));
+        else if (running_.count(command.id)) end(command.id, &cancelled, CURLE_OK);
+    }
+}
+
+void CurlEngine::begin(TransferId id, std::unique_ptr<CurlTransfer> transfer) {
+    if (std::optional<HttpFailure> failure = transfer->prepare()) {
+        transfer->fail(std::move(*failure));
+        return;
+    }
+    if (curl_multi_add_handle(multi_.get(), transfer->easy()) != CURLM_OK) {
+        transfer->fail(HttpFailure{HttpFailure::Kind::invalidRequest, QStringLiteral("the request could not start"), {}});
+        return;
+    }
+    running_.emplace(id, std::move(transfer));
+}
+
+void CurlEngine::end(TransferId id, const HttpFailure* failure, CURLcode code) {
+    const auto it = running_.find(id);
+    if (it == running_.end()) return;
+    std::unique_ptr<CurlTransfer> transfer = std::move(it->second);
+    running_.erase(it);
+    curl_multi_remove_handle(multi_.get(), transfer->easy());
+    if (failure) transfer->fail(*failure);
+    else transfer->finish(code);
+}
+
+void CurlEngine::collectFinished() {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        const CURLcode code = message->data.result;
+        for (const auto& [id, transfer] : running_) {
+            if (transfer->easy() == message->easy_handle) {
+                end(id, nullptr, code);
+                break;
+            }
+        }
+    }
+}
+
+bool CurlEngine::enforceSendTimeouts() {
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<TransferId> expired;
+    bool anyDeadline = false;
+    for (const auto& [id, transfer] : running_) {
+        if (transfer->sendTimedOut(now)) expired.push_back(id);
+        else anyDeadline = anyDeadline || transfer->hasSendDeadline();
+    }
+    const HttpFailure timedOut{HttpFailure::Kind::timeout, QStringLiteral("sending the request took too long"), {}};
+    for (const TransferId id : expired) {
+        log.fine(QStringLiteral("%1: a request ran past its send time-out").arg(name_));
+        end(id, &timedOut, CURLE_OK);
+    }
+    return anyDeadline;
+}
+
+}  // namespace qm

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/net/curl_transfer.h"
+
+#include <QString>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace qm {
+
+// The client thread: one libcurl multi handle that runs any number of transfers at once, so a
+// subnet scan's many requests need no thread each. Transfers are handed over with `start` and
+// report through their own callbacks on this thread; callers bridge them back (HttpClient does).
+class CurlEngine {
+public:
+    explicit CurlEngine(QString name);
+    ~CurlEngine();  // ends every transfer still running as cancelled
+    CurlEngine(const CurlEngine&) = delete;
+    CurlEngine& operator=(const CurlEngine&) = delete;
+
+    using TransferId = quint64;
+
+    // Safe from any thread.
+    TransferId start(std::unique_ptr<CurlTransfer> transfer);
+    void cancel(TransferId id);
+
+private:
+    struct Command {
+        TransferId id = 0;
+        std::unique_ptr<CurlTransfer> transfer;  // null: cancel `id`
+    };
+
+    void run();
+    void takeCommands();
+    void begin(TransferId id, std::unique_ptr<CurlTransfer> transfer);
+    void end(TransferId id, const HttpFailure* failure, CURLcode code);
+    void collectFinished();
+    bool enforceSendTimeouts();
+    void wake();
+
+    const QString name_;
+    CurlMultiHandle multi_;
+    std::atomic<bool> stopping_ = false;
+    std::atomic<TransferId> nextId_ = 1;
+
+    std::mutex inboxMutex_;  // guards `inbox_` only: the hand-over between threads
+    std::vector<Command> inbox_;
+
+    // Client thread only.
+    std::map<TransferId, std::unique_ptr<CurlTransfer>> running_;
+    std::thread thread_;
+};
+
+}  // namespace qm

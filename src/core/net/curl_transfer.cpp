@@ -1,0 +1,277 @@
+#include "core/net/curl_transfer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qm {
+namespace {
+
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+bool isSuccess(long status) { return status >= 200 && status <= 299; }
+
+HttpFailure::Kind failureKind(CURLcode code) {
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return HttpFailure::Kind::timeout;
+    case CURLE_ABORTED_BY_CALLBACK: return HttpFailure::Kind::cancelled;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL: return HttpFailure::Kind::invalidRequest;
+    case CURLE_WRITE_ERROR:
+    case CURLE_READ_ERROR: return HttpFailure::Kind::file;
+    default: return HttpFailure::Kind::connection;
+    }
+}
+
+long authMask(HttpAuth::Scheme scheme) {
+    switch (scheme) {
+    case HttpAuth::Scheme::basic: return CURLAUTH_BASIC;
+    case HttpAuth::Scheme::digest: return CURLAUTH_DIGEST;
+    case HttpAuth::Scheme::any: return CURLAUTH_ANY;
+    }
+    return CURLAUTH_ANY;
+}
+
+}  // namespace
+
+CurlTransfer::CurlTransfer(TransferSettings settings, Done done, Progress progress)
+    : settings_(std::move(settings)), done_(std::move(done)), progress_(std::move(progress)), easy_(makeCurlEasy()) {
+    response_.url = settings_.request.url;
+}
+
+std::optional<HttpFailure> CurlTransfer::prepare() {
+    CURL* e = easy_.get();
+    if (!e) return HttpFailure{HttpFailure::Kind::invalidRequest, QStringLiteral("no HTTP handle could be made"), {}};
+    const ClientRequest& request = settings_.request;
+
+    qint64 bodySize = 0;
+    if (const auto* file = std::get_if<FileBody>(&request.body)) {
+        bodyFile_ = std::make_unique<QFile>(file->path);
+        if (!bodyFile_->open(QIODevice::ReadOnly))
+            return HttpFailure{HttpFailure::Kind::file,
+                               QStringLiteral("cannot read %1: %2").arg(file->path, bodyFile_->errorString()), {}};
+        bodySize = bodyFile_->size();
+    } else if (const auto* bytes = std::get_if<QByteArray>(&request.body)) {
+        bodySize = bytes->size();
+    }
+
+    const QByteArray url = request.url.toUtf8();
+    curl_easy_setopt(e, CURLOPT_URL, url.constData());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer_);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeout.count()));
+    if (request.totalTimeout) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout->count()));
+    if (settings_.bypassProxy) curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &CurlTransfer::onWrite);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
+
+    configureMethodAndBody(headerList_, bodySize);
+    for (const auto& [name, value] : request.headers) headerList_.append((name + ": " + value).constData());
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headerList_.get());
+
+    if (request.auth) {
+        curl_easy_setopt(e, CURLOPT_HTTPAUTH, authMask(request.auth->scheme));
+        const QByteArray user = request.auth->user.toUtf8();
+        const QByteArray password = request.auth->password.toUtf8();
+        curl_easy_setopt(e, CURLOPT_USERNAME, user.constData());  // copied by libcurl
+        curl_easy_setopt(e, CURLOPT_PASSWORD, password.constData());
+    }
+    configureTls();
+    uploadDone_ = bodySize == 0;
+    return std::nullopt;
+}
+
+void CurlTransfer::configureMethodAndBody(CurlHeaderList& headers, qint64 bodySize) {
+    CURL* e = easy_.get();
+    const ClientRequest& request = settings_.request;
+    const QByteArray method = request.method.toUpper();
+    if (method == "GET" && !request.hasBody()) {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        return;
+    }
+    if (method == "HEAD") {
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        return;
+    }
+    const bool sendsBody = request.hasBody() || method == "POST" || method == "PUT";
+    if (sendsBody) {
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodySize));
+        if (const auto* bytes = std::get_if<QByteArray>(&request.body)) {
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, bytes->constData());
+        } else if (bodyFile_) {
+            curl_easy_setopt(e, CURLOPT_READFUNCTION, &CurlTransfer::onRead);
+            curl_easy_setopt(e, CURLOPT_READDATA, this);
+            curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &CurlTransfer::onSeek);
+            curl_easy_setopt(e, CURLOPT_SEEKDATA, this);
+        } else {
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, "");
+        }
+        // libcurl would otherwise add a form Content-Type and wait for "100 Continue".
+        if (!request.header("Content-Type")) headers.append("Content-Type:");
+        headers.append("Expect:");
+    }
+    if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.constData());
+}
+
+void CurlTransfer::configureTls() {
+    CURL* e = easy_.get();
+    const TlsSettings& tls = settings_.tls;
+    if (!tls.verifyPeer) {
+        // LAN peers present self-signed certificates; their fingerprint names them, it is not checked.
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
+    if (!tls.certificatePem.isEmpty() && !tls.privateKeyPem.isEmpty()) {
+        curl_blob certificate{const_cast<char*>(tls.certificatePem.constData()),
+                              static_cast<size_t>(tls.certificatePem.size()), CURL_BLOB_COPY};
+        curl_blob key{const_cast<char*>(tls.privateKeyPem.constData()), static_cast<size_t>(tls.privateKeyPem.size()),
+                      CURL_BLOB_COPY};
+        curl_easy_setopt(e, CURLOPT_SSLCERT_BLOB, &certificate);
+        curl_easy_setopt(e, CURLOPT_SSLCERTTYPE, "PEM");
+        curl_easy_setopt(e, CURLOPT_SSLKEY_BLOB, &key);
+        curl_easy_setopt(e, CURLOPT_SSLKEYTYPE, "PEM");
+    }
+}
+
+size_t CurlTransfer::onHeader(char* data, size_t size, size_t count, void* self) {
+    auto* t = static_cast<CurlTransfer*>(self);
+    const size_t length = size * count;
+    const QByteArray line = QByteArray(data, static_cast<qsizetype>(length)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        // A new answer (after "100 Continue" or an authentication round) replaces the last one.
+        t->response_.headers.clear();
+        if (!t->responseFile_) {
+            t->response_.body.clear();
+            t->sinkChosen_ = false;
+        }
+    } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
+        t->response_.headers.emplace_back(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+    }
+    return length;
+}
+
+size_t CurlTransfer::onWrite(char* data, size_t size, size_t count, void* self) {
+    auto* t = static_cast<CurlTransfer*>(self);
+    const size_t length = size * count;
+    if (!t->sinkChosen_) {
+        t->sinkChosen_ = true;
+        const std::optional<QString>& path = t->settings_.request.responseFile;
+        if (path && isSuccess(t->responseCode())) {
+            t->responseFile_ = std::make_unique<QFile>(*path);
+            if (!t->responseFile_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                t->sinkFailure_ = HttpFailure{HttpFailure::Kind::file,
+                                              QStringLiteral("cannot write %1: %2").arg(*path, t->responseFile_->errorString()),
+                                              {}};
+                return 0;
+            }
+        }
+    }
+    if (t->responseFile_) {
+        if (t->responseFile_->write(data, static_cast<qint64>(length)) != static_cast<qint64>(length)) {
+            t->sinkFailure_ = HttpFailure{HttpFailure::Kind::file,
+                                          QStringLiteral("cannot write %1: %2")
+                                              .arg(t->responseFile_->fileName(), t->responseFile_->errorString()),
+                                          {}};
+            return 0;
+        }
+    } else {
+        t->response_.body.append(data, static_cast<qsizetype>(length));
+    }
+    return length;
+}
+
+size_t CurlTransfer::onRead(char* data, size_t size, size_t count, void* self) {
+    auto* t = static_cast<CurlTransfer*>(self);
+    const qint64 read = t->bodyFile_->read(data, static_cast<qint64>(size * count));
+    if (read < 0) return CURL_READFUNC_ABORT;
+    return static_cast<size_t>(read);
+}
+
+int CurlTransfer::onSeek(void* self, curl_off_t offset, int origin) {
+    auto* t = static_cast<CurlTransfer*>(self);
+    if (origin != SEEK_SET || !t->bodyFile_->seek(offset)) return CURL_SEEKFUNC_CANTSEEK;
+    return CURL_SEEKFUNC_OK;
+}
+
+int CurlTransfer::onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
+    auto* t = static_cast<CurlTransfer*>(self);
+    if (ulTotal > 0 && ulNow >= ulTotal) t->uploadDone_ = true;
+    if (!t->progress_) return 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - t->lastProgress_ < kProgressInterval && !(ulTotal > 0 && ulNow == ulTotal)) return 0;
+    if (dlNow == 0 && ulNow == 0) return 0;
+    t->lastProgress_ = now;
+    t->progress_(HttpProgress{ulNow, ulTotal, dlNow, dlTotal});
+    return 0;
+}
+
+bool CurlTransfer::sendTimedOut(std::chrono::steady_clock::time_point now) {
+    if (!hasSendDeadline()) return false;
+    if (!connectedAt_) {
+        curl_off_t pretransfer = 0;
+        curl_easy_getinfo(easy_.get(), CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+        if (pretransfer <= 0) return false;
+        connectedAt_ = now;
+    }
+    return now - *connectedAt_ > *settings_.sendTimeout;
+}
+
+long CurlTransfer::responseCode() const {
+    long status = 0;
+    curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
+QString CurlTransfer::failureText(CURLcode code) const {
+    const QString detail = QString::fromUtf8(errorBuffer_).trimmed();
+    return detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail;
+}
+
+void CurlTransfer::fail(HttpFailure failure) {
+    if (finished_) return;
+    finished_ = true;
+    if (responseFile_) responseFile_->close();
+    done_(std::move(failure));
+}
+
+void CurlTransfer::finish(CURLcode code) {
+    if (finished_) return;
+    if (sinkFailure_) return fail(*sinkFailure_);
+    if (code != CURLE_OK) return fail(HttpFailure{failureKind(code), failureText(code), {}});
+    if (responseFile_ && !responseFile_->flush()) {
+        return fail(HttpFailure{HttpFailure::Kind::file,
+                                QStringLiteral("cannot write %1: %2")
+                                    .arg(responseFile_->fileName(), responseFile_->errorString()),
+                                {}});
+    }
+    response_.status = static_cast<int>(responseCode());
+    if (!responseFile_ && settings_.request.responseFile && isSuccess(response_.status)) {
+        // An empty answer still makes its (empty) file.
+        responseFile_ = std::make_unique<QFile>(*settings_.request.responseFile);
+        if (!responseFile_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            return fail(HttpFailure{HttpFailure::Kind::file,
+                                    QStringLiteral("cannot write %1: %2")
+                                        .arg(responseFile_->fileName(), responseFile_->errorString()),
+                                    {}});
+        }
+    }
+    if (responseFile_) responseFile_->close();
+    finished_ = true;
+    if (isSuccess(response_.status)) {
+        done_(std::move(response_));
+        return;
+    }
+    HttpFailure failure{HttpFailure::Kind::badStatus,
+                        QStringLiteral("the server answered with status %1").arg(response_.status), std::move(response_)};
+    done_(std::move(failure));
+}
+
+}  // namespace qm

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/foundation/result.h"
+#include "core/net/client_request.h"
+#include "core/net/client_response.h"
+#include "core/net/curl_handles.h"
+
+#include <QFile>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qm {
+
+// The TLS side of a client: the certificate it presents (PEM texts, empty for none) and
+// whether it checks the server's certificate the ordinary way.
+struct TlsSettings {
+    QByteArray certificatePem;
+    QByteArray privateKeyPem;
+    bool verifyPeer = true;
+
+    bool operator==(const TlsSettings&) const = default;
+};
+
+// Everything one transfer needs, resolved from its client and its request.
+struct TransferSettings {
+    ClientRequest request;  // with a complete URL
+    std::chrono::milliseconds connectTimeout{0};
+    std::optional<std::chrono::milliseconds> sendTimeout;
+    TlsSettings tls;
+    bool bypassProxy = false;  // LAN peers are never reached through a proxy
+};
+
+// One request on its easy handle. Lives on the client thread only, from `prepare` to `finish`.
+class CurlTransfer {
+public:
+    using Done = std::function<void(ClientResult)>;
+    using Progress = std::function<void(const HttpProgress&)>;
+
+    CurlTransfer(TransferSettings settings, Done done, Progress progress);
+    CurlTransfer(const CurlTransfer&) = delete;
+    CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+    // Sets up the easy handle; a failure (an unreadable body file) means it must not start.
+    std::optional<HttpFailure> prepare();
+    CURL* easy() const { return easy_.get(); }
+
+    // Whether the body has been sending for longer than the send time-out since the connection
+    // stood.
+    bool sendTimedOut(std::chrono::steady_clock::time_point now);
+    bool hasSendDeadline() const { return settings_.sendTimeout.has_value() && !uploadDone_; }
+
+    // Reports the outcome of libcurl's `code` once; later calls do nothing.
+    void finish(CURLcode code);
+    void fail(HttpFailure failure);
+
+private:
+    static size_t onHeader(char* data, size_t size, size_t count, void* self);
+    static size_t onWrite(char* data, size_t size, size_t count, void* self);
+    static size_t onRead(char* data, size_t size, size_t count, void* self);
+    static int onSeek(void* self, curl_off_t offset, int origin);
+    static int onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow);
+
+    void configureMethodAndBody(CurlHeaderList& headers, qint64 bodySize);
+    void configureTls();
+    long responseCode() const;
+    QString failureText(CURLcode code) const;
+
+    TransferSettings settings_;
+    Done done_;
+    Progress progress_;
+    CurlEasyHandle easy_;
+    CurlHeaderList headerList_;
+    char errorBuffer_[CURL_ERROR_SIZE] = {};
+
+    std::unique_ptr<QFile> bodyFile_;
+    std::unique_ptr<QFile> responseFile_;
+    bool sinkChosen_ = false;
+    std::optional<HttpFailure> sinkFailure_;
+    bool uploadDone_ = false;
+    std::optional<std::chrono::steady_clock::time_point> connectedAt_;
+    std::chrono::steady_clock::time_point lastProgress_{};
+
+    ClientResponse response_;
+    bool finished_ = false;
+};
+
+}  // namespace qm

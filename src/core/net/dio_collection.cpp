@@ -1,0 +1,55 @@
+#include "core/net/dio_collection.h"
+
+namespace qm {
+
+std::shared_ptr<const HttpClient> createDio(std::chrono::milliseconds timeout, const StoredSecurityContext& identity,
+                                            std::shared_ptr<CurlEngine> engine, HttpLogSink httpLog) {
+    HttpClientConfig config;
+    config.name = QStringLiteral("lan-%1ms").arg(timeout.count());
+    config.connectTimeout = timeout;
+    config.sendTimeout = timeout;
+    config.tls = TlsSettings{identity.certificate.toUtf8(), identity.privateKey.toUtf8(), /*verifyPeer=*/false};
+    config.bypassProxy = true;
+    config.httpLog = std::move(httpLog);
+    return std::make_shared<const HttpClient>(std::move(config), std::move(engine));
+}
+
+DioCollection buildDioCollection(const StoredSecurityContext& identity, std::shared_ptr<CurlEngine> engine,
+                                 HttpLogSink httpLog, const BackendClientSetup& backend) {
+    HttpClientConfig backendConfig;
+    backendConfig.name = QStringLiteral("backend");
+    backendConfig.connectTimeout = dio_timeouts::backend;
+    backendConfig.sendTimeout = dio_timeouts::backend;
+    backendConfig.baseUrl = backend.baseUrl;
+    backendConfig.defaultHeaders = {{"tenant-id", "1"}};
+    backendConfig.interceptor = backend.interceptor;
+
+    DioCollection collection;
+    collection.discoveryClient = createDio(dio_timeouts::discovery, identity, engine);
+    collection.transferClient = createDio(dio_timeouts::transfer, identity, engine, std::move(httpLog));
+    collection.messageClient = createDio(dio_timeouts::message, identity, engine);
+    collection.backendClient = std::make_shared<const HttpClient>(std::move(backendConfig), engine);
+    collection.probeClient = createDio(dio_timeouts::probe, identity, engine);
+    return collection;
+}
+
+DioProvider::DioProvider(const StoredSecurityContext& identity, HttpLogSink httpLog, BackendClientSetup backend,
+                         QObject* parent)
+    : QObject(parent),
+      engine_(std::make_shared<CurlEngine>(QStringLiteral("dio"))),
+      identity_(identity), httpLog_(std::move(httpLog)), backend_(std::move(backend)) {
+    build();
+}
+
+void DioProvider::setSecurityContext(const StoredSecurityContext& identity) {
+    if (identity == identity_) return;
+    identity_ = identity;
+    build();
+    emit rebuilt();
+}
+
+void DioProvider::build() {
+    collection_ = buildDioCollection(identity_, engine_, httpLog_, backend_);
+}
+
+}  // namespace qm

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/lan/security_context.h"
+#include "core/net/http_client.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+namespace qm {
+
+// The five long-lived clients, one per purpose. The LAN clients present this device's TLS
+// identity and accept the peers' self-signed certificates; the backend client verifies its
+// server the ordinary way and presents none.
+struct DioCollection {
+    std::shared_ptr<const HttpClient> discoveryClient;  // 2 s
+    std::shared_ptr<const HttpClient> transferClient;   // 30 days, writes the HTTP log
+    std::shared_ptr<const HttpClient> messageClient;    // 3 s
+    std::shared_ptr<const HttpClient> backendClient;    // 10 s
+    std::shared_ptr<const HttpClient> probeClient;      // 500 ms
+};
+
+// What the backend client needs from the account layer.
+struct BackendClientSetup {
+    QString baseUrl;
+    RequestInterceptor interceptor;
+};
+
+namespace dio_timeouts {
+constexpr std::chrono::milliseconds discovery{2000};
+constexpr std::chrono::milliseconds transfer{2592000LL * 1000};
+constexpr std::chrono::milliseconds message{3000};
+constexpr std::chrono::milliseconds backend{10000};
+constexpr std::chrono::milliseconds probe{500};
+}  // namespace dio_timeouts
+
+// One LAN client with `timeout` as connect and send time-out; with `httpLog` it writes the HTTP log.
+std::shared_ptr<const HttpClient> createDio(std::chrono::milliseconds timeout, const StoredSecurityContext& identity,
+                                            std::shared_ptr<CurlEngine> engine, HttpLogSink httpLog = {});
+
+DioCollection buildDioCollection(const StoredSecurityContext& identity, std::shared_ptr<CurlEngine> engine,
+                                 HttpLogSink httpLog, const BackendClientSetup& backend);
+
+// Holds the current collection and builds it anew when the TLS identity changes; requests
+// started afterwards present the new certificate, while those in flight go on. All collections
+// share one client thread; libcurl reuses a connection only for the same client certificate.
+class DioProvider : public QObject {
+    Q_OBJECT
+public:
+    DioProvider(const StoredSecurityContext& identity, HttpLogSink httpLog, BackendClientSetup backend,
+                QObject* parent = nullptr);
+
+    const DioCollection& collection() const { return collection_; }
+    void setSecurityContext(const StoredSecurityContext& identity);
+
+signals:
+    void rebuilt();
+
+private:
+    void build();
+
+    std::shared_ptr<CurlEngine> engine_;
+    StoredSecurityContext identity_;
+    HttpLogSink httpLog_;
+    BackendClientSetup backend_;
+    DioCollection collection_;
+};
+
+}  // namespace qm

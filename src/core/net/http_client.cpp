@@ -1,0 +1,65 @@
+#include "core/net/http_client.h"
+
+#include "core/foundation/thread_bridge.h"
+#include "core/net/http_log_lines.h"
+
+#include <QUrl>
+
+namespace qm {
+namespace {
+
+void logLines(const HttpLogSink& sink, const QStringList& lines) {
+    for (const QString& line : lines) sink(line);
+}
+
+}  // namespace
+
+void HttpCall::cancel() const {
+    if (const std::shared_ptr<CurlEngine> engine = engine_.lock()) engine->cancel(id_);
+}
+
+HttpClient::HttpClient(HttpClientConfig config, std::shared_ptr<CurlEngine> engine)
+    : config_(std::move(config)), engine_(std::move(engine)) {}
+
+ClientRequest HttpClient::prepared(ClientRequest request) const {
+    if (!config_.baseUrl.isEmpty() && request.url.startsWith(u'/'))
+        request.url = QUrl(config_.baseUrl).resolved(QUrl(request.url)).toString(QUrl::FullyEncoded);
+    HeaderList headers = config_.defaultHeaders;
+    headers.insert(headers.end(), request.headers.begin(), request.headers.end());
+    request.headers = std::move(headers);
+    if (config_.interceptor) config_.interceptor(request);
+    return request;
+}
+
+HttpCall HttpClient::send(ClientRequest request, QObject* receiver, Done done, Progress progress) const {
+    request = prepared(std::move(request));
+
+    TransferSettings settings;
+    settings.connectTimeout = request.connectTimeout.value_or(config_.connectTimeout);
+    const std::chrono::milliseconds sendTimeout = request.sendTimeout.value_or(config_.sendTimeout);
+    if (sendTimeout.count() > 0) settings.sendTimeout = sendTimeout;
+    settings.tls = config_.tls;
+    settings.bypassProxy = config_.bypassProxy;
+
+    if (config_.httpLog) {
+        logLines(config_.httpLog, httpLogRequestLines(request));
+        done = [sink = config_.httpLog, uri = request.url, done = std::move(done)](const ClientResult& result) {
+            logLines(sink, result.ok() ? httpLogResponseLines(result.response())
+                                       : httpLogFailureLines(uri, result.failure()));
+            done(result);
+        };
+    }
+    settings.request = std::move(request);
+
+    const Reply<ClientResult> reply(receiver, [done = std::move(done)](ClientResult result) { done(result); });
+    CurlTransfer::Progress onProgress;
+    if (progress) {
+        const Reply<HttpProgress> progressReply(receiver, std::move(progress));
+        onProgress = [progressReply](const HttpProgress& p) { progressReply(p); };
+    }
+    auto transfer = std::make_unique<CurlTransfer>(
+        std::move(settings), [reply](ClientResult result) { reply(std::move(result)); }, std::move(onProgress));
+    return HttpCall(engine_, engine_->start(std::move(transfer)));
+}
+
+}  // namespace qm

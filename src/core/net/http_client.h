@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/net/client_request.h"
+#include "core/net/client_response.h"
+#include "core/net/curl_engine.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace qm {
+
+using HttpLogSink = std::function<void(const QString& line)>;
+using RequestInterceptor = std::function<void(ClientRequest& request)>;
+
+// How one long-lived client talks: its time-outs, its TLS side, and what it adds to requests.
+struct HttpClientConfig {
+    QString name;
+    std::chrono::milliseconds connectTimeout{0};
+    std::chrono::milliseconds sendTimeout{0};  // 0: none
+    TlsSettings tls;
+    bool bypassProxy = false;
+    QString baseUrl;  // joined with requests whose URL is a path
+    HeaderList defaultHeaders;
+    RequestInterceptor interceptor;  // runs last, on the caller's thread
+    HttpLogSink httpLog;             // when set, requests and answers are logged line by line
+};
+
+// A request in flight; cancelling ends it with a `cancelled` failure (if it has not ended yet).
+class HttpCall {
+public:
+    HttpCall() = default;
+    HttpCall(std::weak_ptr<CurlEngine> engine, CurlEngine::TransferId id) : engine_(std::move(engine)), id_(id) {}
+    void cancel() const;
+
+private:
+    std::weak_ptr<CurlEngine> engine_;
+    CurlEngine::TransferId id_ = 0;
+};
+
+// One HTTP client over a client thread. No receive time-out: once connected and sent, an answer
+// may take any time. Results and progress arrive on the thread of `receiver` (dropped when it is
+// gone); `send` itself never blocks.
+class HttpClient {
+public:
+    HttpClient(HttpClientConfig config, std::shared_ptr<CurlEngine> engine);
+
+    const HttpClientConfig& config() const { return config_; }
+
+    using Done = std::function<void(const ClientResult&)>;
+    using Progress = std::function<void(const HttpProgress&)>;
+
+    HttpCall send(ClientRequest request, QObject* receiver, Done done, Progress progress = {}) const;
+
+private:
+    ClientRequest prepared(ClientRequest request) const;
+
+    HttpClientConfig config_;
+    std::shared_ptr<CurlEngine> engine_;
+};
+
+}  // namespace qm

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/net/client_request.h"
+#include "core/net/client_response.h"
+
+#include <QStringList>
+
+namespace qm {
+
+// The lines the HTTP log gets for a request, an answer and a failure. Bodies appear as their
+// byte count only, and secrets in URIs are masked.
+QStringList httpLogRequestLines(const ClientRequest& request);
+QStringList httpLogResponseLines(const ClientResponse& response);
+QStringList httpLogFailureLines(const QString& uri, const HttpFailure& failure);
+
+}  // namespace qm

@@ -1,0 +1,244 @@
+#include "core/net/dio_collection.h"
+#include "core/net/http_client.h"
+#include "support/event_loop.h"
+#include "support/test_http_server.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace qm {
+namespace {
+
+using test::TestHttpServer;
+
+// Sends one request and waits for its result.
+std::optional<ClientResult> sendAndWait(const HttpClient& client, ClientRequest request, int timeoutMs = 10000) {
+    QObject receiver;
+    std::optional<ClientResult> result;
+    client.send(std::move(request), &receiver, [&](const ClientResult& r) { result = r; });
+    test::processEventsUntil([&] { return result.has_value(); }, timeoutMs);
+    return result;
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    std::shared_ptr<CurlEngine> engine = std::make_shared<CurlEngine>(QStringLiteral("test"));
+    const StoredSecurityContext& identity = test::sharedTestIdentity();
+    DioCollection dio = buildDioCollection(identity, engine, {}, {});
+};
+
+TEST_F(HttpClientTest, PostsBodiesAsGivenAndReadsJsonAnswers) {
+    TestHttpServer server({}, [](const TestHttpServer::Request& r) {
+        return TestHttpServer::Response{200, "application/json; charset=utf-8", R"({"echo":")" + r.body + R"("})"};
+    });
+    ASSERT_TRUE(server.listening());
+
+    const std::optional<ClientResult> withBody =
+        sendAndWait(*dio.messageClient, ClientRequest::post(server.url(QStringLiteral("/a")), "hello", "text/plain"));
+    ASSERT_TRUE(withBody && withBody->ok()) << withBody->failure().message.toStdString();
+    EXPECT_EQ(withBody->response().status, 200);
+    EXPECT_TRUE(withBody->response().isJson());
+    EXPECT_EQ(withBody->response().json().value().at("echo"), "hello");
+
+    const std::optional<ClientResult> bodyless = sendAndWait(*dio.probeClient, ClientRequest::post(server.url(QStringLiteral("/b"))));
+    ASSERT_TRUE(bodyless && bodyless->ok());
+
+    ASSERT_EQ(server.requests().size(), 2u);
+    const auto& first = server.requests()[0];
+    EXPECT_EQ(first.method, "POST");
+    EXPECT_EQ(first.target, "/a");
+    EXPECT_EQ(first.headers.value("content-type"), "text/plain");
+    EXPECT_EQ(first.body, "hello");
+    const auto& second = server.requests()[1];
+    EXPECT_EQ(second.headers.value("content-length"), "0");
+    EXPECT_FALSE(second.headers.contains("content-type"));  // no form type slipped in
+    EXPECT_FALSE(second.headers.contains("expect"));
+}
+
+TEST_F(HttpClientTest, AnswersOutsideTwoHundredsReachTheCallerWithStatusAndBody) {
+    for (const int status : {201, 204, 299}) {
+        TestHttpServer server({}, [status](const auto&) { return TestHttpServer::Response{status, "text/plain", ""}; });
+        const auto result = sendAndWait(*dio.messageClient, ClientRequest::post(server.url(QStringLiteral("/x"))));
+        ASSERT_TRUE(result && result->ok()) << status;
+        EXPECT_EQ(result->response().status, status);
+    }
+    for (const int status : {400, 403, 404, 500}) {
+        const QByteArray body = R"({"message":"no"})";
+        TestHttpServer server({}, [&](const auto&) { return TestHttpServer::Response{status, "application/json", body}; });
+        const auto result = sendAndWait(*dio.transferClient, ClientRequest::post(server.url(QStringLiteral("/x"))));
+        ASSERT_TRUE(result && !result->ok()) << status;
+        EXPECT_EQ(result->failure().kind, HttpFailure::Kind::badStatus);
+        ASSERT_TRUE(result->failure().response.has_value());
+        EXPECT_EQ(result->failure().response->status, status);
+        EXPECT_EQ(result->failure().response->body, body);
+        EXPECT_TRUE(result->failure().message.contains(QString::number(status)));
+    }
+}
+
+TEST_F(HttpClientTest, LanClientsPresentTheIdentityAndAcceptSelfSignedPeers) {
+    TestHttpServer server({QHostAddress(QStringLiteral("127.0.0.1")), identity});
+    ASSERT_TRUE(server.listening());
+    for (const auto& client : {dio.discoveryClient, dio.transferClient, dio.messageClient, dio.probeClient}) {
+        const auto result = sendAndWait(*client, ClientRequest::post(server.url(QStringLiteral("/api/parcelnet/v2/is-connect"))));
+        ASSERT_TRUE(result && result->ok()) << client->config().name.toStdString() << ": "
+                                            << (result ? result->failure().message.toStdString() : "no result");
+    }
+    ASSERT_EQ(server.requests().size(), 4u);
+    for (const auto& request : server.requests()) EXPECT_EQ(request.clientCertificateFingerprint, identity.certificateHash);
+
+    // The backend client checks certificates the ordinary way and presents none.
+    const auto backend = sendAndWait(*dio.backendClient, ClientRequest::get(server.url(QStringLiteral("/app-api/x"))));
+    ASSERT_TRUE(backend && !backend->ok());
+    EXPECT_EQ(backend->failure().kind, HttpFailure::Kind::connection);
+}
+
+TEST_F(HttpClientTest, BackendClientJoinsItsBaseAddressAndAddsItsHeaders) {
+    TestHttpServer server;
+    DioCollection withBackend = buildDioCollection(
+        identity, engine, {},
+        BackendClientSetup{server.url(), [](ClientRequest& r) { r.headers.emplace_back("appVersion", "7"); }});
+    const auto result = sendAndWait(*withBackend.backendClient, ClientRequest::get(QStringLiteral("/app-api/kvo/ping?a=1")));
+    ASSERT_TRUE(result && result->ok());
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].target, "/app-api/kvo/ping?a=1");
+    EXPECT_EQ(server.requests()[0].headers.value("tenant-id"), "1");
+    EXPECT_EQ(server.requests()[0].headers.value("appversion"), "7");
+}
+
+TEST_F(HttpClientTest, NoReceiveTimeoutButConnectAndSendTimeoutsHold) {
+    // Connected and sent: the answer may take any time, even past the probe's 500 ms.
+    TestHttpServer mute({}, [](const auto&) { return std::nullopt; });
+    QObject receiver;
+    std::optional<ClientResult> result;
+    const HttpCall call = dio.probeClient->send(ClientRequest::post(mute.url(QStringLiteral("/p"))), &receiver,
+                                                [&](const ClientResult& r) { result = r; });
+    test::processEventsUntil([&] { return result.has_value(); }, 1500);
+    EXPECT_FALSE(result.has_value());
+    EXPECT_EQ(mute.requests().size(), 1u);
+    call.cancel();
+    ASSERT_TRUE(test::processEventsUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->failure().kind, HttpFailure::Kind::cancelled);
+
+    // A TLS handshake that never completes is part of connecting.
+    TestHttpServer silent({QHostAddress(QStringLiteral("127.0.0.1")), identity, /*silent=*/true});
+    QElapsedTimer clock;
+    clock.start();
+    const auto handshake = sendAndWait(*dio.probeClient, ClientRequest::post(silent.url(QStringLiteral("/p"))));
+    ASSERT_TRUE(handshake && !handshake->ok());
+    EXPECT_EQ(handshake->failure().kind, HttpFailure::Kind::timeout);
+    EXPECT_LT(clock.elapsed(), 3000);
+
+    // A body the peer never reads runs into the send time-out.
+    TestHttpServer deaf({QHostAddress(QStringLiteral("127.0.0.1")), std::nullopt, /*silent=*/true});
+    ClientRequest big = ClientRequest::post(deaf.url(QStringLiteral("/u")), QByteArray(48 << 20, 'x'), "application/octet-stream");
+    big.sendTimeout = std::chrono::milliseconds(300);
+    clock.restart();
+    const auto stalled = sendAndWait(*dio.transferClient, big);
+    ASSERT_TRUE(stalled && !stalled->ok());
+    EXPECT_EQ(stalled->failure().kind, HttpFailure::Kind::timeout);
+    EXPECT_LT(clock.elapsed(), 5000);
+}
+
+TEST_F(HttpClientTest, RefusedConnectionsFailAsConnectionErrors) {
+    quint16 freePort = 0;
+    {
+        TestHttpServer closed;
+        freePort = closed.port();
+    }
+    const auto result = sendAndWait(*dio.discoveryClient,
+                                    ClientRequest::post(QStringLiteral("http://127.0.0.1:%1/x").arg(freePort)));
+    ASSERT_TRUE(result && !result->ok());
+    EXPECT_EQ(result->failure().kind, HttpFailure::Kind::connection);
+}
+
+TEST_F(HttpClientTest, ManyRequestsInFlightAtOnce) {
+    int held = 0;
+    TestHttpServer server({}, [&](const auto&) -> std::optional<TestHttpServer::Response> {
+        ++held;
+        return TestHttpServer::Response{};
+    });
+    QObject receiver;
+    int done = 0;
+    for (int i = 0; i < 150; ++i) {
+        dio.discoveryClient->send(ClientRequest::get(server.url(QStringLiteral("/api/parcelnet/v2/info?i=%1").arg(i))),
+                                  &receiver, [&](const ClientResult& r) { done += r.ok() ? 1 : 0; });
+    }
+    ASSERT_TRUE(test::processEventsUntil([&] { return done == 150; }, 20000)) << done;
+    EXPECT_EQ(held, 150);
+}
+
+TEST_F(HttpClientTest, StreamsFilesBothWaysWithProgressAndAuth) {
+    QTemporaryDir dir;
+    const QString upload = dir.filePath(QStringLiteral("up.bin"));
+    const QByteArray content(3 << 20, 'q');
+    {
+        QFile file(upload);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    TestHttpServer server({}, [](const TestHttpServer::Request& r) {
+        return TestHttpServer::Response{200, "application/octet-stream", r.body};
+    });
+
+    ClientRequest request;
+    request.method = "PUT";
+    request.url = server.url(QStringLiteral("/dav/up.bin"));
+    request.body = FileBody{upload};
+    request.responseFile = dir.filePath(QStringLiteral("down.bin"));
+    request.auth = HttpAuth{HttpAuth::Scheme::basic, QStringLiteral("user"), QStringLiteral("pa:ss")};
+    QObject receiver;
+    std::optional<ClientResult> result;
+    HttpProgress last;
+    dio.transferClient->send(request, &receiver, [&](const ClientResult& r) { result = r; },
+                             [&](const HttpProgress& p) { last = p; });
+    ASSERT_TRUE(test::processEventsUntil([&] { return result.has_value(); }, 20000));
+    ASSERT_TRUE(result->ok()) << result->failure().message.toStdString();
+    EXPECT_TRUE(result->response().body.isEmpty());
+
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].method, "PUT");
+    EXPECT_EQ(server.requests()[0].headers.value("content-length"), QByteArray::number(content.size()));
+    EXPECT_EQ(server.requests()[0].headers.value("authorization"), "Basic " + QByteArray("user:pa:ss").toBase64());
+    EXPECT_EQ(server.requests()[0].body, content);
+    EXPECT_EQ(last.sendTotal, content.size());
+    EXPECT_EQ(last.sent, content.size());
+
+    QFile downloaded(*request.responseFile);
+    ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
+    EXPECT_EQ(downloaded.readAll(), content);
+
+    ClientRequest missing = ClientRequest::post(server.url(QStringLiteral("/x")));
+    missing.body = FileBody{dir.filePath(QStringLiteral("absent"))};
+    const auto unreadable = sendAndWait(*dio.transferClient, missing);
+    ASSERT_TRUE(unreadable && !unreadable->ok());
+    EXPECT_EQ(unreadable->failure().kind, HttpFailure::Kind::file);
+}
+
+TEST_F(HttpClientTest, ANewIdentityIsPresentedByTheNextRequest) {
+    TestHttpServer server({QHostAddress(QStringLiteral("127.0.0.1")), identity});
+    DioProvider provider(identity, {}, {});
+    const QString url = server.url(QStringLiteral("/api/parcelnet/v2/direct-message"));
+    ASSERT_TRUE(sendAndWait(*provider.collection().messageClient, ClientRequest::post(url))->ok());
+    ASSERT_TRUE(sendAndWait(*provider.collection().messageClient, ClientRequest::post(url))->ok());
+
+    const StoredSecurityContext renewed = generateSecurityContext().value();
+    int rebuilt = 0;
+    QObject::connect(&provider, &DioProvider::rebuilt, [&] { ++rebuilt; });
+    provider.setSecurityContext(renewed);
+    provider.setSecurityContext(renewed);
+    EXPECT_EQ(rebuilt, 1);
+    ASSERT_TRUE(sendAndWait(*provider.collection().messageClient, ClientRequest::post(url))->ok());
+
+    ASSERT_EQ(server.requests().size(), 3u);
+    EXPECT_EQ(server.requests()[0].clientCertificateFingerprint, identity.certificateHash);
+    EXPECT_EQ(server.requests()[1].connection, server.requests()[0].connection);  // kept alive
+    EXPECT_EQ(server.requests()[2].clientCertificateFingerprint, renewed.certificateHash);
+}
+
+}  // namespace
+}  // namespace qm
