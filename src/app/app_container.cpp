@@ -1,7 +1,9 @@
 #include "app/app_container.h"
 
+#include "core/foundation/device_info.h"
 #include "core/foundation/log_line.h"
 #include "core/foundation/logger.h"
+#include "core/settings/settings_notifier.h"
 
 namespace qm {
 namespace {
@@ -31,6 +33,17 @@ AppContainer::~AppContainer() = default;
 Result<PersistenceService*> AppContainer::persistence() const {
     if (!overrides_.persistence) return notInitialized(QStringLiteral("persistenceProvider"));
     return overrides_.persistence.get();
+}
+
+Result<SettingsNotifier*> AppContainer::settings() {
+    if (!settings_) {
+        const Result<PersistenceService*> store = persistence();
+        if (!store) return store.error();
+        const Result<std::shared_ptr<const DeviceInfoResult>> info = deviceRawInfo();
+        if (!info) return info.error();
+        settings_ = std::make_unique<SettingsNotifier>(*store.value(), info.value()->defaultAlias);
+    }
+    return settings_.get();
 }
 
 Result<std::shared_ptr<const DeviceInfoResult>> AppContainer::deviceRawInfo() const {

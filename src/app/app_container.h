@@ -13,6 +13,7 @@
 namespace qm {
 
 class PersistenceService;
+class SettingsNotifier;
 struct DeviceInfoResult;
 struct DynamicColors;
 
@@ -37,6 +38,9 @@ public:
 
     // The settings store; "persistenceProvider not initialized" when start-up gave none.
     Result<PersistenceService*> persistence() const;
+    // The settings record, built from the store and the raw device information on first use;
+    // fails as those two do when start-up gave none.
+    Result<SettingsNotifier*> settings();
     // This machine as the platform describes it; "deviceRawInfoProvider not initialized" without it.
     Result<std::shared_ptr<const DeviceInfoResult>> deviceRawInfo() const;
     // The command-line arguments (without the program); empty when not given.
@@ -55,6 +59,7 @@ public:
 private:
     StartupOverrides overrides_;
     Notifier<bool> sleep_;
+    std::unique_ptr<SettingsNotifier> settings_;
     std::unique_ptr<ImService> im_ = std::make_unique<UnavailableImService>();
 };
 

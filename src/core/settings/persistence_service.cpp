@@ -1,0 +1,367 @@
+#include "core/settings/persistence_service.h"
+
+#include "core/clipboard/clipboard_watcher.h"
+#include "core/foundation/app_paths.h"
+#include "core/foundation/encrypt_utils.h"
+#include "core/foundation/logger.h"
+#include "core/foundation/platform.h"
+#include "core/settings/file_secret_store.h"
+#include "core/settings/keychain_secret_store.h"
+#include "core/settings/persistence_keys.h"
+
+#include <QUuid>
+
+namespace qm {
+namespace {
+
+using namespace std::chrono_literals;
+
+const Logger log(QStringLiteral("PersistenceService"));
+
+// Long enough for a keyring on the session bus to answer, short enough not to hold up the start
+// where the bus has none.
+constexpr auto kKeyringProbeTimeout = 3000ms;
+// Leaves room for the keyring's own unlock prompt.
+constexpr auto kKeyringOperationTimeout = 20000ms;
+
+constexpr int kStoreVersion = 1;
+
+std::optional<nlohmann::ordered_json> parseJson(const QString& text) {
+    nlohmann::ordered_json json = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
+    if (json.is_discarded()) return std::nullopt;
+    return json;
+}
+
+QString jsonText(const nlohmann::ordered_json& json) { return QString::fromStdString(json.dump()); }
+
+std::optional<StoredSecurityContext> decodeSecurityContext(const QString& text) {
+    const std::optional<nlohmann::ordered_json> json = parseJson(text);
+    if (!json) return std::nullopt;
+    Result<StoredSecurityContext> context = securityContextFromJson(*json);
+    if (!context) return std::nullopt;
+    return std::move(context).value();
+}
+
+template <typename Record>
+std::optional<Record> decodeRecord(const std::optional<QString>& text, const QString& key) {
+    if (!text) return std::nullopt;
+    const std::optional<nlohmann::ordered_json> json = parseJson(*text);
+    Result<Record> record = json ? Record::fromJson(*json) : Result<Record>(Error{QStringLiteral("not JSON")});
+    if (!record) {
+        log.warning(QStringLiteral("The stored %1 could not be read; treating it as absent").arg(key));
+        return std::nullopt;
+    }
+    return std::move(record).value();
+}
+
+// The locale whose language tag is exactly `tag`, in the locales' order.
+std::optional<AppLocale> localeWithTag(const QString& tag) {
+    for (const AppLocale locale : AppLocaleUtils::locales) {
+        if (languageTag(locale) == tag) return locale;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<SecretStore>> openPlatformSecretStore() {
+    if (std::unique_ptr<SecretStore> keyring =
+            KeychainSecretStore::connect(kKeyringProbeTimeout, kKeyringOperationTimeout)) {
+        return keyring;
+    }
+    const QString path = appSupportDir() + QStringLiteral("/secrets.json");
+    log.info(QStringLiteral("No keyring answered; secrets are kept in %1, readable only by this user").arg(path));
+    Result<std::unique_ptr<FileSecretStore>> file = FileSecretStore::open(path);
+    if (!file) return file.error();
+    return std::unique_ptr<SecretStore>(std::move(file).value());
+}
+
+Result<std::unique_ptr<PersistenceService>> PersistenceService::initialize(const PersistenceSetup& setup) {
+    Result<PreferenceStore> store = PreferenceStore::open(appSupportDir() + QStringLiteral("/preferences.json"));
+    if (!store) return store.error();
+
+    if (const std::optional<QString> tag = store->getString(keys::locale)) {
+        if (setup.setLocaleRaw) setup.setLocaleRaw(*tag);
+    } else if (setup.useDeviceLocale) {
+        setup.useDeviceLocale();
+    }
+
+    Result<std::unique_ptr<SecretStore>> secrets =
+        setup.openSecretStore ? setup.openSecretStore() : openPlatformSecretStore();
+    if (!secrets) return Error{QStringLiteral("The secret storage could not be opened: ") + secrets.error().message};
+
+    std::map<QString, QString> secretValues;
+    for (const QString& key : keys::secretKeys) {
+        const Result<std::optional<QString>> value = secrets.value()->read(key);
+        if (!value) return Error{QStringLiteral("The secret storage could not be read: ") + value.error().message};
+        if (value.value()) secretValues.emplace(key, **value);
+    }
+
+    std::unique_ptr<PersistenceService> service(
+        new PersistenceService(std::move(store).value(), std::move(secrets).value(), std::move(secretValues)));
+    for (const QString& key : keys::secretKeys) service->moveLegacySecret(key);
+    if (const Status seeded = service->seed(); !seeded) return seeded.error();
+    return service;
+}
+
+PersistenceService::PersistenceService(PreferenceStore store, std::unique_ptr<SecretStore> secrets,
+                                       std::map<QString, QString> secretValues)
+    : store_(std::move(store)), secrets_(std::move(secrets)), secretValues_(std::move(secretValues)) {}
+
+// A secret an older version kept in the plain file moves into the secret storage; when the
+// storage already holds one, that is the current value and the plain copy is dropped.
+void PersistenceService::moveLegacySecret(const QString& key) {
+    if (!store_.contains(key)) return;
+    const std::optional<QString> legacy = store_.getString(key);
+    if (legacy && secretValues_.count(key) == 0) {
+        if (const Status moved = secrets_->write(key, *legacy); !moved) {
+            // Keep the value readable where it is; its next write moves it.
+            log.warning(QStringLiteral("Could not move %1 into %2").arg(key, secrets_->name()), moved.error().message);
+            secretValues_.emplace(key, *legacy);
+            return;
+        }
+        secretValues_.emplace(key, *legacy);
+        log.info(QStringLiteral("Moved %1 from the preference file into %2").arg(key, secrets_->name()));
+    }
+    if (const Status removed = store_.remove(key); !removed) {
+        log.warning(QStringLiteral("Could not remove %1 from the preference file").arg(key), removed.error().message);
+    }
+}
+
+Status PersistenceService::seed() {
+    if (!store_.contains(keys::version)) {
+        if (Status s = store_.setInt(keys::version, kStoreVersion); !s) return s;
+    }
+    if (!store_.contains(keys::showToken)) {
+        if (Status s = store_.setString(keys::showToken, QUuid::createUuid().toString(QUuid::WithoutBraces)); !s) {
+            return s;
+        }
+    }
+    const std::optional<QString> storedContext = secret(keys::securityContext);
+    if (!storedContext || !decodeSecurityContext(*storedContext)) {
+        if (storedContext) log.warning(QStringLiteral("The stored TLS identity is damaged; making a new one"));
+        Result<StoredSecurityContext> context = generateSecurityContext();
+        if (!context) return context.error();
+        if (Status s = setSecurityContext(*context); !s) return s;
+    }
+    if (!store_.contains(keys::color)) {
+        if (Status s = store_.setString(keys::color, enumName(ColorMode::blue)); !s) return s;
+    }
+    return {};
+}
+
+bool PersistenceService::boolOr(const QString& key, bool fallback) const {
+    return store_.getBool(key).value_or(fallback);
+}
+
+std::optional<QString> PersistenceService::secret(const QString& key) const {
+    const auto it = secretValues_.find(key);
+    if (it == secretValues_.end()) return std::nullopt;
+    return it->second;
+}
+
+Status PersistenceService::setSecret(const QString& key, const QString& value) {
+    if (Status written = secrets_->write(key, value); !written) return written;
+    secretValues_[key] = value;
+    // A copy an older version left in the plain file goes with the first write.
+    return store_.remove(key);
+}
+
+Status PersistenceService::removeSecret(const QString& key) {
+    if (Status removed = secrets_->remove(key); !removed) return removed;
+    secretValues_.erase(key);
+    return store_.remove(key);
+}
+
+QString PersistenceService::getShowToken() const { return store_.getString(keys::showToken).value_or(QString()); }
+
+StoredSecurityContext PersistenceService::getSecurityContext() const {
+    const std::optional<QString> text = secret(keys::securityContext);
+    return text ? decodeSecurityContext(*text).value_or(StoredSecurityContext{}) : StoredSecurityContext{};
+}
+
+Status PersistenceService::setSecurityContext(const StoredSecurityContext& context) {
+    return setSecret(keys::securityContext, jsonText(toJson(context)));
+}
+
+ColorMode PersistenceService::getColorMode() const {
+    return parseColorMode(store_.getString(keys::color).value_or(QString())).value_or(ColorMode::blue);
+}
+
+Status PersistenceService::setColorMode(ColorMode mode) { return store_.setString(keys::color, enumName(mode)); }
+
+ThemeMode PersistenceService::getTheme() const {
+    return parseThemeMode(store_.getString(keys::theme).value_or(QString())).value_or(ThemeMode::system);
+}
+
+Status PersistenceService::setTheme(ThemeMode mode) { return store_.setString(keys::theme, enumName(mode)); }
+
+std::optional<AppLocale> PersistenceService::getLocale() const {
+    const std::optional<QString> tag = store_.getString(keys::locale);
+    return tag ? localeWithTag(*tag) : std::nullopt;
+}
+
+Status PersistenceService::setLocale(std::optional<AppLocale> locale) {
+    if (!locale) return store_.remove(keys::locale);
+    return store_.setString(keys::locale, languageTag(*locale));
+}
+
+std::optional<QString> PersistenceService::getAlias() const { return store_.getString(keys::alias); }
+Status PersistenceService::setAlias(const QString& alias) { return store_.setString(keys::alias, alias); }
+
+int PersistenceService::getPort() const {
+    return static_cast<int>(store_.getInt(keys::port).value_or(kDefaultPort));
+}
+
+Status PersistenceService::setPort(int port) { return store_.setInt(keys::port, port); }
+
+bool PersistenceService::isHttps() const { return boolOr(keys::https, false); }
+Status PersistenceService::setHttps(bool https) { return store_.setBool(keys::https, https); }
+
+QString PersistenceService::getMulticastGroup() const {
+    return store_.getString(keys::multicastGroup).value_or(kDefaultMulticastGroup);
+}
+
+Status PersistenceService::setMulticastGroup(const QString& group) {
+    return store_.setString(keys::multicastGroup, group);
+}
+
+std::optional<QString> PersistenceService::getDestination() const { return store_.getString(keys::destination); }
+
+Status PersistenceService::setDestination(const std::optional<QString>& destination) {
+    if (!destination) return store_.remove(keys::destination);
+    return store_.setString(keys::destination, *destination);
+}
+
+bool PersistenceService::isSaveToGallery() const { return boolOr(keys::saveToGallery, false); }
+Status PersistenceService::setSaveToGallery(bool value) { return store_.setBool(keys::saveToGallery, value); }
+bool PersistenceService::isSaveToHistory() const { return boolOr(keys::saveToHistory, true); }
+bool PersistenceService::isQuickSave() const { return boolOr(keys::quickSave, false); }
+Status PersistenceService::setQuickSave(bool value) { return store_.setBool(keys::quickSave, value); }
+bool PersistenceService::isMinimizeToTray() const { return boolOr(keys::minimizeToTray, true); }
+Status PersistenceService::setMinimizeToTray(bool value) { return store_.setBool(keys::minimizeToTray, value); }
+bool PersistenceService::isLaunchAtStartup() const { return boolOr(keys::launchAtStartup, false); }
+Status PersistenceService::setLaunchAtStartup(bool value) { return store_.setBool(keys::launchAtStartup, value); }
+
+bool PersistenceService::isAutoStartLaunchMinimized() const {
+    return boolOr(keys::autoStartLaunchMinimized, false);
+}
+
+Status PersistenceService::setAutoStartLaunchMinimized(bool value) {
+    return store_.setBool(keys::autoStartLaunchMinimized, value);
+}
+
+SendMode PersistenceService::getSendMode() const {
+    return parseSendMode(store_.getString(keys::sendMode).value_or(QString())).value_or(SendMode::single);
+}
+
+bool PersistenceService::getSaveWindowPlacement() const {
+    if (!checkPlatformIsNotWaylandDesktop()) return false;
+    return boolOr(keys::saveWindowPlacement, true);
+}
+
+Status PersistenceService::setSaveWindowPlacement(bool value) {
+    return store_.setBool(keys::saveWindowPlacement, value);
+}
+
+bool PersistenceService::getEnableAnimations() const { return boolOr(keys::enableAnimations, true); }
+Status PersistenceService::setEnableAnimations(bool value) { return store_.setBool(keys::enableAnimations, value); }
+
+std::optional<DeviceType> PersistenceService::getDeviceType() const {
+    const std::optional<QString> name = store_.getString(keys::deviceType);
+    return name ? parseDeviceType(*name) : std::nullopt;
+}
+
+std::optional<QString> PersistenceService::getDeviceModel() const { return store_.getString(keys::deviceModel); }
+bool PersistenceService::isAutoAcceptConnect() const { return boolOr(keys::autoAcceptConnect, false); }
+bool PersistenceService::isAccountOpen() const { return boolOr(keys::accountOpen, true); }
+bool PersistenceService::autoSyncClipboard() const { return boolOr(keys::autoSyncClipboard, false); }
+
+Status PersistenceService::setAutoSyncClipboard(bool value) {
+    if (Status stored = store_.setBool(keys::autoSyncClipboard, value); !stored) return stored;
+    if (clipboardWatcher_) {
+        if (value) clipboardWatcher_->start();
+        else clipboardWatcher_->stop();
+    }
+    return {};
+}
+
+bool PersistenceService::isSystemContextMenusOpened() const { return boolOr(keys::openSystemContextMenus, true); }
+
+std::optional<bool> PersistenceService::isAgreement() const { return store_.getBool(keys::agreement); }
+Status PersistenceService::setAgreement() { return store_.setBool(keys::agreement, true); }
+bool PersistenceService::isCameraPermissionAgreed() const { return boolOr(keys::cameraPermissionAgreed, false); }
+Status PersistenceService::setCameraPermissionAgreed() { return store_.setBool(keys::cameraPermissionAgreed, true); }
+
+WindowDimensions PersistenceService::getWindowLastDimensions() const {
+    WindowDimensions dimensions;
+    const std::optional<double> width = store_.getDouble(keys::windowWidth);
+    const std::optional<double> height = store_.getDouble(keys::windowHeight);
+    if (width && height) dimensions.size = QSizeF(*width, *height);
+    const std::optional<double> x = store_.getDouble(keys::windowOffsetX);
+    const std::optional<double> y = store_.getDouble(keys::windowOffsetY);
+    if (x && y) dimensions.position = QPointF(*x, *y);
+    return dimensions;
+}
+
+Status PersistenceService::setWindowOffsetX(double value) { return store_.setDouble(keys::windowOffsetX, value); }
+Status PersistenceService::setWindowOffsetY(double value) { return store_.setDouble(keys::windowOffsetY, value); }
+Status PersistenceService::setWindowWidth(double value) { return store_.setDouble(keys::windowWidth, value); }
+Status PersistenceService::setWindowHeight(double value) { return store_.setDouble(keys::windowHeight, value); }
+
+std::optional<Account> PersistenceService::getAccount() const {
+    return decodeRecord<Account>(store_.getString(keys::account), keys::account);
+}
+
+Status PersistenceService::setAccount(const std::optional<Account>& account) {
+    if (!account) return store_.remove(keys::account);
+    return store_.setString(keys::account, jsonText(account->toJson()));
+}
+
+std::optional<Token> PersistenceService::getToken() const {
+    return decodeRecord<Token>(secret(keys::token), keys::token);
+}
+
+Status PersistenceService::setToken(const std::optional<Token>& token) {
+    if (!token) return removeSecret(keys::token);
+    return setSecret(keys::token, jsonText(token->toJson()));
+}
+
+Status PersistenceService::setPanPass(const QString& driveId, const QString& password) {
+    const Result<EncryptUtils> cipher = EncryptUtils::fromDeployment();
+    if (!cipher) return cipher.error();
+    const Result<QString> encrypted = cipher->encrypt(password);
+    if (!encrypted) return encrypted.error();
+    return setEncryptPanPass(driveId, *encrypted);
+}
+
+Status PersistenceService::setEncryptPanPass(const QString& driveId, const QString& encryptedPassword) {
+    nlohmann::ordered_json map = nlohmann::ordered_json::object();
+    if (const std::optional<QString> stored = secret(keys::panPassMap)) {
+        const std::optional<nlohmann::ordered_json> json = parseJson(*stored);
+        if (json && json->is_object()) {
+            map = *json;
+        } else {
+            log.warning(QStringLiteral("The stored drive passwords could not be read; starting a new map"));
+        }
+    }
+    map[driveId.toStdString()] = encryptedPassword.toStdString();
+    return setSecret(keys::panPassMap, jsonText(map));
+}
+
+Result<std::optional<QString>> PersistenceService::getPanPass(const QString& driveId) const {
+    const std::optional<QString> stored = secret(keys::panPassMap);
+    if (!stored) return std::optional<QString>{};
+    const std::optional<nlohmann::ordered_json> map = parseJson(*stored);
+    if (!map || !map->is_object()) return Error{QStringLiteral("The stored drive passwords are damaged")};
+    const auto entry = map->find(driveId.toStdString());
+    if (entry == map->end() || entry->is_null()) return std::optional<QString>{};
+    if (!entry->is_string()) return Error{QStringLiteral("The stored password of drive %1 is damaged").arg(driveId)};
+    const Result<EncryptUtils> cipher = EncryptUtils::fromDeployment();
+    if (!cipher) return cipher.error();
+    Result<QString> plain = cipher->decrypt(QString::fromStdString(entry->get<std::string>()));
+    if (!plain) return plain.error();
+    return std::optional<QString>{std::move(plain).value()};
+}
+
+}  // namespace qm

@@ -1,0 +1,106 @@
+#include "core/settings/preference_store.h"
+
+#include "core/foundation/logger.h"
+#include "core/settings/json_file.h"
+
+#include <QFile>
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("PersistenceService"));
+
+std::string keyOf(const QString& key) { return key.toStdString(); }
+
+// The file's values, or an empty store (with a log line) when its content is damaged.
+nlohmann::json parseOrRecover(const QString& path, const QByteArray& bytes) {
+    nlohmann::json values = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (values.is_object()) return values;
+    log.info(QStringLiteral("The preference store could not be opened, deleting its corrupted settings file %1")
+                 .arg(path));
+    if (!QFile::remove(path)) log.warning(QStringLiteral("Could not delete %1").arg(path));
+    return nlohmann::json::object();
+}
+
+}  // namespace
+
+Result<PreferenceStore> PreferenceStore::open(const QString& path,
+                                              std::optional<QFileDevice::Permissions> permissions) {
+    Result<std::optional<QByteArray>> bytes = readWholeFile(path);
+    if (!bytes) {
+        return Error{QStringLiteral("The preference store could not be initialized: ") + bytes.error().message};
+    }
+    if (!bytes.value()) return PreferenceStore(path, permissions, nlohmann::json::object());
+    // A copy left with wider permissions (by hand or an older version) is narrowed at once.
+    if (permissions && QFile::exists(path) && QFile::permissions(path) != *permissions) {
+        QFile::setPermissions(path, *permissions);
+    }
+    return PreferenceStore(path, permissions, parseOrRecover(path, **bytes));
+}
+
+const nlohmann::json* PreferenceStore::find(const QString& key) const {
+    const auto it = values_.find(keyOf(key));
+    return it == values_.end() ? nullptr : &*it;
+}
+
+bool PreferenceStore::contains(const QString& key) const { return find(key) != nullptr; }
+
+std::optional<qint64> PreferenceStore::getInt(const QString& key) const {
+    const nlohmann::json* value = find(key);
+    if (!value || !value->is_number_integer()) return std::nullopt;
+    return value->get<qint64>();
+}
+
+std::optional<bool> PreferenceStore::getBool(const QString& key) const {
+    const nlohmann::json* value = find(key);
+    if (!value || !value->is_boolean()) return std::nullopt;
+    return value->get<bool>();
+}
+
+std::optional<double> PreferenceStore::getDouble(const QString& key) const {
+    const nlohmann::json* value = find(key);
+    if (!value || !value->is_number()) return std::nullopt;
+    return value->get<double>();
+}
+
+std::optional<QString> PreferenceStore::getString(const QString& key) const {
+    const nlohmann::json* value = find(key);
+    if (!value || !value->is_string()) return std::nullopt;
+    return QString::fromStdString(value->get_ref<const std::string&>());
+}
+
+std::optional<QStringList> PreferenceStore::getStringList(const QString& key) const {
+    const nlohmann::json* value = find(key);
+    if (!value || !value->is_array()) return std::nullopt;
+    QStringList list;
+    for (const nlohmann::json& element : *value) {
+        if (!element.is_string()) return std::nullopt;
+        list << QString::fromStdString(element.get_ref<const std::string&>());
+    }
+    return list;
+}
+
+Status PreferenceStore::setInt(const QString& key, qint64 value) { return put(key, value); }
+Status PreferenceStore::setBool(const QString& key, bool value) { return put(key, value); }
+Status PreferenceStore::setDouble(const QString& key, double value) { return put(key, value); }
+Status PreferenceStore::setString(const QString& key, const QString& value) { return put(key, value.toStdString()); }
+
+Status PreferenceStore::setStringList(const QString& key, const QStringList& value) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const QString& element : value) list.push_back(element.toStdString());
+    return put(key, std::move(list));
+}
+
+Status PreferenceStore::remove(const QString& key) {
+    if (values_.erase(keyOf(key)) == 0) return {};
+    return write();
+}
+
+Status PreferenceStore::put(const QString& key, nlohmann::json value) {
+    values_[keyOf(key)] = std::move(value);
+    return write();
+}
+
+Status PreferenceStore::write() const { return writeJsonFile(path_, values_, permissions_); }
+
+}  // namespace qm
