@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/foundation/result.h"
+
+#include <functional>
+#include <string_view>
+
+namespace qm {
+
+// Where a streamed request body goes. The server calls it on its own thread, one call at a time;
+// an implementation must never block that thread.
+class BodySink {
+public:
+    virtual ~BodySink() = default;
+
+    // Takes the next chunk (copied before returning). Answers false when the sink holds as much as
+    // it will buffer: the server then stops reading the socket until `resume` is called, from any
+    // thread, once the sink has drained.
+    virtual bool write(std::string_view chunk, std::function<void()> resume) = 0;
+
+    // Ends the body: `bodyStatus` tells whether it arrived whole. `done` is called once, from any
+    // thread, when everything is written and closed (or removed after a failure) with the outcome.
+    virtual void finish(Status bodyStatus, std::function<void(Status)> done) = 0;
+};
+
+}  // namespace qm

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/foundation/result.h"
+#include "core/net/body_sink.h"
+#include "core/net/http_message.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace qm {
+
+// One request in progress, handed to a route handler on the application thread. The handler
+// answers at once or later (from any thread); only the first answer counts. An exchange dropped
+// without an answer is answered with the generic 500, so no client is ever left hanging.
+class HttpExchange {
+public:
+    virtual ~HttpExchange() = default;
+
+    // The largest body `readBody` holds in memory.
+    static constexpr std::uint64_t kMaxBufferedBody = 64ull * 1024 * 1024;
+
+    virtual const HttpRequest& request() const = 0;
+
+    // Sends the answer. For a HEAD request only the status and headers go out.
+    virtual void respond(HttpResponse response) = 0;
+
+    // Streams the file at `path` as the body (read on the server thread).
+    virtual void respondFile(int status, std::vector<std::pair<std::string, std::string>> headers,
+                             const QString& path) = 0;
+
+    // Reads the whole body into memory and calls `onBody` on the application thread. A body over
+    // kMaxBufferedBody is answered 413 by the server itself and `onBody` gets an error.
+    virtual void readBody(std::function<void(Result<QByteArray>)> onBody) = 0;
+
+    // Streams the body into `sink` on the server thread; `onDone` runs on the application thread
+    // once the sink has finished, with the outcome of reading and writing.
+    virtual void streamBody(std::shared_ptr<BodySink> sink, std::function<void(Status)> onDone) = 0;
+
+    // Whether an answer was already given (by the handler or by the server).
+    virtual bool answered() const = 0;
+};
+
+using HttpHandler = std::function<void(const std::shared_ptr<HttpExchange>&)>;
+
+}  // namespace qm

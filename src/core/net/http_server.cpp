@@ -1,0 +1,686 @@
+// The only translation unit that includes Boost.Beast: the HTTP(S) server engine.
+#include "core/net/http_server.h"
+
+#include "core/foundation/thread_bridge.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <atomic>
+#include <list>
+#include <mutex>
+#include <thread>
+
+namespace qm {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+
+// Beast's flat_buffer grows from 512 bytes; reads of that size make a body transfer several
+// times slower, so every connection reads in blocks of this size.
+constexpr std::size_t kReadBufferSize = 64 * 1024;
+// A body nobody asked for is read and dropped up to this size to keep the connection.
+constexpr std::uint64_t kDiscardOnAnswer = 1024 * 1024;
+// A body over the in-memory limit is still drained up to this size before the 413 answer.
+constexpr std::uint64_t kDiscardOversize = 1024ull * 1024 * 1024;
+constexpr auto kLingerTime = std::chrono::seconds(2);
+
+QString fromStd(const std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string certificateFingerprint(SSL* ssl) {
+    X509* cert = SSL_get1_peer_certificate(ssl);
+    if (cert == nullptr) return {};
+    const int length = i2d_X509(cert, nullptr);
+    std::string result;
+    if (length > 0) {
+        std::vector<unsigned char> der(static_cast<std::size_t>(length));
+        unsigned char* out = der.data();
+        i2d_X509(cert, &out);
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int digestLength = 0;
+        if (EVP_Digest(der.data(), der.size(), digest, &digestLength, EVP_sha256(), nullptr) == 1) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            for (unsigned int i = 0; i < digestLength; ++i) {
+                result += kHex[digest[i] >> 4];
+                result += kHex[digest[i] & 0xF];
+            }
+        }
+    }
+    X509_free(cert);
+    return result;
+}
+
+HttpResponse genericError(int status) {
+    switch (status) {
+    case 404: return HttpResponse::text(404, "Not Found");
+    case 413: return HttpResponse{413, {{"content-type", "application/json"}},
+                                  R"({"message":"Request body too large"})"};
+    default: return HttpResponse::text(500, "Internal Server Error");
+    }
+}
+
+class SessionBase;
+
+// What the server, its connections and the exchanges share. The io_context lives as long as
+// anything may still post to it; after stop() nothing more is posted.
+struct Core {
+    Core(HttpServerConfig config, std::shared_ptr<const HttpRouter> router, QObject* context)
+        : config(std::move(config)), router(std::move(router)), context(context) {}
+
+    template <typename Fn>
+    bool post(Fn&& fn) {
+        const std::lock_guard lock(mutex);
+        if (!accepting) return false;
+        asio::post(ioc, std::forward<Fn>(fn));
+        return true;
+    }
+
+    const HttpServerConfig config;
+    const std::shared_ptr<const HttpRouter> router;
+    const QPointer<QObject> context;
+    asio::io_context ioc{1};
+    std::optional<ssl::context> tls;
+    tcp::acceptor acceptor{ioc};
+    std::list<std::weak_ptr<SessionBase>> sessions;  // server thread only
+    std::mutex mutex;
+    bool accepting = true;
+};
+
+// A connection's operations that an exchange triggers; all run on the server thread and carry
+// the number of the request they belong to, so a stale exchange cannot touch a later request.
+class SessionBase : public std::enable_shared_from_this<SessionBase> {
+public:
+    virtual ~SessionBase() = default;
+    virtual void close() = 0;
+    virtual void respond(std::uint64_t request, HttpResponse response) = 0;
+    virtual void respondFile(std::uint64_t request, int status,
+                             std::vector<std::pair<std::string, std::string>> headers, QString path) = 0;
+    virtual void readBody(std::uint64_t request, std::function<void(Result<QByteArray>)> onBody) = 0;
+    virtual void streamBody(std::uint64_t request, std::shared_ptr<BodySink> sink,
+                            std::function<void(Status)> onDone) = 0;
+};
+
+class Exchange final : public HttpExchange {
+public:
+    Exchange(std::shared_ptr<Core> core, std::shared_ptr<SessionBase> session, std::uint64_t number,
+             HttpRequest request, std::shared_ptr<std::atomic<bool>> answered)
+        : core_(std::move(core)), session_(std::move(session)), number_(number),
+          request_(std::move(request)), answered_(std::move(answered)) {}
+
+    ~Exchange() override {
+        if (!answered_->load()) post([](SessionBase& s, std::uint64_t n) { s.respond(n, genericError(500)); });
+    }
+
+    const HttpRequest& request() const override { return request_; }
+    bool answered() const override { return answered_->load(); }
+
+    void respond(HttpResponse response) override {
+        post([response = std::move(response)](SessionBase& s, std::uint64_t n) mutable {
+            s.respond(n, std::move(response));
+        });
+    }
+
+    void respondFile(int status, std::vector<std::pair<std::string, std::string>> headers,
+                     const QString& path) override {
+        post([status, headers = std::move(headers), path](SessionBase& s, std::uint64_t n) mutable {
+            s.respondFile(n, status, std::move(headers), path);
+        });
+    }
+
+    void readBody(std::function<void(Result<QByteArray>)> onBody) override {
+        if (bodyClaimed_.exchange(true)) return;
+        post([onBody = std::move(onBody)](SessionBase& s, std::uint64_t n) mutable {
+            s.readBody(n, std::move(onBody));
+        });
+    }
+
+    void streamBody(std::shared_ptr<BodySink> sink, std::function<void(Status)> onDone) override {
+        if (bodyClaimed_.exchange(true)) {
+            sink->finish(Error{QStringLiteral("The body was already taken")}, [](Status) {});
+            return;
+        }
+        const bool posted = post([sink, onDone = std::move(onDone)](SessionBase& s, std::uint64_t n) mutable {
+            s.streamBody(n, std::move(sink), std::move(onDone));
+        });
+        if (!posted) sink->finish(Error{QStringLiteral("The server has stopped")}, [](Status) {});
+    }
+
+private:
+    template <typename Fn>
+    bool post(Fn&& fn) {
+        return core_->post([session = session_, number = number_, fn = std::forward<Fn>(fn)]() mutable {
+            fn(*session, number);
+        });
+    }
+
+    std::shared_ptr<Core> core_;
+    std::shared_ptr<SessionBase> session_;
+    const std::uint64_t number_;
+    const HttpRequest request_;
+    std::shared_ptr<std::atomic<bool>> answered_;
+    std::atomic<bool> bodyClaimed_{false};
+};
+
+using PlainStream = beast::tcp_stream;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+
+template <typename Stream>
+class Session final : public SessionBase {
+public:
+    Session(std::shared_ptr<Core> core, tcp::socket socket)
+        : core_(std::move(core)), stream_(makeStream(*core_, std::move(socket))) {
+        buffer_.reserve(kReadBufferSize);
+        chunk_.resize(kReadBufferSize);
+        beast::error_code ec;
+        const auto remote = lowest().socket().remote_endpoint(ec);
+        if (!ec) {
+            auto address = remote.address();
+            if (address.is_v6() && address.to_v6().is_v4_mapped())
+                address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+            peerAddress_ = QString::fromStdString(address.to_string());
+        }
+    }
+
+    void start() {
+        if constexpr (std::is_same_v<Stream, TlsStream>) {
+            lowest().expires_after(core_->config.idleTimeout);
+            stream_.async_handshake(ssl::stream_base::server, [self = self()](beast::error_code ec) {
+                if (ec) return self->close();
+                const std::string fingerprint = certificateFingerprint(self->stream_.native_handle());
+                if (!fingerprint.empty()) self->peerFingerprint_ = QString::fromStdString(fingerprint);
+                self->readHeader();
+            });
+        } else {
+            readHeader();
+        }
+    }
+
+    void close() override {
+        if (closed_) return;
+        closed_ = true;
+        beast::error_code ignored;
+        lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
+        lowest().close();
+        if (sink_) finishStream(Error{QStringLiteral("The connection was closed")});
+    }
+
+    void respond(std::uint64_t number, HttpResponse response) override {
+        if (claimAnswer(number)) send(std::move(response));
+    }
+
+private:
+    void send(HttpResponse response) {
+        const bool noBody = response.status == 204 || response.status == 304 || response.status < 200;
+        if (isHead_ || noBody) {
+            auto message = std::make_shared<http::response<http::empty_body>>();
+            fillHeader(*message, response.status, response.headers);
+            if (!noBody) message->set(http::field::content_length, std::to_string(response.body.size()));
+            write(std::move(message));
+            return;
+        }
+        auto message = std::make_shared<http::response<http::string_body>>();
+        fillHeader(*message, response.status, response.headers);
+        message->body().assign(response.body.constData(), static_cast<std::size_t>(response.body.size()));
+        message->prepare_payload();
+        write(std::move(message));
+    }
+
+public:
+    void respondFile(std::uint64_t number, int status, std::vector<std::pair<std::string, std::string>> headers,
+                     QString path) override {
+        if (closed_ || number != number_ || answered_->load()) return;
+        http::file_body::value_type file;
+        beast::error_code ec;
+        file.open(path.toStdString().c_str(), beast::file_mode::scan, ec);
+        if (ec) return respond(number, genericError(500));
+        if (!claimAnswer(number)) return;
+        if (isHead_) {
+            auto message = std::make_shared<http::response<http::empty_body>>();
+            fillHeader(*message, status, headers);
+            message->set(http::field::content_length, std::to_string(file.size()));
+            write(std::move(message));
+            return;
+        }
+        auto message = std::make_shared<http::response<http::file_body>>();
+        fillHeader(*message, status, headers);
+        message->body() = std::move(file);
+        message->prepare_payload();
+        write(std::move(message));
+    }
+
+    void readBody(std::uint64_t number, std::function<void(Result<QByteArray>)> onBody) override {
+        if (closed_ || number != number_ || answered_->load() || bodyStarted_) return;
+        bodyStarted_ = true;
+        if (bodyDone_) return deliver(std::move(onBody), Result<QByteArray>(QByteArray()));
+        const auto length = headerParser_->content_length();
+        if (length && *length > HttpExchange::kMaxBufferedBody) {
+            answered_->store(true);
+            deliver(std::move(onBody), Error{QStringLiteral("Request body too large")});
+            return refuseOversize();
+        }
+        sendContinueThen([self = self(), onBody = std::move(onBody)]() mutable {
+            self->stringParser_.emplace(std::move(*self->headerParser_));
+            self->stringParser_->body_limit(HttpExchange::kMaxBufferedBody);
+            self->lowest().expires_after(self->core_->config.idleTimeout);
+            http::async_read(self->stream_, self->buffer_, *self->stringParser_,
+                             [self, onBody = std::move(onBody)](beast::error_code ec, std::size_t) mutable {
+                                 self->lowest().expires_never();
+                                 if (ec == http::error::body_limit) {
+                                     self->answered_->store(true);
+                                     self->deliver(std::move(onBody), Error{QStringLiteral("Request body too large")});
+                                     self->keepAlive_ = false;
+                                     return self->send(genericError(413));
+                                 }
+                                 if (ec) {
+                                     self->deliver(std::move(onBody), Error{fromStd(ec.message())});
+                                     return self->close();
+                                 }
+                                 self->bodyDone_ = true;
+                                 std::string& body = self->stringParser_->get().body();
+                                 self->deliver(std::move(onBody),
+                                               Result<QByteArray>(QByteArray(body.data(), static_cast<qsizetype>(body.size()))));
+                             });
+        });
+    }
+
+    void streamBody(std::uint64_t number, std::shared_ptr<BodySink> sink, std::function<void(Status)> onDone) override {
+        if (closed_ || number != number_ || answered_->load() || bodyStarted_) {
+            sink->finish(Error{QStringLiteral("The request is no longer open")}, [](Status) {});
+            return;
+        }
+        bodyStarted_ = true;
+        sink_ = std::move(sink);
+        onStreamDone_ = std::move(onDone);
+        if (bodyDone_) return finishStream(Status());
+        sendContinueThen([self = self()] {
+            self->streamParser_.emplace(std::move(*self->headerParser_));
+            self->streamParser_->body_limit(boost::none);
+            self->readChunk();
+        });
+    }
+
+private:
+    static Stream makeStream(Core& core, tcp::socket socket) {
+        if constexpr (std::is_same_v<Stream, TlsStream>) return Stream(std::move(socket), *core.tls);
+        else return Stream(std::move(socket));
+    }
+
+    std::shared_ptr<Session> self() { return std::static_pointer_cast<Session>(shared_from_this()); }
+    beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
+
+    bool claimAnswer(std::uint64_t number) {
+        if (closed_ || number != number_ || answered_->exchange(true)) return false;
+        return true;
+    }
+
+    void deliver(std::function<void(Result<QByteArray>)> onBody, Result<QByteArray> result) {
+        QObject* context = core_->context.data();
+        if (context == nullptr) return;
+        postTo(context, [onBody = std::move(onBody), result = std::move(result)]() mutable { onBody(std::move(result)); });
+    }
+
+    void readHeader() {
+        if (closed_) return;
+        ++number_;
+        answered_ = std::make_shared<std::atomic<bool>>(false);
+        headerParser_.emplace();
+        headerParser_->body_limit(boost::none);  // each way of reading the body sets its own
+        stringParser_.reset();
+        streamParser_.reset();
+        bodyStarted_ = bodyDone_ = continueSent_ = false;
+        lowest().expires_after(core_->config.idleTimeout);
+        http::async_read_header(stream_, buffer_, *headerParser_, [self = self()](beast::error_code ec, std::size_t) {
+            if (ec) return self->close();
+            self->lowest().expires_never();
+            self->dispatch();
+        });
+    }
+
+    void dispatch() {
+        const auto& header = headerParser_->get();
+        keepAlive_ = header.keep_alive();
+        isHead_ = header.method() == http::verb::head;
+        expectContinue_ = beast::iequals(header[http::field::expect], "100-continue");
+        bodyDone_ = headerParser_->is_done();
+
+        HttpRequest request;
+        request.method = fromStd(header.method_string());
+        const QUrl url(fromStd(header.target()));
+        request.path = url.path(QUrl::FullyDecoded);
+        for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) request.query[key] = value;
+        for (const auto& field : header) {
+            std::string name(field.name_string());
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+            request.headers[name] = std::string(field.value());
+        }
+        request.peerAddress = peerAddress_;
+        request.peerCertificateFingerprint = peerFingerprint_;
+        if (const auto length = headerParser_->content_length()) request.contentLength = *length;
+
+        const HttpHandler* handler = core_->router->find(request.method, request.path);
+        if (handler == nullptr) return respond(number_, genericError(404));
+
+        auto exchange = std::make_shared<Exchange>(core_, shared_from_this(), number_, std::move(request), answered_);
+        QObject* context = core_->context.data();
+        if (context == nullptr) return;  // the exchange answers 500 as it goes
+        postTo(context, [router = core_->router, handler, exchange = std::move(exchange)] {
+            try {
+                (*handler)(exchange);
+            } catch (...) {
+                exchange->respond(genericError(500));
+            }
+        });
+    }
+
+    void sendContinueThen(std::function<void()> next) {
+        if (!expectContinue_ || continueSent_) return next();
+        continueSent_ = true;
+        auto message = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+        lowest().expires_after(core_->config.idleTimeout);
+        http::async_write(stream_, *message, [self = self(), message, next = std::move(next)](beast::error_code ec, std::size_t) {
+            if (ec) return self->close();
+            next();
+        });
+    }
+
+    void readChunk() {
+        if (closed_ || !sink_) return;
+        auto& body = streamParser_->get().body();
+        body.data = chunk_.data();
+        body.size = chunk_.size();
+        body.more = true;
+        lowest().expires_after(core_->config.idleTimeout);
+        http::async_read(stream_, buffer_, *streamParser_, [self = self()](beast::error_code ec, std::size_t) {
+            self->onChunk(ec);
+        });
+    }
+
+    void onChunk(beast::error_code ec) {
+        if (ec == http::error::need_buffer) ec = {};
+        if (!sink_) return;
+        if (ec) {
+            finishStream(Error{QStringLiteral("The body ended early: ") + fromStd(ec.message())});
+            return close();
+        }
+        const std::size_t received = chunk_.size() - streamParser_->get().body().size;
+        const bool done = streamParser_->is_done();
+        bool more = true;
+        if (received > 0) {
+            std::weak_ptr<Session> weak = self();
+            more = sink_->write(std::string_view(chunk_.data(), received), [weak, core = core_] {
+                core->post([weak] {
+                    if (auto session = weak.lock()) session->readChunk();
+                });
+            });
+        }
+        if (done) {
+            lowest().expires_never();
+            bodyDone_ = true;
+            return finishStream(Status());
+        }
+        if (more) readChunk();
+        else lowest().expires_never();  // waiting for the sink to drain, not for the peer
+    }
+
+    void finishStream(Status status) {
+        auto sink = std::move(sink_);
+        sink_.reset();
+        auto onDone = std::move(onStreamDone_);
+        onStreamDone_ = nullptr;
+        QPointer<QObject> context = core_->context;
+        sink->finish(status, [context, onDone = std::move(onDone), status](Status written) mutable {
+            const Status outcome = status.ok() ? written : status;
+            if (!context || !onDone) return;
+            postTo(context.data(), [onDone = std::move(onDone), outcome] { onDone(outcome); });
+        });
+    }
+
+    // A body over the in-memory limit: drained (when the client is sending it) so the connection
+    // can carry the next request, then answered 413.
+    void refuseOversize() {
+        if (expectContinue_ && !continueSent_) {
+            keepAlive_ = false;  // the client holds the body back; it will not follow
+            return send(genericError(413));
+        }
+        const auto length = headerParser_->content_length();
+        if (!length || *length > kDiscardOversize) {
+            keepAlive_ = false;
+            return send(genericError(413));
+        }
+        discardBody([self = self()] { self->send(genericError(413)); });
+    }
+
+    void discardBody(std::function<void()> next) {
+        if (!streamParser_) {
+            streamParser_.emplace(std::move(*headerParser_));
+            streamParser_->body_limit(boost::none);
+        }
+        if (streamParser_->is_done()) {
+            bodyDone_ = true;
+            return next();
+        }
+        auto& body = streamParser_->get().body();
+        body.data = chunk_.data();
+        body.size = chunk_.size();
+        body.more = true;
+        lowest().expires_after(core_->config.idleTimeout);
+        http::async_read(stream_, buffer_, *streamParser_, [self = self(), next = std::move(next)](beast::error_code ec, std::size_t) mutable {
+            if (ec == http::error::need_buffer) ec = {};
+            if (ec) return self->close();
+            self->discardBody(std::move(next));
+        });
+    }
+
+    template <typename Message>
+    void fillHeader(Message& message, int status, const std::vector<std::pair<std::string, std::string>>& headers) {
+        message.version(11);
+        message.result(static_cast<unsigned>(status));
+        for (const auto& [name, value] : headers) message.set(name, value);
+        bool keep = keepAlive_;
+        if (!bodyDone_ && !bodyStarted_) {
+            const auto length = headerParser_ ? headerParser_->content_length() : boost::optional<std::uint64_t>();
+            const bool bodyHeldBack = expectContinue_ && !continueSent_;
+            if (bodyHeldBack || !length || *length > kDiscardOnAnswer) keep = false;
+        } else if (!bodyDone_) {
+            keep = false;  // a body in flight that nobody will finish reading
+        }
+        keepAlive_ = keep;
+        message.keep_alive(keep);
+    }
+
+    template <typename Message>
+    void write(std::shared_ptr<Message> message) {
+        auto serializer = std::make_shared<http::response_serializer<typename Message::body_type>>(*message);
+        writeSome(std::move(message), std::move(serializer));
+    }
+
+    template <typename Message, typename Serializer>
+    void writeSome(std::shared_ptr<Message> message, std::shared_ptr<Serializer> serializer) {
+        if (closed_) return;
+        lowest().expires_after(core_->config.idleTimeout);
+        http::async_write_some(stream_, *serializer, [self = self(), message, serializer](beast::error_code ec, std::size_t) {
+            if (ec) return self->close();
+            if (!serializer->is_done()) return self->writeSome(message, serializer);
+            self->lowest().expires_never();
+            self->afterAnswer();
+        });
+    }
+
+    void afterAnswer() {
+        if (!keepAlive_) return bodyDone_ || bodyStarted_ ? close() : linger();
+        if (bodyDone_) return readHeader();
+        if (bodyStarted_) return;  // the body is still streaming; its end decides
+        discardBody([self = self()] { self->readHeader(); });
+    }
+
+    // Closing a socket with unread bytes resets the connection, which can destroy the answer
+    // before the client reads it; so stop sending, read for a moment, then close.
+    void linger() {
+        beast::error_code ignored;
+        lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+        lowest().expires_after(kLingerTime);
+        lingerRead();
+    }
+    void lingerRead() {
+        lowest().async_read_some(asio::buffer(chunk_), [self = self()](beast::error_code ec, std::size_t) {
+            if (ec) return self->close();
+            self->lingerRead();
+        });
+    }
+
+    std::shared_ptr<Core> core_;
+    Stream stream_;
+    beast::flat_buffer buffer_;
+    std::vector<char> chunk_;
+    QString peerAddress_;
+    std::optional<QString> peerFingerprint_;
+    std::optional<http::request_parser<http::empty_body>> headerParser_;
+    std::optional<http::request_parser<http::string_body>> stringParser_;
+    std::optional<http::request_parser<http::buffer_body>> streamParser_;
+    std::shared_ptr<BodySink> sink_;
+    std::function<void(Status)> onStreamDone_;
+    std::shared_ptr<std::atomic<bool>> answered_ = std::make_shared<std::atomic<bool>>(false);
+    std::uint64_t number_ = 0;
+    bool closed_ = false;
+    bool keepAlive_ = true;
+    bool isHead_ = false;
+    bool expectContinue_ = false;
+    bool continueSent_ = false;
+    bool bodyStarted_ = false;
+    bool bodyDone_ = false;
+};
+
+}  // namespace
+
+namespace {
+
+template <typename Stream>
+void startSession(const std::shared_ptr<Core>& core, tcp::socket socket) {
+    auto session = std::make_shared<Session<Stream>>(core, std::move(socket));
+    core->sessions.remove_if([](const std::weak_ptr<SessionBase>& s) { return s.expired(); });
+    core->sessions.push_back(session);
+    session->start();
+}
+
+void accept(const std::shared_ptr<Core>& core) {
+    // The pending accept keeps only a weak hold: the io_context must not own what owns it.
+    std::weak_ptr<Core> weak = core;
+    core->acceptor.async_accept([weak](beast::error_code ec, tcp::socket socket) {
+        const auto core = weak.lock();
+        if (!core || ec == asio::error::operation_aborted || !core->acceptor.is_open()) return;
+        if (!ec) {
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            if (core->tls) startSession<TlsStream>(core, std::move(socket));
+            else startSession<PlainStream>(core, std::move(socket));
+        }
+        accept(core);
+    });
+}
+
+Status configureTls(Core& core, const TlsIdentityPem& identity, bool requestClientCertificate) {
+    try {
+        auto& tls = core.tls.emplace(ssl::context::tls_server);
+        tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                        ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+        tls.use_certificate_chain(asio::buffer(identity.certificatePem.constData(),
+                                               static_cast<std::size_t>(identity.certificatePem.size())));
+        tls.use_private_key(asio::buffer(identity.privateKeyPem.constData(),
+                                         static_cast<std::size_t>(identity.privateKeyPem.size())),
+                            ssl::context::pem);
+        if (SSL_CTX_check_private_key(tls.native_handle()) != 1)
+            return Error{QStringLiteral("The TLS private key does not match the certificate")};
+        if (requestClientCertificate) {
+            // Any certificate is taken: peers use self-signed ones and are told apart by fingerprint.
+            tls.set_verify_mode(ssl::verify_peer);
+            tls.set_verify_callback([](bool, ssl::verify_context&) { return true; });
+            static constexpr unsigned char kSessionContext[] = "quillmoss";
+            SSL_CTX_set_session_id_context(tls.native_handle(), kSessionContext, sizeof kSessionContext - 1);
+        }
+    } catch (const std::exception& error) {
+        return Error{QStringLiteral("Unusable TLS identity: ") + QString::fromUtf8(error.what())};
+    }
+    return {};
+}
+
+}  // namespace
+
+struct HttpServer::Impl {
+    std::shared_ptr<Core> core;
+    std::thread thread;
+    quint16 port = 0;
+    bool stopped = false;
+};
+
+Result<std::unique_ptr<HttpServer>> HttpServer::start(const HttpServerConfig& config,
+                                                      std::shared_ptr<const HttpRouter> router,
+                                                      QObject* handlerContext) {
+    auto core = std::make_shared<Core>(config, std::move(router), handlerContext);
+    if (config.tls) {
+        if (const Status status = configureTls(*core, *config.tls, config.requestClientCertificate); !status)
+            return status.error();
+    }
+    beast::error_code ec;
+    const auto address = asio::ip::make_address(config.address.toStdString(), ec);
+    if (ec) return Error{QStringLiteral("Invalid listen address %1").arg(config.address)};
+    const tcp::endpoint endpoint(address, config.port);
+    auto& acceptor = core->acceptor;
+    if (!acceptor.open(endpoint.protocol(), ec) && !acceptor.set_option(asio::socket_base::reuse_address(true), ec) &&
+        !acceptor.bind(endpoint, ec) && !acceptor.listen(asio::socket_base::max_listen_connections, ec)) {
+        auto impl = std::make_unique<Impl>();
+        impl->core = core;
+        impl->port = acceptor.local_endpoint().port();
+        accept(core);
+        impl->thread = std::thread([core] { core->ioc.run(); });
+        return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));
+    }
+    return Error{QStringLiteral("Could not listen on %1:%2: %3")
+                     .arg(config.address)
+                     .arg(config.port)
+                     .arg(QString::fromStdString(ec.message()))};
+}
+
+HttpServer::HttpServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+HttpServer::~HttpServer() { stop(); }
+
+quint16 HttpServer::port() const { return impl_->port; }
+
+bool HttpServer::https() const { return impl_->core->tls.has_value(); }
+
+void HttpServer::stop() {
+    if (impl_->stopped) return;
+    impl_->stopped = true;
+    auto core = impl_->core;
+    {
+        // Queued before new posts are refused, so it runs before the thread can end.
+        const std::lock_guard lock(core->mutex);
+        asio::post(core->ioc, [core] {
+            beast::error_code ignored;
+            core->acceptor.close(ignored);
+            for (const auto& weak : core->sessions)
+                if (auto session = weak.lock()) session->close();
+            core->sessions.clear();
+        });
+        core->accepting = false;
+    }
+    impl_->thread.join();
+}
+
+}  // namespace qm

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/foundation/result.h"
+#include "core/net/http_router.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace qm {
+
+struct TlsIdentityPem {
+    QByteArray privateKeyPem;
+    QByteArray certificatePem;
+};
+
+struct HttpServerConfig {
+    QString address = QStringLiteral("0.0.0.0");
+    quint16 port = 0;                   // 0 lets the system choose (tests)
+    std::optional<TlsIdentityPem> tls;  // absent: plain HTTP
+    // Ask clients for a certificate without requiring one, so a peer can prove its identity while
+    // browsers without one are served as before.
+    bool requestClientCertificate = false;
+    // How long a connection may stay silent while the server waits for a request or body bytes.
+    std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};
+};
+
+// An HTTP/1.1 server on a thread of its own. Requests are matched on that thread and handed to
+// their handler on the thread of `handlerContext`; bodies are read and written on the server
+// thread, so a slow client or disk never stalls the application thread or other clients.
+class HttpServer {
+public:
+    // Binds and starts serving; fails when the address cannot be bound or the TLS identity is
+    // unusable.
+    static Result<std::unique_ptr<HttpServer>> start(const HttpServerConfig& config,
+                                                     std::shared_ptr<const HttpRouter> router,
+                                                     QObject* handlerContext);
+    ~HttpServer();
+
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    quint16 port() const;
+    bool https() const;
+
+    // Closes the listener and every connection at once (requests in progress are cut off) and
+    // waits for the server thread to end. Idempotent.
+    void stop();
+
+    struct Impl;
+
+private:
+    explicit HttpServer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qm

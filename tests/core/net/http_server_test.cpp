@@ -1,0 +1,330 @@
+#include "core/net/http_server.h"
+#include "core/net/queued_file_writer.h"
+#include "support/event_loop.h"
+#include "support/process_runner.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <atomic>
+#include <thread>
+
+namespace qm {
+namespace {
+
+using test::processEventsUntil;
+using test::runProcess;
+
+HttpResponse json(int status, const QByteArray& body) {
+    return HttpResponse{status, {{"content-type", "application/json"}}, body};
+}
+
+QByteArray sha256OfFile(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result().toHex();
+}
+
+void writeRandomFile(const QString& path, qint64 size) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray block(1024 * 1024, Qt::Uninitialized);
+    quint32 seed = 7;
+    for (auto& c : block) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 24);
+    for (qint64 left = size; left > 0; left -= block.size()) file.write(block.constData(), std::min<qint64>(left, block.size()));
+}
+
+// A sink that holds every chunk in memory and pauses the server after each `pauseEvery` bytes
+// until the test lets it go on; it records the most it ever held unacknowledged.
+class RecordingSink final : public BodySink {
+public:
+    bool write(std::string_view chunk, std::function<void()> resume) override {
+        data.append(chunk.data(), static_cast<qsizetype>(chunk.size()));
+        pending += chunk.size();
+        if (pending < limit) return true;
+        pending = 0;
+        std::thread([resume = std::move(resume)] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            resume();
+        }).detach();
+        ++pauses;
+        return false;
+    }
+    void finish(Status status, std::function<void(Status)> done) override { done(status); }
+
+    QByteArray data;
+    std::size_t pending = 0;
+    std::size_t limit = 256 * 1024;
+    std::atomic<int> pauses = 0;
+};
+
+class HttpServerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        router_ = std::make_shared<HttpRouter>();
+        router_->get(QStringLiteral("/info"), [](const auto& ex) { ex->respond(json(200, R"({"alias":"a"})")); });
+        router_->post(QStringLiteral("/echo"), [this](const auto& ex) {
+            ex->readBody([ex, this](Result<QByteArray> body) {
+                lastBodyError_ = body ? QString() : body.error().message;
+                if (body) ex->respond(json(200, *body));
+            });
+        });
+        router_->post(QStringLiteral("/query"), [](const auto& ex) {
+            const auto& r = ex->request();
+            ex->respond(json(200, (r.queryValue(QStringLiteral("a")).value_or(QStringLiteral("null")) + u'|' +
+                                   r.peerAddress + u'|' + r.peerCertificateFingerprint.value_or(QStringLiteral("none")))
+                                      .toUtf8()));
+        });
+        router_->post(QStringLiteral("/throws"), [](const auto&) { throw std::runtime_error("handler failed"); });
+        router_->post(QStringLiteral("/dropped"), [](const auto&) {});
+        router_->post(QStringLiteral("/later"), [](const auto& ex) {
+            QTimer::singleShot(400, [ex] { ex->respond(json(200, "{}")); });
+        });
+        router_->get(QStringLiteral("/download"), [this](const auto& ex) {
+            ex->respondFile(200, {{"content-type", "application/octet-stream"}}, dir_.filePath(QStringLiteral("source")));
+        });
+        router_->post(QStringLiteral("/upload"), [this](const auto& ex) {
+            const int fd = ::open(dir_.filePath(QStringLiteral("uploaded")).toLocal8Bit().constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            auto sink = std::make_shared<QueuedFileWriter>(fd, QueuedFileWriter::Options{});
+            ex->streamBody(sink, [ex, this](Status status) {
+                uploadStatus_ = status;
+                ex->respond(json(status ? 200 : 500, "{}"));
+            });
+        });
+        router_->post(QStringLiteral("/slow-sink"), [this](const auto& ex) {
+            ex->streamBody(slowSink_, [ex, this](Status status) {
+                uploadStatus_ = status;
+                ex->respond(json(200, "{}"));
+            });
+        });
+    }
+
+    void start(HttpServerConfig config = {}) {
+        config.address = QStringLiteral("127.0.0.1");
+        config.port = 0;
+        auto server = HttpServer::start(config, router_, QCoreApplication::instance());
+        ASSERT_TRUE(server.ok()) << server.error().message.toStdString();
+        server_ = std::move(server).value();
+        base_ = QStringLiteral("%1://127.0.0.1:%2").arg(config.tls ? QStringLiteral("https") : QStringLiteral("http")).arg(server_->port());
+    }
+
+    QString url(const QString& path) const { return base_ + path; }
+
+    std::shared_ptr<HttpRouter> router_;
+    std::unique_ptr<HttpServer> server_;
+    QString base_;
+    QTemporaryDir dir_;
+    QString lastBodyError_;
+    std::optional<Status> uploadStatus_;
+    std::shared_ptr<RecordingSink> slowSink_ = std::make_shared<RecordingSink>();
+};
+
+TEST_F(HttpServerTest, AnswersByMethodAndPath) {
+    start();
+    struct Case {
+        QStringList args;
+        QByteArray expected;  // "<status> <body>"
+    } const cases[] = {
+        {{QStringLiteral("-X"), QStringLiteral("GET"), url(QStringLiteral("/info"))}, R"(200 {"alias":"a"})"},
+        {{QStringLiteral("-X"), QStringLiteral("POST"), url(QStringLiteral("/info"))}, "404 Not Found"},
+        {{url(QStringLiteral("/nothing"))}, "404 Not Found"},
+        {{QStringLiteral("-X"), QStringLiteral("POST"), url(QStringLiteral("/throws"))}, "500 Internal Server Error"},
+        {{QStringLiteral("-X"), QStringLiteral("POST"), url(QStringLiteral("/dropped"))}, "500 Internal Server Error"},
+        {{QStringLiteral("-X"), QStringLiteral("POST"), url(QStringLiteral("/query?a=x%20y&b=2"))}, "200 x y|127.0.0.1|none"},
+        {{QStringLiteral("--data-binary"), QStringLiteral("hello"), url(QStringLiteral("/echo"))}, "200 hello"},
+    };
+    for (const auto& c : cases) {
+        const auto result = runProcess(QStringLiteral("curl"), QStringList{QStringLiteral("-sS"), QStringLiteral("-w"), QStringLiteral("%{http_code} ")} + c.args);
+        // write-out comes after the body; reorder to "<status> <body>"
+        const QByteArray status = result.out.right(4).trimmed();
+        const QByteArray body = result.out.left(result.out.size() - 4);
+        EXPECT_EQ(status + ' ' + body, c.expected) << c.args.join(u' ').toStdString();
+    }
+}
+
+TEST_F(HttpServerTest, HeadAnswersLikeGetWithoutBody) {
+    start();
+    const auto result = runProcess(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-I"), url(QStringLiteral("/info"))});
+    EXPECT_TRUE(result.out.startsWith("HTTP/1.1 200 OK")) << result.out.toStdString();
+    EXPECT_TRUE(result.out.toLower().contains("content-length: 13")) << result.out.toStdString();
+    EXPECT_TRUE(result.out.toLower().contains("content-type: application/json"));
+    EXPECT_FALSE(result.out.contains("alias"));
+}
+
+TEST_F(HttpServerTest, OversizedBodyIsRefusedAndTheConnectionStaysUsable) {
+    start();
+    const QString big = dir_.filePath(QStringLiteral("big"));
+    writeRandomFile(big, HttpExchange::kMaxBufferedBody + 1);
+    const auto result = runProcess(QStringLiteral("curl"),
+        {QStringLiteral("-s"), QStringLiteral("-H"), QStringLiteral("Expect:"), QStringLiteral("--data-binary"), u'@' + big,
+         QStringLiteral("-w"), QStringLiteral(" %{http_code} %{num_connects}\n"), url(QStringLiteral("/echo")),
+         QStringLiteral("--next"), QStringLiteral("-s"), QStringLiteral("-w"), QStringLiteral(" %{http_code} %{num_connects}\n"),
+         url(QStringLiteral("/info"))});
+    EXPECT_EQ(result.out, QByteArray(R"({"message":"Request body too large"} 413 1)" "\n" R"({"alias":"a"} 200 0)" "\n"));
+    EXPECT_EQ(lastBodyError_, QStringLiteral("Request body too large"));
+}
+
+TEST_F(HttpServerTest, ALateAnswerDoesNotHoldOtherClients) {
+    start();
+    QProcess slow;
+    slow.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-X"), QStringLiteral("POST"), url(QStringLiteral("/later"))});
+    slow.waitForStarted();
+    // A client that connects and says nothing must not block anyone either.
+    QProcess silent;
+    silent.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/%1; sleep 2").arg(server_->port())});
+    silent.waitForStarted();
+    const auto fast = runProcess(QStringLiteral("curl"), {QStringLiteral("-s"), url(QStringLiteral("/info"))});
+    EXPECT_EQ(fast.out, R"({"alias":"a"})");
+    EXPECT_NE(slow.state(), QProcess::NotRunning);
+    ASSERT_TRUE(processEventsUntil([&] { return slow.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(slow.readAllStandardOutput(), "{}");
+    silent.kill();
+    silent.waitForFinished();
+}
+
+TEST_F(HttpServerTest, StreamsUploadsToDiskAndDownloadsFromIt) {
+    start();
+    const QString source = dir_.filePath(QStringLiteral("source"));
+    writeRandomFile(source, 24 * 1024 * 1024 + 17);
+    // curl sends "Expect: 100-continue" for large bodies; the server must answer it.
+    const auto up = runProcess(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--data-binary"), u'@' + source, url(QStringLiteral("/upload"))});
+    EXPECT_EQ(up.out, "{}") << up.err.toStdString();
+    ASSERT_TRUE(uploadStatus_.has_value());
+    EXPECT_TRUE(uploadStatus_->ok());
+    EXPECT_EQ(sha256OfFile(dir_.filePath(QStringLiteral("uploaded"))), sha256OfFile(source));
+
+    const QString downloaded = dir_.filePath(QStringLiteral("downloaded"));
+    const auto down = runProcess(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), downloaded, url(QStringLiteral("/download"))});
+    EXPECT_EQ(down.exitCode, 0);
+    EXPECT_EQ(sha256OfFile(downloaded), sha256OfFile(source));
+}
+
+TEST_F(HttpServerTest, StopsReadingWhileTheSinkIsFull) {
+    start();
+    const QString source = dir_.filePath(QStringLiteral("source"));
+    writeRandomFile(source, 4 * 1024 * 1024);
+    const auto up = runProcess(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--data-binary"), u'@' + source, url(QStringLiteral("/slow-sink"))});
+    EXPECT_EQ(up.out, "{}") << up.err.toStdString();
+    EXPECT_GE(slowSink_->pauses.load(), 10);
+    QFile file(source);
+    file.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(slowSink_->data == file.readAll());
+}
+
+TEST_F(HttpServerTest, ABodyCutShortFailsTheUploadAndStopCutsRunningOnes) {
+    HttpServerConfig config;
+    config.idleTimeout = std::chrono::milliseconds(300);
+    start(config);
+    // Announces 1000 bytes, sends 10, then goes silent.
+    QProcess cut;
+    cut.start(QStringLiteral("bash"), {QStringLiteral("-c"),
+        QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/%1; printf 'POST /upload HTTP/1.1\\r\\nHost: x\\r\\nContent-Length: 1000\\r\\n\\r\\n0123456789' >&3; sleep 3").arg(server_->port())});
+    ASSERT_TRUE(processEventsUntil([&] { return uploadStatus_.has_value(); }));
+    EXPECT_FALSE(uploadStatus_->ok());
+    cut.kill();
+    cut.waitForFinished();
+
+    uploadStatus_.reset();
+    QFile::remove(dir_.filePath(QStringLiteral("uploaded")));
+    server_->stop();
+    start();
+    QProcess running;
+    running.start(QStringLiteral("bash"), {QStringLiteral("-c"),
+        QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/%1; printf 'POST /upload HTTP/1.1\\r\\nHost: x\\r\\nContent-Length: 1000\\r\\n\\r\\n0123' >&3; sleep 5").arg(server_->port())});
+    running.waitForStarted();
+    processEventsUntil([&] { return QFile::exists(dir_.filePath(QStringLiteral("uploaded"))); });
+    processEventsUntil([] { return false; }, 200);
+    server_->stop();
+    ASSERT_TRUE(processEventsUntil([&] { return uploadStatus_.has_value(); }));
+    EXPECT_FALSE(uploadStatus_->ok());
+    running.kill();
+    running.waitForFinished();
+}
+
+class HttpsServerTest : public HttpServerTest {
+protected:
+    QByteArray makeIdentity(const QString& name) {
+        const QString key = dir_.filePath(name + QStringLiteral(".key"));
+        const QString cert = dir_.filePath(name + QStringLiteral(".crt"));
+        const auto made = runProcess(QStringLiteral("openssl"),
+            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
+             QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert, QStringLiteral("-subj"), QStringLiteral("/CN=") + name,
+             QStringLiteral("-days"), QStringLiteral("2")});
+        EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
+        const auto fp = runProcess(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-in"), cert, QStringLiteral("-noout"),
+                                                              QStringLiteral("-fingerprint"), QStringLiteral("-sha256")});
+        return fp.out.trimmed().split('=').last().replace(":", "");
+    }
+    TlsIdentityPem readIdentity(const QString& name) {
+        QFile key(dir_.filePath(name + QStringLiteral(".key")));
+        QFile cert(dir_.filePath(name + QStringLiteral(".crt")));
+        key.open(QIODevice::ReadOnly);
+        cert.open(QIODevice::ReadOnly);
+        return {key.readAll(), cert.readAll()};
+    }
+};
+
+TEST_F(HttpsServerTest, ServesTlsAndReportsTheClientCertificate) {
+    makeIdentity(QStringLiteral("server"));
+    const QByteArray clientFingerprint = makeIdentity(QStringLiteral("client"));
+    HttpServerConfig config;
+    config.tls = readIdentity(QStringLiteral("server"));
+    config.requestClientCertificate = true;
+    start(config);
+    EXPECT_TRUE(server_->https());
+
+    const auto anonymous = runProcess(QStringLiteral("curl"), {QStringLiteral("-sk"), QStringLiteral("-X"), QStringLiteral("POST"), url(QStringLiteral("/query?a=1"))});
+    EXPECT_EQ(anonymous.out, "1|127.0.0.1|none");
+    const auto identified = runProcess(QStringLiteral("curl"),
+        {QStringLiteral("-sk"), QStringLiteral("--cert"), dir_.filePath(QStringLiteral("client.crt")), QStringLiteral("--key"),
+         dir_.filePath(QStringLiteral("client.key")), QStringLiteral("-X"), QStringLiteral("POST"), url(QStringLiteral("/query?a=1"))});
+    EXPECT_EQ(identified.out, "1|127.0.0.1|" + clientFingerprint);
+
+    const QString source = dir_.filePath(QStringLiteral("source"));
+    writeRandomFile(source, 8 * 1024 * 1024 + 3);
+    const auto up = runProcess(QStringLiteral("curl"), {QStringLiteral("-sk"), QStringLiteral("--data-binary"), u'@' + source, url(QStringLiteral("/upload"))});
+    EXPECT_EQ(up.out, "{}") << up.err.toStdString();
+    EXPECT_EQ(sha256OfFile(dir_.filePath(QStringLiteral("uploaded"))), sha256OfFile(source));
+}
+
+TEST_F(HttpsServerTest, AnUnusableIdentityFailsTheStart) {
+    makeIdentity(QStringLiteral("one"));
+    makeIdentity(QStringLiteral("two"));
+    const struct {
+        TlsIdentityPem identity;
+    } cases[] = {
+        {{QByteArray("not a key"), readIdentity(QStringLiteral("one")).certificatePem}},
+        {{readIdentity(QStringLiteral("one")).privateKeyPem, readIdentity(QStringLiteral("two")).certificatePem}},
+    };
+    for (const auto& c : cases) {
+        HttpServerConfig config;
+        config.address = QStringLiteral("127.0.0.1");
+        config.tls = c.identity;
+        EXPECT_FALSE(HttpServer::start(config, router_, QCoreApplication::instance()).ok());
+    }
+}
+
+TEST(HttpServerListen, ATakenPortFailsTheStart) {
+    HttpServerConfig config;
+    config.address = QStringLiteral("127.0.0.1");
+    auto router = std::make_shared<HttpRouter>();
+    auto first = HttpServer::start(config, router, QCoreApplication::instance());
+    ASSERT_TRUE(first.ok());
+    config.port = first.value()->port();
+    const auto second = HttpServer::start(config, router, QCoreApplication::instance());
+    ASSERT_FALSE(second.ok());
+    EXPECT_TRUE(second.error().message.contains(QStringLiteral("Could not listen")));
+}
+
+}  // namespace
+}  // namespace qm
