@@ -25,7 +25,7 @@ namespace qm {
 class AppDatabase {
 public:
     struct Options {
-        QString folder;  // empty: the application support folder
+        QString folder = {};  // empty: the application support folder
         SqliteConnection::StatementObserver statementObserver = {};
     };
 

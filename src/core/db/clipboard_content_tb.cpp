@@ -25,8 +25,7 @@ ClipboardContentTbData ClipboardContentTbData::fromCells(const Cells& cells) {
 }
 
 WriteSet ClipboardContentTbCompanion::toWriteSet() const {
-    return {&ClipboardContentTbData::table(),
-            {slotValue(id), slotValue(content), slotValue(createTime), slotValue(sender), slotValue(base64Encoded)}};
+    return makeWriteSet(ClipboardContentTbData::table(), id, content, createTime, sender, base64Encoded);
 }
 
 }  // namespace qm

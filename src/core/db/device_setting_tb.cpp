@@ -23,7 +23,7 @@ DeviceSettingTbData DeviceSettingTbData::fromCells(const Cells& cells) {
 }
 
 WriteSet DeviceSettingTbCompanion::toWriteSet() const {
-    return {&DeviceSettingTbData::table(), {slotValue(id), slotValue(did), slotValue(enableClipboardSync)}};
+    return makeWriteSet(DeviceSettingTbData::table(), id, did, enableClipboardSync);
 }
 
 }  // namespace qm

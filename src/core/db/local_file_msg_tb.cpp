@@ -43,11 +43,7 @@ LocalFileMsgTbData LocalFileMsgTbData::fromCells(const Cells& cells) {
 }
 
 WriteSet LocalFileMsgTbCompanion::toWriteSet() const {
-    return {&LocalFileMsgTbData::table(),
-            {slotValue(id), slotValue(fileId), slotValue(msgId), slotValue(fileName), slotValue(fileType),
-             slotValue(fileSize), slotValue(noWait), slotValue(maxDownloadTimes), slotValue(getUrl), slotValue(putUrl),
-             slotValue(fileLocalPath), slotValue(isUpload), slotValue(percent), slotValue(fileHandleState),
-             slotValue(fileHandleMsg)}};
+    return makeWriteSet(LocalFileMsgTbData::table(), id, fileId, msgId, fileName, fileType, fileSize, noWait, maxDownloadTimes, getUrl, putUrl, fileLocalPath, isUpload, percent, fileHandleState, fileHandleMsg);
 }
 
 }  // namespace qm

@@ -36,10 +36,7 @@ LocalMsgDataTbData LocalMsgDataTbData::fromCells(const Cells& cells) {
 }
 
 WriteSet LocalMsgDataTbCompanion::toWriteSet() const {
-    return {&LocalMsgDataTbData::table(),
-            {slotValue(id), slotValue(msgId), slotValue(msgType), slotValue(sourceType), slotValue(msgData),
-             slotValue(senderDeviceId), slotValue(receiverDeviceId), slotValue(chatSearchKey), slotValue(timestamp),
-             slotValue(userId), slotValue(status)}};
+    return makeWriteSet(LocalMsgDataTbData::table(), id, msgId, msgType, sourceType, msgData, senderDeviceId, receiverDeviceId, chatSearchKey, timestamp, userId, status);
 }
 
 }  // namespace qm

@@ -44,11 +44,7 @@ MessageEntityTbData MessageEntityTbData::fromCells(const Cells& cells) {
 }
 
 WriteSet MessageEntityTbCompanion::toWriteSet() const {
-    return {&MessageEntityTbData::table(),
-            {slotValue(entityId), slotValue(msgEntityType), slotValue(id), slotValue(fileName), slotValue(fileType),
-             slotValue(mediaId), slotValue(path), slotValue(savedToGallery), slotValue(fileSize), slotValue(data),
-             slotValue(status), slotValue(messageType), slotValue(base64Encoded), slotValue(senderAlias),
-             slotValue(senderDeviceId), slotValue(receiverAlias), slotValue(receiverDeviceId), slotValue(timestamp)}};
+    return makeWriteSet(MessageEntityTbData::table(), entityId, msgEntityType, id, fileName, fileType, mediaId, path, savedToGallery, fileSize, data, status, messageType, base64Encoded, senderAlias, senderDeviceId, receiverAlias, receiverDeviceId, timestamp);
 }
 
 }  // namespace qm

@@ -29,9 +29,7 @@ PanLocalEntityTbData PanLocalEntityTbData::fromCells(const Cells& cells) {
 }
 
 WriteSet PanLocalEntityTbCompanion::toWriteSet() const {
-    return {&PanLocalEntityTbData::table(),
-            {slotValue(id), slotValue(fileName), slotValue(fileType), slotValue(fileSize), slotValue(webdavClientId),
-             slotValue(panPath), slotValue(localPath), slotValue(timestamp)}};
+    return makeWriteSet(PanLocalEntityTbData::table(), id, fileName, fileType, fileSize, webdavClientId, panPath, localPath, timestamp);
 }
 
 }  // namespace qm

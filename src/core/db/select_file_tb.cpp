@@ -22,7 +22,7 @@ SelectFileTbData SelectFileTbData::fromCells(const Cells& cells) {
 }
 
 WriteSet SelectFileTbCompanion::toWriteSet() const {
-    return {&SelectFileTbData::table(), {slotValue(id), slotValue(fileName), slotValue(filePath)}};
+    return makeWriteSet(SelectFileTbData::table(), id, fileName, filePath);
 }
 
 }  // namespace qm

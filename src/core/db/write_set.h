@@ -19,6 +19,15 @@ struct WriteSet {
     bool hasPresentSlot() const;
 };
 
+// A write set from the typed slots of a …Companion, in declared column order.
+template <typename... Slots>
+WriteSet makeWriteSet(const TableSpec& table, const Slots&... values) {
+    WriteSet writeSet{&table, {}};
+    writeSet.slotValues.reserve(sizeof...(values));
+    (writeSet.slotValues.push_back(slotValue(values)), ...);
+    return writeSet;
+}
+
 enum class WriteKind { Insert, Update };
 
 // "LocalMsgDataTbCompanion(id: Value.absent(), msgId: Value(m-0001), …)"
