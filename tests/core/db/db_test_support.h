@@ -4,6 +4,7 @@
 #include "core/foundation/app_paths.h"
 #include "core/foundation/logger.h"
 #include "support/event_loop.h"
+#include "support/qt_print.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -13,13 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
 #include <mutex>
 #include <optional>
 #include <vector>
-
-// Readable QString values in assertion messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace qm::test {
 
