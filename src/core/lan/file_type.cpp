@@ -1,5 +1,7 @@
 #include "core/lan/file_type.h"
 
+#include "core/i18n/translations.h"
+
 #include <QMimeDatabase>
 
 #include <array>
@@ -25,6 +27,20 @@ QString fileTypeNameOf(FileType type) {
         if (value == type) return QString::fromLatin1(name);
     }
     return QStringLiteral("other");
+}
+
+QString fileTypeName(FileType type) {
+    const auto& general = t().general;
+    switch (type) {
+    case FileType::image: return general.images();
+    case FileType::video: return general.videos();
+    case FileType::pdf: return QStringLiteral("PDF");
+    case FileType::text: return general.text();
+    case FileType::apk: return QStringLiteral("APK");
+    case FileType::other:
+    case FileType::direct: return general.file();
+    }
+    return general.file();
 }
 
 std::optional<FileType> parseFileTypeName(const QString& name) {

@@ -14,6 +14,9 @@ enum class FileType { image, video, pdf, text, apk, other, direct };
 
 QString fileTypeNameOf(FileType type);  // the value's own name: "image", "pdf", ...
 
+// The label lists show for a kind, in the current locale.
+QString fileTypeName(FileType type);
+
 // The value whose name is exactly `name`.
 std::optional<FileType> parseFileTypeName(const QString& name);
 

@@ -2,6 +2,8 @@
 #include "core/lan/discovery_dtos.h"
 #include "core/lan/transfer_dtos.h"
 
+#include "core/i18n/locale_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -250,6 +252,15 @@ TEST(FileTypeRules, MimeNamesStoredNamesAndExtensions) {
     EXPECT_EQ(guessFileType(QStringLiteral("a.tar.apk")), FileType::apk);
     EXPECT_EQ(guessFileType(QStringLiteral("README")), FileType::other);
     EXPECT_EQ(guessFileType(QStringLiteral("a.txt.zip")), FileType::other);
+}
+
+TEST(FileTypeRules, DisplayLabelsInEnglish) {
+    LocaleSettings::instance().setLocale(AppLocale::en);
+    const std::pair<FileType, const char*> cases[] = {{FileType::image, "Images"}, {FileType::video, "Videos"},
+                                                      {FileType::pdf, "PDF"},      {FileType::text, "Text"},
+                                                      {FileType::apk, "APK"},      {FileType::other, "File"},
+                                                      {FileType::direct, "File"}};
+    for (const auto& [type, label] : cases) EXPECT_EQ(fileTypeName(type).toStdString(), label);
 }
 
 }  // namespace
