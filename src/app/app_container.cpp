@@ -39,16 +39,16 @@ Result<SettingsNotifier*> AppContainer::settings() {
     if (!settings_) {
         const Result<PersistenceService*> store = persistence();
         if (!store) return store.error();
-        const Result<std::shared_ptr<const DeviceInfoResult>> info = deviceRawInfo();
+        const Result<DeviceInfoResult> info = deviceRawInfo();
         if (!info) return info.error();
-        settings_ = std::make_unique<SettingsNotifier>(*store.value(), info.value()->defaultAlias);
+        settings_ = std::make_unique<SettingsNotifier>(*store.value(), info.value().defaultAlias);
     }
     return settings_.get();
 }
 
-Result<std::shared_ptr<const DeviceInfoResult>> AppContainer::deviceRawInfo() const {
+Result<DeviceInfoResult> AppContainer::deviceRawInfo() const {
     if (!overrides_.deviceRawInfo) return notInitialized(QStringLiteral("deviceRawInfoProvider"));
-    return overrides_.deviceRawInfo;
+    return *overrides_.deviceRawInfo;
 }
 
 QStringList AppContainer::appArguments() const { return overrides_.appArguments.value_or(QStringList()); }

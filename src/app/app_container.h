@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/cloud/im_service.h"
+#include "core/foundation/device_info.h"
 #include "core/foundation/notifier.h"
 #include "core/foundation/result.h"
 
@@ -14,14 +15,13 @@ namespace qm {
 
 class PersistenceService;
 class SettingsNotifier;
-struct DeviceInfoResult;
 struct DynamicColors;
 
 // What `main` learns before the container exists and hands to it. A value left empty is "not
 // given": reading it from the container then behaves as the container documents.
 struct StartupOverrides {
     std::shared_ptr<PersistenceService> persistence;
-    std::shared_ptr<const DeviceInfoResult> deviceRawInfo;
+    std::optional<DeviceInfoResult> deviceRawInfo;
     std::optional<QStringList> appArguments;
     std::optional<bool> tv;
     std::optional<std::shared_ptr<const DynamicColors>> dynamicColors;  // given, possibly as none (null)
@@ -42,7 +42,7 @@ public:
     // fails as those two do when start-up gave none.
     Result<SettingsNotifier*> settings();
     // This machine as the platform describes it; "deviceRawInfoProvider not initialized" without it.
-    Result<std::shared_ptr<const DeviceInfoResult>> deviceRawInfo() const;
+    Result<DeviceInfoResult> deviceRawInfo() const;
     // The command-line arguments (without the program); empty when not given.
     QStringList appArguments() const;
     // Whether this device is a TV; "tvProvider not initialized" without it.

@@ -1,12 +1,57 @@
 #include "app/app_container.h"
+#include "app/error_hooks.h"
+#include "app/startup.h"
+#include "core/foundation/exit_hooks.h"
+#include "core/i18n/locale_settings.h"
+#include "core/i18n/translation_provider.h"
+#include "core/settings/persistence_service.h"
 #include "ui/window/main_window.h"
 
-#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// Start-up cannot go on without the settings store or the device id.
+int startFailed(const QString& what, const qm::Error& error) {
+    std::fprintf(stderr, "%s: %s\n", what.toLocal8Bit().constData(), error.message.toLocal8Bit().constData());
+    return 1;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
-    qm::AppContainer container;
+    qm::GuardedApplication application(argc, argv);
+    const QStringList arguments = application.arguments().mid(1);
+    qm::LocaleSettings& locales = qm::LocaleSettings::instance();
+
+    qm::PersistenceSetup setup;
+    setup.setLocaleRaw = [&locales](const QString& tag) { locales.setLocaleRaw(tag); };
+    setup.useDeviceLocale = [&locales] { locales.useDeviceLocale(); };
+    qm::Result<std::unique_ptr<qm::PersistenceService>> opened = qm::PersistenceService::initialize(setup);
+    if (!opened.ok()) return startFailed(QStringLiteral("Cannot open the settings"), opened.error());
+    const std::shared_ptr<qm::PersistenceService> store = std::move(opened).value();
+
     qm::MainWindow window;
-    window.show();
-    return QApplication::exec();
+    const bool sleep = qm::preInit(*store, arguments, window);
+
+    qm::StartupOverrides overrides;
+    overrides.persistence = store;
+    const qm::Result<qm::DeviceInfoResult> deviceInfo = qm::getDeviceInfo(*store);
+    if (!deviceInfo.ok()) return startFailed(QStringLiteral("Cannot make the device id"), deviceInfo.error());
+    overrides.deviceRawInfo = *deviceInfo;
+    overrides.appArguments = arguments;
+    overrides.tv = false;               // only Android reports TVs
+    overrides.dynamicColors = nullptr;  // desktop systems give no dynamic colour schemes
+    overrides.sleep = sleep;
+
+    qm::TranslationProvider translations(locales);
+    qm::AppContainer container(std::move(overrides));
+
+    qm::installErrorHooks();
+    // The home shell starts the second step after its first frame.
+    QTimer::singleShot(0, &container, [&container] { qm::postInit(container); });
+    QApplication::exec();
+    qm::exitApplication();
 }

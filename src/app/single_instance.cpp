@@ -1,24 +1,14 @@
 #include "app/single_instance.h"
 
 #include "core/lan/api_route.h"
+#include "core/net/dio_collection.h"
 
-#include <curl/curl.h>
+#include <QEventLoop>
+#include <QObject>
 
-#include <memory>
+#include <optional>
 
 namespace qm {
-namespace {
-
-using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
-
-size_t discardBody(char*, size_t size, size_t count, void*) { return size * count; }
-
-void setBlob(CURL* curl, CURLoption option, const QByteArray& bytes) {
-    curl_blob blob{const_cast<char*>(bytes.constData()), static_cast<size_t>(bytes.size()), CURL_BLOB_COPY};
-    curl_easy_setopt(curl, option, &blob);
-}
-
-}  // namespace
 
 QString showUrl(const ShowRequest& request) {
     return targetDirect(ApiRoute::show, QStringLiteral("127.0.0.1"), request.port, request.https,
@@ -26,39 +16,22 @@ QString showUrl(const ShowRequest& request) {
 }
 
 Status askRunningInstanceToShow(const ShowRequest& request) {
-    const CurlHandle curl(curl_easy_init(), &curl_easy_cleanup);
-    if (!curl) return Error{QStringLiteral("cannot make an HTTP request")};
-    const QByteArray url = showUrl(request).toUtf8();
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl.get(), CURLOPT_POST, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, "");
-    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, 0L);
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kShowConnectWait.count()));
-    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS,
-                     static_cast<long>((kShowConnectWait + kShowAnswerWait).count()));
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &discardBody);
-    char detail[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, detail);
-    if (request.https) {
-        // Instances present self-signed certificates; this device shows its own identity.
-        curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYPEER, 0L);
-        curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYHOST, 0L);
-        curl_easy_setopt(curl.get(), CURLOPT_SSLCERTTYPE, "PEM");
-        setBlob(curl.get(), CURLOPT_SSLCERT_BLOB, request.identity.certificate.toUtf8());
-        curl_easy_setopt(curl.get(), CURLOPT_SSLKEYTYPE, "PEM");
-        setBlob(curl.get(), CURLOPT_SSLKEY_BLOB, request.identity.privateKey.toUtf8());
-    }
+    const auto engine = std::make_shared<CurlEngine>(QStringLiteral("single-instance"));
+    const auto client = createDio(kShowConnectWait, request.identity, engine);
+    ClientRequest show = ClientRequest::post(showUrl(request));
+    // A first instance that accepts but never answers must not hold this start forever.
+    show.totalTimeout = kShowConnectWait + kShowAnswerWait;
 
-    const CURLcode result = curl_easy_perform(curl.get());
-    if (result != CURLE_OK) {
-        return Error{QString::fromUtf8(detail[0] != '\0' ? detail : curl_easy_strerror(result))};
-    }
-    long status = 0;
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status > 299) return Error{QStringLiteral("the answer has the status %1").arg(status)};
-    return {};
+    // Start-up waits here, before the first frame, so a local loop serves the answer.
+    QObject receiver;
+    QEventLoop loop;
+    std::optional<Status> outcome;
+    client->send(std::move(show), &receiver, [&](const ClientResult& result) {
+        outcome = result.ok() ? Status() : Status(Error{result.failure().toString()});
+        loop.quit();
+    });
+    if (!outcome) loop.exec();
+    return *outcome;
 }
 
 }  // namespace qm

@@ -31,6 +31,8 @@ TEST(AppContainer, StartValuesComeThroughUnchanged) {
     overrides.tv = true;
     overrides.dynamicColors = nullptr;  // given as none: a value, not a failure
     overrides.sleep = true;
+    overrides.deviceRawInfo = DeviceInfoResult{QStringLiteral("sp_1"), DeviceType::desktop, QStringLiteral("Linux"),
+                                               QStringLiteral("host")};
     AppContainer container(std::move(overrides));
 
     EXPECT_EQ(container.appArguments(), (QStringList{QStringLiteral("-v"), QStringLiteral("autostart")}));
@@ -39,6 +41,8 @@ TEST(AppContainer, StartValuesComeThroughUnchanged) {
     ASSERT_TRUE(container.dynamicColors().ok());
     EXPECT_EQ(*container.dynamicColors(), nullptr);
     EXPECT_TRUE(container.sleep().state());
+    ASSERT_TRUE(container.deviceRawInfo().ok());
+    EXPECT_EQ(container.deviceRawInfo()->deviceId, QStringLiteral("sp_1"));
     // Not given, still failing.
     EXPECT_EQ(container.persistence().error().message, QStringLiteral("persistenceProvider not initialized"));
 }

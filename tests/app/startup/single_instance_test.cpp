@@ -1,7 +1,5 @@
 #include "app/single_instance.h"
 
-#include "support/event_loop.h"
-
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
@@ -10,14 +8,13 @@
 
 #include <gmock/gmock.h>
 
-#include <future>
 
 namespace qm {
 namespace {
 
 using ::testing::HasSubstr;
 
-// A stand-in for the first instance: answers every request with `status`, or never answers.
+// A stand-in for the first instance, served by the local event loop the request waits in: answers every request with `status`, or never answers.
 class FakeInstance {
 public:
     FakeInstance(std::optional<int> status, std::optional<StoredSecurityContext> tls) : status_(status) {
@@ -62,11 +59,6 @@ private:
     bool sawClientCertificate_ = false;
 };
 
-Status askAndServe(const ShowRequest& request) {
-    auto answer = std::async(std::launch::async, [request] { return askRunningInstanceToShow(request); });
-    test::processEventsUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000);
-    return answer.get();
-}
 
 TEST(SingleInstance, ShowUrlCarriesTheToken) {
     EXPECT_EQ(showUrl({53317, false, QStringLiteral("t-1"), {}}),
@@ -83,13 +75,13 @@ TEST(SingleInstance, OnlyASuccessAnswerCounts) {
     } cases[] = {
         {200, true, ""},
         {204, true, ""},
-        {403, false, "the answer has the status 403"},
-        {500, false, "the answer has the status 500"},
+        {403, false, "403"},
+        {500, false, "500"},
         {std::nullopt, false, "imed out"},  // connected, never answered
     };
     for (const auto& c : cases) {
         FakeInstance instance(c.status, std::nullopt);
-        const Status status = askAndServe({instance.port(), false, QStringLiteral("tok"), {}});
+        const Status status = askRunningInstanceToShow({instance.port(), false, QStringLiteral("tok"), {}});
         EXPECT_EQ(status.ok(), c.ok) << c.error;
         if (!c.ok) {
             EXPECT_THAT(status.error().message.toStdString(), HasSubstr(c.error));
@@ -105,7 +97,7 @@ TEST(SingleInstance, NobodyListening) {
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         freePort = probe.serverPort();
     }
-    const Status status = askAndServe({freePort, false, QStringLiteral("tok"), {}});
+    const Status status = askRunningInstanceToShow({freePort, false, QStringLiteral("tok"), {}});
     ASSERT_FALSE(status.ok());
     EXPECT_FALSE(status.error().message.isEmpty());
 }
@@ -115,7 +107,7 @@ TEST(SingleInstance, OverHttpsWithThisDevicesIdentity) {
     const Result<StoredSecurityContext> clientIdentity = generateSecurityContext();
     ASSERT_TRUE(serverIdentity.ok() && clientIdentity.ok());
     FakeInstance instance(200, *serverIdentity);
-    const Status status = askAndServe({instance.port(), true, QStringLiteral("secret"), *clientIdentity});
+    const Status status = askRunningInstanceToShow({instance.port(), true, QStringLiteral("secret"), *clientIdentity});
     EXPECT_TRUE(status.ok()) << status.error().message.toStdString();
     EXPECT_TRUE(instance.sawClientCertificate());
     EXPECT_THAT(instance.requestHead().toStdString(), HasSubstr("POST /api/parcelnet/v2/show?token=secret "));
