@@ -33,23 +33,21 @@ DioCollection buildDioCollection(const StoredSecurityContext& identity, std::sha
     return collection;
 }
 
-DioProvider::DioProvider(const StoredSecurityContext& identity, HttpLogSink httpLog, BackendClientSetup backend,
-                         QObject* parent)
+DioProvider::DioProvider(const Notifier<StoredSecurityContext>& security, HttpLogSink httpLog,
+                         BackendClientSetup backend, QObject* parent)
     : QObject(parent),
       engine_(std::make_shared<CurlEngine>(QStringLiteral("dio"))),
-      identity_(identity), httpLog_(std::move(httpLog)), backend_(std::move(backend)) {
-    build();
+      httpLog_(std::move(httpLog)),
+      backend_(std::move(backend)) {
+    build(security.state());
+    security.watch(this, [this](const StoredSecurityContext& identity) {
+        build(identity);
+        emit rebuilt();
+    });
 }
 
-void DioProvider::setSecurityContext(const StoredSecurityContext& identity) {
-    if (identity == identity_) return;
-    identity_ = identity;
-    build();
-    emit rebuilt();
-}
-
-void DioProvider::build() {
-    collection_ = buildDioCollection(identity_, engine_, httpLog_, backend_);
+void DioProvider::build(const StoredSecurityContext& identity) {
+    collection_ = buildDioCollection(identity, engine_, httpLog_, backend_);
 }
 
 }  // namespace qm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/foundation/notifier.h"
 #include "core/lan/security_context.h"
 #include "core/net/http_client.h"
 
@@ -49,20 +50,19 @@ DioCollection buildDioCollection(const StoredSecurityContext& identity, std::sha
 class DioProvider : public QObject {
     Q_OBJECT
 public:
-    DioProvider(const StoredSecurityContext& identity, HttpLogSink httpLog, BackendClientSetup backend,
+    // Builds the collection from the identity `security` holds and again on each change of it.
+    DioProvider(const Notifier<StoredSecurityContext>& security, HttpLogSink httpLog, BackendClientSetup backend,
                 QObject* parent = nullptr);
 
     const DioCollection& collection() const { return collection_; }
-    void setSecurityContext(const StoredSecurityContext& identity);
 
 signals:
     void rebuilt();
 
 private:
-    void build();
+    void build(const StoredSecurityContext& identity);
 
     std::shared_ptr<CurlEngine> engine_;
-    StoredSecurityContext identity_;
     HttpLogSink httpLog_;
     BackendClientSetup backend_;
     DioCollection collection_;

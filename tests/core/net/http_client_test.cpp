@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -221,7 +222,8 @@ TEST_F(HttpClientTest, StreamsFilesBothWaysWithProgressAndAuth) {
 
 TEST_F(HttpClientTest, ANewIdentityIsPresentedByTheNextRequest) {
     TestHttpServer server({QHostAddress(QStringLiteral("127.0.0.1")), identity});
-    DioProvider provider(identity, {}, {});
+    Notifier<StoredSecurityContext> security(identity);
+    DioProvider provider(security, {}, {});
     const QString url = server.url(QStringLiteral("/api/parcelnet/v2/direct-message"));
     ASSERT_TRUE(sendAndWait(*provider.collection().messageClient, ClientRequest::post(url))->ok());
     ASSERT_TRUE(sendAndWait(*provider.collection().messageClient, ClientRequest::post(url))->ok());
@@ -229,8 +231,8 @@ TEST_F(HttpClientTest, ANewIdentityIsPresentedByTheNextRequest) {
     const StoredSecurityContext renewed = generateSecurityContext().value();
     int rebuilt = 0;
     QObject::connect(&provider, &DioProvider::rebuilt, [&] { ++rebuilt; });
-    provider.setSecurityContext(renewed);
-    provider.setSecurityContext(renewed);
+    security.setState(renewed);
+    security.setState(renewed);
     EXPECT_EQ(rebuilt, 1);
     ASSERT_TRUE(sendAndWait(*provider.collection().messageClient, ClientRequest::post(url))->ok());
 
@@ -238,6 +240,48 @@ TEST_F(HttpClientTest, ANewIdentityIsPresentedByTheNextRequest) {
     EXPECT_EQ(server.requests()[0].clientCertificateFingerprint, identity.certificateHash);
     EXPECT_EQ(server.requests()[1].connection, server.requests()[0].connection);  // kept alive
     EXPECT_EQ(server.requests()[2].clientCertificateFingerprint, renewed.certificateHash);
+}
+
+TEST_F(HttpClientTest, AWorkerThreadStreamsAnUploadWithoutBlocking) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("part.bin"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1 << 20, 'w'));
+    }
+    TestHttpServer server;
+    // A worker with its own client thread, as a transfer worker builds one per task.
+    HttpClientConfig config;
+    config.name = QStringLiteral("worker");
+    config.connectTimeout = std::chrono::seconds(2);
+    const HttpClient client(config, std::make_shared<CurlEngine>(QStringLiteral("worker")));
+
+    QThread worker;
+    QObject receiver;
+    receiver.moveToThread(&worker);
+    worker.start();
+    std::atomic<bool> done = false;
+    std::atomic<bool> onWorkerThread = false;
+    std::atomic<qint64> progressed = 0;
+    QMetaObject::invokeMethod(&receiver, [&] {
+        ClientRequest request = ClientRequest::post(server.url(QStringLiteral("/upload")));
+        request.body = FileBody{path};
+        client.send(
+            request, &receiver,
+            [&](const ClientResult& result) {
+                onWorkerThread = QThread::currentThread() == &worker && result.ok();
+                done = true;
+            },
+            [&](const HttpProgress& p) { progressed = p.sent; });
+    });
+    ASSERT_TRUE(test::processEventsUntil([&] { return done.load(); }, 20000));
+    worker.quit();
+    worker.wait();
+    EXPECT_TRUE(onWorkerThread);
+    EXPECT_EQ(progressed, 1 << 20);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].body.size(), 1 << 20);
 }
 
 }  // namespace
