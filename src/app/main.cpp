@@ -5,9 +5,10 @@
 #include "core/i18n/locale_settings.h"
 #include "core/i18n/translation_provider.h"
 #include "core/settings/persistence_service.h"
+#include "ui/shell/home_tab.h"
+#include "ui/shell/pc_home_page.h"
+#include "ui/shell/pc_ui_state.h"
 #include "ui/window/main_window.h"
-
-#include <QTimer>
 
 #include <cstdio>
 
@@ -51,7 +52,18 @@ int main(int argc, char* argv[]) {
 
     qm::installErrorHooks();
     // The home shell starts the second step after its first frame.
-    QTimer::singleShot(0, &container, [&container] { qm::postInit(container); });
+    qm::HomeTabNotifier homeTab;
+    qm::PCUIStateNotifier pcUIState;
+    qm::ShellEvents shellEvents;
+    qm::DesktopShellServices shell;
+    shell.events = &shellEvents;
+    shell.postInit = [&container](const std::function<void(int)>&) { qm::postInit(container); };
+    shell.showFromTray = [&window] {
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+    };
+    window.setCentralWidget(new qm::PCHomePage(homeTab, pcUIState, std::move(shell)));
     QApplication::exec();
     qm::exitApplication();
 }

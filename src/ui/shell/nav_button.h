@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ui/views/icons.h"
+
+#include <QAbstractButton>
+#include <QVariantAnimation>
+
+namespace qm {
+
+// One tab button of the navigation column: an icon over a short label. The selected button has a
+// tinted background, a border and its icon and label in the primary colour; the change animates.
+class NavButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    NavButton(IconKind icon, QWidget* parent = nullptr);
+
+    void setSelected(bool selected);
+    bool isSelected() const { return selected_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    // The label's font size (px) that fits the button in at most two lines.
+    int fittingFontPixelSize(const QRect& textRect) const;
+
+    IconKind icon_;
+    bool selected_ = false;
+    bool hovered_ = false;
+    qreal selection_ = 0;  // 0 idle .. 1 selected, animated
+    QVariantAnimation animation_;
+};
+
+}  // namespace qm

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ui/shell/loading_steps.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace qm {
+
+// The pending-send list as the shell adds to it; the list's notifier implements it. Both calls
+// start the work and return; the notifier reports its own failures.
+class PendingSendList {
+public:
+    virtual ~PendingSendList() = default;
+    // Each path converted to a file entry and put in front of the list.
+    virtual void addFiles(const QStringList& paths) = 0;
+    // Every regular file of the folder's tree.
+    virtual void addDirectory(const QString& folder) = 0;
+};
+
+// Makes the pages the shell shows. Pages not built yet come as placeholders.
+class HomePages {
+public:
+    virtual ~HomePages() = default;
+    virtual QWidget* createConnectionsTab() = 0;
+    virtual QWidget* createFileManagerTab() = 0;
+    virtual QWidget* createClipboardTab() = 0;
+    virtual QWidget* createSettingsPage() = 0;
+};
+
+// The pages as placeholders that show their title.
+std::unique_ptr<HomePages> makePlaceholderHomePages();
+
+// Where the desktop-window layer delivers what the operating system tells the shell: the chosen
+// entry of the file-manager context menu and the auto-updater's notice before it quits.
+class ShellEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void shortcutMenuClicked(const QString& key, const QString& path);
+    void updaterBeforeQuitForUpdate();
+};
+
+// Everything the desktop shell calls outside itself. An empty hook is a service this build does
+// not have yet; the shell then skips the call.
+struct DesktopShellServices {
+    std::shared_ptr<PendingSendList> pendingSendList;
+    std::shared_ptr<HomePages> pages;
+    ShellEvents* events = nullptr;
+    // The second start-up step; it gets the shell's tab switch.
+    std::function<void(std::function<void(int)> goToPage)> postInit;
+    ShellLoading loading;
+    std::function<void()> refreshFileManager;
+    std::function<void()> showFromTray;
+    std::function<void(bool)> setPreventClose;
+};
+
+}  // namespace qm

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+
+namespace qm {
+
+// The line icons of the screens, drawn in one colour on a 24-unit grid.
+enum class IconKind {
+    appMark,
+    link,
+    folder,
+    copy,
+    settings,
+    download,
+    cloud,
+    inbox,
+    desktop,
+    laptop,
+    phone,
+    windowsLogo,
+    terminal,
+    web,
+    server,
+    unknownDevice,
+    wifi,
+    wifiOff,
+    image,
+    video,
+    pdf,
+    text,
+    apk,
+    file,
+    message,
+};
+
+// The icon at `size` logical pixels for the given device pixel ratio.
+QPixmap iconPixmap(IconKind kind, const QColor& color, int size, qreal devicePixelRatio = 1.0);
+
+// The icon in the usual sizes, for buttons and labels.
+QIcon makeIcon(IconKind kind, const QColor& color);
+
+}  // namespace qm

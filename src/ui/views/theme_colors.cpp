@@ -1,0 +1,38 @@
+#include "ui/views/theme_colors.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QWidget>
+
+namespace qm {
+namespace {
+
+QColor mix(const QColor& a, const QColor& b, qreal amountOfB) {
+    const auto channel = [amountOfB](int x, int y) { return static_cast<int>(x + (y - x) * amountOfB); };
+    return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()), channel(a.blue(), b.blue()));
+}
+
+}  // namespace
+
+ThemeColors themeColors(const QWidget* widget) {
+    const QPalette palette = widget ? widget->palette() : QApplication::palette();
+    ThemeColors colors;
+    colors.background = palette.color(QPalette::Window);
+    colors.dark = colors.background.lightness() < 128;
+    colors.primary = palette.color(QPalette::Highlight);
+    colors.surface = palette.color(QPalette::Base);
+    colors.onBackground = palette.color(QPalette::WindowText);
+    colors.muted = mix(colors.onBackground, colors.background, 0.45);
+    colors.outline = mix(colors.onBackground, colors.background, 0.7);
+    colors.inputFill = mix(colors.background, colors.onBackground, colors.dark ? 0.08 : 0.05);
+    return colors;
+}
+
+QColor withOpacity(QColor color, qreal opacity) {
+    color.setAlphaF(static_cast<float>(opacity));
+    return color;
+}
+
+QString cssColor(const QColor& color) { return color.name(QColor::HexArgb); }
+
+}  // namespace qm
