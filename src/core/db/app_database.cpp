@@ -2,6 +2,7 @@
 
 #include "core/db/schema.h"
 #include "core/foundation/app_paths.h"
+#include "core/foundation/exit_hooks.h"
 #include "core/foundation/logger.h"
 
 #include <QDir>
@@ -61,7 +62,13 @@ SqliteConnection& AppDatabase::open() {
 
 AppDatabase& DatabaseHolder::get() {
     // Never destroyed: the process ends without releasing it (the exit path drains it first).
-    static AppDatabase* const database = new AppDatabase();
+    static AppDatabase* const database = [] {
+        auto* made = new AppDatabase();
+        registerExitHook(QStringLiteral("database"), [made](QDeadlineTimer deadline) {
+            made->drain(std::chrono::milliseconds(deadline.remainingTime()));
+        });
+        return made;
+    }();
     return *database;
 }
 
