@@ -103,8 +103,9 @@ void TestHttpServer::onReadable(QTcpSocket* socket, int connection) {
         if (!response) continue;
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(response->status) + ' ' + reasonPhrase(response->status) +
                             "\r\nContent-Type: " + response->contentType +
-                            "\r\nContent-Length: " + QByteArray::number(response->body.size()) + "\r\n\r\n" +
-                            response->body;
+                            "\r\nContent-Length: " + QByteArray::number(response->body.size()) + "\r\n";
+        for (const auto& [name, value] : response->headers) answer += name + ": " + value + "\r\n";
+        answer += "\r\n" + response->body;
         socket->write(answer);
     }
 }

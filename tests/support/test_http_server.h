@@ -38,6 +38,7 @@ public:
         int status = 200;
         QByteArray contentType = "application/json";
         QByteArray body = "{}";
+        QList<QPair<QByteArray, QByteArray>> headers = {};  // further header lines
     };
     using Handler = std::function<std::optional<Response>(const Request&)>;
 

@@ -71,9 +71,11 @@ void NetworkStateNotifier::fetchLocalIp() {
     QTimer::singleShot(0, this, &NetworkStateNotifier::runChangeCheck);
 }
 
-QStringList NetworkStateNotifier::rankedAddresses(const InterfaceSnapshot& snapshot) const {
+QStringList NetworkStateNotifier::rankedAddresses(const InterfaceSnapshot& snapshot) {
     const QStringList ranked = rankIpAddresses(snapshot.addresses, snapshot.wifiAddress);
-    log.info(QStringLiteral("Network state: %1").arg(addressListText(ranked)));
+    // The poll reads every 5 s; an unchanged list is not written again.
+    if (ranked != lastLogged_) log.info(QStringLiteral("Network state: %1").arg(addressListText(ranked)));
+    lastLogged_ = ranked;
     return ranked;
 }
 

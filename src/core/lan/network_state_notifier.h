@@ -53,9 +53,10 @@ signals:
     void announcementNeeded(const QStringList& addresses);
 
 private:
-    QStringList rankedAddresses(const InterfaceSnapshot& snapshot) const;
+    QStringList rankedAddresses(const InterfaceSnapshot& snapshot);
 
     Source source_;
+    QStringList lastLogged_;
     std::unique_ptr<QTimer> poll_;
     QMetaObject::Connection reachability_;
     QMetaObject::Connection medium_;

@@ -242,6 +242,39 @@ TEST_F(HttpClientTest, ANewIdentityIsPresentedByTheNextRequest) {
     EXPECT_EQ(server.requests()[2].clientCertificateFingerprint, renewed.certificateHash);
 }
 
+TEST_F(HttpClientTest, DigestAuthenticationRoundKeepsOnlyTheFinalAnswer) {
+    TestHttpServer server({}, [](const TestHttpServer::Request& r) {
+        if (!r.headers.value("authorization").startsWith("Digest ")) {
+            return TestHttpServer::Response{401, "text/plain", "challenge body",
+                                            {{"WWW-Authenticate", R"(Digest realm="dav", nonce="n1", qop="auth")"}}};
+        }
+        return TestHttpServer::Response{200, "application/octet-stream", "file content"};
+    });
+    QTemporaryDir dir;
+    const QString upload = dir.filePath(QStringLiteral("up.txt"));
+    {
+        QFile file(upload);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("payload");
+    }
+    ClientRequest request;
+    request.method = "PUT";
+    request.url = server.url(QStringLiteral("/dav/file.txt"));
+    request.body = FileBody{upload};
+    request.responseFile = dir.filePath(QStringLiteral("answer.txt"));
+    request.auth = HttpAuth{HttpAuth::Scheme::digest, QStringLiteral("user"), QStringLiteral("secret")};
+    const auto result = sendAndWait(*dio.transferClient, request);
+    ASSERT_TRUE(result && result->ok()) << result->failure().message.toStdString();
+
+    ASSERT_EQ(server.requests().size(), 2u);
+    const auto& answered = server.requests()[1];
+    EXPECT_TRUE(answered.headers.value("authorization").contains(R"(username="user")"));
+    EXPECT_EQ(answered.body, "payload");  // the body file was rewound for the second round
+    QFile saved(*request.responseFile);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "file content");
+}
+
 TEST_F(HttpClientTest, AWorkerThreadStreamsAnUploadWithoutBlocking) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("part.bin"));
