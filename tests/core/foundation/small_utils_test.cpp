@@ -1,6 +1,7 @@
 #include "core/foundation/format_utils.h"
 #include "core/foundation/path_folder.h"
 #include "core/foundation/platform.h"
+#include "core/foundation/update_check.h"
 #include "core/foundation/validation.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,20 @@ TEST(Platform, WaylandSessionOnlyMattersOnLinux) {
     }
     if (saved.isNull()) qunsetenv("XDG_SESSION_TYPE");
     else qputenv("XDG_SESSION_TYPE", saved);
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(CheckAppUpdate, LinuxOnlyTellsTheUserWhenAsked) {
+    for (const bool showTips : {false, true}) {
+        std::vector<QString> toasts;
+        checkAppUpdate(showTips, [&toasts](const QString& toast) { toasts.push_back(toast); });
+        EXPECT_EQ(toasts, showTips ? std::vector<QString>{QStringLiteral("linux不支持自动升级")} : std::vector<QString>{});
+    }
 }
 
 }  // namespace
