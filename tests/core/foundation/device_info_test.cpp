@@ -1,9 +1,11 @@
 #include "core/foundation/derived_notifier.h"
 #include "core/foundation/device_id.h"
 #include "core/foundation/device_info.h"
+#include "core/settings/preference_store.h"
 
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,36 @@ TEST(DeviceId, MadeOnceAsSpAndMd5HexAndKeptOnceStored) {
     const auto failed = getDeviceId(std::nullopt, [](const QString&) -> Status { return Error{QStringLiteral("disk full")}; });
     ASSERT_FALSE(failed.ok());
     EXPECT_TRUE(failed.error().message.contains(QStringLiteral("disk full")));
+}
+
+// The id as a start reads it: from the preference file at `path`, opened afresh.
+Result<QString> startAndReadDeviceId(const QString& path) {
+    Result<PreferenceStore> store = PreferenceStore::open(path);
+    if (!store) return store.error();
+    return getDeviceId(store->getString(kDeviceIdKey),
+                       [&](const QString& id) { return store.value().setString(kDeviceIdKey, id); });
+}
+
+TEST(DeviceId, StableAcrossStartsAndNewAfterDeletion) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("preferences.json"));
+    const auto first = startAndReadDeviceId(path);
+    ASSERT_TRUE(first.ok()) << first.error().message.toStdString();
+    EXPECT_EQ(startAndReadDeviceId(path).value(), first.value());
+    EXPECT_EQ(startAndReadDeviceId(path).value(), first.value());
+
+    {
+        Result<PreferenceStore> store = PreferenceStore::open(path);
+        ASSERT_TRUE(store.ok() && store.value().remove(kDeviceIdKey).ok());
+    }
+    const auto renewed = startAndReadDeviceId(path);
+    ASSERT_TRUE(renewed.ok());
+    EXPECT_NE(renewed.value(), first.value());
+    EXPECT_TRUE(renewed.value().startsWith(QStringLiteral("sp_")));
+    EXPECT_EQ(startAndReadDeviceId(path).value(), renewed.value());
+
+    // A store that cannot keep the id hands none out, so no start uses an id that the next loses.
+    EXPECT_FALSE(startAndReadDeviceId(dir.filePath(QStringLiteral("missing-folder/preferences.json"))).ok());
 }
 
 TEST(DeviceInfo, ThisMachineIsALinuxDesktopNamedByItsHost) {
