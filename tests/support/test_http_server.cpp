@@ -48,6 +48,8 @@ TestHttpServer::TestHttpServer(Options options, Handler handler)
     connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket* socket = server_->nextPendingConnection()) onConnection(socket);
     });
+    server_->setListenBacklogSize(512);  // a burst of connections is not dropped
+    server_->setMaxPendingConnections(512);
     server_->listen(options_.address, 0);
 }
 

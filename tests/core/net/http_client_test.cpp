@@ -171,6 +171,7 @@ TEST_F(HttpClientTest, ManyRequestsInFlightAtOnce) {
     }
     ASSERT_TRUE(test::processEventsUntil([&] { return done == 150; }, 20000)) << done;
     EXPECT_EQ(held, 150);
+    EXPECT_GT(server.connectionCount(), 10);  // they ran side by side, not one after another
 }
 
 TEST_F(HttpClientTest, StreamsFilesBothWaysWithProgressAndAuth) {
