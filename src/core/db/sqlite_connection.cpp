@@ -113,6 +113,17 @@ qint64 SqliteConnection::lastInsertRowId() const { return sqlite3_last_insert_ro
 
 int SqliteConnection::changes() const { return sqlite3_changes(db_); }
 
+void SqliteConnection::runCached(const std::string& sql) {
+    Statement& statement = prepare(sql);
+    try {
+        statement.step();
+    } catch (...) {
+        statement.reset();
+        throw;
+    }
+    statement.reset();
+}
+
 void SqliteConnection::rollbackQuietly() {
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }

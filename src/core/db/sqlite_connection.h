@@ -63,14 +63,14 @@ public:
     // Runs `work` inside one transaction: committed when it returns, rolled back when it throws.
     template <typename Work>
     auto transaction(Work&& work) -> decltype(work()) {
-        exec("BEGIN IMMEDIATE");
+        runCached("BEGIN IMMEDIATE");
         try {
             if constexpr (std::is_void_v<decltype(work())>) {
                 work();
-                exec("COMMIT");
+                runCached("COMMIT");
             } else {
                 auto result = work();
-                exec("COMMIT");
+                runCached("COMMIT");
                 return result;
             }
         } catch (...) {
@@ -80,6 +80,8 @@ public:
     }
 
 private:
+    // Runs one statement without results through the statement cache.
+    void runCached(const std::string& sql);
     void rollbackQuietly();
 
     sqlite3* db_ = nullptr;

@@ -5,7 +5,14 @@
 namespace qm {
 namespace {
 
-std::string quoted(const char* name) { return std::string("\"") + name + "\""; }
+// The names and values of the present slots, in declared column order.
+void presentSlots(const WriteSet& writeSet, std::vector<const char*>& columns, std::vector<SqlValue>& values) {
+    for (size_t i = 0; i < writeSet.slotValues.size(); ++i) {
+        if (!writeSet.slotValues[i]) continue;
+        columns.push_back(writeSet.table->columns[i].name);
+        values.push_back(*writeSet.slotValues[i]);
+    }
+}
 
 }  // namespace
 
@@ -54,24 +61,10 @@ void checkIntegrity(const WriteSet& writeSet, WriteKind kind) {
 
 qint64 insertRow(SqliteConnection& connection, const WriteSet& writeSet) {
     checkIntegrity(writeSet, WriteKind::Insert);
-    const auto& columns = writeSet.table->columns;
-    std::string names;
-    std::string params;
+    std::vector<const char*> columns;
     std::vector<SqlValue> values;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        if (!writeSet.slotValues[i]) continue;
-        if (!values.empty()) {
-            names += ", ";
-            params += ", ";
-        }
-        names += quoted(columns[i].name);
-        params += "?";
-        values.push_back(*writeSet.slotValues[i]);
-    }
-    const std::string sql = values.empty()
-                                ? "INSERT INTO " + quoted(writeSet.table->name) + " DEFAULT VALUES"
-                                : "INSERT INTO " + quoted(writeSet.table->name) + " (" + names + ") VALUES (" + params + ")";
-    StatementUse statement(connection, sql);
+    presentSlots(writeSet, columns, values);
+    StatementUse statement(connection, insertSql(*writeSet.table, columns));
     statement->bindAll(values);
     statement->step();
     return connection.lastInsertRowId();
@@ -81,18 +74,11 @@ int updateRows(SqliteConnection& connection, const WriteSet& writeSet, const std
                const std::vector<SqlValue>& args) {
     checkIntegrity(writeSet, WriteKind::Update);
     if (!writeSet.hasPresentSlot()) return 0;
-    const auto& columns = writeSet.table->columns;
-    std::string sql = "UPDATE " + quoted(writeSet.table->name) + " SET ";
+    std::vector<const char*> columns;
     std::vector<SqlValue> values;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        if (!writeSet.slotValues[i]) continue;
-        if (!values.empty()) sql += ", ";
-        sql += quoted(columns[i].name) + " = ?";
-        values.push_back(*writeSet.slotValues[i]);
-    }
-    for (size_t i = 0; i < where.size(); ++i) sql += (i == 0 ? " WHERE " : " AND ") + quoted(where[i]) + " = ?";
+    presentSlots(writeSet, columns, values);
     values.insert(values.end(), args.begin(), args.end());
-    StatementUse statement(connection, sql);
+    StatementUse statement(connection, updateSql(*writeSet.table, columns, where));
     statement->bindAll(values);
     statement->step();
     return connection.changes();

@@ -76,6 +76,24 @@ std::string deleteSql(const TableSpec& table, const std::vector<const char*>& wh
     return "DELETE FROM " + quoted(table.name) + whereClause(where);
 }
 
+std::string insertSql(const TableSpec& table, const std::vector<const char*>& columns) {
+    if (columns.empty()) return "INSERT INTO " + quoted(table.name) + " DEFAULT VALUES";
+    std::string names;
+    std::string params;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        names += (i == 0 ? "" : ", ") + quoted(columns[i]);
+        params += i == 0 ? "?" : ", ?";
+    }
+    return "INSERT INTO " + quoted(table.name) + " (" + names + ") VALUES (" + params + ")";
+}
+
+std::string updateSql(const TableSpec& table, const std::vector<const char*>& columns,
+                      const std::vector<const char*>& where) {
+    std::string sql = "UPDATE " + quoted(table.name) + " SET ";
+    for (size_t i = 0; i < columns.size(); ++i) sql += (i == 0 ? "" : ", ") + quoted(columns[i]) + " = ?";
+    return sql + whereClause(where);
+}
+
 std::optional<QString> checkIdLength(const SqlValue& value) {
     const auto* text = std::get_if<QString>(&value);
     if (!text) return std::nullopt;

@@ -55,6 +55,11 @@ struct SelectShape {
 };
 std::string selectSql(const TableSpec& table, const SelectShape& shape);
 std::string deleteSql(const TableSpec& table, const std::vector<const char*>& where);
+// INSERT INTO "t" ("a", "b") VALUES (?, ?) for the given columns (DEFAULT VALUES when none).
+std::string insertSql(const TableSpec& table, const std::vector<const char*>& columns);
+// UPDATE "t" SET "a" = ?, "b" = ? WHERE "c" = ? ...
+std::string updateSql(const TableSpec& table, const std::vector<const char*>& columns,
+                      const std::vector<const char*>& where);
 
 // The length rule of message and file ids: 6 to 255 characters.
 std::optional<QString> checkIdLength(const SqlValue& value);
