@@ -3,6 +3,11 @@
 #include "core/foundation/device_info.h"
 #include "core/foundation/log_line.h"
 #include "core/foundation/logger.h"
+#include "core/lan/lan_logs.h"
+#include "core/lan/network_state_notifier.h"
+#include "core/lan/security_notifier.h"
+#include "core/net/dio_collection.h"
+#include "core/settings/persistence_service.h"
 #include "core/settings/settings_notifier.h"
 
 namespace qm {
@@ -44,6 +49,48 @@ Result<SettingsNotifier*> AppContainer::settings() {
         settings_ = std::make_unique<SettingsNotifier>(*store.value(), info.value().defaultAlias);
     }
     return settings_.get();
+}
+
+DiscoveryLogsNotifier& AppContainer::discoveryLogs() {
+    if (!discoveryLogs_) discoveryLogs_ = std::make_unique<DiscoveryLogsNotifier>();
+    return *discoveryLogs_;
+}
+
+HttpLogsNotifier& AppContainer::httpLogs() {
+    if (!httpLogs_) httpLogs_ = std::make_unique<HttpLogsNotifier>();
+    return *httpLogs_;
+}
+
+NetworkStateNotifier& AppContainer::networkState() {
+    if (!networkState_) {
+        networkState_ = std::make_unique<NetworkStateNotifier>();
+        networkState_->fetchLocalIp();
+    }
+    return *networkState_;
+}
+
+Result<SecurityNotifier*> AppContainer::security() {
+    if (!security_) {
+        const Result<PersistenceService*> store = persistence();
+        if (!store) return store.error();
+        PersistenceService* persistence = store.value();
+        security_ = std::make_unique<SecurityNotifier>(
+            persistence->getSecurityContext(),
+            [persistence](const StoredSecurityContext& identity) { return persistence->setSecurityContext(identity); });
+    }
+    return security_.get();
+}
+
+Result<DioProvider*> AppContainer::dio() {
+    if (!dio_) {
+        const Result<SecurityNotifier*> identity = security();
+        if (!identity) return identity.error();
+        HttpLogsNotifier& log = httpLogs();
+        // The backend's address and interceptor arrive with the account layer.
+        dio_ = std::make_unique<DioProvider>(*identity.value(), [&log](const QString& line) { log.addLog(line); },
+                                             BackendClientSetup{});
+    }
+    return dio_.get();
 }
 
 Result<DeviceInfoResult> AppContainer::deviceRawInfo() const {

@@ -15,6 +15,11 @@ namespace qm {
 
 class PersistenceService;
 class SettingsNotifier;
+class SecurityNotifier;
+class DiscoveryLogsNotifier;
+class HttpLogsNotifier;
+class NetworkStateNotifier;
+class DioProvider;
 struct DynamicColors;
 
 // What `main` learns before the container exists and hands to it. A value left empty is "not
@@ -52,6 +57,16 @@ public:
     // True while the window is minimised or hidden in the tray; false unless start-up says otherwise.
     Notifier<bool>& sleep() { return sleep_; }
 
+    // The LAN layer's two short logs.
+    DiscoveryLogsNotifier& discoveryLogs();
+    HttpLogsNotifier& httpLogs();
+    // This device's addresses and connection kind; the first read starts watching them.
+    NetworkStateNotifier& networkState();
+    // The TLS identity of the settings store; fails as `persistence` does.
+    Result<SecurityNotifier*> security();
+    // The five HTTP clients, rebuilt when the TLS identity changes; fails as `security` does.
+    Result<DioProvider*> dio();
+
     // The instant-messaging channel; a build without the messaging SDK until one is installed.
     ImService& im() { return *im_; }
     void installImService(std::unique_ptr<ImService> service) { im_ = std::move(service); }
@@ -60,6 +75,11 @@ private:
     StartupOverrides overrides_;
     Notifier<bool> sleep_;
     std::unique_ptr<SettingsNotifier> settings_;
+    std::unique_ptr<DiscoveryLogsNotifier> discoveryLogs_;
+    std::unique_ptr<HttpLogsNotifier> httpLogs_;
+    std::unique_ptr<NetworkStateNotifier> networkState_;
+    std::unique_ptr<SecurityNotifier> security_;
+    std::unique_ptr<DioProvider> dio_;
     std::unique_ptr<ImService> im_ = std::make_unique<UnavailableImService>();
 };
 

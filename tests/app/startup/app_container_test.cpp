@@ -1,5 +1,14 @@
 #include "app/app_container.h"
 
+#include "core/foundation/app_paths.h"
+#include "core/lan/lan_logs.h"
+#include "core/lan/network_state_notifier.h"
+#include "core/lan/security_notifier.h"
+#include "core/net/dio_collection.h"
+#include "core/settings/file_secret_store.h"
+#include "core/settings/persistence_service.h"
+#include "support/temp_home.h"
+
 #include <gtest/gtest.h>
 
 namespace qm {
@@ -68,6 +77,42 @@ TEST(AppContainer, InitialisesTheMessagingChannelItHolds) {
     container.installImService(std::make_unique<CountingIm>(&calls));
     container.im().initIM();
     EXPECT_EQ(calls, 1);
+}
+
+class AppContainerLan : public test::TempHome {};
+
+TEST_F(AppContainerLan, LanProvidersAreMadeOnceAndTheClientsFollowTheIdentity) {
+    AppContainer bare;
+    EXPECT_EQ(bare.dio().error().message, QStringLiteral("persistenceProvider not initialized"));
+    EXPECT_EQ(&bare.discoveryLogs(), &bare.discoveryLogs());
+    EXPECT_EQ(&bare.httpLogs(), &bare.httpLogs());
+    EXPECT_EQ(&bare.networkState(), &bare.networkState());
+    EXPECT_FALSE(bare.networkState().state().initialized);
+
+    PersistenceSetup setup;
+    setup.openSecretStore = [this]() -> Result<std::unique_ptr<SecretStore>> {
+        Result<std::unique_ptr<FileSecretStore>> store = FileSecretStore::open(homePath() + QStringLiteral("/secrets.json"));
+        if (!store) return store.error();
+        return std::unique_ptr<SecretStore>(std::move(store).value());
+    };
+    Result<std::unique_ptr<PersistenceService>> persistence = PersistenceService::initialize(setup);
+    ASSERT_TRUE(persistence.ok()) << persistence.error().message.toStdString();
+    StartupOverrides overrides;
+    overrides.persistence = std::shared_ptr<PersistenceService>(std::move(persistence).value());
+    AppContainer container(std::move(overrides));
+
+    ASSERT_TRUE(container.dio().ok());
+    DioProvider* dio = container.dio().value();
+    EXPECT_EQ(container.dio().value(), dio);
+    const auto transfer = dio->collection().transferClient;
+    EXPECT_TRUE(transfer->config().httpLog);
+    EXPECT_EQ(transfer->config().tls.certificatePem,
+              container.security().value()->state().certificate.toUtf8());
+
+    StoredSecurityContext other = container.security().value()->state();
+    other.certificateHash = QStringLiteral("00");
+    container.security().value()->setState(other);
+    EXPECT_NE(dio->collection().transferClient, transfer);  // a new collection
 }
 
 }  // namespace
