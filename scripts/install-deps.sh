@@ -13,6 +13,8 @@ packages=(
   # tests
   libgtest-dev libgmock-dev googletest sqlite3 openssl curl python3-cryptography
   xvfb xauth iproute2
+  # window tests: key presses, a tray host; the toolkit's Chinese texts and a Chinese font
+  xdotool trayer qt6-translations-l10n fonts-wqy-microhei
 )
 
 missing=()

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/foundation/notifier.h"
+
+#include <QStringList>
+
+namespace qm {
+
+class SendSelection;
+
+// What the clipboard holds for the program: file paths of kind 1 (files), or nothing.
+struct CurrentClipboardData {
+    static constexpr int kFiles = 1;
+
+    QStringList paths;
+    int kind = 0;
+
+    bool operator==(const CurrentClipboardData&) const = default;
+};
+
+// The clipboard state and the action that moves its files into the pending-send list.
+class ClipboardNotifier : public Notifier<CurrentClipboardData> {
+public:
+    explicit ClipboardNotifier(SendSelection& selection, QObject* parent = nullptr);
+
+    // Files: every folder with `addDirectory`, the other paths with one `addFilePaths`; then the
+    // state is cleared. Any other kind is only logged.
+    void applyData();
+
+private:
+    SendSelection& selection_;
+};
+
+}  // namespace qm

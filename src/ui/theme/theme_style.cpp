@@ -1,0 +1,138 @@
+#include "ui/theme/theme_style.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <cmath>
+
+namespace qm {
+namespace {
+
+QColor color(QRgb argb) { return QColor::fromRgba(argb); }
+
+QColor withOpacity(QRgb argb, double opacity) {
+    QColor c = color(argb);
+    c.setAlphaF(static_cast<float>(c.alphaF() * opacity));
+    return c;
+}
+
+QString css(const QColor& c) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(QString::number(c.alphaF(), 'f', 3));
+}
+
+QString css(QRgb argb) { return css(color(argb)); }
+
+QString padding(const QMargins& m) {
+    return QStringLiteral("%1px %2px %3px %4px").arg(m.top()).arg(m.right()).arg(m.bottom()).arg(m.left());
+}
+
+}  // namespace
+
+QPalette paletteFor(const AppTheme& theme) {
+    const ColorScheme& s = theme.scheme;
+    QPalette p;
+    const auto both = [&p](QPalette::ColorRole role, const QColor& c) {
+        p.setColor(QPalette::Active, role, c);
+        p.setColor(QPalette::Inactive, role, c);
+    };
+    const auto all = [&p](QPalette::ColorRole role, const QColor& c) { p.setColor(role, c); };
+
+    all(QPalette::Window, color(s.background));
+    all(QPalette::Base, color(s.surface));
+    all(QPalette::AlternateBase, color(s.surfaceVariant));
+    all(QPalette::Button, color(s.secondaryContainer));
+    all(QPalette::Highlight, color(s.primary));
+    all(QPalette::HighlightedText, color(s.onPrimary));
+    all(QPalette::ToolTipBase, color(s.inverseSurface));
+    all(QPalette::ToolTipText, color(s.onInverseSurface));
+    all(QPalette::Link, color(s.primary));
+    all(QPalette::LinkVisited, color(s.tertiary));
+    all(QPalette::BrightText, color(s.error));
+    all(QPalette::Light, color(s.surface));
+    all(QPalette::Midlight, color(s.surfaceVariant));
+    all(QPalette::Mid, color(s.outlineVariant));
+    all(QPalette::Dark, color(s.outline));
+    all(QPalette::Shadow, color(s.shadow));
+
+    both(QPalette::WindowText, color(s.onBackground));
+    both(QPalette::Text, color(s.onSurface));
+    both(QPalette::ButtonText, color(s.onSecondaryContainer));
+    both(QPalette::PlaceholderText, color(s.onSurfaceVariant));
+    // Disabled content is the on-surface colour at 38 %, as the design system draws it.
+    const QColor disabled = withOpacity(s.onSurface, 0.38);
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText}) {
+        p.setColor(QPalette::Disabled, role, disabled);
+    }
+    p.setColor(QPalette::Disabled, QPalette::Button, withOpacity(s.onSurface, 0.12));
+    return p;
+}
+
+QString styleSheetFor(const AppTheme& theme) {
+    const ColorScheme& s = theme.scheme;
+    const QString elevatedForeground = css(theme.elevatedButtonForeground.value_or(s.primary));
+    QString sheet;
+    sheet += QStringLiteral(
+                 "QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QComboBox {"
+                 " background: %1; border: 1px solid %2; border-radius: %3px; padding: %4; color: %5;"
+                 " selection-background-color: %6; selection-color: %7; min-height: 32px; }\n")
+                 .arg(css(theme.inputFill), css(theme.inputBorder))
+                 .arg(theme.inputRadius)
+                 .arg(padding(theme.inputPadding), css(s.onSurface), css(s.primary), css(s.onPrimary));
+    sheet += QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 1px solid %1; }\n")
+                 .arg(css(theme.inputBorder));
+    // Filled buttons; flat buttons are the text buttons; the "elevated" class the raised ones.
+    sheet += QStringLiteral(
+                 "QPushButton { background: %1; color: %2; border: none; border-radius: %3px; padding: %4; }\n"
+                 "QPushButton:hover { background: %5; }\n"
+                 "QPushButton:pressed { background: %6; }\n"
+                 "QPushButton:disabled { background: %7; color: %8; }\n")
+                 .arg(css(s.primary), css(s.onPrimary))
+                 .arg(theme.buttonRadius)
+                 .arg(padding(theme.buttonPadding), css(withOpacity(s.primary, 0.92)),
+                      css(withOpacity(s.primary, 0.84)), css(withOpacity(s.onSurface, 0.12)),
+                      css(withOpacity(s.onSurface, 0.38)));
+    sheet += QStringLiteral(
+                 "QPushButton:flat { background: transparent; color: %1; }\n"
+                 "QPushButton:flat:hover { background: %2; }\n"
+                 "QPushButton[elevated=\"true\"] { background: %3; color: %4; padding: %5; }\n")
+                 .arg(css(s.primary), css(withOpacity(s.primary, 0.08)), css(theme.cardColorWithElevation),
+                      elevatedForeground, padding(theme.elevatedButtonPadding));
+    sheet += QStringLiteral("QDialog, QMessageBox, QFileDialog { background: %1; }\n"
+                            "QDialog QLabel#qt_msgbox_label { color: %2; font-size: %3px; }\n")
+                 .arg(css(theme.dialogBackground), css(theme.dialogContentColor))
+                 .arg(theme.dialogContentSize);
+    sheet += QStringLiteral("QToolTip { background: %1; color: %2; border: none; border-radius: 4px; padding: 4px 8px; }\n")
+                 .arg(css(s.inverseSurface), css(s.onInverseSurface));
+    // The program's context menus: the card in `bg`, entries in `onBg`, hovered ones on `onBg` at
+    // 20 %, disabled ones at 70 %.
+    sheet += QStringLiteral(
+                 "QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 5px; padding: 4px 0px; }\n"
+                 "QMenu::item { padding: 6px 24px; background: transparent; color: %2; }\n"
+                 "QMenu::item:selected { background: %4; color: %2; }\n"
+                 "QMenu::item:disabled { color: %5; }\n")
+                 .arg(css(theme.bg), css(theme.onBg), css(withOpacity(theme.onBg, 0.12)),
+                      css(withOpacity(theme.onBg, 0.2)), css(withOpacity(theme.onBg, 0.7)));
+    return sheet;
+}
+
+void applyTheme(QApplication& application, const AppTheme& theme) {
+    if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    }
+    if (!theme.fontFamily.isEmpty()) {
+        QFont font = QApplication::font();
+        font.setFamilies({theme.fontFamily});
+        QApplication::setFont(font);
+    }
+    QApplication::setPalette(paletteFor(theme));
+    application.setStyleSheet(styleSheetFor(theme));
+}
+
+}  // namespace qm

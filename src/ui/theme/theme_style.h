@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ui/theme/theme.h"
+
+#include <QPalette>
+#include <QString>
+
+class QApplication;
+
+namespace qm {
+
+// The toolkit palette of a theme: every colour role taken from the theme's scheme.
+QPalette paletteFor(const AppTheme& theme);
+
+// Shapes and spacing of the standard controls (text fields, buttons, dialogs, menus, tooltips),
+// coloured only with the theme's own colours.
+QString styleSheetFor(const AppTheme& theme);
+
+// Draws the whole application with the Fusion style, the theme's palette, style sheet and font.
+void applyTheme(QApplication& application, const AppTheme& theme);
+
+}  // namespace qm

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/foundation/platform.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <optional>
+
+class QKeyEvent;
+class QWidget;
+
+namespace qm {
+
+class ClipboardNotifier;
+
+// The files the system clipboard holds (file references, a PNG image through the cache).
+std::optional<QStringList> getClipboardContentCacheFileList();
+
+// The in-app copy-file shortcut: the physical V key with Control (Command on macOS) while the
+// window has the keyboard focus moves the clipboard's files and folders into the pending-send
+// list. The key press still reaches the focused control.
+class CopyFileShortcut : public QObject {
+    Q_OBJECT
+public:
+    CopyFileShortcut(QWidget& window, ClipboardNotifier& clipboard, Platform platform = currentPlatform());
+
+    // Whether a key press is the shortcut.
+    static bool matches(const QKeyEvent& event, Platform platform);
+
+    // What the shortcut does.
+    void onPressed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget& window_;
+    ClipboardNotifier& clipboard_;
+    Platform platform_;
+};
+
+// Registers the copy-file shortcut unless on mobile; it lives as long as the window.
+void registerHotKeys(QWidget& window, ClipboardNotifier& clipboard, Platform platform = currentPlatform());
+
+}  // namespace qm

@@ -1,0 +1,94 @@
+#include "ui/window/window_dimensions_controller.h"
+
+#include "core/foundation/logger.h"
+#include "core/foundation/result.h"
+#include "core/settings/persistence_service.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("WindowDimensionsController"));
+
+void logFailure(const Status& stored) {
+    if (!stored.ok()) log.warning(QStringLiteral("Failed to store window placement"), stored.error().message);
+}
+
+}  // namespace
+
+ScreenLayout ScreenLayout::current() {
+    return {
+        [] {
+            QList<QRect> areas;
+            for (const QScreen* screen : QGuiApplication::screens()) areas.append(screen->availableGeometry());
+            return areas;
+        },
+        [] {
+            const QScreen* primary = QGuiApplication::primaryScreen();
+            return primary ? primary->availableGeometry() : QRect();
+        },
+    };
+}
+
+WindowDimensionsController::WindowDimensionsController(PersistenceService& persistence, ScreenLayout screens)
+    : persistence_(persistence), screens_(std::move(screens)) {}
+
+QSize WindowDimensionsController::defaultSize() const {
+    return screens_.primaryArea().width() >= kWideScreenWidth ? kDefaultWindowSize : kMinimumWindowSize;
+}
+
+bool WindowDimensionsController::isInScreenBounds(const std::optional<QPointF>& position) const {
+    if (!position) return false;
+    const QList<QRect> areas = screens_.availableAreas();
+    return std::any_of(areas.begin(), areas.end(), [&position](const QRect& area) {
+        const double x = position->x();
+        const double y = position->y();
+        return x >= area.x() && x < area.x() + area.width() && y >= area.y() && y < area.y() + area.height();
+    });
+}
+
+void WindowDimensionsController::initDimensionsConfiguration(QWidget& window) const {
+    window.setMinimumSize(kMinimumWindowSize);
+
+    WindowDimensions stored;
+    if (persistence_.getSaveWindowPlacement()) stored = persistence_.getWindowLastDimensions();
+    const bool onScreen = isInScreenBounds(stored.position);
+
+    const QSize size = onScreen && stored.size ? stored.size->toSize() : defaultSize();
+    window.resize(size.expandedTo(kMinimumWindowSize));
+
+    if (onScreen) {
+        window.move(stored.position->toPoint());
+    } else {
+        const QRect primary = screens_.primaryArea();
+        const QSize frame = window.frameGeometry().size().expandedTo(window.size());
+        window.move(primary.x() + (primary.width() - frame.width()) / 2,
+                    primary.y() + (primary.height() - frame.height()) / 2);
+    }
+}
+
+void WindowDimensionsController::storePosition(const QPointF& position) const {
+    if (!isInScreenBounds(position)) return;
+    logFailure(persistence_.setWindowOffsetX(position.x()));
+    logFailure(persistence_.setWindowOffsetY(position.y()));
+}
+
+void WindowDimensionsController::storeSize(const QSizeF& size) const {
+    logFailure(persistence_.setWindowHeight(size.height()));
+    logFailure(persistence_.setWindowWidth(size.width()));
+}
+
+void WindowDimensionsController::storeDimensions(const QPointF& position, const QSizeF& size) const {
+    if (!isInScreenBounds(position)) return;
+    logFailure(persistence_.setWindowOffsetX(position.x()));
+    logFailure(persistence_.setWindowOffsetY(position.y()));
+    logFailure(persistence_.setWindowHeight(size.height()));
+    logFailure(persistence_.setWindowWidth(size.width()));
+}
+
+}  // namespace qm

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/foundation/notifier.h"
+
+class QWidget;
+
+namespace qm {
+
+// Brings the window forward (shown, raised, focused) and clears the sleep flag.
+void showFromTray(QWidget& window, Notifier<bool>& sleep);
+
+// Hides the window and sets the sleep flag.
+void hideToTray(QWidget& window, Notifier<bool>& sleep);
+
+}  // namespace qm
