@@ -1,7 +1,7 @@
 #include "core/clipboard/clipboard_notifier.h"
 
 #include "core/foundation/logger.h"
-#include "core/lan/send_selection.h"
+#include "core/lan/pending_send_list.h"
 
 #include <QFileInfo>
 
@@ -10,14 +10,10 @@ namespace {
 
 const Logger log(QStringLiteral("ClipboardNotifier"));
 
-void logFailure(const Status& added) {
-    if (!added.ok()) log.warning(QStringLiteral("Adding clipboard files failed"), added.error().message);
-}
-
 }  // namespace
 
-ClipboardNotifier::ClipboardNotifier(SendSelection& selection, QObject* parent)
-    : Notifier(CurrentClipboardData{}, parent), selection_(selection) {}
+ClipboardNotifier::ClipboardNotifier(PendingSendList& sendList, QObject* parent)
+    : Notifier(CurrentClipboardData{}, parent), sendList_(sendList) {}
 
 void ClipboardNotifier::applyData() {
     const CurrentClipboardData data = state();
@@ -28,13 +24,12 @@ void ClipboardNotifier::applyData() {
     QStringList files;
     for (const QString& path : data.paths) {
         if (QFileInfo(path).isDir()) {
-            const Result<int> added = selection_.addDirectory(path);
-            if (!added) logFailure(added.error());
+            sendList_.addDirectory(path);
         } else {
             files.append(path);
         }
     }
-    if (!files.isEmpty()) logFailure(selection_.addFilePaths(files));
+    if (!files.isEmpty()) sendList_.addFiles(files);
     setState(CurrentClipboardData{});
 }
 

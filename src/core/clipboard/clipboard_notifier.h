@@ -6,7 +6,7 @@
 
 namespace qm {
 
-class SendSelection;
+class PendingSendList;
 
 // What the clipboard holds for the program: file paths of kind 1 (files), or nothing.
 struct CurrentClipboardData {
@@ -21,14 +21,14 @@ struct CurrentClipboardData {
 // The clipboard state and the action that moves its files into the pending-send list.
 class ClipboardNotifier : public Notifier<CurrentClipboardData> {
 public:
-    explicit ClipboardNotifier(SendSelection& selection, QObject* parent = nullptr);
+    explicit ClipboardNotifier(PendingSendList& sendList, QObject* parent = nullptr);
 
-    // Files: every folder with `addDirectory`, the other paths with one `addFilePaths`; then the
+    // Files: every folder with `addDirectory`, the other paths with one `addFiles`; then the
     // state is cleared. Any other kind is only logged.
     void applyData();
 
 private:
-    SendSelection& selection_;
+    PendingSendList& sendList_;
 };
 
 }  // namespace qm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lan/pending_send_list.h"
 #include "ui/shell/loading_steps.h"
 
 #include <QObject>
@@ -12,17 +13,6 @@
 class QWidget;
 
 namespace qm {
-
-// The pending-send list as the shell adds to it; the list's notifier implements it. Both calls
-// start the work and return; the notifier reports its own failures.
-class PendingSendList {
-public:
-    virtual ~PendingSendList() = default;
-    // Each path converted to a file entry and put in front of the list.
-    virtual void addFiles(const QStringList& paths) = 0;
-    // Every regular file of the folder's tree.
-    virtual void addDirectory(const QString& folder) = 0;
-};
 
 // Makes the pages the shell shows. Pages not built yet come as placeholders.
 class HomePages {

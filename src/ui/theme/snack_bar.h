@@ -9,15 +9,10 @@ class QWidget;
 namespace qm {
 
 inline constexpr std::chrono::milliseconds kSnackBarDuration{4000};
-inline constexpr std::chrono::milliseconds kToastDuration{2000};
 
 // Shows `text` in a bar along the bottom of `context`'s window for kSnackBarDuration, replacing
 // the bar shown there now, if any.
 void showSnackBar(QWidget* context, const QString& text);
-
-// Shows `text` briefly in a small box in the middle of `context`'s window, replacing the one
-// shown there now, if any.
-void showToast(QWidget* context, const QString& text);
 
 // The bottom inset of the system's navigation area: none on desktop systems.
 inline int getNavBarPadding(const QWidget* /*context*/) { return 0; }

@@ -29,6 +29,7 @@ class RecordingSendList : public PendingSendList {
 public:
     void addFiles(const QStringList& paths) override { added << QStringLiteral("file:") + paths.join(u','); }
     void addDirectory(const QString& folder) override { added << QStringLiteral("dir:") + folder; }
+    void addMessage(const QString& text) override { added << QStringLiteral("text:") + text; }
     QStringList added;
 };
 

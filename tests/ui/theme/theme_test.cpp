@@ -113,10 +113,6 @@ TEST(SnackBar, TheSecondReplacesTheFirst) {
     const QList<QLabel*> bars = window.findChildren<QLabel*>(QStringLiteral("qm_snack_bar"));
     ASSERT_EQ(bars.size(), 1);
     EXPECT_EQ(bars.front()->geometry().bottom(), 400 - 16 - 1);
-
-    showToast(child, QStringLiteral("toast"));
-    EXPECT_EQ(visibleTexts(window, QStringLiteral("qm_toast")), QStringList{QStringLiteral("toast")});
-    EXPECT_EQ(visibleTexts(window, QStringLiteral("qm_snack_bar")), QStringList{QStringLiteral("second")});
 }
 
 }  // namespace

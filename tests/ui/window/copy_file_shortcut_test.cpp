@@ -1,5 +1,5 @@
 #include "core/clipboard/clipboard_notifier.h"
-#include "core/lan/send_selection.h"
+#include "core/lan/pending_send_list.h"
 #include "support/temp_home.h"
 #include "ui/window/hotkeys.h"
 
@@ -19,17 +19,11 @@
 namespace qm {
 namespace {
 
-class RecordingSelection : public SendSelection {
+class RecordingSelection : public PendingSendList {
 public:
-    Status addFilePaths(const QStringList& paths) override {
-        files.append(paths);
-        return {};
-    }
-    Result<int> addDirectory(const QString& folder) override {
-        folders.append(folder);
-        return 1;
-    }
-    Status addMessage(const QString&) override { return {}; }
+    void addFiles(const QStringList& paths) override { files.append(paths); }
+    void addDirectory(const QString& folder) override { folders.append(folder); }
+    void addMessage(const QString&) override {}
 
     QStringList files;
     QStringList folders;
