@@ -4,6 +4,8 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QThread>
+
 #include <future>
 
 namespace qm {
@@ -13,8 +15,22 @@ const Logger log(QStringLiteral("PersistenceService"));
 
 const QString kService = QStringLiteral("Quillmoss");
 
-// Reading this entry tells whether the keyring answers at all; it is one of the secret keys.
-const QString kProbeKey = QStringLiteral("pn_security_context");
+// Written and removed at once to learn whether the keyring can keep entries.
+const QString kProbeKey = QStringLiteral("keyring_probe");
+
+// An object on the keyring thread, made with it on first use. The thread runs to the end of the
+// process; a keyring call stuck there never holds up the exit.
+QObject* keyringThreadContext() {
+    static QObject* const context = [] {
+        auto* thread = new QThread;
+        thread->setObjectName(QStringLiteral("Keychain"));
+        auto* object = new QObject;
+        object->moveToThread(thread);
+        thread->start();
+        return object;
+    }();
+    return context;
+}
 
 }  // namespace
 
@@ -24,39 +40,18 @@ struct KeychainSecretStore::Outcome {
     QString text;
 };
 
-KeychainSecretStore::KeychainSecretStore() : thread_(std::make_unique<QThread>()), worker_(new QObject) {
-    thread_->setObjectName(QStringLiteral("Keychain"));
-    worker_->moveToThread(thread_.get());
-    QObject::connect(thread_.get(), &QThread::finished, worker_, &QObject::deleteLater);
-    thread_->start();
-}
-
-KeychainSecretStore::~KeychainSecretStore() {
-    thread_->quit();
-    // A keyring call stuck past its time-out must not hold up the exit: leave that thread to the
-    // end of the process rather than destroy it while it runs.
-    if (!thread_->wait(2000)) (void)thread_.release();
-}
-
 std::unique_ptr<KeychainSecretStore> KeychainSecretStore::connect(std::chrono::milliseconds probeTimeout,
                                                                   std::chrono::milliseconds operationTimeout) {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return nullptr;
     std::unique_ptr<KeychainSecretStore> store(new KeychainSecretStore);
-    const Result<Outcome> probe = store->run(
-        [] {
-            auto* job = new QKeychain::ReadPasswordJob(kService);
-            job->setKey(kProbeKey);
-            return job;
-        },
-        probeTimeout);
-    if (!probe) {
-        log.info(probe.error().message);
+    store->operationTimeout_ = probeTimeout;
+    // A keyring that answers but cannot keep an entry (no collection to keep it in) is no keyring
+    // for this program either: only a write shows that.
+    if (const Status probe = store->write(kProbeKey, QStringLiteral("1")); !probe) {
+        log.info(QStringLiteral("No keyring available: %1").arg(probe.error().message));
         return nullptr;
     }
-    if (probe->error != QKeychain::NoError && probe->error != QKeychain::EntryNotFound) {
-        log.info(QStringLiteral("No keyring available: %1").arg(probe->errorString));
-        return nullptr;
-    }
+    (void)store->remove(kProbeKey);
     store->operationTimeout_ = operationTimeout;
     return store;
 }
@@ -68,7 +63,7 @@ Result<KeychainSecretStore::Outcome> KeychainSecretStore::run(const std::functio
     auto promise = std::make_shared<std::promise<Outcome>>();
     std::future<Outcome> future = promise->get_future();
     QMetaObject::invokeMethod(
-        worker_,
+        keyringThreadContext(),
         [makeJob, promise] {
             QKeychain::Job* job = makeJob();
             job->setAutoDelete(true);

@@ -2,8 +2,6 @@
 
 #include "core/settings/secret_store.h"
 
-#include <QThread>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -19,7 +17,9 @@ namespace qm {
 //
 // qtkeychain's jobs finish through D-Bus replies delivered by an event loop. They run on a thread
 // of their own, so the application thread can wait for one (never longer than the time-out)
-// without its own event loop having to turn.
+// without its own event loop having to turn. qtkeychain queues the jobs of the whole process on
+// one executor bound to the thread of the first job, so that thread is one for the process and
+// lives as long as it.
 class KeychainSecretStore final : public SecretStore {
 public:
     // The keyring, when one answers within `probeTimeout`; none otherwise (no session bus, no
@@ -27,7 +27,6 @@ public:
     // `operationTimeout`, which leaves room for the keyring's own unlock prompt.
     static std::unique_ptr<KeychainSecretStore> connect(std::chrono::milliseconds probeTimeout,
                                                         std::chrono::milliseconds operationTimeout);
-    ~KeychainSecretStore() override;
 
     QString name() const override;
     Result<std::optional<QString>> read(const QString& key) override;
@@ -37,11 +36,9 @@ public:
 private:
     struct Outcome;
 
-    KeychainSecretStore();
-    Result<Outcome> run(const std::function<QKeychain::Job*()>& makeJob, std::chrono::milliseconds timeout);
+    KeychainSecretStore() = default;
+    static Result<Outcome> run(const std::function<QKeychain::Job*()>& makeJob, std::chrono::milliseconds timeout);
 
-    std::unique_ptr<QThread> thread_;
-    QObject* worker_ = nullptr;  // lives on `thread_`; deleted when it finishes
     std::chrono::milliseconds operationTimeout_{0};
 };
 
