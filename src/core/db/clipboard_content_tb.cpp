@@ -8,6 +8,7 @@ enum Column { kId, kContent, kCreateTime, kSender, kBase64Encoded };
 const TableSpec& ClipboardContentTbData::table() {
     static const TableSpec spec{
         "clipboard_content_tb",
+        "ClipboardContentTbData",
         "ClipboardContentTbCompanion",
         {
             {.name = "id", .field = "id", .kind = ColumnKind::Integer, .autoIncrementKey = true},
@@ -23,6 +24,8 @@ ClipboardContentTbData ClipboardContentTbData::fromCells(const Cells& cells) {
     return {cellInteger(cells, kId), cellText(cells, kContent), cellDateTime(cells, kCreateTime),
             cellText(cells, kSender), cellBool(cells, kBase64Encoded)};
 }
+
+Cells ClipboardContentTbData::toCells() const { return makeCells(id, content, createTime, sender, base64Encoded); }
 
 WriteSet ClipboardContentTbCompanion::toWriteSet() const {
     return makeWriteSet(ClipboardContentTbData::table(), id, content, createTime, sender, base64Encoded);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/row_forms.h"
 #include "core/db/table_ops.h"
 #include "core/db/write_set.h"
 
@@ -21,6 +22,7 @@ struct ClipboardContentTbData {
     bool operator==(const ClipboardContentTbData&) const = default;
     static const TableSpec& table();
     static ClipboardContentTbData fromCells(const Cells& cells);
+    Cells toCells() const;
 };
 
 struct ClipboardContentTbCompanion {

@@ -8,6 +8,7 @@ enum Column { kId, kDid, kEnableClipboardSync };
 const TableSpec& DeviceSettingTbData::table() {
     static const TableSpec spec{
         "device_setting_tb",
+        "DeviceSettingTbData",
         "DeviceSettingTbCompanion",
         {
             {.name = "id", .field = "id", .kind = ColumnKind::Integer, .autoIncrementKey = true},
@@ -21,6 +22,8 @@ const TableSpec& DeviceSettingTbData::table() {
 DeviceSettingTbData DeviceSettingTbData::fromCells(const Cells& cells) {
     return {cellInteger(cells, kId), cellText(cells, kDid), cellBool(cells, kEnableClipboardSync)};
 }
+
+Cells DeviceSettingTbData::toCells() const { return makeCells(id, did, enableClipboardSync); }
 
 WriteSet DeviceSettingTbCompanion::toWriteSet() const {
     return makeWriteSet(DeviceSettingTbData::table(), id, did, enableClipboardSync);

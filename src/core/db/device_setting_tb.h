@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/row_forms.h"
 #include "core/db/table_ops.h"
 #include "core/db/write_set.h"
 
@@ -18,6 +19,7 @@ struct DeviceSettingTbData {
     bool operator==(const DeviceSettingTbData&) const = default;
     static const TableSpec& table();
     static DeviceSettingTbData fromCells(const Cells& cells);
+    Cells toCells() const;
 };
 
 struct DeviceSettingTbCompanion {

@@ -9,6 +9,7 @@ enum Column { kId, kFileId, kMsgId, kFileName, kFileType, kFileSize, kNoWait, kM
 const TableSpec& LocalFileMsgTbData::table() {
     static const TableSpec spec{
         "local_file_msg_tb",
+        "LocalFileMsgTbData",
         "LocalFileMsgTbCompanion",
         {
             {.name = "id", .field = "id", .kind = ColumnKind::Integer, .autoIncrementKey = true},
@@ -41,6 +42,8 @@ LocalFileMsgTbData LocalFileMsgTbData::fromCells(const Cells& cells) {
             cellReal(cells, kPercent),         cellOptionalInteger(cells, kFileHandleState),
             cellText(cells, kFileHandleMsg)};
 }
+
+Cells LocalFileMsgTbData::toCells() const { return makeCells(id, fileId, msgId, fileName, fileType, fileSize, noWait, maxDownloadTimes, getUrl, putUrl, fileLocalPath, isUpload, percent, fileHandleState, fileHandleMsg); }
 
 WriteSet LocalFileMsgTbCompanion::toWriteSet() const {
     return makeWriteSet(LocalFileMsgTbData::table(), id, fileId, msgId, fileName, fileType, fileSize, noWait, maxDownloadTimes, getUrl, putUrl, fileLocalPath, isUpload, percent, fileHandleState, fileHandleMsg);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/row_forms.h"
 #include "core/db/table_ops.h"
 #include "core/db/write_set.h"
 
@@ -30,6 +31,7 @@ struct LocalFileMsgTbData {
     bool operator==(const LocalFileMsgTbData&) const = default;
     static const TableSpec& table();
     static LocalFileMsgTbData fromCells(const Cells& cells);
+    Cells toCells() const;
 };
 
 // The write set of local_file_msg_tb. putUrl and fileHandleState may be present holding NULL.

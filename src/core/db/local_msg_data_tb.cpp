@@ -9,6 +9,7 @@ enum Column { kId, kMsgId, kMsgType, kSourceType, kMsgData, kSenderDeviceId, kRe
 const TableSpec& LocalMsgDataTbData::table() {
     static const TableSpec spec{
         "local_msg_data_tb",
+        "LocalMsgDataTbData",
         "LocalMsgDataTbCompanion",
         {
             {.name = "id", .field = "id", .kind = ColumnKind::Integer, .autoIncrementKey = true},
@@ -34,6 +35,8 @@ LocalMsgDataTbData LocalMsgDataTbData::fromCells(const Cells& cells) {
             cellDateTime(cells, kTimestamp),  cellInteger(cells, kUserId),
             cellInteger(cells, kStatus)};
 }
+
+Cells LocalMsgDataTbData::toCells() const { return makeCells(id, msgId, msgType, sourceType, msgData, senderDeviceId, receiverDeviceId, chatSearchKey, timestamp, userId, status); }
 
 WriteSet LocalMsgDataTbCompanion::toWriteSet() const {
     return makeWriteSet(LocalMsgDataTbData::table(), id, msgId, msgType, sourceType, msgData, senderDeviceId, receiverDeviceId, chatSearchKey, timestamp, userId, status);

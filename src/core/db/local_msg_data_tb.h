@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/row_forms.h"
 #include "core/db/table_ops.h"
 #include "core/db/write_set.h"
 
@@ -27,6 +28,7 @@ struct LocalMsgDataTbData {
     bool operator==(const LocalMsgDataTbData&) const = default;
     static const TableSpec& table();
     static LocalMsgDataTbData fromCells(const Cells& cells);
+    Cells toCells() const;
 };
 
 // The write set of local_msg_data_tb. Insert form: msgId, msgType, msgData, timestamp, userId and

@@ -10,6 +10,7 @@ enum Column { kEntityId, kMsgEntityType, kId, kFileName, kFileType, kMediaId, kP
 const TableSpec& MessageEntityTbData::table() {
     static const TableSpec spec{
         "message_entity_tb",
+        "MessageEntityTbData",
         "MessageEntityTbCompanion",
         {
             {.name = "entity_id", .field = "entityId", .kind = ColumnKind::Integer, .autoIncrementKey = true},
@@ -42,6 +43,8 @@ MessageEntityTbData MessageEntityTbData::fromCells(const Cells& cells) {
             cellBool(cells, kBase64Encoded),   cellText(cells, kSenderAlias),    cellText(cells, kSenderDeviceId),
             cellText(cells, kReceiverAlias),   cellText(cells, kReceiverDeviceId), cellDateTime(cells, kTimestamp)};
 }
+
+Cells MessageEntityTbData::toCells() const { return makeCells(entityId, msgEntityType, id, fileName, fileType, mediaId, path, savedToGallery, fileSize, data, status, messageType, base64Encoded, senderAlias, senderDeviceId, receiverAlias, receiverDeviceId, timestamp); }
 
 WriteSet MessageEntityTbCompanion::toWriteSet() const {
     return makeWriteSet(MessageEntityTbData::table(), entityId, msgEntityType, id, fileName, fileType, mediaId, path, savedToGallery, fileSize, data, status, messageType, base64Encoded, senderAlias, senderDeviceId, receiverAlias, receiverDeviceId, timestamp);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/row_forms.h"
 #include "core/db/table_ops.h"
 #include "core/db/write_set.h"
 
@@ -34,6 +35,7 @@ struct MessageEntityTbData {
     bool operator==(const MessageEntityTbData&) const = default;
     static const TableSpec& table();
     static MessageEntityTbData fromCells(const Cells& cells);
+    Cells toCells() const;
 };
 
 struct MessageEntityTbCompanion {

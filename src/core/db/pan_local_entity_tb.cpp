@@ -8,6 +8,7 @@ enum Column { kId, kFileName, kFileType, kFileSize, kWebdavClientId, kPanPath, k
 const TableSpec& PanLocalEntityTbData::table() {
     static const TableSpec spec{
         "pan_local_entity_tb",
+        "PanLocalEntityTbData",
         "PanLocalEntityTbCompanion",
         {
             {.name = "id", .field = "id", .kind = ColumnKind::Integer, .autoIncrementKey = true},
@@ -27,6 +28,8 @@ PanLocalEntityTbData PanLocalEntityTbData::fromCells(const Cells& cells) {
             cellInteger(cells, kFileSize),    cellText(cells, kWebdavClientId), cellText(cells, kPanPath),
             cellText(cells, kLocalPath),      cellDateTime(cells, kTimestamp)};
 }
+
+Cells PanLocalEntityTbData::toCells() const { return makeCells(id, fileName, fileType, fileSize, webdavClientId, panPath, localPath, timestamp); }
 
 WriteSet PanLocalEntityTbCompanion::toWriteSet() const {
     return makeWriteSet(PanLocalEntityTbData::table(), id, fileName, fileType, fileSize, webdavClientId, panPath, localPath, timestamp);

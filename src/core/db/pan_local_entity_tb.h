@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/row_forms.h"
 #include "core/db/table_ops.h"
 #include "core/db/write_set.h"
 
@@ -24,6 +25,7 @@ struct PanLocalEntityTbData {
     bool operator==(const PanLocalEntityTbData&) const = default;
     static const TableSpec& table();
     static PanLocalEntityTbData fromCells(const Cells& cells);
+    Cells toCells() const;
 };
 
 struct PanLocalEntityTbCompanion {

@@ -8,6 +8,7 @@ enum Column { kId, kFileName, kFilePath };
 const TableSpec& SelectFileTbData::table() {
     static const TableSpec spec{
         "select_file_tb",
+        "SelectFileTbData",
         "SelectFileTbCompanion",
         {
             {.name = "id", .field = "id", .kind = ColumnKind::Integer, .autoIncrementKey = true},
@@ -20,6 +21,8 @@ const TableSpec& SelectFileTbData::table() {
 SelectFileTbData SelectFileTbData::fromCells(const Cells& cells) {
     return {cellInteger(cells, kId), cellText(cells, kFileName), cellText(cells, kFilePath)};
 }
+
+Cells SelectFileTbData::toCells() const { return makeCells(id, fileName, filePath); }
 
 WriteSet SelectFileTbCompanion::toWriteSet() const {
     return makeWriteSet(SelectFileTbData::table(), id, fileName, filePath);

@@ -30,6 +30,18 @@ std::string whereClause(const std::vector<const char*>& where) {
 
 }  // namespace
 
+QString displayValue(const ColumnSpec& column, const SqlValue& value) {
+    if (std::holds_alternative<std::monostate>(value)) return QStringLiteral("null");
+    if (const auto* text = std::get_if<QString>(&value)) return *text;
+    if (const auto* real = std::get_if<double>(&value)) return QString::number(*real);
+    const qint64 integer = std::get<qint64>(value);
+    switch (column.kind) {
+    case ColumnKind::Boolean: return integer != 0 ? QStringLiteral("true") : QStringLiteral("false");
+    case ColumnKind::DateTime: return QDateTime::fromSecsSinceEpoch(integer).toString(Qt::ISODate);
+    default: return QString::number(integer);
+    }
+}
+
 int TableSpec::indexOf(const char* columnName) const {
     for (size_t i = 0; i < columns.size(); ++i) {
         if (std::strcmp(columns[i].name, columnName) == 0) return static_cast<int>(i);

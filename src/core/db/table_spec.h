@@ -27,16 +27,20 @@ struct ColumnSpec {
     bool requiredOnInsert() const { return !nullable && defaultLiteral == nullptr && !autoIncrementKey; }
 };
 
-// A table: its SQL name, the class name of its write set (shown in integrity errors) and its
-// columns in declared order.
+// A table: its SQL name, the class names of its rows and write sets (shown in their text forms)
+// and its columns in declared order.
 struct TableSpec {
     const char* name;
+    const char* rowName;
     const char* companionName;
     std::vector<ColumnSpec> columns;
 
     // Index of the column with that SQL name; the name must exist.
     int indexOf(const char* columnName) const;
 };
+
+// A cell as the text forms show it: null, true/false, an ISO date-time, a number or the text.
+QString displayValue(const ColumnSpec& column, const SqlValue& value);
 
 // "\"no_wait\" INTEGER NOT NULL CHECK (\"no_wait\" IN (0, 1))" and the like.
 std::string columnDeclaration(const ColumnSpec& column);

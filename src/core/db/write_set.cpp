@@ -1,22 +1,6 @@
 #include "core/db/write_set.h"
 
 namespace qm {
-namespace {
-
-QString cellText(const ColumnSpec& column, const SqlValue& value) {
-    if (std::holds_alternative<std::monostate>(value)) return QStringLiteral("null");
-    if (const auto* text = std::get_if<QString>(&value)) return *text;
-    if (const auto* real = std::get_if<double>(&value)) return QString::number(*real);
-    const qint64 integer = std::get<qint64>(value);
-    switch (column.kind) {
-    case ColumnKind::Boolean: return integer != 0 ? QStringLiteral("true") : QStringLiteral("false");
-    case ColumnKind::DateTime: return QDateTime::fromSecsSinceEpoch(integer).toString(Qt::ISODate);
-    default: return QString::number(integer);
-    }
-}
-
-}  // namespace
-
 bool WriteSet::hasPresentSlot() const {
     for (const auto& slot : slotValues) {
         if (slot) return true;
@@ -31,7 +15,7 @@ QString textForm(const WriteSet& writeSet) {
         if (i > 0) text += QStringLiteral(", ");
         text += QString::fromUtf8(columns[i].field) + QStringLiteral(": ");
         const auto& slot = writeSet.slotValues[i];
-        text += slot ? QStringLiteral("Value(") + cellText(columns[i], *slot) + u')' : QStringLiteral("Value.absent()");
+        text += slot ? QStringLiteral("Value(") + displayValue(columns[i], *slot) + u')' : QStringLiteral("Value.absent()");
     }
     return text + u')';
 }

@@ -1,4 +1,5 @@
 // Cloud messages, their files, the chat-view converter and the cloud-drive transfer records.
+#include "core/db/clipboard_content_tb.h"
 #include "core/db/local_file_msg_dao.h"
 #include "core/db/local_msg_dao.h"
 #include "core/db/local_msg_data_companion_converter.h"
@@ -208,6 +209,29 @@ TEST_F(PanEntityDaoTest, LocalFileExistsOnlyWhileTheFileIsThere) {
     EXPECT_FALSE(transfer(std::nullopt, path).isLocalFileExist());
     EXPECT_FALSE(transfer(std::nullopt, QString()).isLocalFileExist());
     EXPECT_FALSE(transfer(std::nullopt, std::nullopt).isLocalFileExist());
+}
+
+}  // namespace
+}  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+TEST(RowForms, TextAndJsonListEveryFieldInColumnOrder) {
+    const LocalFileMsgTbData row{7, QStringLiteral("file-01"), QStringLiteral("msg-0001"), QStringLiteral("a.png"), 10, 42,
+                                 true, 10, QString(), std::nullopt, QStringLiteral("/f/a.png"), false, 0.5,
+                                 std::optional<qint64>(2), QStringLiteral("done")};
+    EXPECT_EQ(textForm(row),
+              QStringLiteral("LocalFileMsgTbData(id: 7, fileId: file-01, msgId: msg-0001, fileName: a.png, fileType: 10, "
+                             "fileSize: 42, noWait: true, maxDownloadTimes: 10, getUrl: , putUrl: null, fileLocalPath: "
+                             "/f/a.png, isUpload: false, percent: 0.5, fileHandleState: 2, fileHandleMsg: done)"));
+    EXPECT_EQ(toJson(row).dump(),
+              R"({"id":7,"fileId":"file-01","msgId":"msg-0001","fileName":"a.png","fileType":10,"fileSize":42,"noWait":true,)"
+              R"("maxDownloadTimes":10,"getUrl":"","putUrl":null,"fileLocalPath":"/f/a.png","isUpload":false,"percent":0.5,)"
+              R"("fileHandleState":2,"fileHandleMsg":"done"})");
+
+    const ClipboardContentTbData clip{1, QStringLiteral("x"), QDateTime::fromSecsSinceEpoch(1700000000), QStringLiteral("s"), false};
+    EXPECT_EQ(toJson(clip)["createTime"], 1700000000000LL);
 }
 
 }  // namespace
