@@ -1,6 +1,7 @@
 // The database file: its tables as created, the upgrade of older files, and broken files.
 #include "core/db/local_file_msg_dao.h"
 #include "core/db/local_msg_dao.h"
+#include "core/db/select_file_dao.h"
 #include "db_test_support.h"
 
 #include <QFile>
@@ -265,6 +266,24 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFileCase{"AFolderInItsPlace", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); },
                        "unable to open database file"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+TEST_F(SchemaTest, ARowWithNullInANotNullColumnFailsToRead) {
+    // A file made elsewhere whose pending-send table lets a NULL through.
+    QFile::remove(databaseFile());
+    sqliteShell(databaseFile(), QStringLiteral(
+        "CREATE TABLE \"select_file_tb\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"file_name\" TEXT, \"file_path\" TEXT);\n"
+        "INSERT INTO select_file_tb (file_name, file_path) VALUES ('a', NULL);\n"));
+    reopen();
+    const auto result = await(SelectFileDao(database()).getList());
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message, QStringLiteral("Column select_file_tb.file_path is NOT NULL but holds NULL"));
+}
 
 }  // namespace
 }  // namespace qm::test
