@@ -8,6 +8,7 @@
 #include "ui/shell/home_tab.h"
 #include "ui/shell/pc_home_page.h"
 #include "ui/shell/pc_ui_state.h"
+#include "ui/theme/dynamic_colors.h"
 #include "ui/window/main_window.h"
 
 #include <cstdio>
@@ -44,7 +45,7 @@ int main(int argc, char* argv[]) {
     overrides.deviceRawInfo = *deviceInfo;
     overrides.appArguments = arguments;
     overrides.tv = false;               // only Android reports TVs
-    overrides.dynamicColors = nullptr;  // desktop systems give no dynamic colour schemes
+    overrides.dynamicColors = qm::getDynamicColors();
     overrides.sleep = sleep;
 
     qm::TranslationProvider translations(locales);
