@@ -69,6 +69,33 @@ NetworkStateNotifier& AppContainer::networkState() {
     return *networkState_;
 }
 
+Result<DerivedNotifier<bool>*> AppContainer::animation() {
+    if (!animation_) {
+        const Result<SettingsNotifier*> settingsNotifier = settings();
+        if (!settingsNotifier) return settingsNotifier.error();
+        const SettingsNotifier* s = settingsNotifier.value();
+        const std::initializer_list<const NotifierSignals*> inputs{s, &sleep_};
+        animation_ = std::make_unique<DerivedNotifier<bool>>(
+            [s, this] { return s->state().enableAnimations && !sleep_.state(); }, inputs);
+    }
+    return animation_.get();
+}
+
+Result<DerivedNotifier<DeviceInfoResult>*> AppContainer::deviceInfo() {
+    if (!deviceInfo_) {
+        const Result<DeviceInfoResult> raw = deviceRawInfo();
+        if (!raw) return raw.error();
+        const Result<SettingsNotifier*> settingsNotifier = settings();
+        if (!settingsNotifier) return settingsNotifier.error();
+        const SettingsNotifier* s = settingsNotifier.value();
+        const std::initializer_list<const NotifierSignals*> inputs{s};
+        deviceInfo_ = std::make_unique<DerivedNotifier<DeviceInfoResult>>(
+            [s, raw = raw.value()] { return applyDeviceSettings(raw, s->state().deviceType, s->state().deviceModel); },
+            inputs);
+    }
+    return deviceInfo_.get();
+}
+
 Result<SecurityNotifier*> AppContainer::security() {
     if (!security_) {
         const Result<PersistenceService*> store = persistence();

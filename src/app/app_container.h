@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/cloud/im_service.h"
+#include "core/foundation/derived_notifier.h"
 #include "core/foundation/device_info.h"
 #include "core/foundation/notifier.h"
 #include "core/foundation/result.h"
@@ -14,8 +15,8 @@
 namespace qm {
 
 class PersistenceService;
-class SettingsNotifier;
 class SecurityNotifier;
+class SettingsNotifier;
 class DiscoveryLogsNotifier;
 class HttpLogsNotifier;
 class NetworkStateNotifier;
@@ -56,6 +57,10 @@ public:
     Result<std::shared_ptr<const DynamicColors>> dynamicColors() const;
     // True while the window is minimised or hidden in the tray; false unless start-up says otherwise.
     Notifier<bool>& sleep() { return sleep_; }
+    // Whether animations run: the setting enables them and the window is not sleeping.
+    Result<DerivedNotifier<bool>*> animation();
+    // The raw device information with the settings' device type and model applied.
+    Result<DerivedNotifier<DeviceInfoResult>*> deviceInfo();
 
     // The LAN layer's two short logs.
     DiscoveryLogsNotifier& discoveryLogs();
@@ -75,6 +80,8 @@ private:
     StartupOverrides overrides_;
     Notifier<bool> sleep_;
     std::unique_ptr<SettingsNotifier> settings_;
+    std::unique_ptr<DerivedNotifier<bool>> animation_;
+    std::unique_ptr<DerivedNotifier<DeviceInfoResult>> deviceInfo_;
     std::unique_ptr<DiscoveryLogsNotifier> discoveryLogs_;
     std::unique_ptr<HttpLogsNotifier> httpLogs_;
     std::unique_ptr<NetworkStateNotifier> networkState_;
