@@ -1,0 +1,60 @@
+#include "core/lan/cross_file.h"
+
+#include <QDateTime>
+#include <QHash>
+
+namespace qm {
+namespace {
+
+QString optionalText(const std::optional<QString>& value) { return value ? *value : QStringLiteral("null"); }
+
+QString optionalLength(const std::optional<QByteArray>& value) {
+    return value ? QStringLiteral("%1 bytes").arg(value->size()) : QStringLiteral("null");
+}
+
+}  // namespace
+
+QString CrossFile::toString() const {
+    return QStringLiteral("CrossFile(id: %1, name: %2, fileType: %3, size: %4, thumbnail: %5, asset: %6, path: %7, "
+                          "bytes: %8, lastModifiedMilli: %9)")
+        .arg(optionalText(id), name, fileTypeNameOf(fileType), QString::number(size), optionalLength(thumbnail),
+             optionalText(asset), optionalText(path), optionalLength(bytes),
+             lastModifiedMilli ? QString::number(*lastModifiedMilli) : QStringLiteral("null"));
+}
+
+size_t qHash(const CrossFile& file, size_t seed) {
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, file.id.value_or(QString()));
+    seed = combine(seed, file.name);
+    seed = combine(seed, static_cast<int>(file.fileType));
+    seed = combine(seed, file.size);
+    seed = combine(seed, file.thumbnail.value_or(QByteArray()));
+    seed = combine(seed, file.asset.value_or(QString()));
+    seed = combine(seed, file.path.value_or(QString()));
+    seed = combine(seed, file.bytes.value_or(QByteArray()));
+    return combine(seed, file.lastModifiedMilli.value_or(0));
+}
+
+std::optional<qint64> getFileLastModifiedMilli(const std::optional<QString>& path) {
+    if (!path) return std::nullopt;
+    const QFileInfo info(*path);
+    if (!info.exists()) return std::nullopt;
+    const QDateTime time = info.lastModified();
+    if (!time.isValid()) return std::nullopt;
+    return time.toMSecsSinceEpoch();
+}
+
+Result<CrossFile> convertFile(const QFileInfo& file) {
+    if (!file.isFile()) return Error{QStringLiteral("%1 is not a readable file").arg(file.filePath())};
+    CrossFile entry;
+    entry.name = file.fileName();
+    entry.fileType = guessFileType(entry.name);
+    entry.size = file.size();
+    entry.path = file.filePath();
+    entry.lastModifiedMilli = getFileLastModifiedMilli(entry.path);
+    return entry;
+}
+
+Result<CrossFile> convertFilePath(const QString& path) { return convertFile(QFileInfo(path)); }
+
+}  // namespace qm

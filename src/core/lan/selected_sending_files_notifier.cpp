@@ -1,0 +1,167 @@
+#include "core/lan/selected_sending_files_notifier.h"
+
+#include "core/foundation/logger.h"
+#include "core/lan/folder_listing.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QThreadPool>
+#include <QUuid>
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("SelectedSendingFiles"));
+
+template <typename T>
+Future<T> ready(T value) {
+    auto [future, promise] = Future<T>::make();
+    promise.set(std::move(value));
+    return future;
+}
+
+Status statusOf(const Result<int>& result) { return result ? Status() : Status(result.error()); }
+
+}  // namespace
+
+SelectedSendingFilesNotifier::SelectedSendingFilesNotifier(AppDatabase& database, QString textFolder, QObject* parent)
+    : Notifier(std::vector<CrossFile>{}, parent), dao_(database), textFolder_(std::move(textFolder)) {}
+
+Future<Status> SelectedSendingFilesNotifier::failed(const Error& error) { return ready(Status(error)); }
+
+Future<Status> SelectedSendingFilesNotifier::addFilePaths(const QStringList& paths, bool saveToLocal) {
+    return addFiles<QString>(std::vector<QString>(paths.begin(), paths.end()), convertFilePath, saveToLocal);
+}
+
+Future<Status> SelectedSendingFilesNotifier::putInFront(std::vector<CrossFile> added, bool saveToLocal) {
+    std::vector<CrossFile> list = added;
+    list.insert(list.end(), state().begin(), state().end());
+    refreshList(list);
+    if (!saveToLocal) return ready(Status());
+    return batchSaveToLocal(added);
+}
+
+void SelectedSendingFilesNotifier::refreshList(const std::vector<CrossFile>& list) {
+    // A path stands for one entry: a re-added file moves to the front. Entries without a path
+    // (never two of the same thing) are all kept.
+    std::vector<CrossFile> collapsed;
+    collapsed.reserve(list.size());
+    QSet<QString> seen;
+    for (const CrossFile& entry : list) {
+        if (entry.path) {
+            if (seen.contains(*entry.path)) continue;
+            seen.insert(*entry.path);
+        }
+        collapsed.push_back(entry);
+    }
+    setState(std::move(collapsed));
+}
+
+Future<Status> SelectedSendingFilesNotifier::batchSaveToLocal(const std::vector<CrossFile>& entries) const {
+    std::vector<SelectFileTbCompanion> rows;
+    for (const CrossFile& entry : entries) {
+        if (entry.path) rows.push_back({.fileName = entry.name, .filePath = *entry.path});
+    }
+    return dao_.batchAddRecords(rows);
+}
+
+Future<Status> SelectedSendingFilesNotifier::deleteRowsOf(const QString& path) {
+    auto [future, promise] = Future<Status>::make();
+    dao_.deleteByFilePath(path).then(this, [promise = promise](Result<int> deleted) { promise.set(statusOf(deleted)); });
+    return future;
+}
+
+Future<Result<int>> SelectedSendingFilesNotifier::addDirectory(const QString& folder) {
+    log.info(QStringLiteral("Reading files in ") + folder);
+    auto [listed, listedPromise] = Future<Result<std::vector<CrossFile>>>::make();
+    QThreadPool::globalInstance()->start([folder, listedPromise = listedPromise] {
+        listedPromise.set(readFolderEntries(folder, [](const CrossFile& entry) {
+            log.info(QStringLiteral("Add file ") + entry.name);
+        }));
+    });
+
+    auto [future, promise] = Future<Result<int>>::make();
+    listed.then(this, [this, promise = promise](Result<std::vector<CrossFile>> entries) {
+        if (!entries) return promise.set(entries.error());
+        const int count = static_cast<int>(entries->size());
+        putInFront(std::move(entries).value(), true).then(this, [promise, count](Status stored) {
+            promise.set(stored ? Result<int>(count) : Result<int>(stored.error()));
+        });
+    });
+    return future;
+}
+
+Future<Status> SelectedSendingFilesNotifier::addMessage(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".txt");
+    const QString path = QDir(textFolder_).filePath(name);
+    QFile file(path);
+    if (!QDir().mkpath(textFolder_) || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+        !file.flush()) {
+        return failed(Error{QStringLiteral("cannot write the text to %1: %2").arg(path, file.errorString())});
+    }
+    file.close();
+
+    CrossFile entry;
+    entry.name = name;
+    entry.fileType = FileType::text;
+    entry.size = bytes.size();
+    entry.path = path;
+    entry.lastModifiedMilli = QDateTime::currentMSecsSinceEpoch();
+    entry.bytes = bytes;
+    std::vector<CrossFile> list{entry};
+    list.insert(list.end(), state().begin(), state().end());
+    setState(std::move(list));
+
+    auto [future, promise] = Future<Status>::make();
+    dao_.addRecord({.fileName = name, .filePath = path}).then(this, [promise = promise](Result<qint64> stored) {
+        promise.set(stored ? Status() : Status(stored.error()));
+    });
+    return future;
+}
+
+Future<Status> SelectedSendingFilesNotifier::removeFile(CrossFile file) {
+    std::vector<CrossFile> list;
+    for (const CrossFile& entry : state()) {
+        if (entry.path != file.path) list.push_back(entry);
+    }
+    setState(std::move(list));
+    if (!file.path) return ready(Status());
+    return deleteRowsOf(*file.path);
+}
+
+Future<Status> SelectedSendingFilesNotifier::removeAt(int index) {
+    if (index < 0 || index >= static_cast<int>(state().size()))
+        return failed(Error{QStringLiteral("no pending entry at position %1").arg(index)});
+    const CrossFile entry = state().at(static_cast<size_t>(index));
+    if (entry.path) return removeFile(entry);
+    std::vector<CrossFile> list = state();
+    list.erase(list.begin() + index);
+    setState(std::move(list));
+    return ready(Status());
+}
+
+Future<Status> SelectedSendingFilesNotifier::reset() {
+    setState({});
+    auto [future, promise] = Future<Status>::make();
+    dao_.clear().then(this, [promise = promise](Result<int> cleared) { promise.set(statusOf(cleared)); });
+    return future;
+}
+
+Future<Status> SelectedSendingFilesNotifier::initDataFromLocal() {
+    auto [future, promise] = Future<Status>::make();
+    dao_.getList().then(this, [this, promise = promise](Result<std::vector<SelectFileTbData>> rows) {
+        if (!rows) return promise.set(rows.error());
+        std::vector<QFileInfo> kept;
+        for (const SelectFileTbData& row : *rows) {
+            const QFileInfo file(row.filePath);
+            if (file.isFile()) kept.push_back(file);
+        }
+        addFiles<QFileInfo>(kept, convertFile, false).then(this, [promise](Status added) { promise.set(added); });
+    });
+    return future;
+}
+
+}  // namespace qm
