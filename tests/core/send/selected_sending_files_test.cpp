@@ -1,5 +1,6 @@
 // The pending-send list over a real database file and real folders.
 #include "core/db/db_test_support.h"
+#include "core/lan/pending_send_list_adapter.h"
 #include "core/lan/selected_sending_files_notifier.h"
 
 #include <QDir>
@@ -194,6 +195,27 @@ TEST_F(SelectedSendingFilesTest, ListIsRestoredFromTheTableAfterARestart) {
     EXPECT_TRUE(list().state().empty());
     EXPECT_TRUE(rows().empty());
     ASSERT_TRUE(await(list().reset()).ok());
+}
+
+TEST_F(SelectedSendingFilesTest, TheSharedAddingInterfaceReachesTheList) {
+    LogCapture logs;
+    PendingSendListAdapter adapter(list());
+    file(QStringLiteral("D/d.txt"));
+    adapter.addFiles({file(QStringLiteral("f.txt"))});
+    ASSERT_TRUE(processEventsUntil([&] { return list().state().size() == 1; }));
+    adapter.addDirectory(files_ + QStringLiteral("/D"));
+    ASSERT_TRUE(processEventsUntil([&] { return list().state().size() == 2; }));
+    adapter.addMessage(QStringLiteral("hello"));
+    ASSERT_TRUE(processEventsUntil([&] { return list().state().size() == 3; }));
+    EXPECT_EQ(list().state()[1].name, QStringLiteral("D/d.txt"));
+
+    adapter.addFiles({files_ + QStringLiteral("/missing")});
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (const LogRecord& record : logs.records(QStringLiteral("SelectedSendingFiles")))
+            if (record.level == LogLevel::Warning && record.message == QStringLiteral("Could not add files")) return true;
+        return false;
+    }));
+    EXPECT_EQ(list().state().size(), 3u);
 }
 
 }  // namespace
