@@ -11,6 +11,8 @@
 
 #include <QUuid>
 
+#include <algorithm>
+
 namespace qm {
 namespace {
 
@@ -308,6 +310,45 @@ Status PersistenceService::setWindowOffsetX(double value) { return store_.setDou
 Status PersistenceService::setWindowOffsetY(double value) { return store_.setDouble(keys::windowOffsetY, value); }
 Status PersistenceService::setWindowWidth(double value) { return store_.setDouble(keys::windowWidth, value); }
 Status PersistenceService::setWindowHeight(double value) { return store_.setDouble(keys::windowHeight, value); }
+
+template <typename Record>
+std::vector<Record> PersistenceService::recordList(const QString& key) const {
+    std::vector<Record> records;
+    for (const QString& text : store_.getStringList(key).value_or(QStringList())) {
+        const std::optional<Record> record = decodeRecord<Record>(text, key);
+        if (record) records.push_back(*record);
+    }
+    return records;
+}
+
+std::vector<Device> PersistenceService::getDevices() const { return recordList<Device>(keys::deviceHistory); }
+
+Status PersistenceService::writeDevices(const std::vector<Device>& devices) {
+    QStringList texts;
+    for (const Device& device : devices) texts << jsonText(device.toJson());
+    return store_.setStringList(keys::deviceHistory, texts);
+}
+
+Status PersistenceService::setDevice(const Device& device) {
+    std::vector<Device> devices = getDevices();
+    const auto stored = std::find_if(devices.begin(), devices.end(),
+                                     [&](const Device& candidate) { return candidate.isSameDevice(device); });
+    if (stored != devices.end()) devices.erase(stored);
+    devices.push_back(device);
+    return writeDevices(devices);
+}
+
+Status PersistenceService::removeDevice(const Device& device) {
+    std::vector<Device> devices = getDevices();
+    const auto stored = std::find_if(devices.begin(), devices.end(),
+                                     [&](const Device& candidate) { return candidate.isSameDevice(device); });
+    if (stored != devices.end()) devices.erase(stored);
+    return writeDevices(devices);
+}
+
+std::vector<DirectMessageEntry> PersistenceService::getDirectMessageHistory() const {
+    return recordList<DirectMessageEntry>(keys::directMessageHistory);
+}
 
 std::optional<Account> PersistenceService::getAccount() const {
     return decodeRecord<Account>(store_.getString(keys::account), keys::account);

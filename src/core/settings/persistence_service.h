@@ -2,8 +2,10 @@
 
 #include "core/account/account.h"
 #include "core/account/token.h"
+#include "core/cloud/direct_message_entry.h"
 #include "core/foundation/result.h"
 #include "core/i18n/app_locale.h"
+#include "core/lan/device.h"
 #include "core/lan/security_context.h"
 #include "core/lan/send_mode.h"
 #include "core/lan/wire_enums.h"
@@ -19,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace qm {
 
@@ -131,6 +134,14 @@ public:
     Status setWindowWidth(double value);
     Status setWindowHeight(double value);
 
+    // Devices connected to before, oldest first. `setDevice` replaces the stored device with the
+    // same did (or, failing that, the same fingerprint) and puts the new one last.
+    std::vector<Device> getDevices() const;
+    Status setDevice(const Device& device);
+    Status removeDevice(const Device& device);
+    // Direct messages kept by older versions, in stored order; nothing writes them any more.
+    std::vector<DirectMessageEntry> getDirectMessageHistory() const;
+
     std::optional<Account> getAccount() const;
     Status setAccount(const std::optional<Account>& account);  // none removes the key
     std::optional<Token> getToken() const;
@@ -151,6 +162,10 @@ private:
     void moveLegacySecret(const QString& key);
 
     bool boolOr(const QString& key, bool fallback) const;
+    // The records of a list key in stored order; an element that does not decode is skipped.
+    template <typename Record>
+    std::vector<Record> recordList(const QString& key) const;
+    Status writeDevices(const std::vector<Device>& devices);
     std::optional<QString> secret(const QString& key) const;
     Status setSecret(const QString& key, const QString& value);
     Status removeSecret(const QString& key);

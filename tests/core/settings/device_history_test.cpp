@@ -1,0 +1,98 @@
+#include "core/settings/persistence_keys.h"
+#include "settings_fixture.h"
+
+namespace qm {
+namespace {
+
+using test::SettingsTest;
+
+Device device(std::optional<QString> did, const QString& fingerprint, const QString& alias) {
+    Device d;
+    d.did = std::move(did);
+    d.ip = QStringLiteral("192.168.1.20");
+    d.version = QStringLiteral("2.0");
+    d.port = 53317;
+    d.fingerprint = fingerprint;
+    d.alias = alias;
+    return d;
+}
+
+std::vector<QString> aliases(const std::vector<Device>& devices) {
+    std::vector<QString> result;
+    for (const Device& d : devices) result.push_back(d.alias);
+    return result;
+}
+
+class DeviceHistoryTest : public SettingsTest {};
+
+TEST_F(DeviceHistoryTest, SetDeviceReplacesTheSameDeviceAndMovesItLast) {
+    const std::vector<Device> stored = {device(QStringLiteral("d1"), QStringLiteral("F1"), QStringLiteral("A")),
+                                        device(std::nullopt, QStringLiteral("F2"), QStringLiteral("B")),
+                                        device(QStringLiteral("d3"), QStringLiteral("F3"), QStringLiteral("C"))};
+    struct Case {
+        const char* name;
+        Device added;
+        std::vector<QString> expected;
+    };
+    const Case cases[] = {
+        {"a new device is appended", device(QStringLiteral("d9"), QStringLiteral("F9"), QStringLiteral("N")),
+         {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("N")}},
+        {"same did, new fingerprint", device(QStringLiteral("d1"), QStringLiteral("F7"), QStringLiteral("A2")),
+         {QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A2")}},
+        {"no did, same fingerprint", device(std::nullopt, QStringLiteral("F1"), QStringLiteral("A3")),
+         {QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A3")}},
+        {"stored without did, same fingerprint", device(QStringLiteral("d2"), QStringLiteral("F2"), QStringLiteral("B2")),
+         {QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("B2")}},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(preferencesPath());
+        const auto service = open();
+        ASSERT_TRUE(service);
+        for (const Device& d : stored) ASSERT_TRUE(service->setDevice(d).ok());
+        ASSERT_TRUE(service->setDevice(c.added).ok()) << c.name;
+        EXPECT_EQ(aliases(service->getDevices()), c.expected) << c.name;
+    }
+}
+
+TEST_F(DeviceHistoryTest, RemoveDeviceTakesTheFirstMatchOnly) {
+    const auto service = open();
+    ASSERT_TRUE(service);
+    for (const Device& d : {device(QStringLiteral("d1"), QStringLiteral("F1"), QStringLiteral("A")),
+                            device(QStringLiteral("d2"), QStringLiteral("F2"), QStringLiteral("B"))}) {
+        ASSERT_TRUE(service->setDevice(d).ok());
+    }
+    ASSERT_TRUE(service->removeDevice(device(QStringLiteral("x"), QStringLiteral("none"), QStringLiteral("?"))).ok());
+    EXPECT_EQ(aliases(service->getDevices()), (std::vector<QString>{QStringLiteral("A"), QStringLiteral("B")}));
+    ASSERT_TRUE(service->removeDevice(device(std::nullopt, QStringLiteral("F2"), QStringLiteral("?"))).ok());
+    EXPECT_EQ(aliases(service->getDevices()), (std::vector<QString>{QStringLiteral("A")}));
+    // Each element is stored as the device's JSON text.
+    const nlohmann::json list = readJson(preferencesPath()).at("pn_device_history");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(list[0].get<std::string>()).at("alias"), "A");
+}
+
+TEST_F(DeviceHistoryTest, StoredListsKeepTheirOrderAndSkipWhatDoesNotDecode) {
+    DirectMessageEntry message;
+    message.id = QStringLiteral("m1");
+    message.data = QStringLiteral("hello");
+    message.senderAlias = QStringLiteral("S");
+    message.senderDeviceId = QStringLiteral("sd");
+    message.receiverAlias = QStringLiteral("R");
+    message.receiverDeviceId = QStringLiteral("rd");
+    message.timestamp = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+    DirectMessageEntry second = message;
+    second.id = QStringLiteral("m2");
+    const nlohmann::json file = {
+        {"pn_direct_message_history", {second.toJson().dump(), "not json", message.toJson().dump()}},
+        {"pn_device_history", {"{}", device(QStringLiteral("d"), QStringLiteral("F"), QStringLiteral("A")).toJson().dump()}},
+    };
+    writeFile(preferencesPath(), QByteArray::fromStdString(file.dump()));
+    const auto service = open();
+    ASSERT_TRUE(service);
+    EXPECT_EQ(service->getDirectMessageHistory(), (std::vector<DirectMessageEntry>{second, message}));
+    EXPECT_EQ(aliases(service->getDevices()), (std::vector<QString>{QStringLiteral("A")}));
+    EXPECT_TRUE(logged(QStringLiteral("pn_direct_message_history could not be read")));
+}
+
+}  // namespace
+}  // namespace qm
