@@ -1,5 +1,6 @@
 #include "app/app_container.h"
 
+#include "core/clipboard/clipboard_notifier.h"
 #include "core/foundation/device_info.h"
 #include "core/foundation/log_line.h"
 #include "core/foundation/logger.h"
@@ -135,6 +136,13 @@ Result<bool> AppContainer::tv() const {
 Result<std::shared_ptr<const DynamicColors>> AppContainer::dynamicColors() const {
     if (!overrides_.dynamicColors) return notInitialized(QString());
     return *overrides_.dynamicColors;
+}
+
+ClipboardNotifier& AppContainer::clipboard() {
+    if (!clipboard_) {
+        clipboard_ = std::make_unique<ClipboardNotifier>([this]() -> PendingSendList& { return *pendingSendList_; });
+    }
+    return *clipboard_;
 }
 
 }  // namespace qm

@@ -2,6 +2,7 @@
 
 #include "core/cloud/im_service.h"
 #include "core/foundation/derived_notifier.h"
+#include "core/lan/pending_send_list.h"
 #include "core/foundation/device_info.h"
 #include "core/foundation/notifier.h"
 #include "core/foundation/result.h"
@@ -14,6 +15,7 @@
 
 namespace qm {
 
+class ClipboardNotifier;
 class PersistenceService;
 class SecurityNotifier;
 class SettingsNotifier;
@@ -76,6 +78,12 @@ public:
     ImService& im() { return *im_; }
     void installImService(std::unique_ptr<ImService> service) { im_ = std::move(service); }
 
+    // The pending-send list; one that only logs what it cannot add until the real one is installed.
+    const std::shared_ptr<PendingSendList>& pendingSendList() const { return pendingSendList_; }
+    void installPendingSendList(std::shared_ptr<PendingSendList> list) { pendingSendList_ = std::move(list); }
+    // The clipboard state and its move into the pending-send list, made on first use.
+    ClipboardNotifier& clipboard();
+
 private:
     StartupOverrides overrides_;
     Notifier<bool> sleep_;
@@ -88,6 +96,8 @@ private:
     std::unique_ptr<SecurityNotifier> security_;
     std::unique_ptr<DioProvider> dio_;
     std::unique_ptr<ImService> im_ = std::make_unique<UnavailableImService>();
+    std::shared_ptr<PendingSendList> pendingSendList_ = std::make_shared<UnavailablePendingSendList>();
+    std::unique_ptr<ClipboardNotifier> clipboard_;
 };
 
 }  // namespace qm

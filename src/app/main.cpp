@@ -4,11 +4,17 @@
 #include "core/foundation/exit_hooks.h"
 #include "core/i18n/locale_settings.h"
 #include "core/i18n/translation_provider.h"
+#include "core/clipboard/clipboard_notifier.h"
+#include "core/lan/network_state_notifier.h"
 #include "core/settings/persistence_service.h"
+#include "core/settings/settings_notifier.h"
 #include "ui/shell/home_tab.h"
 #include "ui/shell/pc_home_page.h"
 #include "ui/shell/pc_ui_state.h"
+#include "ui/shell/shell_navigator.h"
 #include "ui/theme/dynamic_colors.h"
+#include "ui/window/desktop_window.h"
+#include "ui/window/kvo_app.h"
 #include "ui/window/main_window.h"
 
 #include <cstdio>
@@ -36,7 +42,8 @@ int main(int argc, char* argv[]) {
     const std::shared_ptr<qm::PersistenceService> store = std::move(opened).value();
 
     qm::MainWindow window;
-    const bool sleep = qm::preInit(*store, arguments, window);
+    qm::DesktopWindow desktop(window, *store);
+    const bool sleep = qm::preInit(*store, arguments, desktop);
 
     qm::StartupOverrides overrides;
     overrides.persistence = store;
@@ -52,19 +59,32 @@ int main(int argc, char* argv[]) {
     qm::AppContainer container(std::move(overrides));
 
     qm::installErrorHooks();
+    const qm::Result<qm::SettingsNotifier*> settings = container.settings();
+    if (!settings.ok()) return startFailed(QStringLiteral("Cannot read the settings"), settings.error());
+    qm::SettingsNotifier& settingsNotifier = *settings.value();
+    qm::KVOApp root(application, settingsNotifier, *container.dynamicColors());
+    // Back in the foreground: this device's addresses may have changed meanwhile.
+    QObject::connect(&application, &QGuiApplication::applicationStateChanged, &container,
+                     [&container](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive) container.networkState().fetchLocalIp();
+                     });
     // The home shell starts the second step after its first frame.
     qm::HomeTabNotifier homeTab;
     qm::PCUIStateNotifier pcUIState;
     qm::ShellEvents shellEvents;
     qm::DesktopShellServices shell;
     shell.events = &shellEvents;
-    shell.postInit = [&container](const std::function<void(int)>&) { qm::postInit(container); };
-    shell.showFromTray = [&window] {
-        window.showNormal();
-        window.raise();
-        window.activateWindow();
+    shell.pendingSendList = container.pendingSendList();
+    shell.postInit = [&container, &window](const std::function<void(int)>&) {
+        qm::postInit(container, &window, {});
     };
-    window.setCentralWidget(new qm::PCHomePage(homeTab, pcUIState, std::move(shell)));
+    shell.showFromTray = [&desktop] { desktop.showFromTray(); };
+    auto* home = new qm::PCHomePage(homeTab, pcUIState, std::move(shell));
+    window.setCentralWidget(home);
+    desktop.attach({&container.sleep(), [&settingsNotifier] { return settingsNotifier.state().minimizeToTray; },
+                    &container.clipboard(), [home] {
+                        if (home->navigator()->canPop()) home->navigator()->pop();
+                    }});
     QApplication::exec();
     qm::exitApplication();
 }

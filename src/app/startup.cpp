@@ -11,7 +11,11 @@
 #include "core/foundation/platform.h"
 #include "core/i18n/locale_settings.h"
 #include "core/settings/persistence_service.h"
+#include "ui/theme/snack_bar.h"
+#include "ui/window/desktop_window.h"
 #include "ui/window/main_window.h"
+
+#include <QPointer>
 
 namespace qm {
 namespace {
@@ -21,23 +25,23 @@ const Logger log(QStringLiteral("Init"));
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 // Desktop systems: a second start hands over to the first instance; otherwise the window opens.
-void checkSingleInstanceAndShowWindow(PersistenceService& store, const QStringList& arguments, MainWindow& window) {
+void checkSingleInstanceAndShowWindow(PersistenceService& store, const QStringList& arguments, DesktopWindow& desktop) {
     const Status answered = askRunningInstanceToShow(
         {store.getPort(), store.isHttps(), store.getShowToken(), store.getSecurityContext()});
     if (answered.ok()) exitApplication();
     log.info(QStringLiteral("禁止二次启动出现异常：") + answered.error().message);
 
-    window.setWindowTitle(QStringLiteral("Quillmoss"));
+    desktop.initWindow();  // tray, title, placement, launch at login
     log.info(QStringLiteral("start args: [") + arguments.join(QStringLiteral(", ")) + u']');
     log.info(QStringLiteral("autoStartMinimized = ") + boolText(store.isAutoStartLaunchMinimized()));
     log.info(QStringLiteral("autoStart = ") + boolText(arguments.contains(QStringLiteral("autostart"))));
     // Opens even when launched at login with minimised start set.
-    window.show();
+    desktop.window().show();
 }
 
 }  // namespace
 
-bool preInit(PersistenceService& store, const QStringList& arguments, MainWindow& window) {
+bool preInit(PersistenceService& store, const QStringList& arguments, DesktopWindow& desktop) {
     LoggerManager& logs = LoggerManager::instance();
     (void)logs.init();  // reports its own failure; the program goes on without a file
     Logger::setRootLevel(rootLevelForArguments(arguments));
@@ -51,7 +55,8 @@ bool preInit(PersistenceService& store, const QStringList& arguments, MainWindow
         log.warning(QStringLiteral("No default save folder"), folder.error().message);
     }
 
-    if (checkPlatformIsDesktop()) checkSingleInstanceAndShowWindow(store, arguments, window);
+    if (checkPlatformIsDesktop()) checkSingleInstanceAndShowWindow(store, arguments, desktop);
+    desktop.registerHotKeys();
     return false;
 }
 
@@ -67,8 +72,25 @@ Result<DeviceInfoResult> getDeviceInfo(PersistenceService& store) {
     return *made;
 }
 
-void postInit(AppContainer& container) {
+void postInit(AppContainer& container, QWidget* context, PostInitSteps steps) {
     container.im().initIM();
+    // The system bars' style: desktop systems have none to set.
+
+    const QPointer<QWidget> screen(context);
+    const auto startListener = [listener = std::move(steps.startMulticastListener)] {
+        if (!listener) return;
+        const Status started = listener();
+        if (!started.ok()) log.warning(QStringLiteral("Starting multicast listener failed"), started.error().message);
+        // Shared content arrives only on mobile systems: nothing more to hook up here.
+    };
+    if (!steps.restartServerFromSettings) {
+        startListener();
+        return;
+    }
+    steps.restartServerFromSettings([screen, startListener](const Status& restarted) {
+        if (!restarted.ok() && screen) showSnackBar(screen, restarted.error().message);
+        startListener();
+    });
 }
 
 }  // namespace qm

@@ -5,22 +5,37 @@
 
 #include <QStringList>
 
+#include <functional>
+
+class QWidget;
+
 namespace qm {
 
 class AppContainer;
-class MainWindow;
+class DesktopWindow;
 class PersistenceService;
 
 // The first step, before the first frame: the daily log and its level, the default save folder,
 // and on desktop systems the single-instance check (a second start ends here with exit code 0)
-// and the window. Yields the start value of the sleep flag, which is always false.
-bool preInit(PersistenceService& store, const QStringList& arguments, MainWindow& window);
+// and the window with its tray, placement, launch at login and copy-file shortcut. Yields the
+// start value of the sleep flag, which is always false.
+bool preInit(PersistenceService& store, const QStringList& arguments, DesktopWindow& desktop);
 
 // This machine's description, made once per process over the stored device id (a new id is made
 // and stored on the first start).
 Result<DeviceInfoResult> getDeviceInfo(PersistenceService& store);
 
-// The second step, started after the first frame and awaited by nobody.
-void postInit(AppContainer& container);
+// The LAN steps of the second step. An empty one is a service this build does not have yet.
+struct PostInitSteps {
+    // Restarts the server from the settings and reports the outcome.
+    std::function<void(std::function<void(Status)> done)> restartServerFromSettings;
+    // Starts the multicast listener, which then runs for the life of the process; an error when
+    // it fails at once.
+    std::function<Status()> startMulticastListener;
+};
+
+// The second step, started after the first frame and awaited by nobody: the messaging channel,
+// the server (a failure is shown in a snack bar over `context`), then the multicast listener.
+void postInit(AppContainer& container, QWidget* context, PostInitSteps steps);
 
 }  // namespace qm

@@ -12,8 +12,8 @@ const Logger log(QStringLiteral("ClipboardNotifier"));
 
 }  // namespace
 
-ClipboardNotifier::ClipboardNotifier(PendingSendList& sendList, QObject* parent)
-    : Notifier(CurrentClipboardData{}, parent), sendList_(sendList) {}
+ClipboardNotifier::ClipboardNotifier(std::function<PendingSendList&()> sendList, QObject* parent)
+    : Notifier(CurrentClipboardData{}, parent), sendList_(std::move(sendList)) {}
 
 void ClipboardNotifier::applyData() {
     const CurrentClipboardData data = state();
@@ -21,15 +21,16 @@ void ClipboardNotifier::applyData() {
         log.info(QStringLiteral("clipboard data of kind ") + QString::number(data.kind) + QStringLiteral(" not applied"));
         return;
     }
+    PendingSendList& sendList = sendList_();
     QStringList files;
     for (const QString& path : data.paths) {
         if (QFileInfo(path).isDir()) {
-            sendList_.addDirectory(path);
+            sendList.addDirectory(path);
         } else {
             files.append(path);
         }
     }
-    if (!files.isEmpty()) sendList_.addFiles(files);
+    if (!files.isEmpty()) sendList.addFiles(files);
     setState(CurrentClipboardData{});
 }
 

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace qm {
 
 class PendingSendList;
@@ -21,14 +23,15 @@ struct CurrentClipboardData {
 // The clipboard state and the action that moves its files into the pending-send list.
 class ClipboardNotifier : public Notifier<CurrentClipboardData> {
 public:
-    explicit ClipboardNotifier(PendingSendList& sendList, QObject* parent = nullptr);
+    // `sendList` gives the pending-send list of the moment.
+    explicit ClipboardNotifier(std::function<PendingSendList&()> sendList, QObject* parent = nullptr);
 
     // Files: every folder with `addDirectory`, the other paths with one `addFiles`; then the
     // state is cleared. Any other kind is only logged.
     void applyData();
 
 private:
-    PendingSendList& sendList_;
+    std::function<PendingSendList&()> sendList_;
 };
 
 }  // namespace qm

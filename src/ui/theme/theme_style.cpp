@@ -122,10 +122,9 @@ QString styleSheetFor(const AppTheme& theme) {
     return sheet;
 }
 
+void useFusionStyle() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
+
 void applyTheme(QApplication& application, const AppTheme& theme) {
-    if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0) {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    }
     if (!theme.fontFamily.isEmpty()) {
         QFont font = QApplication::font();
         font.setFamilies({theme.fontFamily});

@@ -16,7 +16,10 @@ QPalette paletteFor(const AppTheme& theme);
 // coloured only with the theme's own colours.
 QString styleSheetFor(const AppTheme& theme);
 
-// Draws the whole application with the Fusion style, the theme's palette, style sheet and font.
+// The toolkit style the themes are drawn with; set once, before the first theme.
+void useFusionStyle();
+
+// Draws the whole application with the theme's palette, style sheet and font.
 void applyTheme(QApplication& application, const AppTheme& theme);
 
 }  // namespace qm

@@ -25,8 +25,8 @@ std::optional<QStringList> getClipboardContentCacheFileList() {
     return clipboardCacheFileList(clipboard ? clipboard->mimeData() : nullptr);
 }
 
-CopyFileShortcut::CopyFileShortcut(QWidget& window, ClipboardNotifier& clipboard, Platform platform)
-    : QObject(&window), window_(window), clipboard_(clipboard), platform_(platform) {
+CopyFileShortcut::CopyFileShortcut(QWidget& window, ClipboardSource clipboard, Platform platform)
+    : QObject(&window), window_(window), clipboard_(std::move(clipboard)), platform_(platform) {
     // Every key press of the focused window passes through the application first.
     qApp->installEventFilter(this);
 }
@@ -54,13 +54,15 @@ void CopyFileShortcut::onPressed() {
     log.info(QStringLiteral("cached to file: ") + listText(files));
     if (!files) return;
     log.info(QStringLiteral("复制的文件路径: ") + listText(files));
-    clipboard_.setState(CurrentClipboardData{*files, CurrentClipboardData::kFiles});
-    clipboard_.applyData();
+    ClipboardNotifier* clipboard = clipboard_();
+    if (!clipboard) return;
+    clipboard->setState(CurrentClipboardData{*files, CurrentClipboardData::kFiles});
+    clipboard->applyData();
 }
 
-void registerHotKeys(QWidget& window, ClipboardNotifier& clipboard, Platform platform) {
+void registerHotKeys(QWidget& window, CopyFileShortcut::ClipboardSource clipboard, Platform platform) {
     if (checkPlatformIsMobile(platform)) return;
-    new CopyFileShortcut(window, clipboard, platform);
+    new CopyFileShortcut(window, std::move(clipboard), platform);
 }
 
 }  // namespace qm

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QKeyEvent;
@@ -23,7 +24,9 @@ std::optional<QStringList> getClipboardContentCacheFileList();
 class CopyFileShortcut : public QObject {
     Q_OBJECT
 public:
-    CopyFileShortcut(QWidget& window, ClipboardNotifier& clipboard, Platform platform = currentPlatform());
+    // `clipboard` gives the clipboard state when the shortcut is pressed; none skips the press.
+    using ClipboardSource = std::function<ClipboardNotifier*()>;
+    CopyFileShortcut(QWidget& window, ClipboardSource clipboard, Platform platform = currentPlatform());
 
     // Whether a key press is the shortcut.
     static bool matches(const QKeyEvent& event, Platform platform);
@@ -36,11 +39,12 @@ protected:
 
 private:
     QWidget& window_;
-    ClipboardNotifier& clipboard_;
+    ClipboardSource clipboard_;
     Platform platform_;
 };
 
 // Registers the copy-file shortcut unless on mobile; it lives as long as the window.
-void registerHotKeys(QWidget& window, ClipboardNotifier& clipboard, Platform platform = currentPlatform());
+void registerHotKeys(QWidget& window, CopyFileShortcut::ClipboardSource clipboard,
+                     Platform platform = currentPlatform());
 
 }  // namespace qm

@@ -4,7 +4,7 @@
 
 namespace qm {
 
-void showFromTray(QWidget& window, Notifier<bool>& sleep) {
+void showFromTray(QWidget& window, Notifier<bool>* sleep) {
     if (window.isMinimized()) {
         window.showNormal();
     } else {
@@ -12,12 +12,12 @@ void showFromTray(QWidget& window, Notifier<bool>& sleep) {
     }
     window.raise();
     window.activateWindow();
-    sleep.setState(false);
+    if (sleep) sleep->setState(false);
 }
 
-void hideToTray(QWidget& window, Notifier<bool>& sleep) {
+void hideToTray(QWidget& window, Notifier<bool>* sleep) {
     window.hide();
-    sleep.setState(true);
+    if (sleep) sleep->setState(true);
 }
 
 }  // namespace qm

@@ -66,7 +66,7 @@ void WindowWatcher::onCloseRequested() {
     if (!checkPlatformIsDesktop(platform_)) return;
     try {
         if (hooks_.minimizeToTray && hooks_.minimizeToTray()) {
-            hideToTray(window_, sleep_);
+            hideToTray(window_, &sleep_);
         } else {
             hooks_.exitProcess();
         }

@@ -40,7 +40,7 @@ protected:
     }
 
     void press() {
-        CopyFileShortcut shortcut(window_, clipboard_, Platform::Linux);
+        CopyFileShortcut shortcut(window_, [this] { return &clipboard_; }, Platform::Linux);
         shortcut.onPressed();
     }
 
@@ -48,7 +48,7 @@ protected:
 
     QWidget window_;
     RecordingSelection selection_;
-    ClipboardNotifier clipboard_{selection_};
+    ClipboardNotifier clipboard_{[this]() -> PendingSendList& { return selection_; }};
 };
 
 TEST_F(CopyFileShortcutTest, CopiedFilesAndFoldersAreAdded) {

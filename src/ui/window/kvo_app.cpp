@@ -1,0 +1,65 @@
+#include "ui/window/kvo_app.h"
+
+#include "core/foundation/logger.h"
+#include "core/settings/settings_notifier.h"
+#include "ui/theme/theme_style.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("KVOApp"));
+
+}  // namespace
+
+bool installToolkitTranslations(QApplication& application, QTranslator& translator) {
+    if (!translator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        return false;
+    }
+    return application.installTranslator(&translator);
+}
+
+Brightness KVOApp::brightnessFor(ThemeMode mode, const QPalette& desktopPalette) {
+    switch (mode) {
+        case ThemeMode::light: return Brightness::light;
+        case ThemeMode::dark: return Brightness::dark;
+        case ThemeMode::system: break;
+    }
+    return desktopPalette.color(QPalette::Window).lightness() < desktopPalette.color(QPalette::WindowText).lightness()
+               ? Brightness::dark
+               : Brightness::light;
+}
+
+KVOApp::KVOApp(QApplication& application, SettingsNotifier& settings,
+               std::shared_ptr<const DynamicColors> dynamicColors, QObject* parent)
+    : QObject(parent), application_(application), dynamicColors_(std::move(dynamicColors)),
+      desktopPalette_(QApplication::palette()), toolkitTexts_(std::make_unique<QTranslator>()) {
+    if (!installToolkitTranslations(application, *toolkitTexts_)) {
+        log.warning(QStringLiteral("the toolkit's Chinese texts are not installed"));
+    }
+    useFusionStyle();
+    const SettingsState& state = settings.state();
+    applyTheme(state.theme, state.colorMode);
+    settings.watch(this, [this](const SettingsState& changed) {
+        if (changed.theme != mode_ || changed.colorMode != colorMode_) applyTheme(changed.theme, changed.colorMode);
+    });
+}
+
+KVOApp::~KVOApp() {
+    application_.removeTranslator(toolkitTexts_.get());
+}
+
+void KVOApp::applyTheme(ThemeMode mode, ColorMode colorMode) {
+    mode_ = mode;
+    colorMode_ = colorMode;
+    theme_ = getTheme(colorMode, brightnessFor(mode, desktopPalette_), dynamicColors_.get());
+    qm::applyTheme(application_, theme_);
+    emit themeApplied();
+}
+
+}  // namespace qm
