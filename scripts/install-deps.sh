@@ -15,6 +15,8 @@ packages=(
   xvfb xauth iproute2 dbus-daemon gnome-keyring
   # window tests: key presses, a tray host; the toolkit's Chinese texts and a Chinese font
   xdotool trayer qt6-translations-l10n fonts-wqy-microhei
+  # Japanese, Korean and Arabic screen fonts
+  fonts-kacst
 )
 
 missing=()

@@ -22,8 +22,7 @@ DropPanel::DropPanel(QWidget* parent)
     card_->setAttribute(Qt::WA_StyledBackground);
     card_->setStyleSheet(QStringLiteral("#dropCard { background: %1; border: 2px dashed %2; border-radius: 18px; }")
                              .arg(cssColor(colors.surface), cssColor(withOpacity(colors.primary, 0.55))));
-    card_->setMinimumWidth(320);
-    card_->setMaximumWidth(440);
+    card_->setFixedWidth(420);
     auto* shadow = new QGraphicsDropShadowEffect(card_);
     shadow->setBlurRadius(28);
     shadow->setOffset(0, 6);

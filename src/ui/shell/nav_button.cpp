@@ -9,6 +9,7 @@ namespace qm {
 namespace {
 
 constexpr int kIconSize = 22;
+constexpr int kButtonWidth = 76;
 constexpr int kButtonHeight = 64;
 constexpr int kLargestLabelPx = 12;
 constexpr int kSmallestLabelPx = 9;
@@ -45,18 +46,35 @@ void NavButton::setSelected(bool selected) {
     update();
 }
 
-QSize NavButton::sizeHint() const { return {64, kButtonHeight}; }
+QSize NavButton::sizeHint() const { return {kButtonWidth, kButtonHeight}; }
 
-int NavButton::fittingFontPixelSize(const QRect& textRect) const {
+QFont NavButton::fittingLabelFont(const QRect& textRect) const {
+    // Largest size first; long single words then get a narrower face before they are cut.
     QFont probe = font();
-    for (int px = kLargestLabelPx; px > kSmallestLabelPx; --px) {
-        probe.setPixelSize(px);
-        probe.setWeight(QFont::DemiBold);
-        const QFontMetrics metrics(probe);
-        const QRect needed = metrics.boundingRect(textRect, Qt::AlignHCenter | Qt::TextWordWrap, text());
-        if (needed.width() <= textRect.width() && needed.height() <= textRect.height()) return px;
+    probe.setWeight(selected_ ? QFont::DemiBold : QFont::Normal);
+    const auto fits = [&](const QFont& candidate, int flags = Qt::TextWordWrap) {
+        const QRect needed = QFontMetrics(candidate).boundingRect(textRect, Qt::AlignHCenter | flags, text());
+        return needed.width() <= textRect.width() && needed.height() <= textRect.height();
+    };
+    // A label without blanks (one word, or Chinese, Japanese or Korean text) stays on one line
+    // while a slightly smaller size allows it.
+    if (!text().contains(u' ')) {
+        for (int px = kLargestLabelPx; px > kSmallestLabelPx; --px) {
+            probe.setPixelSize(px);
+            if (fits(probe, Qt::TextSingleLine)) return probe;
+        }
     }
-    return kSmallestLabelPx;
+    for (int px = kLargestLabelPx; px >= kSmallestLabelPx; --px) {
+        probe.setPixelSize(px);
+        if (fits(probe)) return probe;
+    }
+    probe.setPixelSize(kSmallestLabelPx + 1);
+    for (const int stretch : {QFont::SemiCondensed, QFont::Condensed, QFont::ExtraCondensed}) {
+        probe.setStretch(stretch);
+        if (fits(probe)) return probe;
+    }
+    probe.setPixelSize(kSmallestLabelPx);
+    return probe;
 }
 
 void NavButton::paintEvent(QPaintEvent*) {
@@ -79,15 +97,14 @@ void NavButton::paintEvent(QPaintEvent*) {
     const QPixmap glyph = iconPixmap(icon_, ink, kIconSize, devicePixelRatioF());
     p.drawPixmap(QPointF((width() - kIconSize) / 2.0, 9), glyph);
 
-    const QRect textRect(3, 9 + kIconSize + 4, width() - 6, height() - (9 + kIconSize + 4) - 3);
-    QFont label = font();
-    label.setPixelSize(fittingFontPixelSize(textRect));
-    label.setWeight(selected_ ? QFont::DemiBold : QFont::Normal);
+    const QRect textRect(2, 9 + kIconSize + 4, width() - 4, height() - (9 + kIconSize + 4) - 3);
+    const QFont label = fittingLabelFont(textRect);
     p.setFont(label);
     p.setPen(ink);
-    const QString shown = QFontMetrics(label).boundingRect(textRect, Qt::AlignHCenter | Qt::TextWordWrap, text()).height() > textRect.height()
-                              ? QFontMetrics(label).elidedText(text(), Qt::ElideRight, textRect.width())
-                              : text();
+    // A label that does not fit even at the smallest size is cut with an ellipsis.
+    const QRect needed = QFontMetrics(label).boundingRect(textRect, Qt::AlignHCenter | Qt::TextWordWrap, text());
+    const bool fits = needed.width() <= textRect.width() && needed.height() <= textRect.height();
+    const QString shown = fits ? text() : QFontMetrics(label).elidedText(text(), Qt::ElideRight, textRect.width());
     p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, shown);
 }
 

@@ -26,8 +26,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    // The label's font size (px) that fits the button in at most two lines.
-    int fittingFontPixelSize(const QRect& textRect) const;
+    // The label's font that fits the button in at most two lines.
+    QFont fittingLabelFont(const QRect& textRect) const;
 
     IconKind icon_;
     bool selected_ = false;

@@ -20,7 +20,7 @@ PcNavigation::PcNavigation(QWidget* parent)
     setFixedWidth(kWidth);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 18, 8, 14);
+    column->setContentsMargins(2, 18, 2, 14);
     column->setSpacing(6);
 
     mark_->setAlignment(Qt::AlignCenter);

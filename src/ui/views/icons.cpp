@@ -72,12 +72,18 @@ void draw(QPainter& p, IconKind kind) {
             return;
         case IconKind::settings: {
             p.translate(12, 12);
+            QPen tooth = p.pen();
+            tooth.setWidthF(3.4);
+            tooth.setCapStyle(Qt::FlatCap);
+            const QPen outline = p.pen();
+            p.setPen(tooth);
             for (int i = 0; i < 8; ++i) {
-                p.drawLine(QPointF(0, -6.8), QPointF(0, -9.3));
+                p.drawLine(QPointF(0, -6.5), QPointF(0, -9.6));
                 p.rotate(45);
             }
-            p.drawEllipse(QPointF(0, 0), 6.8, 6.8);
-            p.drawEllipse(QPointF(0, 0), 2.6, 2.6);
+            p.setPen(outline);
+            p.drawEllipse(QPointF(0, 0), 6.6, 6.6);
+            p.drawEllipse(QPointF(0, 0), 2.5, 2.5);
             return;
         }
         case IconKind::download:
