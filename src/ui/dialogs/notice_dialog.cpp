@@ -1,0 +1,65 @@
+#include "ui/dialogs/notice_dialog.h"
+
+#include "core/i18n/translations.h"
+#include "ui/views/text_style.h"
+#include "ui/views/theme_colors.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qm {
+
+namespace {
+
+QPushButton* makeButton(const QString& text, QWidget* parent, const QString& style, const QString& hoverBackground) {
+    auto* button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; font-weight: 600; %1 } QPushButton:hover { background: %2; }")
+                              .arg(style, hoverBackground));
+    return button;
+}
+
+}  // namespace
+
+QPushButton* makeTextButton(const QString& text, QWidget* parent) {
+    const ThemeColors colors = themeColors(parent);
+    return makeButton(text, parent,
+                      QStringLiteral("border-radius: 8px; padding: 8px 14px; color: %1; background: transparent;")
+                          .arg(cssColor(colors.primary)),
+                      cssColor(withOpacity(colors.primary, 0.10)));
+}
+
+QPushButton* makeFilledButton(const QString& text, QWidget* parent) {
+    const ThemeColors colors = themeColors(parent);
+    return makeButton(text, parent,
+                      QStringLiteral("border-radius: 18px; padding: 9px 28px; color: white; background: %1;").arg(cssColor(colors.primary)),
+                      cssColor(colors.primary.darker(110)));
+}
+
+NoticeDialog::NoticeDialog(const QString& title, const QString& text, QWidget* parent)
+    : QDialog(parent), title_(new QLabel(title, this)), text_(new QLabel(text, this)), body_(new QVBoxLayout) {
+    setWindowTitle(title);
+    setMinimumWidth(360);
+    setMaximumWidth(560);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 22, 24, 14);
+    column->setSpacing(14);
+    setTextStyle(title_, 20, QFont::DemiBold);
+    title_->setWordWrap(true);
+    column->addWidget(title_);
+    text_->setWordWrap(true);
+    body_->setSpacing(4);
+    body_->addWidget(text_);
+    column->addLayout(body_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    close_ = makeTextButton(t().general.close(), this);
+    close_->setDefault(true);
+    connect(close_, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(close_);
+    column->addLayout(buttons);
+}
+
+}  // namespace qm
