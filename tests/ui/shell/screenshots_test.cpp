@@ -7,6 +7,7 @@
 #include "support/event_loop.h"
 #include "ui/shell/pc_home_page.h"
 #include "ui/shell/pc_ui_state.h"
+#include "ui/theme/theme_style.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,6 +37,8 @@ TEST(ShellScreenshots, EveryTabLocaleAndSize) {
     QDir().mkpath(folder);
     LocaleSettings& locales = LocaleSettings::instance();
     TranslationProvider provider(locales);
+    applyTheme(*qApp, getTheme(ColorMode::system, qEnvironmentVariable("QM_SCREENSHOT_DARK").isEmpty() ? Brightness::light : Brightness::dark,
+                               nullptr));
 
     for (const AppLocale locale : AppLocaleUtils::locales) {
         locales.setLocale(locale);
