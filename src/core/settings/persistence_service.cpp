@@ -323,6 +323,14 @@ std::vector<Record> PersistenceService::recordList(const QString& key) const {
 
 std::vector<Device> PersistenceService::getDevices() const { return recordList<Device>(keys::deviceHistory); }
 
+std::vector<Device> PersistenceService::devicesWithout(const Device& device) const {
+    std::vector<Device> devices = getDevices();
+    const auto stored = std::find_if(devices.begin(), devices.end(),
+                                     [&](const Device& candidate) { return candidate.isSameDevice(device); });
+    if (stored != devices.end()) devices.erase(stored);
+    return devices;
+}
+
 Status PersistenceService::writeDevices(const std::vector<Device>& devices) {
     QStringList texts;
     for (const Device& device : devices) texts << jsonText(device.toJson());
@@ -330,21 +338,12 @@ Status PersistenceService::writeDevices(const std::vector<Device>& devices) {
 }
 
 Status PersistenceService::setDevice(const Device& device) {
-    std::vector<Device> devices = getDevices();
-    const auto stored = std::find_if(devices.begin(), devices.end(),
-                                     [&](const Device& candidate) { return candidate.isSameDevice(device); });
-    if (stored != devices.end()) devices.erase(stored);
+    std::vector<Device> devices = devicesWithout(device);
     devices.push_back(device);
     return writeDevices(devices);
 }
 
-Status PersistenceService::removeDevice(const Device& device) {
-    std::vector<Device> devices = getDevices();
-    const auto stored = std::find_if(devices.begin(), devices.end(),
-                                     [&](const Device& candidate) { return candidate.isSameDevice(device); });
-    if (stored != devices.end()) devices.erase(stored);
-    return writeDevices(devices);
-}
+Status PersistenceService::removeDevice(const Device& device) { return writeDevices(devicesWithout(device)); }
 
 std::vector<DirectMessageEntry> PersistenceService::getDirectMessageHistory() const {
     return recordList<DirectMessageEntry>(keys::directMessageHistory);

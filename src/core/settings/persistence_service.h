@@ -165,6 +165,8 @@ private:
     // The records of a list key in stored order; an element that does not decode is skipped.
     template <typename Record>
     std::vector<Record> recordList(const QString& key) const;
+    // The stored devices but the first one that is the same device as `device`.
+    std::vector<Device> devicesWithout(const Device& device) const;
     Status writeDevices(const std::vector<Device>& devices);
     std::optional<QString> secret(const QString& key) const;
     Status setSecret(const QString& key, const QString& value);
