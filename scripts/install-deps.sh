@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev googletest sqlite3 openssl curl python3-cryptography
   xvfb xauth iproute2 dbus-daemon gnome-keyring
   # window tests: key presses, a tray host; the toolkit's Chinese texts and a Chinese font
-  xdotool trayer qt6-translations-l10n fonts-wqy-microhei
+  xdotool xclip trayer qt6-translations-l10n fonts-wqy-microhei
   # Japanese, Korean and Arabic screen fonts
   fonts-kacst
 )

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Starts the real program on a virtual X display inside a private network namespace and drives
+# its window from outside: the copy-file shortcut, Ctrl+Q, closing with and without
+# minimise-to-tray, and the tray icon (with a tray host). Keeps screenshots of the light and the
+# dark window in the artifacts folder.
+set -euo pipefail
+app=$1
+sandbox=${2:-}
+artifacts=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+[[ -x $sandbox ]] || { echo "lan-sandbox not found: skipped"; exit 77; }
+for tool in Xvfb xdotool xclip trayer; do
+  command -v "$tool" >/dev/null || { echo "$tool not installed: skipped"; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of our own: Xvfb picks a free number and writes it to the pipe.
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+read -r -t 10 -u "$display_fd" number || { echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=:$number
+
+fail() { echo "FAIL: $*"; echo "--- log:"; cat "$log_dir"/*.log 2>/dev/null || true; exit 1; }
+
+# Waits up to 20 s for a condition (a command line).
+wait_until() {
+  local what=$1; shift
+  for _ in $(seq 200); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  fail "$what"
+}
+
+visible_window() { xdotool search --onlyvisible --name '^Quillmoss$' | head -1; }
+
+# Starts the program with a fresh home whose preferences are $1 (JSON).
+start_app() {
+  home=$(mktemp -d -p "$work")
+  mkdir -p "$home/Downloads" "$home/.local/share/Quillmoss"
+  echo "$1" >"$home/.local/share/Quillmoss/preferences.json"
+  log_dir=$home/.local/share/Quillmoss/kvo/log
+  HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache \
+    QT_QPA_PLATFORM=xcb "$sandbox" run -- timeout -s TERM 60 "$app" &
+  app_pid=$!
+  wait_until "the window never showed" visible_window
+  window=$(visible_window)
+  xdotool windowfocus --sync "$window"
+}
+
+logged() { grep -qF -- "$1" "$log_dir"/kvo-app-*.log; }
+
+# Waits for the program to end by itself; fails unless it ended with exit code 0.
+expect_exit_0() {
+  for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app_pid" 2>/dev/null && fail "the program is still running: $1"
+  local code=0
+  wait "$app_pid" || code=$?
+  [[ $code == 0 ]] || fail "exit code $code: $1"
+}
+
+screenshot() {
+  [[ -n $artifacts ]] && command -v import >/dev/null || return 0
+  mkdir -p "$artifacts"
+  sleep 0.5
+  import -window root "$artifacts/$1"
+}
+
+# Light window; the copy-file shortcut takes copied files; Ctrl+Q ends the program.
+start_app '{"pn_theme": "light"}'
+screenshot window-light.png
+printf 'one' >"$home/a.txt"; printf 'two' >"$home/b.txt"
+printf 'file://%s\r\nfile://%s\r\n' "$home/a.txt" "$home/b.txt" | xclip -selection clipboard -t text/uri-list &
+clip_pid=$!
+pids+=("$clip_pid")
+sleep 0.3
+xdotool key --clearmodifiers ctrl+v
+wait_until "the copy-file shortcut never fired" logged "检测到应用内粘贴操作"
+wait_until "the copied files were not taken" logged "复制的文件路径: [$home/a.txt, $home/b.txt]"
+kill "$clip_pid" 2>/dev/null || true
+xdotool key --clearmodifiers ctrl+q
+expect_exit_0 "Ctrl+Q"
+
+# Dark window; closing it with minimise-to-tray off ends the program after storing the placement.
+start_app '{"pn_theme": "dark", "pn_color": "green", "pn_minimize_to_tray": false}'
+screenshot window-dark.png
+python3 "$here/x11_close.py" "$window"
+expect_exit_0 "close with minimise-to-tray off"
+grep -q '"pn_window_width": 900' "$home/.local/share/Quillmoss/preferences.json" || fail "size not stored on close"
+
+# Without a tray host the tray warning is logged and the program runs on.
+logged "Failed to init tray" || fail "no tray warning without a tray host"
+
+# With a tray host: closing hides the window, a click on the tray icon brings it back.
+trayer --edge top --align right --widthtype pixel --width 48 --heighttype pixel --height 32 >"$work/trayer.log" 2>&1 &
+pids+=($!)
+wait_until "the tray host never showed" xdotool search --name "^panel$"
+start_app '{"pn_minimize_to_tray": true}'
+logged "Failed to init tray" && fail "tray warning although a tray host runs"
+python3 "$here/x11_close.py" "$window"
+wait_until "the window did not hide" bash -c '! xdotool search --onlyvisible --name "^Quillmoss$"'
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended instead of hiding"
+# The panel holds our icon alone, at its right end.
+eval "$(xdotool search --name '^panel$' | head -1 | xargs xdotool getwindowgeometry --shell)"
+xdotool mousemove $((X + WIDTH - 12)) $((Y + HEIGHT / 2)) click 1
+wait_until "a tray click did not show the window" visible_window
+window=$(visible_window)
+xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers ctrl+q
+expect_exit_0 "Ctrl+Q after the tray"
+echo "ok"
