@@ -1,5 +1,7 @@
 #include "core/foundation/json_fields.h"
 
+#include "core/foundation/ordered_json_parser.h"
+
 namespace qm {
 namespace {
 
@@ -18,10 +20,11 @@ bool isObject(const OrderedJson& j) { return j.is_object(); }
 }  // namespace
 
 Result<OrderedJson> parseJsonObject(const QByteArray& bytes) {
-    OrderedJson json = OrderedJson::parse(bytes.cbegin(), bytes.cend(), nullptr, /*allow_exceptions=*/false);
-    if (json.is_discarded()) return Error{QStringLiteral("the body is not valid JSON")};
+    std::optional<OrderedJson> parsed = parseOrderedJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!parsed) return Error{QStringLiteral("the body is not valid JSON")};
+    OrderedJson& json = *parsed;
     if (!json.is_object()) return Error{QStringLiteral("the body is not a JSON object")};
-    return json;
+    return std::move(json);
 }
 
 QByteArray jsonBytes(const OrderedJson& json) {

@@ -1,5 +1,7 @@
 #include "core/lan/transfer_dtos.h"
 
+#include "core/foundation/ordered_json_parser.h"
+
 namespace qm {
 namespace {
 
@@ -7,7 +9,7 @@ const QString kMasked = QStringLiteral("***");
 
 OrderedJson filesJson(const FileDtoMap& files) {
     OrderedJson json = OrderedJson::object();
-    for (const auto& [id, file] : files) json[toJsonText(id)] = file.toJson();
+    for (const auto& [id, file] : files) appendNewKey(json, toJsonText(id), file.toJson());
     return json;
 }
 
@@ -66,7 +68,7 @@ OrderedJson PrepareUploadResponseDto::toJson() const {
     OrderedJson json = OrderedJson::object();
     json["sessionId"] = toJsonText(sessionId);
     OrderedJson tokens = OrderedJson::object();
-    for (const auto& [id, token] : files) tokens[toJsonText(id)] = toJsonText(token);
+    for (const auto& [id, token] : files) appendNewKey(tokens, toJsonText(id), toJsonText(token));
     json["files"] = std::move(tokens);
     return json;
 }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/cloud/msg_file_data.h"
+#include "core/db/cloud_msg_data.h"
+#include "core/foundation/future.h"
+#include "core/foundation/result.h"
+
+namespace qm {
+
+// The cloud file rows: one per file of a finished LAN transfer.
+class ImFileMsgProvider {
+public:
+    virtual ~ImFileMsgProvider() = default;
+    // Inserts or replaces the row with the file id; failures are logged there, not passed on.
+    virtual Future<Status> saveParcelnetFileMsg(const MsgFileData& file) = 0;
+};
+
+// The cloud message list and table.
+class ImMsgProvider {
+public:
+    virtual ~ImMsgProvider() = default;
+    // `status`: 0 sending, 1 delivered, -1 failed. Nothing goes to the backend.
+    virtual Future<Status> saveMsg(qint64 userId, const CloudMsgData& message, bool first, int status) = 0;
+};
+
+// The conversation key of two device ids: "all" when either is "all", else the lower-case MD5
+// hex of the two ids sorted ascending and joined by "|".
+QString generateConversationKey(const QString& first, const QString& second);
+
+}  // namespace qm

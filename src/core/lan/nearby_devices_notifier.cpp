@@ -1,0 +1,76 @@
+#include "core/lan/nearby_devices_notifier.h"
+
+#include <algorithm>
+
+namespace qm {
+
+const Device* NearbyDevicesState::find(const QString& key) const {
+    for (const auto& [k, device] : devices)
+        if (k == key) return &device;
+    return nullptr;
+}
+
+NearbyDevicesNotifier::NearbyDevicesNotifier(DeviceHistoryStore store, QObject* parent)
+    : Notifier<NearbyDevicesState>(NearbyDevicesState{}, parent), store_(std::move(store)) {
+    NearbyDevicesState initial;
+    for (const Device& device : store_.getDeviceHistory())
+        if (!initial.find(device.fingerprint)) initial.devices.emplace_back(device.fingerprint, device);
+    setState(std::move(initial));
+}
+
+Status NearbyDevicesNotifier::registerDevice(const Device& device) {
+    update([&](NearbyDevicesState s) {
+        s.onlineFPs.insert(device.fingerprint);
+        QString key;
+        if (device.did && s.find(*device.did)) key = *device.did;
+        else if (s.find(device.fingerprint)) key = device.fingerprint;
+        else key = device.did.value_or(device.fingerprint);
+        auto it = std::find_if(s.devices.begin(), s.devices.end(), [&](const auto& entry) { return entry.first == key; });
+        if (it != s.devices.end()) it->second = device;
+        else s.devices.emplace_back(key, device);
+        return s;
+    });
+    return store_.setDevice(device);
+}
+
+Status NearbyDevicesNotifier::removeDevice(const Device& device) {
+    update([&](NearbyDevicesState s) {
+        std::erase_if(s.devices, [&](const auto& entry) {
+            return (device.did && entry.first == *device.did) || entry.first == device.fingerprint;
+        });
+        s.onlineFPs.remove(device.fingerprint);
+        return s;
+    });
+    return store_.removeDevice(device);
+}
+
+std::vector<Device> NearbyDevicesNotifier::getDevices() const {
+    std::vector<Device> copies;
+    for (const auto& [key, device] : state().devices) {
+        if (!device.did) continue;
+        Device copy = device;
+        copy.state = state().onlineFPs.contains(device.fingerprint) ? 1 : -1;
+        copies.push_back(std::move(copy));
+    }
+    std::stable_sort(copies.begin(), copies.end(), [](const Device& a, const Device& b) { return *a.state > *b.state; });
+    std::vector<Device> result;
+    for (const Device& device : copies)
+        if (std::none_of(result.begin(), result.end(), [&](const Device& kept) { return kept.ip == device.ip; }))
+            result.push_back(device);
+    return result;
+}
+
+std::optional<Device> NearbyDevicesNotifier::getByDid(const QString& did) const {
+    for (const auto& [key, device] : state().devices)
+        if (device.did == did) return device;
+    return std::nullopt;
+}
+
+void NearbyDevicesNotifier::clearFoundDevices() {
+    update([](NearbyDevicesState s) {
+        s.onlineFPs.clear();
+        return s;
+    });
+}
+
+}  // namespace qm

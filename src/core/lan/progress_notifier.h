@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <map>
+
+namespace qm {
+
+// Per-file progress fractions (0 to 1) of send and receive sessions, by session id and file id.
+// Application thread only.
+class ProgressNotifier : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Creates the session's map when needed, stores the fraction and notifies.
+    void setProgress(const QString& sessionId, const QString& fileId, double fraction);
+    void removeSession(const QString& sessionId);
+    // 0 when the session or the file is unknown.
+    double getProgress(const QString& sessionId, const QString& fileId) const;
+    // Files of the session whose fraction is exactly 1.0.
+    int getFinishedCount(const QString& sessionId) const;
+
+signals:
+    void changed();
+
+private:
+    std::map<QString, std::map<QString, double>> progress_;
+};
+
+}  // namespace qm

@@ -1,0 +1,527 @@
+#include "core/lan/receive_controller.h"
+
+#include "core/account/user_provider.h"
+#include "core/cloud/cloud_devices_notifier.h"
+#include "core/cloud/cloud_message_store.h"
+#include "core/foundation/file_paths.h"
+#include "core/foundation/logger.h"
+#include "core/foundation/platform.h"
+#include "core/lan/api_route.h"
+#include "core/lan/discovery_dtos.h"
+#include "core/lan/nearby_devices_notifier.h"
+#include "core/lan/progress_notifier.h"
+#include "core/lan/receive_history_notifier.h"
+#include "core/lan/receive_screens.h"
+#include "core/lan/received_file.h"
+#include "core/lan/transfer_dtos.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QUuid>
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("ReceiveController"));
+
+QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+QString orNull(const std::optional<QString>& value) { return value ? *value : QStringLiteral("null"); }
+// Session ids and tokens authorise uploads; logs show only that a value was there.
+QString maskedOrNull(const std::optional<QString>& value) { return value ? QStringLiteral("***") : QStringLiteral("null"); }
+
+const QString kBlocked = QStringLiteral("Blocked by another session");
+const QString kMalformed = QStringLiteral("Request body malformed");
+const QString kInvalidState = QStringLiteral("Server is in invalid state");
+const QString kCouldNotSave = QStringLiteral("Could not save file");
+
+qint64 cloudFileType(FileType type) {
+    switch (type) {
+    case FileType::image: return 10;
+    case FileType::video: return 11;
+    case FileType::pdf: return 12;
+    case FileType::text: return 13;
+    default: return 400;
+    }
+}
+
+bool isDone(FileStatus status) {
+    return status == FileStatus::finished || status == FileStatus::skipped || status == FileStatus::failed;
+}
+
+}  // namespace
+
+ReceiveController::ReceiveController(ServerUtils& utils, ReceiveServices& services)
+    : utils_(utils), services_(services) {}
+
+void ReceiveController::installRoutes(HttpRouter& router, const Own& own) {
+    router.get(apiRouteV2(ApiRoute::info), [this, own](const ExchangePtr& ex) { infoHandler(ex, own); });
+    router.post(apiRouteV2(ApiRoute::registerDevice), [this, own](const ExchangePtr& ex) { registerHandler(ex, own); });
+    router.post(apiRouteV2(ApiRoute::prepareUpload), [this, own](const ExchangePtr& ex) { prepareUploadHandler(ex, own); });
+    router.post(apiRouteV2(ApiRoute::upload), [this](const ExchangePtr& ex) { uploadHandler(ex); });
+    router.post(apiRouteV2(ApiRoute::cancel), [this](const ExchangePtr& ex) { cancelHandler(ex); });
+    router.post(apiRouteV2(ApiRoute::show), [this, own](const ExchangePtr& ex) { showHandler(ex, own); });
+}
+
+const ReceiveSessionState* ReceiveController::sessionWithId(const QString& sessionId) const {
+    const auto& state = utils_.getStateOrNull();
+    if (!state || !state->session || state->session->sessionId != sessionId) return nullptr;
+    return &*state->session;
+}
+
+void ReceiveController::updateSession(const QString& sessionId,
+                                      const std::function<void(ReceiveSessionState&)>& change) {
+    utils_.setState([&](std::optional<ServerState> state) {
+        if (state && state->session && state->session->sessionId == sessionId) change(*state->session);
+        return state;
+    });
+}
+
+OrderedJson ReceiveController::infoJson(const Own& own, bool withAddresses) const {
+    const DeviceInfoResult info = services_.deviceInfo();
+    InfoDto dto;
+    dto.alias = own.alias;
+    dto.version = QStringLiteral("2.0");
+    dto.deviceModel = info.deviceModel;
+    dto.deviceType = info.deviceType;
+    dto.fingerprint = own.fingerprint;
+    dto.download = false;  // web share is not served by this build
+    dto.did = info.deviceId;
+    if (withAddresses) dto.allIps = services_.localIps();
+    return dto.toJson();
+}
+
+void ReceiveController::infoHandler(const ExchangePtr& ex, const Own& own) {
+    if (ex->request().queryValue(QStringLiteral("fingerprint")) == own.fingerprint)
+        return ServerUtils::responseMessage(*ex, 412, QStringLiteral("Self-discovered"));
+    ServerUtils::responseJson(*ex, 200, infoJson(own, true));
+}
+
+void ReceiveController::registerHandler(const ExchangePtr& ex, const Own& own) {
+    ex->readBody([this, ex, own](Result<QByteArray> body) {
+        const auto json = body ? parseJsonObject(*body) : Result<OrderedJson>(body.error());
+        const auto dto = json ? RegisterDto::fromJson(*json) : Result<RegisterDto>(json.error());
+        if (!dto) return ServerUtils::responseMessage(*ex, 400, kMalformed);
+        if (dto->fingerprint == own.fingerprint) return ServerUtils::responseMessage(*ex, 412, QStringLiteral("Self-discovered"));
+        const Device device = dto->toDevice(ex->request().peerAddress, own.port, own.https);
+        if (const Status stored = services_.nearbyDevices->registerDevice(device); !stored) {
+            log.warning(QStringLiteral("Could not store the registered device"), stored.error().message);
+            return ex->respond(HttpResponse::text(500, "Internal Server Error"));
+        }
+        services_.discoveryLog(QStringLiteral("[DISCOVER/TCP] Received \"/register\" HTTP request: %1 (%2)")
+                                   .arg(device.alias, ex->request().peerAddress));
+        ServerUtils::responseJson(*ex, 200, infoJson(own, false));
+    });
+}
+
+bool ReceiveController::ownDeviceProven(const HttpExchange& ex, const Device& sender) const {
+    if (!services_.cloudDevices || !sender.did) return false;
+    const Result<bool> mine = services_.cloudDevices->isMyDevice(sender);
+    if (!mine) {
+        log.info(QStringLiteral("isMyDevice error"), mine.error().message);
+        return false;
+    }
+    if (!*mine) return false;
+    // The claimed id counts only with the certificate recorded for it: over plain HTTP, or with
+    // another certificate, the offer is treated like anyone else's.
+    const auto recorded = services_.cloudDevices->provenFingerprint(*sender.did);
+    const auto presented = ex.request().peerCertificateFingerprint;
+    return recorded && presented && recorded->compare(*presented, Qt::CaseInsensitive) == 0;
+}
+
+void ReceiveController::prepareUploadHandler(const ExchangePtr& ex, const Own& own) {
+    const auto blocked = [this] {
+        const auto& state = utils_.getStateOrNull();
+        return state && state->session && state->session->status != SessionStatus::canceledBySender;
+    };
+    if (blocked()) return ServerUtils::responseMessage(*ex, 409, kBlocked);
+
+    ex->readBody([this, ex, own, blocked](Result<QByteArray> body) {
+        const auto json = body ? parseJsonObject(*body) : Result<OrderedJson>(body.error());
+        const auto dto = json ? PrepareUploadRequestDto::fromJson(*json) : Result<PrepareUploadRequestDto>(json.error());
+        if (!dto) return ServerUtils::responseMessage(*ex, 400, kMalformed);
+        if (dto->files.empty())
+            return ServerUtils::responseMessage(*ex, 400, QStringLiteral("Request must contain at least one file"));
+        // Another offer may have opened a session while this body was read.
+        if (blocked()) return ServerUtils::responseMessage(*ex, 409, kBlocked);
+        if (!utils_.getStateOrNull()) return ServerUtils::responseMessage(*ex, 500, kInvalidState);
+
+        const SettingsState settings = services_.settings();
+        QString destination;
+        if (settings.destination) destination = *settings.destination;
+        else if (auto fallback = getDefaultDestinationDirectory()) destination = *fallback;
+        else {
+            log.warning(QStringLiteral("No destination folder"), fallback.error().message);
+            return ex->respond(HttpResponse::text(500, "Internal Server Error"));
+        }
+
+        const QString sessionId = newId();
+        log.info(QStringLiteral("Session Id: ***"));
+        log.info(QStringLiteral("Destination Directory: ") + destination);
+        auto channel = std::make_shared<AnswerChannel>();
+
+        ReceiveSessionState session;
+        session.sessionId = sessionId;
+        session.status = SessionStatus::waiting;
+        session.sender = dto->info.toDevice(ex->request().peerAddress, own.port, own.https);
+        for (const auto& [id, file] : dto->files) { ReceivingFile receiving; receiving.file = file; session.files.emplace_back(id, receiving); }
+        session.destinationDirectory = destination;
+        session.saveToGallery = checkPlatformIsMobile() && settings.saveToGallery && !session.containsDirectories();
+        session.responseHandler = channel;
+
+        std::shared_ptr<AnswerChannel> replaced;
+        utils_.setState([&](std::optional<ServerState> state) {
+            if (state->session) replaced = state->session->responseHandler;
+            state->session = session;
+            return state;
+        });
+        if (replaced) replaced->abandon();  // the offer of the cancelled session it replaces
+
+        bool atOnce = settings.quickSave && !session.message();
+        if (ownDeviceProven(*ex, session.sender)) atOnce = true;
+
+        if (atOnce) {
+            FileSelection all;
+            for (const auto& [id, file] : dto->files) all.emplace_back(id, file.fileName);
+            return answerOffer(ex, sessionId, all, false, true);
+        }
+        channel->listen([this, ex, sessionId](std::optional<FileSelection> answer, bool abandoned) {
+            answerOffer(ex, sessionId, std::move(answer), abandoned, false);
+        });
+        if (checkPlatformHasTray() && services_.window &&
+            (services_.window->isMinimized() || !services_.window->isVisible() || !services_.window->isFocused())) {
+            if (const Status shown = services_.window->showFromTray(); !shown)
+                log.severe(QStringLiteral("Failed to show from tray"), shown.error().message);
+        }
+        if (services_.screens) services_.screens->openReceivePage();
+    });
+}
+
+void ReceiveController::answerOffer(const ExchangePtr& ex, const QString& sessionId, std::optional<FileSelection> answer,
+                                    bool abandoned, bool acceptedAtOnce) {
+    if (abandoned || !sessionWithId(sessionId)) return ServerUtils::responseMessage(*ex, 500, kInvalidState);
+    if (!answer) {
+        closeSession();
+        return ServerUtils::responseMessage(*ex, 403, QStringLiteral("File request declined by recipient"));
+    }
+    if (answer->empty()) {
+        closeSession();
+        return ServerUtils::responseJson(*ex, 204);
+    }
+    QHash<QString, QString> chosenNames;
+    for (const auto& [id, name] : *answer) chosenNames.insert(id, name);
+    updateSession(sessionId, [&](ReceiveSessionState& session) {
+        for (auto& [id, file] : session.files) {
+            const auto chosen = chosenNames.constFind(id);
+            const bool accepted = chosen != chosenNames.constEnd();
+            file.status = accepted ? FileStatus::queue : FileStatus::skipped;
+            file.token = accepted ? std::optional(newId()) : std::nullopt;
+            file.desiredName = accepted ? std::optional(*chosen) : std::nullopt;
+            file.path.reset();
+            file.errorMessage.reset();
+            file.savedToGallery = false;
+        }
+        session.status = SessionStatus::sending;
+        session.responseHandler.reset();
+    });
+    if (acceptedAtOnce && services_.screens) services_.screens->openProgressPage(sessionId);
+
+    PrepareUploadResponseDto response;
+    response.sessionId = sessionId;
+    for (const auto& [id, file] : sessionWithId(sessionId)->files)
+        if (file.token) response.files.emplace_back(id, *file.token);
+    ServerUtils::responseJson(*ex, 200, response.toJson());
+}
+
+void ReceiveController::uploadHandler(const ExchangePtr& ex) {
+    const HttpRequest& request = ex->request();
+    const auto& state = utils_.getStateOrNull();
+    if (!state || !state->session) return ServerUtils::responseMessage(*ex, 409, QStringLiteral("No session"));
+    const ReceiveSessionState& session = *state->session;
+    if (request.peerAddress != session.sender.ip) {
+        log.warning(QStringLiteral("Invalid ip address: %1 (expected: %2)").arg(request.peerAddress, session.sender.ip));
+        return ServerUtils::responseMessage(*ex, 403, QStringLiteral("Invalid IP address: ") + request.peerAddress);
+    }
+    if (session.status != SessionStatus::sending) {
+        log.warning(QStringLiteral("Wrong state: %1 (expected: %2)").arg(toString(session.status), toString(SessionStatus::sending)));
+        return ServerUtils::responseMessage(*ex, 409, QStringLiteral("Recipient is in wrong state"));
+    }
+    const auto fileId = request.queryValue(QStringLiteral("fileId"));
+    const auto token = request.queryValue(QStringLiteral("token"));
+    const auto givenSessionId = request.queryValue(QStringLiteral("sessionId"));
+    if (!fileId || !token || !givenSessionId) {
+        log.warning(QStringLiteral("Missing parameters: fileId=%1, token=%2, sessionId=%3")
+                        .arg(orNull(fileId), maskedOrNull(token), maskedOrNull(givenSessionId)));
+        return ServerUtils::responseMessage(*ex, 400, QStringLiteral("Missing parameters"));
+    }
+    if (*givenSessionId != session.sessionId) {
+        log.warning(QStringLiteral("Wrong session id: *** (expected: ***)"));
+        return ServerUtils::responseMessage(*ex, 403, QStringLiteral("Invalid session id"));
+    }
+    const ReceivingFile* file = session.file(*fileId);
+    if (!file || file->token != token) {
+        log.warning(QStringLiteral("Wrong fileId: %1 (expected: %2)").arg(*fileId, file ? *fileId : QStringLiteral("null")));
+        return ServerUtils::responseMessage(*ex, 403, QStringLiteral("Invalid token"));
+    }
+
+    const QString sessionId = session.sessionId;
+    const FileDto offered = file->file;
+    const QString desiredName = file->desiredName.value_or(offered.fileName);
+    const QString destination = session.destinationDirectory;
+    updateSession(sessionId, [&](ReceiveSessionState& s) {
+        s = s.withFile(*fileId, [](ReceivingFile& f) {
+            f.status = FileStatus::sending;
+            f.token.reset();  // one upload per token
+        });
+        if (!s.startTime) s.startTime = nowMs();
+    });
+
+    const auto created = createReceivedFile(destination, desiredName);
+    if (!created) {
+        log.severe(QStringLiteral("Failed to save file"), created.error().message);
+        failFile(sessionId, *fileId, created.error().message);
+        return completeUpload(ex, sessionId, *fileId);
+    }
+    log.info(QStringLiteral("Saving %1 to %2").arg(offered.fileName, created->path));
+
+    SaveFileOptions options;
+    options.lastModifiedMilli = offered.lastModifiedMilli;
+    if (offered.size > 0) {
+        options.onProgress = [this, sessionId, id = *fileId, size = offered.size](qint64 written) {
+            if (sessionWithId(sessionId))
+                services_.progress->setProgress(sessionId, id, static_cast<double>(written) / static_cast<double>(size));
+        };
+    }
+    const QString path = created->path;
+    const QString recordId = newId();
+    ex->streamBody(saveFile(*created, std::move(options), this),
+                   [this, ex, sessionId, id = *fileId, path, recordId](Status saved) {
+                       finishUpload(ex, sessionId, id, saved, path, recordId);
+                   });
+}
+
+void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessionId, const QString& fileId, Status saved,
+                                     const QString& path, const QString& recordId) {
+    if (!saved) {
+        log.severe(QStringLiteral("Failed to save file"), saved.error().message);
+        failFile(sessionId, fileId, saved.error().message);
+        return completeUpload(ex, sessionId, fileId);
+    }
+    const ReceiveSessionState* session = sessionWithId(sessionId);
+    if (!session || session->status != SessionStatus::sending)
+        return ServerUtils::responseMessage(*ex, 500, kInvalidState);  // the written file stays
+
+    updateSession(sessionId, [&](ReceiveSessionState& s) {
+        s = s.withFile(fileId, [&](ReceivingFile& f) {
+            f.status = FileStatus::finished;
+            f.path = path;
+            f.savedToGallery = false;
+            f.errorMessage.reset();
+        });
+    });
+    const ReceivingFile& file = *sessionWithId(sessionId)->file(fileId);
+    // The history row gets an id of this device's own; the sender's file id only serves the protocol.
+    ReceiveHistoryEntry entry;
+    entry.id = recordId;
+    entry.fileName = file.desiredName.value_or(file.file.fileName);
+    entry.fileType = file.file.fileType;
+    entry.path = path;
+    entry.fileSize = file.file.size;
+    entry.senderAlias = session->sender.alias;
+    entry.senderDeviceId = session->sender.did;
+    entry.timestamp = QDateTime::currentDateTime();
+    const QString offeredName = file.file.fileName;
+    services_.receiveHistory->addEntry(entry).then(this, [this, ex, sessionId, fileId, offeredName](Status recorded) {
+        if (!recorded) {
+            log.severe(QStringLiteral("Failed to save file"), recorded.error().message);
+            failFile(sessionId, fileId, recorded.error().message);
+        } else {
+            log.info(QStringLiteral("Saved %1.").arg(offeredName));
+        }
+        completeUpload(ex, sessionId, fileId);
+    });
+}
+
+void ReceiveController::failFile(const QString& sessionId, const QString& fileId, const QString& error) {
+    updateSession(sessionId, [&](ReceiveSessionState& s) {
+        s = s.withFile(fileId, [&](ReceivingFile& f) {
+            f.status = FileStatus::failed;
+            f.errorMessage = error;
+            f.path.reset();
+            f.savedToGallery = false;
+        });
+    });
+}
+
+void ReceiveController::completeUpload(const ExchangePtr& ex, const QString& sessionId, const QString& fileId) {
+    const ReceiveSessionState* session = sessionWithId(sessionId);
+    if (session) services_.progress->setProgress(sessionId, fileId, 1.0);
+    if (session && session->status == SessionStatus::sending &&
+        std::all_of(session->files.begin(), session->files.end(), [](const auto& f) { return isDone(f.second.status); })) {
+        const bool anyFailed = std::any_of(session->files.begin(), session->files.end(),
+                                           [](const auto& f) { return f.second.status == FileStatus::failed; });
+        updateSession(sessionId, [&](ReceiveSessionState& s) {
+            s.status = anyFailed ? SessionStatus::finishedWithErrors : SessionStatus::finished;
+            s.endTime = nowMs();
+        });
+        session = sessionWithId(sessionId);
+        if (services_.user && services_.user->isLogined()) saveCloudRecord(*session);
+        if (!session->message()) {
+            QTimer::singleShot(0, this, [this, sessionId] {
+                if (!sessionWithId(sessionId)) return;
+                closeSession();
+                if (services_.screens) services_.screens->popTop();
+            });
+        }
+        log.info(QStringLiteral("Received all files."));
+    }
+    session = sessionWithId(sessionId);
+    const ReceivingFile* file = session ? session->file(fileId) : nullptr;
+    if (file && file->status == FileStatus::finished) ServerUtils::responseJson(*ex, 200);
+    else ServerUtils::responseMessage(*ex, 500, kCouldNotSave);
+}
+
+void ReceiveController::saveCloudRecord(const ReceiveSessionState& session) {
+    if (!services_.fileMessages || !services_.messages) return;
+    const auto fail = [](const QString& error) { log.info(QStringLiteral("save local msg error :") + error); };
+    const QString ownDid = services_.deviceInfo().deviceId;
+    const QString msgId = newId();
+    FileMsgReqBody body;
+    for (const auto& [id, file] : session.files) {
+        MsgFileData data;
+        data.fileId = newId();  // an id of this device's own, not the sender's
+        data.msgId = msgId;
+        data.fileName = file.file.fileName;
+        data.fileType = cloudFileType(file.file.fileType);
+        data.fileSize = file.file.size;
+        data.isUpload = false;
+        data.fileLocalPath = file.path;
+        body.files.push_back(data);
+    }
+    if (ownDid.isEmpty()) return fail(QStringLiteral("this device has no id"));
+    CloudMsgData message;
+    message.msgId = msgId;
+    message.msgType = 1;
+    message.sourceType = 1;
+    message.msgData = QString::fromUtf8(QJsonDocument(body.toJson()).toJson(QJsonDocument::Compact));
+    message.timestamp = QDateTime::currentDateTime();
+    message.senderDeviceId = session.sender.did.value_or(QString());
+    message.receiverDeviceId = ownDid;
+    message.chatSearchKey = generateConversationKey(message.senderDeviceId, ownDid);
+    const qint64 userId = services_.user->getUserId();
+
+    // One row after the other, then the message.
+    auto files = std::make_shared<std::vector<MsgFileData>>(body.files);
+    auto next = std::make_shared<std::function<void(std::size_t)>>();
+    *next = [this, files, next, message, userId, fail](std::size_t index) {
+        if (index == files->size()) {
+            services_.messages->saveMsg(userId, message, true, 1).then(this, [fail, next](Status saved) {
+                if (!saved) fail(saved.error().message);
+                *next = nullptr;  // ends the chain's hold on itself
+            });
+            return;
+        }
+        services_.fileMessages->saveParcelnetFileMsg(files->at(index)).then(this, [next, index](Status) { (*next)(index + 1); });
+    };
+    (*next)(0);
+}
+
+void ReceiveController::cancelHandler(const ExchangePtr& ex) {
+    const auto& state = utils_.getStateOrNull();
+    const QString peer = ex->request().peerAddress;
+    const auto querySessionId = ex->request().queryValue(QStringLiteral("sessionId"));
+    if (!state || !state->session) {
+        if (querySessionId && services_.cancelSendSessionByReceiver &&
+            services_.cancelSendSessionByReceiver(*querySessionId, peer))
+            return ServerUtils::responseJson(*ex, 200);
+        return ServerUtils::responseMessage(*ex, 403, QStringLiteral("No permission"));
+    }
+    const ReceiveSessionState& session = *state->session;
+    if (peer != session.sender.ip) return ServerUtils::responseMessage(*ex, 403, QStringLiteral("No permission"));
+    if (session.status == SessionStatus::waiting) {
+        cancelBySender();
+        return ServerUtils::responseJson(*ex, 200);
+    }
+    if (querySessionId != session.sessionId || session.status != SessionStatus::sending)
+        return ServerUtils::responseMessage(*ex, 403, QStringLiteral("No permission"));
+    cancelBySender();
+    ServerUtils::responseJson(*ex, 200);
+}
+
+void ReceiveController::cancelBySender() {
+    const auto& state = utils_.getStateOrNull();
+    if (!state || !state->session) return;
+    if (state->session->status == SessionStatus::waiting && services_.screens) services_.screens->popTop();
+    utils_.setState([](std::optional<ServerState> s) {
+        if (s && s->session) {
+            s->session->status = SessionStatus::canceledBySender;
+            s->session->endTime = nowMs();
+        }
+        return s;
+    });
+}
+
+void ReceiveController::showHandler(const ExchangePtr& ex, const Own& own) {
+    if (ex->request().queryValue(QStringLiteral("token")) == own.showToken && checkPlatformIsDesktop()) {
+        if (services_.window) {
+            QTimer::singleShot(0, this, [this] {
+                if (const Status shown = services_.window->showFromTray(); !shown)
+                    log.severe(QStringLiteral("Failed to show from tray"), shown.error().message);
+            });
+        }
+        return ServerUtils::responseJson(*ex, 200);
+    }
+    ServerUtils::responseMessage(*ex, 403, QStringLiteral("Invalid token"));
+}
+
+void ReceiveController::acceptFileRequest(const FileSelection& selection) {
+    const auto& state = utils_.getStateOrNull();
+    if (!state || !state->session || !state->session->responseHandler) return;
+    auto channel = state->session->responseHandler;
+    channel->answer(selection);
+}
+
+void ReceiveController::declineFileRequest() {
+    const auto& state = utils_.getStateOrNull();
+    if (!state || !state->session || !state->session->responseHandler) return;
+    auto channel = state->session->responseHandler;
+    channel->answer(std::nullopt);
+}
+
+void ReceiveController::closeSession() {
+    const auto& state = utils_.getStateOrNull();
+    if (!state || !state->session) return;
+    const QString sessionId = state->session->sessionId;
+    auto waiting = state->session->responseHandler;
+    utils_.setState([](std::optional<ServerState> s) {
+        if (s) s->session.reset();
+        return s;
+    });
+    services_.progress->removeSession(sessionId);
+    if (waiting) waiting->abandon();  // an offer still waiting is answered, never left hanging
+}
+
+void ReceiveController::cancelSession() {
+    const auto& state = utils_.getStateOrNull();
+    if (!state || !state->session) return;
+    if (services_.notifySenderCancel) services_.notifySenderCancel(state->session->sender, state->session->sessionId);
+    closeSession();
+}
+
+void ReceiveController::setSessionSaveToGallery(bool value) {
+    const auto& state = utils_.getStateOrNull();
+    if (!state || !state->session) return;
+    updateSession(state->session->sessionId, [value](ReceiveSessionState& s) { s.saveToGallery = value; });
+}
+
+void ReceiveController::setSessionDestinationDir(const QString& folder) {
+    const auto& state = utils_.getStateOrNull();
+    if (!state || !state->session) return;
+    QString normalized = folder;
+    normalized.replace(u'\\', u'/');
+    updateSession(state->session->sessionId, [&](ReceiveSessionState& s) { s.destinationDirectory = normalized; });
+}
+
+}  // namespace qm

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/lan/receive_services.h"
+#include "core/lan/receive_session.h"
+#include "core/lan/server_utils.h"
+#include "core/net/http_router.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace qm {
+
+// The receiving side of the transfer protocol: info, register, prepare-upload, upload, cancel
+// and show. It keeps no state of its own: the session lives in the server state. Every handler
+// remembers the session it serves and, after each wait, acts only while that session is current.
+class ReceiveController : public QObject {
+public:
+    // What the start of the server fixes for its routes.
+    struct Own {
+        QString alias;
+        QString fingerprint;
+        bool https = false;
+        int port = 0;
+        QString showToken;
+    };
+
+    ReceiveController(ServerUtils& utils, ReceiveServices& services);
+
+    void installRoutes(HttpRouter& router, const Own& own);
+
+    void acceptFileRequest(const FileSelection& selection);
+    void declineFileRequest();
+    void closeSession();
+    void cancelSession();
+    void setSessionSaveToGallery(bool value);
+    void setSessionDestinationDir(const QString& folder);
+
+private:
+    using ExchangePtr = std::shared_ptr<HttpExchange>;
+
+    void infoHandler(const ExchangePtr& exchange, const Own& own);
+    void registerHandler(const ExchangePtr& exchange, const Own& own);
+    void prepareUploadHandler(const ExchangePtr& exchange, const Own& own);
+    void uploadHandler(const ExchangePtr& exchange);
+    void cancelHandler(const ExchangePtr& exchange);
+    void showHandler(const ExchangePtr& exchange, const Own& own);
+
+    void answerOffer(const ExchangePtr& exchange, const QString& sessionId, std::optional<FileSelection> answer,
+                     bool abandoned, bool acceptedAtOnce);
+    void finishUpload(const ExchangePtr& exchange, const QString& sessionId, const QString& fileId, Status saved,
+                      const QString& path, const QString& recordId);
+    void failFile(const QString& sessionId, const QString& fileId, const QString& error);
+    void completeUpload(const ExchangePtr& exchange, const QString& sessionId, const QString& fileId);
+    void saveCloudRecord(const ReceiveSessionState& session);
+    void cancelBySender();
+    bool ownDeviceProven(const HttpExchange& exchange, const Device& sender) const;
+
+    // The open session when it is the one with `sessionId`.
+    const ReceiveSessionState* sessionWithId(const QString& sessionId) const;
+    void updateSession(const QString& sessionId, const std::function<void(ReceiveSessionState&)>& change);
+    OrderedJson infoJson(const Own& own, bool withAddresses) const;
+
+    ServerUtils& utils_;
+    ReceiveServices& services_;
+};
+
+}  // namespace qm

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/foundation/device_info.h"
+#include "core/lan/device.h"
+#include "core/lan/security_context.h"
+#include "core/settings/settings_state.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace qm {
+
+class CloudDevicesNotifier;
+class ImFileMsgProvider;
+class ImMsgProvider;
+class NearbyDevicesNotifier;
+class ProgressNotifier;
+class ReceiveHistoryNotifier;
+class ReceiveScreens;
+class UserProvider;
+class WindowControl;
+
+// What the server and its receive routes read and call besides the server state. Every member
+// is used on the application thread.
+struct ReceiveServices {
+    std::function<SettingsState()> settings;
+    std::function<DeviceInfoResult()> deviceInfo;  // with the settings' type and model applied
+    std::function<QStringList()> localIps;         // ranked, best first
+    std::function<StoredSecurityContext()> securityContext;
+    std::function<QString()> randomAlias;
+    std::function<void(const QString&)> discoveryLog;
+    // Tells the sender of a receive session that the receiver gave it up; nobody waits for it.
+    std::function<void(const Device& sender, const QString& sessionId)> notifySenderCancel;
+    // Cancels the own send session whose peer session id this is when the request comes from its
+    // target and it is sending; false when there is none.
+    std::function<bool(const QString& remoteSessionId, const QString& peerAddress)> cancelSendSessionByReceiver;
+
+    ProgressNotifier* progress = nullptr;
+    ReceiveHistoryNotifier* receiveHistory = nullptr;
+    NearbyDevicesNotifier* nearbyDevices = nullptr;
+    ReceiveScreens* screens = nullptr;
+    WindowControl* window = nullptr;
+    const UserProvider* user = nullptr;
+    const CloudDevicesNotifier* cloudDevices = nullptr;
+    ImFileMsgProvider* fileMessages = nullptr;
+    ImMsgProvider* messages = nullptr;
+};
+
+}  // namespace qm

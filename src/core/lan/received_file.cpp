@@ -1,0 +1,151 @@
+#include "core/lan/received_file.h"
+
+#include "core/foundation/file_names.h"
+#include "core/foundation/logger.h"
+#include "core/foundation/thread_bridge.h"
+#include "core/net/queued_file_writer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qm {
+namespace {
+
+const Logger fileSaverLog(QStringLiteral("FileSaver"));
+const Logger receiveLog(QStringLiteral("ReceiveController"));
+
+constexpr int kMaxNumberedNames = 100000;
+
+Error refused(const QString& name, const QString& why) {
+    return Error{QStringLiteral("Refused file name \"%1\": %2").arg(name, why)};
+}
+
+// The folders and the file name of an offered name, or why it is refused.
+Result<QStringList> splitOfferedName(const QString& name) {
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return refused(name, QStringLiteral("control character"));
+    if (name.startsWith(u'/')) return refused(name, QStringLiteral("absolute path"));
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    if (drive.match(name).hasMatch()) return refused(name, QStringLiteral("drive prefix"));
+    const QStringList parts = name.split(u'/');
+    for (const QString& part : parts) {
+        if (part.isEmpty()) return refused(name, QStringLiteral("empty path part"));
+        if (part == QStringLiteral(".") || part == QStringLiteral(".."))
+            return refused(name, QStringLiteral("relative path part"));
+    }
+    return parts;
+}
+
+bool isInside(const QString& folder, const QString& root) {
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    if (canonicalFolder.isEmpty() || canonicalRoot.isEmpty()) return false;
+    return canonicalFolder == canonicalRoot || canonicalFolder.startsWith(canonicalRoot + u'/');
+}
+
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+class SavingSink final : public BodySink {
+public:
+    SavingSink(const CreatedFile& file, SaveFileOptions options, QObject* context)
+        : path_(file.path), lastModifiedMilli_(options.lastModifiedMilli),
+          progress_(std::make_shared<Progress>(std::move(options.onProgress), context)),
+          writer_(file.fd, QueuedFileWriter::Options{4 * 1024 * 1024, [progress = progress_](std::uint64_t written) {
+                                                          progress->report(static_cast<qint64>(written), false);
+                                                      }}) {}
+
+    bool write(std::string_view chunk, std::function<void()> resume) override {
+        return writer_.write(chunk, std::move(resume));
+    }
+
+    void finish(Status bodyStatus, std::function<void(Status)> done) override {
+        writer_.finish(std::move(bodyStatus), [path = path_, lastModified = lastModifiedMilli_, progress = progress_,
+                                               done = std::move(done)](Status outcome) {
+            const QByteArray local = QFile::encodeName(path);
+            if (outcome.ok() && lastModified) {
+                const qint64 ms = *lastModified;
+                timespec times[2];
+                times[0].tv_sec = 0;
+                times[0].tv_nsec = UTIME_OMIT;
+                times[1].tv_sec = static_cast<time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
+                times[1].tv_nsec = static_cast<long>(((ms % 1000) + 1000) % 1000) * 1000000L;
+                if (::utimensat(AT_FDCWD, local.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+                    outcome = Error{QStringLiteral("Could not set the modification time: ") + errnoText()};
+            }
+            if (!outcome.ok()) {
+                if (::unlink(local.constData()) != 0 && errno != ENOENT)
+                    fileSaverLog.warning(QStringLiteral("Could not delete file"), errnoText());
+            } else {
+                progress->report(progress->last(), true);
+            }
+            if (done) done(outcome);
+        });
+    }
+
+private:
+    // Throttles the progress reports of the writer thread and carries them to the application.
+    class Progress {
+    public:
+        Progress(std::function<void(qint64)> onProgress, QObject* context)
+            : onProgress_(std::move(onProgress)), context_(context) {}
+
+        void report(qint64 written, bool final) {
+            last_ = written;
+            const auto now = std::chrono::steady_clock::now();
+            if (!final && now - lastReport_ < std::chrono::milliseconds(100)) return;
+            lastReport_ = now;
+            if (!onProgress_ || !context_) return;
+            postTo(context_.data(), [onProgress = onProgress_, written] { onProgress(written); });
+        }
+        qint64 last() const { return last_; }
+
+    private:
+        std::function<void(qint64)> onProgress_;
+        QPointer<QObject> context_;
+        std::chrono::steady_clock::time_point lastReport_ = std::chrono::steady_clock::now();
+        qint64 last_ = 0;
+    };
+
+    QString path_;
+    std::optional<qint64> lastModifiedMilli_;
+    std::shared_ptr<Progress> progress_;
+    QueuedFileWriter writer_;
+};
+
+}  // namespace
+
+Result<CreatedFile> createReceivedFile(const QString& destination, const QString& desiredName) {
+    const auto parts = splitOfferedName(desiredName);
+    if (!parts) return parts.error();
+    const QString fileName = parts->last();
+    QString folder = destination;
+    for (qsizetype i = 0; i + 1 < parts->size(); ++i) folder += u'/' + parts->at(i);
+    receiveLog.info(QStringLiteral("创建路径：") + folder);
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        receiveLog.info(QStringLiteral("创建目录失败：") + QStringLiteral("could not create ") + folder);
+    if (!isInside(folder, destination))
+        return Error{QStringLiteral("The folder %1 is not inside the destination %2").arg(folder, destination)};
+
+    for (int count = 1; count <= kMaxNumberedNames; ++count) {
+        const QString path = folder + u'/' + (count == 1 ? fileName : withCount(fileName, count));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd >= 0) return CreatedFile{path, fd};
+        if (errno != EEXIST) return Error{QStringLiteral("Could not create %1: %2").arg(path, errnoText())};
+    }
+    return Error{QStringLiteral("No free name for %1 in %2").arg(fileName, folder)};
+}
+
+std::shared_ptr<BodySink> saveFile(const CreatedFile& file, SaveFileOptions options, QObject* context) {
+    return std::make_shared<SavingSink>(file, std::move(options), context);
+}
+
+}  // namespace qm

@@ -1,0 +1,122 @@
+#include "core/lan/server_notifier.h"
+
+#include "core/foundation/logger.h"
+#include "core/lan/receive_controller.h"
+
+namespace qm {
+namespace {
+const Logger log(QStringLiteral("Server"));
+}
+
+QString ServerState::toString() const {
+    return QStringLiteral("ServerState(httpServer: %1, alias: %2, port: %3, https: %4, session: %5)")
+        .arg(httpServer ? QStringLiteral("running") : QStringLiteral("null"), alias, QString::number(port),
+             https ? QStringLiteral("true") : QStringLiteral("false"),
+             session ? session->toString() : QStringLiteral("null"));
+}
+
+const std::optional<ServerState>& ServerUtils::getStateOrNull() const { return notifier_.state(); }
+
+std::optional<ServerState> ServerUtils::setState(
+    const std::function<std::optional<ServerState>(std::optional<ServerState>)>& change) {
+    notifier_.setState(change(notifier_.state()));
+    return notifier_.state();
+}
+
+void ServerUtils::responseJson(HttpExchange& exchange, int status, const std::optional<OrderedJson>& body,
+                               const std::optional<QString>& message) {
+    OrderedJson json = OrderedJson::object();
+    if (message) json = OrderedJson{{"message", message->toStdString()}};
+    else if (body) json = *body;
+    exchange.respond(HttpResponse{status, {{"content-type", "application/json"}}, status == 204 ? QByteArray() : jsonBytes(json)});
+}
+
+ServerNotifier::ServerNotifier(ReceiveServices services, QObject* parent)
+    : Notifier(std::nullopt, parent), services_(std::move(services)), utils_(*this) {}
+
+ServerNotifier::~ServerNotifier() {
+    if (state() && state()->httpServer) state()->httpServer->stop();
+}
+
+Result<std::optional<ServerState>> ServerNotifier::startServer(const QString& alias, int port, bool https) {
+    if (state()) {
+        log.info(QStringLiteral("Server already running."));
+        return std::optional<ServerState>();
+    }
+    QString ownAlias = alias.trimmed();
+    if (ownAlias.isEmpty()) ownAlias = services_.randomAlias();
+    // Port 0 would bind a random port that no peer learns; it gets the default like any port
+    // outside the range.
+    if (port <= 0 || port > 65535) port = kDefaultPort;
+
+    if (!receiveController_) receiveController_ = std::make_unique<ReceiveController>(utils_, services_);
+    const StoredSecurityContext identity = services_.securityContext();
+    auto router = std::make_shared<HttpRouter>();
+    receiveController_->installRoutes(*router, ReceiveController::Own{ownAlias, identity.certificateHash, https, port,
+                                                                     services_.settings().showToken});
+
+    log.info(QStringLiteral("Starting server..."));
+    HttpServerConfig config;
+    config.address = listenAddress_;
+    config.port = static_cast<quint16>(port);
+    if (https) {
+        config.tls = TlsIdentityPem{identity.privateKey.toUtf8(), identity.certificate.toUtf8()};
+        config.requestClientCertificate = true;  // lets the user's own devices prove who they are
+    }
+    auto server = HttpServer::start(config, router, this);
+    if (!server) return server.error();
+
+    ServerState next{std::shared_ptr<HttpServer>(std::move(server).value()), ownAlias, port, https, std::nullopt};
+    log.info(https ? QStringLiteral("Server started. (Port: %1, HTTPS only)").arg(port)
+                   : QStringLiteral("Server started. (Port: %1, HTTP only)").arg(port));
+    setState(next);
+    return std::optional<ServerState>(next);
+}
+
+void ServerNotifier::stopServer() {
+    log.info(QStringLiteral("Stopping server..."));
+    std::shared_ptr<AnswerChannel> waiting;
+    if (state()) {
+        if (state()->session) waiting = state()->session->responseHandler;
+        state()->httpServer->stop();
+    }
+    setState(std::nullopt);
+    if (waiting) waiting->abandon();
+    log.info(QStringLiteral("Server stopped."));
+}
+
+Result<std::optional<ServerState>> ServerNotifier::restartServer(const QString& alias, int port, bool https) {
+    stopServer();
+    return startServer(alias, port, https);
+}
+
+Result<std::optional<ServerState>> ServerNotifier::startServerFromSettings() {
+    const SettingsState settings = services_.settings();
+    return startServer(settings.alias, settings.port, settings.https);
+}
+
+Result<std::optional<ServerState>> ServerNotifier::restartServerFromSettings() {
+    stopServer();
+    return startServerFromSettings();
+}
+
+void ServerNotifier::acceptFileRequest(const FileSelection& selection) {
+    if (receiveController_) receiveController_->acceptFileRequest(selection);
+}
+void ServerNotifier::declineFileRequest() {
+    if (receiveController_) receiveController_->declineFileRequest();
+}
+void ServerNotifier::closeSession() {
+    if (receiveController_) receiveController_->closeSession();
+}
+void ServerNotifier::cancelSession() {
+    if (receiveController_) receiveController_->cancelSession();
+}
+void ServerNotifier::setSessionSaveToGallery(bool value) {
+    if (receiveController_) receiveController_->setSessionSaveToGallery(value);
+}
+void ServerNotifier::setSessionDestinationDir(const QString& folder) {
+    if (receiveController_) receiveController_->setSessionDestinationDir(folder);
+}
+
+}  // namespace qm

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/foundation/notifier.h"
+#include "core/foundation/result.h"
+#include "core/lan/receive_services.h"
+#include "core/lan/receive_session.h"
+#include "core/lan/server_state.h"
+#include "core/lan/server_utils.h"
+
+#include <memory>
+#include <optional>
+
+namespace qm {
+
+class ReceiveController;
+
+// The one LAN server: start, stop, restart, and the receive session's operations for the
+// screens. State: the running server, or none. Application thread only.
+class ServerNotifier : public Notifier<std::optional<ServerState>> {
+public:
+    static constexpr int kDefaultPort = 53317;
+
+    explicit ServerNotifier(ReceiveServices services, QObject* parent = nullptr);
+    ~ServerNotifier() override;
+
+    // The address the server listens on: all IPv4 interfaces unless set (tests use loopback).
+    void setListenAddress(const QString& address) { listenAddress_ = address; }
+
+    // The new state; none when a server already runs; an error when listening fails.
+    Result<std::optional<ServerState>> startServer(const QString& alias, int port, bool https);
+    void stopServer();
+    Result<std::optional<ServerState>> restartServer(const QString& alias, int port, bool https);
+    Result<std::optional<ServerState>> startServerFromSettings();
+    Result<std::optional<ServerState>> restartServerFromSettings();
+
+    void acceptFileRequest(const FileSelection& selection);
+    void declineFileRequest();
+    void closeSession();
+    void cancelSession();
+    void setSessionSaveToGallery(bool value);
+    void setSessionDestinationDir(const QString& folder);
+
+    ServerUtils& serverUtils() { return utils_; }
+
+private:
+    ReceiveServices services_;
+    ServerUtils utils_;
+    std::unique_ptr<ReceiveController> receiveController_;
+    QString listenAddress_ = QStringLiteral("0.0.0.0");
+};
+
+}  // namespace qm

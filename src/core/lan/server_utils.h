@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/foundation/json_fields.h"
+#include "core/lan/server_state.h"
+#include "core/net/http_exchange.h"
+
+#include <functional>
+#include <optional>
+
+namespace qm {
+
+class ServerNotifier;
+
+// The routes' access to the server state and their answer helpers. Every read and change of the
+// state happens on the application thread; `setState` applies its change to the state of that
+// moment, so interleaved handlers lose no change.
+class ServerUtils {
+public:
+    explicit ServerUtils(ServerNotifier& notifier) : notifier_(notifier) {}
+
+    const std::optional<ServerState>& getStateOrNull() const;
+    // Yields the new state.
+    std::optional<ServerState> setState(const std::function<std::optional<ServerState>(std::optional<ServerState>)>& change);
+
+    // {"message": message} when given, else `body`, else {}; 204 goes without a body.
+    static void responseJson(HttpExchange& exchange, int status, const std::optional<OrderedJson>& body = std::nullopt,
+                             const std::optional<QString>& message = std::nullopt);
+    static void responseMessage(HttpExchange& exchange, int status, const QString& message) {
+        responseJson(exchange, status, std::nullopt, message);
+    }
+
+private:
+    ServerNotifier& notifier_;
+};
+
+}  // namespace qm

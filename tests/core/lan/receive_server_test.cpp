@@ -1,0 +1,672 @@
+// A scripted peer (Debian's curl, and raw sockets where curl is too polite) against a running
+// server on loopback, with a real database file and a temporary destination.
+#include "core/account/user_provider.h"
+#include "core/cloud/cloud_devices_notifier.h"
+#include "core/cloud/cloud_message_store.h"
+#include "core/db/message_entity_dao.h"
+#include "core/foundation/logger.h"
+#include "core/lan/api_route.h"
+#include "core/lan/device_history_store.h"
+#include "core/lan/nearby_devices_notifier.h"
+#include "core/lan/progress_notifier.h"
+#include "core/lan/receive_history_notifier.h"
+#include "core/lan/receive_screens.h"
+#include "core/lan/server_notifier.h"
+#include "core/lan/transfer_dtos.h"
+#include "core/settings/preference_store.h"
+#include "support/event_loop.h"
+#include "support/process_runner.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+
+namespace qm {
+namespace {
+
+using test::processEventsUntil;
+using test::runProcess;
+
+struct FakeScreens : ReceiveScreens {
+    void openReceivePage() override { ++receivePages; }
+    void openProgressPage(const QString& sessionId) override { progressPages << sessionId; }
+    void popTop() override { ++pops; }
+    int receivePages = 0;
+    QStringList progressPages;
+    int pops = 0;
+};
+
+struct FakeWindow : WindowControl {
+    bool isMinimized() const override { return false; }
+    bool isVisible() const override { return true; }
+    bool isFocused() const override { return focused; }
+    Status showFromTray() override {
+        ++shown;
+        return {};
+    }
+    bool focused = true;
+    int shown = 0;
+};
+
+struct FakeUser : UserProvider {
+    bool isLogined() const override { return logined; }
+    qint64 getUserId() const override { return 42; }
+    bool logined = false;
+};
+
+struct FakeCloudDevices : CloudDevicesNotifier {
+    Result<bool> isMyDevice(const Device& device) const override { return device.did == myDid; }
+    std::optional<QString> provenFingerprint(const QString& did) const override {
+        return did == myDid ? recordedFingerprint : std::nullopt;
+    }
+    std::optional<QString> myDid;
+    std::optional<QString> recordedFingerprint;
+};
+
+struct FakeCloudStore : ImFileMsgProvider, ImMsgProvider {
+    Future<Status> saveParcelnetFileMsg(const MsgFileData& file) override {
+        files.push_back(file);
+        return done();
+    }
+    Future<Status> saveMsg(qint64 userId, const CloudMsgData& message, bool, int) override {
+        messages.emplace_back(userId, message);
+        return done();
+    }
+    static Future<Status> done() {
+        auto [future, promise] = Future<Status>::make();
+        promise.set(Status());
+        return future;
+    }
+    std::vector<MsgFileData> files;
+    std::vector<std::pair<qint64, CloudMsgData>> messages;
+};
+
+struct Reply {
+    int status = 0;
+    QByteArray body;
+};
+
+QByteArray sha256(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+FileDto fileDto(const QString& id, const QString& name, qint64 size, std::optional<qint64> modified = std::nullopt) {
+    FileDto dto;
+    dto.id = id;
+    dto.fileName = name;
+    dto.size = size;
+    dto.fileType = guessFileType(name);
+    dto.lastModifiedMilli = modified;
+    return dto;
+}
+
+class ReceiveServerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(dest()));
+        auto store = PreferenceStore::open(root_.filePath(QStringLiteral("prefs.json")));
+        ASSERT_TRUE(store.ok());
+        prefs_ = std::make_unique<PreferenceStore>(std::move(store).value());
+        nearby_ = std::make_unique<NearbyDevicesNotifier>(DeviceHistoryStore(*prefs_));
+        history_ = std::make_unique<ReceiveHistoryNotifier>([this] { return settings_.saveToHistory; }, MessageEntityDao(database_));
+        settings_.showToken = QStringLiteral("show-secret");
+        settings_.destination = dest();
+        settings_.saveToHistory = true;
+        identity_ = generateSecurityContext().value();
+
+        ReceiveServices services;
+        services.settings = [this] { return settings_; };
+        services.deviceInfo = [] { return DeviceInfoResult{QStringLiteral("sp_self"), DeviceType::desktop, QStringLiteral("Linux"), QStringLiteral("host")}; };
+        services.localIps = [] { return QStringList{QStringLiteral("127.0.0.1")}; };
+        services.securityContext = [this] { return identity_; };
+        services.randomAlias = [] { return QStringLiteral("Clever Mango"); };
+        services.discoveryLog = [this](const QString& line) { discoveryLines_ << line; };
+        services.notifySenderCancel = [this](const Device& sender, const QString&) { cancelNotices_ << sender.ip; };
+        services.cancelSendSessionByReceiver = [](const QString&, const QString&) { return false; };
+        services.progress = &progress_;
+        services.receiveHistory = history_.get();
+        services.nearbyDevices = nearby_.get();
+        services.screens = &screens_;
+        services.window = &window_;
+        services.user = &user_;
+        services.cloudDevices = &cloudDevices_;
+        services.fileMessages = &cloudStore_;
+        services.messages = &cloudStore_;
+        server_ = std::make_unique<ServerNotifier>(services);
+        server_->setListenAddress(QStringLiteral("127.0.0.1"));
+        Logger::setRootListener([this](const LogRecord& record) {
+            const std::lock_guard lock(logMutex_);
+            logLines_ << record.message + (record.error ? QStringLiteral(" | ") + *record.error : QString());
+        });
+    }
+    void TearDown() override {
+        server_.reset();
+        Logger::setRootListener({});
+    }
+
+    void start(bool https = false) {
+        port_ = freePort();
+        const auto started = server_->startServer(QStringLiteral("Receiver"), port_, https);
+        ASSERT_TRUE(started.ok()) << started.error().message.toStdString();
+        https_ = https;
+    }
+
+    QString dest() const { return root_.filePath(QStringLiteral("dest")); }
+    QString url(ApiRoute route, const QString& query = {}) const {
+        return targetRaw(route, QStringLiteral("127.0.0.1"), port_, https_) + (query.isEmpty() ? QString() : u'?' + query);
+    }
+    QStringList curlArgs(const QStringList& args, const QString& source) const {
+        QStringList all{QStringLiteral("-s"), QStringLiteral("-k"), QStringLiteral("--interface"), source, QStringLiteral("-w"), QStringLiteral("\n%{http_code}")};
+        all << clientCertArgs_ << args;
+        return all;
+    }
+    static Reply parse(const QByteArray& out) {
+        const qsizetype split = out.lastIndexOf('\n');
+        return {out.mid(split + 1).toInt(), out.left(split)};
+    }
+    Reply curl(const QStringList& args, const QString& source = QStringLiteral("127.0.0.1")) {
+        return parse(runProcess(QStringLiteral("curl"), curlArgs(args, source)).out);
+    }
+    std::unique_ptr<QProcess> curlLater(const QStringList& args, const QString& source = QStringLiteral("127.0.0.1")) {
+        auto process = std::make_unique<QProcess>();
+        process->start(QStringLiteral("curl"), curlArgs(args, source));
+        process->waitForStarted();
+        return process;
+    }
+    Reply finish(QProcess& process) {
+        processEventsUntil([&] { return process.state() == QProcess::NotRunning; }, 20000);
+        return parse(process.readAllStandardOutput());
+    }
+
+    QString offerFile(const std::vector<FileDto>& files, const QString& did = QStringLiteral("sp_peer")) {
+        PrepareUploadRequestDto offer;
+        offer.info.alias = QStringLiteral("Sender");
+        offer.info.did = did;
+        offer.info.version = QStringLiteral("2.0");
+        offer.info.fingerprint = QStringLiteral("PEERFP");
+        offer.info.port = 53317;
+        for (const auto& file : files) offer.files.emplace_back(file.id, file);
+        const QString path = root_.filePath(QStringLiteral("offer-%1.json").arg(++offers_));
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        out.write(jsonBytes(offer.toJson()));
+        return path;
+    }
+    QStringList post(ApiRoute route, const QString& query = {}) const {
+        return {QStringLiteral("-X"), QStringLiteral("POST"), url(route, query)};
+    }
+    QStringList postFile(ApiRoute route, const QString& file, const QString& query = {}) const {
+        return {QStringLiteral("--data-binary"), u'@' + file, url(route, query)};
+    }
+
+    // Offers the files and accepts them all on the receive screen; the answer of the offer.
+    PrepareUploadResponseDto offerAndAccept(const std::vector<FileDto>& files) {
+        auto pending = curlLater(postFile(ApiRoute::prepareUpload, offerFile(files)));
+        const int before = screens_.receivePages;
+        EXPECT_TRUE(processEventsUntil([&] { return screens_.receivePages > before; }));
+        FileSelection all;
+        for (const auto& file : files) all.emplace_back(file.id, file.fileName);
+        server_->acceptFileRequest(all);
+        const Reply reply = finish(*pending);
+        EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+        return PrepareUploadResponseDto::fromJson(parseJsonObject(reply.body).value()).value();
+    }
+    static QString tokenOf(const PrepareUploadResponseDto& answer, const QString& fileId) {
+        for (const auto& [id, token] : answer.files)
+            if (id == fileId) return token;
+        return {};
+    }
+    QString uploadQuery(const PrepareUploadResponseDto& answer, const QString& fileId) const {
+        return QStringLiteral("sessionId=%1&fileId=%2&token=%3").arg(answer.sessionId, fileId, tokenOf(answer, fileId));
+    }
+    QString writeSource(const QString& name, const QByteArray& content) {
+        const QString path = root_.filePath(QStringLiteral("src-") + name);
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        out.write(content);
+        return path;
+    }
+    // An upload written by hand: `announced` as its length, `body` as what is really sent, then
+    // the connection is closed (`thenClose`) or held open for a few seconds.
+    std::unique_ptr<QProcess> rawUpload(const QString& query, int announced, const QString& body, bool thenClose) {
+        auto process = std::make_unique<QProcess>();
+        process->start(QStringLiteral("bash"), {QStringLiteral("-c"),
+            QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/%1; printf 'POST %2?%3 HTTP/1.1\\r\\nHost: x\\r\\nContent-Length: %4\\r\\n\\r\\n%5' >&3; %6")
+                .arg(port_).arg(apiRouteV2(ApiRoute::upload), query).arg(announced).arg(body, thenClose ? QStringLiteral("exec 3>&-") : QStringLiteral("sleep 5"))});
+        process->waitForStarted();
+        return process;
+    }
+    bool logged(const QString& text) {
+        const std::lock_guard lock(logMutex_);
+        return std::any_of(logLines_.begin(), logLines_.end(), [&](const QString& line) { return line.contains(text); });
+    }
+    const std::optional<ReceiveSessionState>& session() const { return server_->state()->session; }
+    std::vector<MessageEntityTbData> historyRows() {
+        std::optional<Result<std::vector<MessageEntityTbData>>> rows;
+        MessageEntityDao(database_).getList().then(QCoreApplication::instance(), [&](auto result) { rows = std::move(result); });
+        processEventsUntil([&] { return rows.has_value(); });
+        return rows && rows->ok() ? rows->value() : std::vector<MessageEntityTbData>{};
+    }
+
+    QTemporaryDir root_;
+    AppDatabase database_{AppDatabase::Options{root_.path()}};
+    std::unique_ptr<PreferenceStore> prefs_;
+    std::unique_ptr<NearbyDevicesNotifier> nearby_;
+    std::unique_ptr<ReceiveHistoryNotifier> history_;
+    ProgressNotifier progress_;
+    FakeScreens screens_;
+    FakeWindow window_;
+    FakeUser user_;
+    FakeCloudDevices cloudDevices_;
+    FakeCloudStore cloudStore_;
+    SettingsState settings_;
+    StoredSecurityContext identity_;
+    std::unique_ptr<ServerNotifier> server_;
+    quint16 port_ = 0;
+    bool https_ = false;
+    int offers_ = 0;
+    QStringList clientCertArgs_;
+    QStringList discoveryLines_;
+    QStringList cancelNotices_;
+    std::mutex logMutex_;
+    QStringList logLines_;
+};
+
+TEST_F(ReceiveServerTest, LifecycleRules) {
+    const auto blank = server_->startServer(QStringLiteral("   "), freePort(), false);
+    ASSERT_TRUE(blank.ok());
+    EXPECT_EQ(server_->state()->alias, QStringLiteral("Clever Mango"));
+    EXPECT_TRUE(logged(QStringLiteral("Starting server...")));
+    EXPECT_TRUE(logged(QStringLiteral("Server started. (Port: %1, HTTP only)").arg(server_->state()->port)));
+    const auto again = server_->startServer(QStringLiteral("Other"), freePort(), true);
+    ASSERT_TRUE(again.ok());
+    EXPECT_FALSE(again->has_value());
+    EXPECT_TRUE(logged(QStringLiteral("Server already running.")));
+    EXPECT_EQ(server_->state()->alias, QStringLiteral("Clever Mango"));
+    server_->stopServer();
+    EXPECT_FALSE(server_->state().has_value());
+    server_->stopServer();  // stopping a stopped server only logs
+    EXPECT_TRUE(logged(QStringLiteral("Server stopped.")));
+
+    for (const int port : {-1, 70000, 0}) {
+        const auto started = server_->startServer(QStringLiteral("A"), port, false);
+        ASSERT_TRUE(started.ok()) << port << started.error().message.toStdString();
+        EXPECT_EQ(server_->state()->port, 53317) << port;
+        server_->stopServer();
+    }
+}
+
+TEST_F(ReceiveServerTest, InfoRegisterShowAndUnknownPaths) {
+    start();
+    const struct {
+        QStringList args;
+        QString source;
+        int status;
+        QByteArray body;  // empty: not checked
+    } cases[] = {
+        {{url(ApiRoute::info, QStringLiteral("fingerprint=") + identity_.certificateHash)}, QStringLiteral("127.0.0.1"), 412, R"({"message":"Self-discovered"})"},
+        {{QStringLiteral("-I"), url(ApiRoute::info)}, QStringLiteral("127.0.0.1"), 200, {}},
+        {{url(ApiRoute::info).replace(QStringLiteral("info"), QStringLiteral("nothing"))}, QStringLiteral("127.0.0.1"), 404, {}},
+        {post(ApiRoute::show, QStringLiteral("token=show-secret")), QStringLiteral("127.0.0.1"), 200, "{}"},
+        {post(ApiRoute::show, QStringLiteral("token=wrong")), QStringLiteral("127.0.0.1"), 403, R"({"message":"Invalid token"})"},
+        {post(ApiRoute::show), QStringLiteral("127.0.0.1"), 403, R"({"message":"Invalid token"})"},
+        {{QStringLiteral("--data-binary"), QStringLiteral("{not json"), url(ApiRoute::registerDevice)}, QStringLiteral("127.0.0.2"), 400, R"({"message":"Request body malformed"})"},
+    };
+    for (const auto& c : cases) {
+        const Reply reply = curl(c.args, c.source);
+        EXPECT_EQ(reply.status, c.status) << c.args.join(u' ').toStdString();
+        if (!c.body.isEmpty()) {
+            EXPECT_EQ(reply.body, c.body) << c.args.join(u' ').toStdString();
+        }
+    }
+    processEventsUntil([&] { return window_.shown > 0; }, 1000);
+    EXPECT_EQ(window_.shown, 1);
+
+    const Reply info = curl({url(ApiRoute::info)});
+    const auto infoJson = parseJsonObject(info.body).value();
+    EXPECT_EQ(infoJson["alias"], "Receiver");
+    EXPECT_EQ(infoJson["version"], "2.0");
+    EXPECT_EQ(infoJson["did"], "sp_self");
+    EXPECT_EQ(infoJson["allIps"], OrderedJson::array({"127.0.0.1"}));
+
+    RegisterDto peer;
+    peer.alias = QStringLiteral("Peer");
+    peer.did = QStringLiteral("sp_peer");
+    peer.fingerprint = QStringLiteral("PEERFP");
+    const Reply registered = curl({QStringLiteral("--data-binary"), QString::fromUtf8(jsonBytes(peer.toJson())), url(ApiRoute::registerDevice)},
+                                  QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(registered.status, 200);
+    EXPECT_TRUE(parseJsonObject(registered.body).value()["allIps"].is_null());
+    ASSERT_TRUE(nearby_->getByDid(QStringLiteral("sp_peer")).has_value());
+    EXPECT_EQ(nearby_->getByDid(QStringLiteral("sp_peer"))->ip, QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(DeviceHistoryStore(*prefs_).getDeviceHistory().size(), 1u);
+    EXPECT_EQ(discoveryLines_.last(), QStringLiteral("[DISCOVER/TCP] Received \"/register\" HTTP request: Peer (127.0.0.2)"));
+
+    peer.fingerprint = identity_.certificateHash;
+    const Reply self = curl({QStringLiteral("--data-binary"), QString::fromUtf8(jsonBytes(peer.toJson())), url(ApiRoute::registerDevice)});
+    EXPECT_EQ(self.status, 412);
+}
+
+TEST_F(ReceiveServerTest, ThreeFilesLandByteIdenticalWithTimesAndHistory) {
+    start();
+    user_.logined = true;
+    const QByteArray big = QByteArray(3 * 1024 * 1024 + 11, 'x') + "end";
+    const std::vector<FileDto> files = {
+        fileDto(QStringLiteral("f1"), QStringLiteral("notes.txt"), 5, 1600000000000),
+        fileDto(QStringLiteral("f2"), QStringLiteral("big.bin"), big.size(), 1650000000500),
+        fileDto(QStringLiteral("f3"), QStringLiteral("album/2024/a.png"), 4, 1700000000999),
+    };
+    const QByteArray contents[] = {"hello", big, "\x89PNG"};
+    const auto answer = offerAndAccept(files);
+    EXPECT_EQ(answer.files.size(), 3u);
+    EXPECT_EQ(session()->status, SessionStatus::sending);
+    std::map<QString, std::vector<double>> reported;  // every fraction each file went through
+    QObject::connect(&progress_, &ProgressNotifier::changed, [&] {
+        for (const auto& file : files) {
+            const double now = progress_.getProgress(answer.sessionId, file.id);
+            auto& seen = reported[file.id];
+            if (now > 0 && (seen.empty() || seen.back() != now)) seen.push_back(now);
+        }
+    });
+
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const Reply reply = curl(postFile(ApiRoute::upload, writeSource(files[i].id, contents[i]), uploadQuery(answer, files[i].id)));
+        EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+        EXPECT_EQ(reply.body, "{}");
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const QString saved = dest() + u'/' + files[i].fileName;
+        EXPECT_EQ(sha256(saved), QCryptographicHash::hash(contents[i], QCryptographicHash::Sha256)) << files[i].fileName.toStdString();
+        EXPECT_EQ(QFileInfo(saved).lastModified().toMSecsSinceEpoch(), *files[i].lastModifiedMilli);
+        ASSERT_FALSE(reported[files[i].id].empty());
+        EXPECT_EQ(reported[files[i].id].back(), 1.0);
+    }
+    EXPECT_TRUE(logged(QStringLiteral("Received all files.")));
+    EXPECT_TRUE(logged(QStringLiteral("Saved notes.txt.")));
+    // The session closes by itself and the progress screen goes.
+    ASSERT_TRUE(processEventsUntil([&] { return !session().has_value(); }));
+    EXPECT_EQ(screens_.pops, 1);
+
+    const auto rows = historyRows();
+    ASSERT_EQ(rows.size(), 3u);
+    QStringList paths;
+    for (const auto& row : rows) {
+        paths << row.path;
+        EXPECT_EQ(QUuid::fromString(row.id).version(), QUuid::Random);  // ids of this device's own
+    }
+    EXPECT_TRUE(paths.contains(dest() + QStringLiteral("/album/2024/a.png")));
+    ASSERT_EQ(cloudStore_.messages.size(), 1u);
+    EXPECT_EQ(cloudStore_.messages[0].first, 42);
+    EXPECT_EQ(cloudStore_.messages[0].second.senderDeviceId, QStringLiteral("sp_peer"));
+    EXPECT_EQ(cloudStore_.files.size(), 3u);
+    for (const auto& file : cloudStore_.files) EXPECT_EQ(QUuid::fromString(file.fileId).version(), QUuid::Random);
+
+    // Session ids and tokens never reach the log in the clear.
+    const std::lock_guard lock(logMutex_);
+    for (const QString& line : logLines_) {
+        EXPECT_FALSE(line.contains(answer.sessionId)) << line.toStdString();
+        for (const auto& [id, token] : answer.files) EXPECT_FALSE(line.contains(token)) << line.toStdString();
+    }
+}
+
+TEST_F(ReceiveServerTest, TwoUploadsWithOneNameBothSurvive) {
+    start();
+    QFile existing(dest() + QStringLiteral("/dup.txt"));
+    existing.open(QIODevice::WriteOnly);
+    existing.write("keep me");
+    existing.close();
+    const auto answer = offerAndAccept({fileDto(QStringLiteral("a"), QStringLiteral("dup.txt"), 3), fileDto(QStringLiteral("b"), QStringLiteral("dup.txt"), 3)});
+    EXPECT_EQ(curl(postFile(ApiRoute::upload, writeSource(QStringLiteral("a"), "AAA"), uploadQuery(answer, QStringLiteral("a")))).status, 200);
+    EXPECT_EQ(curl(postFile(ApiRoute::upload, writeSource(QStringLiteral("b"), "BBB"), uploadQuery(answer, QStringLiteral("b")))).status, 200);
+    const auto read = [&](const QString& name) {
+        QFile file(dest() + u'/' + name);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    };
+    EXPECT_EQ(read(QStringLiteral("dup.txt")), "keep me");
+    EXPECT_EQ(read(QStringLiteral("dup-2.txt")), "AAA");
+    EXPECT_EQ(read(QStringLiteral("dup-3.txt")), "BBB");
+}
+
+TEST_F(ReceiveServerTest, HostileSenderIsRefused) {
+    start();
+    // Nothing open yet.
+    EXPECT_EQ(curl(post(ApiRoute::upload, QStringLiteral("sessionId=x&fileId=y&token=z"))).body, R"({"message":"No session"})");
+    const QString other = QStringLiteral("127.0.0.2");
+
+    const std::vector<FileDto> files = {
+        fileDto(QStringLiteral("ok"), QStringLiteral("ok.txt"), 2),
+        fileDto(QStringLiteral("up"), QStringLiteral("../escape.txt"), 2),
+        fileDto(QStringLiteral("abs"), QStringLiteral("/tmp/abs.txt"), 2),
+        fileDto(QStringLiteral("nul"), QString::fromUtf8("a\0b.txt", 7), 2),
+        fileDto(QStringLiteral("short"), QStringLiteral("short.bin"), 1000),
+    };
+    // Upload before the user accepted.
+    auto pending = curlLater(postFile(ApiRoute::prepareUpload, offerFile(files)));
+    ASSERT_TRUE(processEventsUntil([&] { return screens_.receivePages == 1; }));
+    const Reply early = curl(post(ApiRoute::upload, QStringLiteral("sessionId=x&fileId=ok&token=z")));
+    EXPECT_EQ(early.status, 409);
+    EXPECT_EQ(early.body, R"({"message":"Recipient is in wrong state"})");
+    // A second offer while the first waits.
+    const Reply second = curl(postFile(ApiRoute::prepareUpload, offerFile(files)), other);
+    EXPECT_EQ(second.status, 409);
+    EXPECT_EQ(second.body, R"({"message":"Blocked by another session"})");
+    FileSelection all;
+    for (const auto& file : files) all.emplace_back(file.id, file.fileName);
+    server_->acceptFileRequest(all);
+    const auto answer = PrepareUploadResponseDto::fromJson(parseJsonObject(finish(*pending).body).value()).value();
+    const QString body = writeSource(QStringLiteral("two"), "ok");
+
+    const struct {
+        QString query;
+        QString source;
+        int status;
+        QByteArray message;
+    } cases[] = {
+        {uploadQuery(answer, QStringLiteral("ok")), other, 403, R"({"message":"Invalid IP address: 127.0.0.2"})"},
+        {QStringLiteral("sessionId=%1&token=%2").arg(answer.sessionId, tokenOf(answer, QStringLiteral("ok"))), QStringLiteral("127.0.0.1"), 400, R"({"message":"Missing parameters"})"},
+        {QStringLiteral("sessionId=wrong&fileId=ok&token=%1").arg(tokenOf(answer, QStringLiteral("ok"))), QStringLiteral("127.0.0.1"), 403, R"({"message":"Invalid session id"})"},
+        {QStringLiteral("sessionId=%1&fileId=ok&token=wrong").arg(answer.sessionId), QStringLiteral("127.0.0.1"), 403, R"({"message":"Invalid token"})"},
+        {QStringLiteral("sessionId=%1&fileId=nope&token=wrong").arg(answer.sessionId), QStringLiteral("127.0.0.1"), 403, R"({"message":"Invalid token"})"},
+        {uploadQuery(answer, QStringLiteral("ok")), QStringLiteral("127.0.0.1"), 200, "{}"},
+        {uploadQuery(answer, QStringLiteral("ok")), QStringLiteral("127.0.0.1"), 403, R"({"message":"Invalid token"})"},  // token reused
+        {uploadQuery(answer, QStringLiteral("up")), QStringLiteral("127.0.0.1"), 500, R"({"message":"Could not save file"})"},
+        {uploadQuery(answer, QStringLiteral("abs")), QStringLiteral("127.0.0.1"), 500, R"({"message":"Could not save file"})"},
+        {uploadQuery(answer, QStringLiteral("nul")), QStringLiteral("127.0.0.1"), 500, R"({"message":"Could not save file"})"},
+    };
+    for (const auto& c : cases) {
+        const Reply reply = curl(postFile(ApiRoute::upload, body, c.query), c.source);
+        EXPECT_EQ(reply.status, c.status) << c.query.toStdString();
+        EXPECT_EQ(reply.body, c.message) << c.query.toStdString();
+    }
+    EXPECT_TRUE(logged(QStringLiteral("Missing parameters: fileId=null, token=***, sessionId=***")));
+    EXPECT_TRUE(logged(QStringLiteral("Invalid ip address: 127.0.0.2 (expected: 127.0.0.1)")));
+    EXPECT_FALSE(QFile::exists(root_.filePath(QStringLiteral("escape.txt"))));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/abs.txt")));
+
+    // A body shorter than announced: the connection ends early and no partial file stays.
+    std::optional<FileStatus> shortStatus;
+    std::optional<SessionStatus> lastStatus;
+    server_->watch(&progress_, [&](const std::optional<ServerState>& state) {
+        if (!state || !state->session) return;
+        shortStatus = state->session->file(QStringLiteral("short"))->status;
+        lastStatus = state->session->status;
+    });
+    auto cut = rawUpload(uploadQuery(answer, QStringLiteral("short")), 1000, QStringLiteral("only a little"), true);
+    ASSERT_TRUE(processEventsUntil([&] { return !session().has_value(); }));
+    cut->waitForFinished();
+    EXPECT_EQ(shortStatus, FileStatus::failed);
+    EXPECT_FALSE(QFile::exists(dest() + QStringLiteral("/short.bin")));
+    // Every file is done: one saved, four failed.
+    EXPECT_EQ(lastStatus, SessionStatus::finishedWithErrors);
+    EXPECT_EQ(QDir(dest()).entryList(QDir::Files), QStringList{QStringLiteral("ok.txt")});
+}
+
+TEST_F(ReceiveServerTest, ABodyLongerThanAnnouncedKeepsOnlyTheAnnouncedBytes) {
+    start();
+    const auto answer = offerAndAccept({fileDto(QStringLiteral("f"), QStringLiteral("f.bin"), 4)});
+    auto longer = rawUpload(uploadQuery(answer, QStringLiteral("f")), 4, QStringLiteral("ABCDEFGH"), false);
+    ASSERT_TRUE(processEventsUntil([&] { return !session().has_value(); }));
+    longer->kill();
+    longer->waitForFinished();
+    QFile saved(dest() + QStringLiteral("/f.bin"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "ABCD");
+}
+
+TEST_F(ReceiveServerTest, OfferAnswersAndCancelMatrix) {
+    start();
+    const std::vector<FileDto> files = {fileDto(QStringLiteral("f"), QStringLiteral("f.txt"), 1)};
+    const QString other = QStringLiteral("127.0.0.2");
+    {
+        auto pending = curlLater(postFile(ApiRoute::prepareUpload, offerFile(files)));
+        ASSERT_TRUE(processEventsUntil([&] { return screens_.receivePages == 1; }));
+        server_->declineFileRequest();
+        const Reply reply = finish(*pending);
+        EXPECT_EQ(reply.status, 403);
+        EXPECT_EQ(reply.body, R"({"message":"File request declined by recipient"})");
+        EXPECT_FALSE(session().has_value());
+    }
+    {
+        auto pending = curlLater(postFile(ApiRoute::prepareUpload, offerFile(files)));
+        ASSERT_TRUE(processEventsUntil([&] { return screens_.receivePages == 2; }));
+        server_->acceptFileRequest({});
+        const Reply reply = finish(*pending);
+        EXPECT_EQ(reply.status, 204);
+        EXPECT_EQ(reply.body, "");
+        EXPECT_FALSE(session().has_value());
+    }
+    {
+        // The sender cancels while the user decides; a new offer replaces the cancelled session and
+        // the first offer is answered instead of being left waiting.
+        auto pending = curlLater(postFile(ApiRoute::prepareUpload, offerFile(files)));
+        ASSERT_TRUE(processEventsUntil([&] { return screens_.receivePages == 3; }));
+        EXPECT_EQ(curl(post(ApiRoute::cancel), other).status, 403);  // another address
+        const Reply cancelled = curl(post(ApiRoute::cancel));
+        EXPECT_EQ(cancelled.status, 200);
+        EXPECT_EQ(session()->status, SessionStatus::canceledBySender);
+        EXPECT_TRUE(session()->endTime.has_value());
+        EXPECT_EQ(curl(post(ApiRoute::upload, QStringLiteral("sessionId=a&fileId=f&token=b"))).status, 409);
+        auto replacing = curlLater(postFile(ApiRoute::prepareUpload, offerFile(files)));
+        const Reply first = finish(*pending);
+        EXPECT_EQ(first.status, 500);
+        EXPECT_EQ(first.body, R"({"message":"Server is in invalid state"})");
+        ASSERT_TRUE(processEventsUntil([&] { return screens_.receivePages == 4; }));
+        server_->acceptFileRequest({{QStringLiteral("f"), QStringLiteral("renamed.txt")}});
+        const auto answer = PrepareUploadResponseDto::fromJson(parseJsonObject(finish(*replacing).body).value()).value();
+        EXPECT_EQ(session()->file(QStringLiteral("f"))->desiredName, QStringLiteral("renamed.txt"));
+        // While sending: the cancel needs the session id.
+        EXPECT_EQ(curl(post(ApiRoute::cancel)).status, 403);
+        EXPECT_EQ(curl(post(ApiRoute::cancel, QStringLiteral("sessionId=wrong"))).status, 403);
+        EXPECT_EQ(curl(post(ApiRoute::cancel, QStringLiteral("sessionId=") + answer.sessionId)).status, 200);
+        EXPECT_EQ(session()->status, SessionStatus::canceledBySender);
+        server_->closeSession();
+    }
+    {
+        // The receiver cancels: the sender is told, the session goes.
+        const auto answer = offerAndAccept(files);
+        server_->cancelSession();
+        EXPECT_EQ(cancelNotices_, QStringList{QStringLiteral("127.0.0.1")});
+        EXPECT_FALSE(session().has_value());
+        EXPECT_EQ(curl(post(ApiRoute::cancel, QStringLiteral("sessionId=") + answer.sessionId)).status, 403);
+    }
+}
+
+TEST_F(ReceiveServerTest, QuickSaveAcceptsAtOnceExceptASingleText) {
+    start();
+    settings_.quickSave = true;
+    const auto accepted = curl(postFile(ApiRoute::prepareUpload, offerFile({fileDto(QStringLiteral("f"), QStringLiteral("f.txt"), 1)})));
+    EXPECT_EQ(accepted.status, 200);
+    EXPECT_EQ(screens_.receivePages, 0);
+    EXPECT_EQ(screens_.progressPages.size(), 1);
+    server_->closeSession();
+
+    FileDto text = fileDto(QStringLiteral("t"), QStringLiteral("message.txt"), 5);
+    text.preview = QStringLiteral("hello");
+    auto pending = curlLater(postFile(ApiRoute::prepareUpload, offerFile({text})));
+    ASSERT_TRUE(processEventsUntil([&] { return screens_.receivePages == 1; }));
+    EXPECT_EQ(session()->message(), QStringLiteral("hello"));
+    server_->acceptFileRequest({});
+    EXPECT_EQ(finish(*pending).status, 204);
+}
+
+TEST_F(ReceiveServerTest, AnOfferWithAHundredThousandFiles) {
+    start();
+    settings_.quickSave = true;
+    QByteArray offer = R"({"info":{"alias":"Sender","version":"2.0","deviceModel":null,"deviceType":"desktop","fingerprint":"PEERFP","port":53317,"protocol":"http","download":false},"files":{)";
+    for (int i = 0; i < 100000; ++i)
+        offer += (i ? "," : "") + QStringLiteral(R"("%1":{"id":"%1","fileName":"f%1.bin","size":1,"fileType":"application/octet-stream"})").arg(i).toUtf8();
+    offer += "}}";
+    const Reply reply = curl(postFile(ApiRoute::prepareUpload, writeSource(QStringLiteral("offer.json"), offer)));
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_EQ(PrepareUploadResponseDto::fromJson(parseJsonObject(reply.body).value())->files.size(), 100000u);
+}
+
+TEST_F(ReceiveServerTest, StopCutsARunningUpload) {
+    start();
+    const auto answer = offerAndAccept({fileDto(QStringLiteral("f"), QStringLiteral("f.bin"), 100000)});
+    auto slow = rawUpload(uploadQuery(answer, QStringLiteral("f")), 100000, QStringLiteral("begin"), false);
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(dest() + QStringLiteral("/f.bin")); }));
+    server_->stopServer();
+    EXPECT_FALSE(server_->state().has_value());
+    EXPECT_TRUE(processEventsUntil([&] { return !QFile::exists(dest() + QStringLiteral("/f.bin")); }));
+    slow->kill();
+    slow->waitForFinished();
+}
+
+TEST_F(ReceiveServerTest, OwnDevicesAreTrustedOnlyWithTheirRecordedCertificate) {
+    // The peer's identity: a certificate whose fingerprint the cloud recorded for its device id.
+    const StoredSecurityContext peer = generateSecurityContext().value();
+    const QString cert = writeSource(QStringLiteral("peer.crt"), peer.certificate.toUtf8());
+    const QString key = writeSource(QStringLiteral("peer.key"), peer.privateKey.toUtf8());
+    cloudDevices_.myDid = QStringLiteral("sp_mine");
+    cloudDevices_.recordedFingerprint = peer.certificateHash;
+    const auto offer = offerFile({fileDto(QStringLiteral("f"), QStringLiteral("f.txt"), 2)}, QStringLiteral("sp_mine"));
+
+    // Over HTTP the claim alone proves nothing: the user is asked.
+    start(false);
+    auto asked = curlLater(postFile(ApiRoute::prepareUpload, offer));
+    ASSERT_TRUE(processEventsUntil([&] { return screens_.receivePages == 1; }));
+    server_->declineFileRequest();
+    EXPECT_EQ(finish(*asked).status, 403);
+    server_->stopServer();
+
+    // Over HTTPS without the certificate: asked as well.
+    start(true);
+    auto anonymous = curlLater(postFile(ApiRoute::prepareUpload, offer));
+    ASSERT_TRUE(processEventsUntil([&] { return screens_.receivePages == 2; }));
+    server_->declineFileRequest();
+    EXPECT_EQ(finish(*anonymous).status, 403);
+
+    // With it: accepted at once, and the file arrives over HTTPS.
+    clientCertArgs_ = {QStringLiteral("--cert"), cert, QStringLiteral("--key"), key};
+    const Reply accepted = curl(postFile(ApiRoute::prepareUpload, offer));
+    ASSERT_EQ(accepted.status, 200) << accepted.body.toStdString();
+    EXPECT_EQ(screens_.receivePages, 2);
+    const auto answer = PrepareUploadResponseDto::fromJson(parseJsonObject(accepted.body).value()).value();
+    EXPECT_EQ(curl(postFile(ApiRoute::upload, writeSource(QStringLiteral("f"), "hi"), uploadQuery(answer, QStringLiteral("f")))).status, 200);
+    QFile saved(dest() + QStringLiteral("/f.txt"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "hi");
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,148 @@
+#include "core/foundation/file_names.h"
+#include "core/lan/received_file.h"
+#include "support/event_loop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace qm {
+namespace {
+
+TEST(WithCount, NumbersTheBaseAndLowersTheExtension) {
+    const struct {
+        const char* name;
+        int count;
+        const char* expected;
+    } cases[] = {
+        {"photo.JPG", 2, "photo-2.jpg"},   {"report-1.pdf", 3, "report-3.pdf"}, {"README", 2, "README-2"},
+        {".bashrc", 2, "-2.bashrc"},       {"a-b-3.TXT", 2, "a-b-2.txt"},       {"file-", 2, "file--2"},
+        {"scan-7.png", 2, "scan-2.png"},   {"archive.tar.GZ", 4, "archive.tar-4.gz"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(withCount(QString::fromUtf8(c.name), c.count), QString::fromUtf8(c.expected)) << c.name;
+}
+
+class ReceivedFileTest : public testing::Test {
+protected:
+    QString dest() const { return dir_.filePath(QStringLiteral("dest")); }
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(dest())); }
+    void touch(const QString& relative) {
+        QDir().mkpath(QFileInfo(dest() + u'/' + relative).path());
+        QFile file(dest() + u'/' + relative);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    QStringList everything() const {
+        QStringList found;
+        QDir root(dir_.path());
+        for (const QFileInfo& info : root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+            found << info.fileName();
+        return found;
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(ReceivedFileTest, RefusesNamesThatLeaveTheDestinationOrCarryNoFile) {
+    const QString names[] = {
+        QStringLiteral("../a.png"),       QStringLiteral("album/../../a.png"), QStringLiteral("/etc/passwd"),
+        QStringLiteral("C:evil.txt"),     QStringLiteral("c:/x.txt"),          QStringLiteral("a/"),
+        QStringLiteral(""),               QStringLiteral("a//b"),              QStringLiteral("./a"),
+        QStringLiteral("."),              QStringLiteral(".."),                QString::fromUtf8("nul\0x", 5),
+        QStringLiteral("tab\there"),      QStringLiteral("line\nbreak"),
+    };
+    for (const QString& name : names) {
+        const auto created = createReceivedFile(dest(), name);
+        EXPECT_FALSE(created.ok()) << name.toStdString();
+    }
+    EXPECT_TRUE(QDir(dest()).isEmpty());
+    EXPECT_EQ(everything(), QStringList{QStringLiteral("dest")});
+}
+
+TEST_F(ReceivedFileTest, RefusesAFolderThatLinksOutOfTheDestination) {
+    QDir().mkpath(dir_.filePath(QStringLiteral("outside")));
+    ASSERT_EQ(::symlink(dir_.filePath(QStringLiteral("outside")).toLocal8Bit().constData(),
+                        (dest() + QStringLiteral("/link")).toLocal8Bit().constData()), 0);
+    EXPECT_FALSE(createReceivedFile(dest(), QStringLiteral("link/a.txt")).ok());
+    EXPECT_TRUE(QDir(dir_.filePath(QStringLiteral("outside"))).isEmpty());
+}
+
+TEST_F(ReceivedFileTest, NumbersTakenNamesAndNeverTouchesExistingFiles) {
+    const struct {
+        QStringList existing;
+        QString offered;
+        QString expected;
+    } cases[] = {
+        {{}, QStringLiteral("new.txt"), QStringLiteral("new.txt")},
+        {{QStringLiteral("photo.JPG")}, QStringLiteral("photo.JPG"), QStringLiteral("photo-2.jpg")},
+        {{QStringLiteral("photo.JPG"), QStringLiteral("photo-2.jpg")}, QStringLiteral("photo.JPG"), QStringLiteral("photo-3.jpg")},
+        {{QStringLiteral("scan-7.png")}, QStringLiteral("scan-7.png"), QStringLiteral("scan-2.png")},
+        {{QStringLiteral("album/2024/a.png")}, QStringLiteral("album/2024/a.png"), QStringLiteral("album/2024/a-2.png")},
+        {{}, QStringLiteral("deep/er/x"), QStringLiteral("deep/er/x")},
+    };
+    for (const auto& c : cases) {
+        QDir(dest()).removeRecursively();
+        QDir().mkpath(dest());
+        for (const QString& name : c.existing) touch(name);
+        const auto created = createReceivedFile(dest(), c.offered);
+        ASSERT_TRUE(created.ok()) << c.offered.toStdString() << created.error().message.toStdString();
+        ::close(created->fd);
+        EXPECT_EQ(created->path, dest() + u'/' + c.expected);
+        for (const QString& name : c.existing) {
+            QFile old(dest() + u'/' + name);
+            old.open(QIODevice::ReadOnly);
+            EXPECT_EQ(old.readAll(), "old") << name.toStdString();
+        }
+    }
+}
+
+TEST_F(ReceivedFileTest, SavesWithModificationTimeAndRemovesAFailedFile) {
+    struct Case {
+        std::vector<QByteArray> chunks;
+        bool bodyComplete;
+        std::optional<qint64> lastModified;
+    } const cases[] = {
+        {{}, true, std::nullopt},
+        {{"hello ", "world"}, true, 1700000000123},
+        {{"partial"}, false, 1700000000123},
+    };
+    for (const auto& c : cases) {
+        const auto created = createReceivedFile(dest(), QStringLiteral("f.bin"));
+        ASSERT_TRUE(created.ok());
+        std::vector<qint64> reports;
+        auto sink = saveFile(*created, {c.lastModified, [&](qint64 bytes) { reports.push_back(bytes); }},
+                             QCoreApplication::instance());
+        QByteArray all;
+        for (const auto& chunk : c.chunks) {
+            sink->write(std::string_view(chunk.constData(), chunk.size()), [] {});
+            all += chunk;
+        }
+        std::optional<Status> outcome;
+        sink->finish(c.bodyComplete ? Status() : Status(Error{QStringLiteral("cut")}), [&](Status s) { outcome = s; });
+        ASSERT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }));
+        test::processEventsUntil([] { return false; }, 50);
+        if (c.bodyComplete) {
+            EXPECT_TRUE(outcome->ok());
+            QFile saved(created->path);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(saved.readAll(), all);
+            ASSERT_FALSE(reports.empty());
+            EXPECT_EQ(reports.back(), all.size());
+            if (c.lastModified) {
+                EXPECT_EQ(QFileInfo(created->path).lastModified().toMSecsSinceEpoch(), *c.lastModified);
+            }
+            QFile::remove(created->path);
+        } else {
+            EXPECT_FALSE(outcome->ok());
+            EXPECT_FALSE(QFile::exists(created->path));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qm
