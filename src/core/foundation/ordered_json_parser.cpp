@@ -9,25 +9,32 @@ namespace {
 
 using Object = OrderedJson::object_t;
 using Container = Object::Container;
+using Entries = std::vector<std::pair<std::string, OrderedJson>>;
 
 // Repeated keys: the first position keeps the last value.
-void collapseRepeatedKeys(Object& map) {
-    Container& object = map;
+void collapseRepeatedKeys(Entries& entries) {
     std::unordered_map<std::string_view, std::size_t> firstIndex;
-    firstIndex.reserve(object.size());
+    firstIndex.reserve(entries.size());
     bool repeated = false;
-    for (std::size_t i = 0; i < object.size(); ++i)
-        if (!firstIndex.emplace(object[i].first, i).second) repeated = true;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!firstIndex.emplace(entries[i].first, i).second) repeated = true;
     if (!repeated) return;
-    std::vector<std::size_t> winner(object.size());
-    for (std::size_t i = 0; i < object.size(); ++i) winner[firstIndex.at(object[i].first)] = i;
-    Container unique;
-    for (std::size_t i = 0; i < object.size(); ++i)
-        if (firstIndex.at(object[i].first) == i) unique.emplace_back(object[i].first, std::move(object[winner[i]].second));
-    object.clear();
-    for (auto& entry : unique) object.emplace_back(entry.first, std::move(entry.second));
+    Entries unique;
+    std::vector<std::size_t> position(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::size_t first = firstIndex.at(entries[i].first);
+        if (first == i) {
+            position[i] = unique.size();
+            unique.emplace_back(entries[i].first, std::move(entries[i].second));
+        } else {
+            unique[position[first]].second = std::move(entries[i].second);
+        }
+    }
+    entries = std::move(unique);
 }
 
+// Builds the document from the parser's events. An object's members are gathered in a plain
+// vector (cheap to grow) and become the ordered object once, when the object ends.
 class Builder {
 public:
     using number_integer_t = OrderedJson::number_integer_t;
@@ -44,20 +51,26 @@ public:
     bool string(string_t& value) { return put(std::move(value)); }
     bool binary(binary_t& value) { return put(OrderedJson::binary(std::move(value))); }
     bool start_object(std::size_t) {
-        stack_.push_back(slot(OrderedJson::object()));
+        OrderedJson* value = slot(OrderedJson::object());
+        stack_.push_back(Frame{value, true, {}});
         return true;
     }
     bool key(string_t& key) {
-        static_cast<Container&>(*stack_.back()->get_ptr<Object*>()).emplace_back(std::move(key), nullptr);
+        stack_.back().entries.emplace_back(std::move(key), nullptr);
         return true;
     }
     bool end_object() {
-        collapseRepeatedKeys(*stack_.back()->get_ptr<Object*>());
+        Frame& frame = stack_.back();
+        collapseRepeatedKeys(frame.entries);
+        Container& members = *frame.value->get_ptr<Object*>();
+        members.reserve(frame.entries.size());
+        for (auto& [key, member] : frame.entries) members.emplace_back(std::move(key), std::move(member));
         stack_.pop_back();
         return true;
     }
     bool start_array(std::size_t) {
-        stack_.push_back(slot(OrderedJson::array()));
+        OrderedJson* value = slot(OrderedJson::array());
+        stack_.push_back(Frame{value, false, {}});
         return true;
     }
     bool end_array() {
@@ -69,27 +82,33 @@ public:
     OrderedJson result;
 
 private:
+    struct Frame {
+        OrderedJson* value;
+        bool isObject;
+        Entries entries;  // an object's members until it ends
+    };
+
     bool put(OrderedJson value) {
         slot(std::move(value));
         return true;
     }
-    // Places a value where the document expects the next one and answers where it went.
+    // Places a value where the document expects the next one and answers where it went. Only the
+    // innermost open container grows, so the places of the open ones stay put.
     OrderedJson* slot(OrderedJson value) {
         if (stack_.empty()) {
             result = std::move(value);
             return &result;
         }
-        OrderedJson& parent = *stack_.back();
-        if (parent.is_array()) {
-            parent.push_back(std::move(value));
-            return &parent.back();
+        Frame& frame = stack_.back();
+        if (!frame.isObject) {
+            frame.value->push_back(std::move(value));
+            return &frame.value->back();
         }
-        auto& last = static_cast<Container&>(*parent.get_ptr<Object*>()).back();
-        last.second = std::move(value);
-        return &last.second;
+        frame.entries.back().second = std::move(value);
+        return &frame.entries.back().second;
     }
 
-    std::vector<OrderedJson*> stack_;
+    std::vector<Frame> stack_;
 };
 
 }  // namespace
