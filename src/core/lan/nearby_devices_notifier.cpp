@@ -1,5 +1,7 @@
 #include "core/lan/nearby_devices_notifier.h"
 
+#include "core/settings/persistence_service.h"
+
 #include <algorithm>
 
 namespace qm {
@@ -10,10 +12,10 @@ const Device* NearbyDevicesState::find(const QString& key) const {
     return nullptr;
 }
 
-NearbyDevicesNotifier::NearbyDevicesNotifier(DeviceHistoryStore store, QObject* parent)
-    : Notifier<NearbyDevicesState>(NearbyDevicesState{}, parent), store_(std::move(store)) {
+NearbyDevicesNotifier::NearbyDevicesNotifier(PersistenceService& persistence, QObject* parent)
+    : Notifier<NearbyDevicesState>(NearbyDevicesState{}, parent), persistence_(persistence) {
     NearbyDevicesState initial;
-    for (const Device& device : store_.getDeviceHistory())
+    for (const Device& device : persistence_.getDevices())
         if (!initial.find(device.fingerprint)) initial.devices.emplace_back(device.fingerprint, device);
     setState(std::move(initial));
 }
@@ -30,7 +32,7 @@ Status NearbyDevicesNotifier::registerDevice(const Device& device) {
         else s.devices.emplace_back(key, device);
         return s;
     });
-    return store_.setDevice(device);
+    return persistence_.setDevice(device);
 }
 
 Status NearbyDevicesNotifier::removeDevice(const Device& device) {
@@ -41,7 +43,7 @@ Status NearbyDevicesNotifier::removeDevice(const Device& device) {
         s.onlineFPs.remove(device.fingerprint);
         return s;
     });
-    return store_.removeDevice(device);
+    return persistence_.removeDevice(device);
 }
 
 std::vector<Device> NearbyDevicesNotifier::getDevices() const {

@@ -3,7 +3,6 @@
 #include "core/foundation/notifier.h"
 #include "core/foundation/result.h"
 #include "core/lan/device.h"
-#include "core/lan/device_history_store.h"
 
 #include <QSet>
 #include <QString>
@@ -13,6 +12,8 @@
 #include <vector>
 
 namespace qm {
+
+class PersistenceService;
 
 struct NearbyDevicesState {
     QSet<QString> runningIps;  // local addresses whose /24 subnet is being scanned
@@ -29,7 +30,7 @@ struct NearbyDevicesState {
 // Application thread only.
 class NearbyDevicesNotifier : public Notifier<NearbyDevicesState> {
 public:
-    explicit NearbyDevicesNotifier(DeviceHistoryStore store, QObject* parent = nullptr);
+    explicit NearbyDevicesNotifier(PersistenceService& persistence, QObject* parent = nullptr);
 
     // Records the device as known and online, then stores it.
     Status registerDevice(const Device& device);
@@ -41,7 +42,7 @@ public:
     void clearFoundDevices();
 
 private:
-    DeviceHistoryStore store_;
+    PersistenceService& persistence_;
 };
 
 }  // namespace qm

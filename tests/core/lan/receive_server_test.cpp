@@ -6,16 +6,17 @@
 #include "core/db/message_entity_dao.h"
 #include "core/foundation/logger.h"
 #include "core/lan/api_route.h"
-#include "core/lan/device_history_store.h"
 #include "core/lan/nearby_devices_notifier.h"
 #include "core/lan/progress_notifier.h"
 #include "core/lan/receive_history_notifier.h"
 #include "core/lan/receive_screens.h"
 #include "core/lan/server_notifier.h"
 #include "core/lan/transfer_dtos.h"
-#include "core/settings/preference_store.h"
+#include "core/settings/file_secret_store.h"
+#include "core/settings/persistence_service.h"
 #include "support/event_loop.h"
 #include "support/process_runner.h"
+#include "support/temp_home.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -118,14 +119,21 @@ FileDto fileDto(const QString& id, const QString& name, qint64 size, std::option
     return dto;
 }
 
-class ReceiveServerTest : public testing::Test {
+class ReceiveServerTest : public test::TempHome {
 protected:
     void SetUp() override {
+        TempHome::SetUp();
         ASSERT_TRUE(QDir().mkpath(dest()));
-        auto store = PreferenceStore::open(root_.filePath(QStringLiteral("prefs.json")));
-        ASSERT_TRUE(store.ok());
-        prefs_ = std::make_unique<PreferenceStore>(std::move(store).value());
-        nearby_ = std::make_unique<NearbyDevicesNotifier>(DeviceHistoryStore(*prefs_));
+        PersistenceSetup setup;
+        setup.openSecretStore = [this]() -> Result<std::unique_ptr<SecretStore>> {
+            auto store = FileSecretStore::open(root_.filePath(QStringLiteral("secrets.json")));
+            if (!store) return store.error();
+            return std::unique_ptr<SecretStore>(std::move(store).value());
+        };
+        auto persistence = PersistenceService::initialize(setup);
+        ASSERT_TRUE(persistence.ok()) << persistence.error().message.toStdString();
+        persistence_ = std::move(persistence).value();
+        nearby_ = std::make_unique<NearbyDevicesNotifier>(*persistence_);
         history_ = std::make_unique<ReceiveHistoryNotifier>([this] { return settings_.saveToHistory; }, MessageEntityDao(database_));
         settings_.showToken = QStringLiteral("show-secret");
         settings_.destination = dest();
@@ -160,6 +168,7 @@ protected:
     void TearDown() override {
         server_.reset();
         Logger::setRootListener({});
+        TempHome::TearDown();
     }
 
     void start(bool https = false) {
@@ -268,7 +277,7 @@ protected:
 
     QTemporaryDir root_;
     AppDatabase database_{AppDatabase::Options{root_.path()}};
-    std::unique_ptr<PreferenceStore> prefs_;
+    std::unique_ptr<PersistenceService> persistence_;
     std::unique_ptr<NearbyDevicesNotifier> nearby_;
     std::unique_ptr<ReceiveHistoryNotifier> history_;
     ProgressNotifier progress_;
@@ -357,7 +366,7 @@ TEST_F(ReceiveServerTest, InfoRegisterShowAndUnknownPaths) {
     EXPECT_TRUE(parseJsonObject(registered.body).value()["allIps"].is_null());
     ASSERT_TRUE(nearby_->getByDid(QStringLiteral("sp_peer")).has_value());
     EXPECT_EQ(nearby_->getByDid(QStringLiteral("sp_peer"))->ip, QStringLiteral("127.0.0.2"));
-    EXPECT_EQ(DeviceHistoryStore(*prefs_).getDeviceHistory().size(), 1u);
+    EXPECT_EQ(persistence_->getDevices().size(), 1u);
     EXPECT_EQ(discoveryLines_.last(), QStringLiteral("[DISCOVER/TCP] Received \"/register\" HTTP request: Peer (127.0.0.2)"));
 
     peer.fingerprint = identity_.certificateHash;
