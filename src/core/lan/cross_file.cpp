@@ -1,25 +1,20 @@
 #include "core/lan/cross_file.h"
 
+#include "core/lan/record_text.h"
+
 #include <QDateTime>
 #include <QHash>
 
 namespace qm {
-namespace {
 
-QString optionalText(const std::optional<QString>& value) { return value ? *value : QStringLiteral("null"); }
-
-QString optionalLength(const std::optional<QByteArray>& value) {
-    return value ? QStringLiteral("%1 bytes").arg(value->size()) : QStringLiteral("null");
-}
-
-}  // namespace
+using namespace record_text;
 
 QString CrossFile::toString() const {
     return QStringLiteral("CrossFile(id: %1, name: %2, fileType: %3, size: %4, thumbnail: %5, asset: %6, path: %7, "
                           "bytes: %8, lastModifiedMilli: %9)")
         .arg(optionalText(id), name, fileTypeNameOf(fileType), QString::number(size), optionalLength(thumbnail),
              optionalText(asset), optionalText(path), optionalLength(bytes),
-             lastModifiedMilli ? QString::number(*lastModifiedMilli) : QStringLiteral("null"));
+             optionalNumber(lastModifiedMilli));
 }
 
 size_t qHash(const CrossFile& file, size_t seed) {

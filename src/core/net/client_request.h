@@ -16,9 +16,12 @@ namespace qm {
 using HeaderList = std::vector<std::pair<QByteArray, QByteArray>>;
 
 // A request body read from a file while it is sent; its size is taken when the request starts
-// and sent as Content-Length.
+// and sent as Content-Length. With `expectedSize`, a file of another size fails the request
+// before anything is sent. A file that shrinks while it is sent fails the request; one that grows
+// is sent up to the announced length, so the framing of the connection always holds.
 struct FileBody {
     QString path;
+    std::optional<qint64> expectedSize = std::nullopt;
 };
 
 struct HttpAuth {

@@ -7,6 +7,8 @@ namespace qm {
 namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+// How much of a body file libcurl reads at a time (its largest upload buffer).
+constexpr long kFileUploadBlock = 2L * 1024 * 1024;
 
 bool isSuccess(long status) { return status >= 200 && status <= 299; }
 
@@ -46,10 +48,18 @@ std::optional<HttpFailure> CurlTransfer::prepare() {
     qint64 bodySize = 0;
     if (const auto* file = std::get_if<FileBody>(&request.body)) {
         bodyFile_ = std::make_unique<QFile>(file->path);
-        if (!bodyFile_->open(QIODevice::ReadOnly))
+        // Unbuffered: libcurl asks for large blocks, which go straight from the file.
+        if (!bodyFile_->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return HttpFailure{HttpFailure::Kind::file,
                                QStringLiteral("cannot read %1: %2").arg(file->path, bodyFile_->errorString()), {}};
         bodySize = bodyFile_->size();
+        if (file->expectedSize && *file->expectedSize != bodySize)
+            return HttpFailure{HttpFailure::Kind::file,
+                               QStringLiteral("%1 changed size since it was chosen: %2 bytes then, %3 bytes now")
+                                   .arg(file->path)
+                                   .arg(*file->expectedSize)
+                                   .arg(bodySize),
+                               {}};
     } else if (const auto* bytes = std::get_if<QByteArray>(&request.body)) {
         bodySize = bytes->size();
     }
@@ -72,6 +82,7 @@ std::optional<HttpFailure> CurlTransfer::prepare() {
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
 
+    bodySize_ = bodySize;
     configureMethodAndBody(headerList_, bodySize);
     for (const auto& [name, value] : request.headers) headerList_.append((name + ": " + value).constData());
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headerList_.get());
@@ -107,6 +118,7 @@ void CurlTransfer::configureMethodAndBody(CurlHeaderList& headers, qint64 bodySi
         if (const auto* bytes = std::get_if<QByteArray>(&request.body)) {
             curl_easy_setopt(e, CURLOPT_POSTFIELDS, bytes->constData());
         } else if (bodyFile_) {
+            curl_easy_setopt(e, CURLOPT_UPLOAD_BUFFERSIZE, kFileUploadBlock);
             curl_easy_setopt(e, CURLOPT_READFUNCTION, &CurlTransfer::onRead);
             curl_easy_setopt(e, CURLOPT_READDATA, this);
             curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &CurlTransfer::onSeek);
@@ -190,14 +202,29 @@ size_t CurlTransfer::onWrite(char* data, size_t size, size_t count, void* self) 
 
 size_t CurlTransfer::onRead(char* data, size_t size, size_t count, void* self) {
     auto* t = static_cast<CurlTransfer*>(self);
-    const qint64 read = t->bodyFile_->read(data, static_cast<qint64>(size * count));
-    if (read < 0) return CURL_READFUNC_ABORT;
+    // Never more than the announced length, whatever the file does meanwhile.
+    const qint64 wanted = std::min(static_cast<qint64>(size * count), t->bodySize_ - t->bodyRead_);
+    if (wanted == 0) return 0;
+    const qint64 read = t->bodyFile_->read(data, wanted);
+    if (read <= 0) {
+        t->bodyFailure_ = HttpFailure{
+            HttpFailure::Kind::file,
+            read < 0 ? QStringLiteral("cannot read %1: %2").arg(t->bodyFile_->fileName(), t->bodyFile_->errorString())
+                     : QStringLiteral("%1 shrank while it was sent: %2 of %3 bytes were there")
+                           .arg(t->bodyFile_->fileName())
+                           .arg(t->bodyRead_)
+                           .arg(t->bodySize_),
+            {}};
+        return CURL_READFUNC_ABORT;
+    }
+    t->bodyRead_ += read;
     return static_cast<size_t>(read);
 }
 
 int CurlTransfer::onSeek(void* self, curl_off_t offset, int origin) {
     auto* t = static_cast<CurlTransfer*>(self);
     if (origin != SEEK_SET || !t->bodyFile_->seek(offset)) return CURL_SEEKFUNC_CANTSEEK;
+    t->bodyRead_ = offset;
     return CURL_SEEKFUNC_OK;
 }
 
@@ -244,6 +271,7 @@ void CurlTransfer::fail(HttpFailure failure) {
 
 void CurlTransfer::finish(CURLcode code) {
     if (finished_) return;
+    if (bodyFailure_) return fail(*bodyFailure_);
     if (sinkFailure_) return fail(*sinkFailure_);
     if (code != CURLE_OK) return fail(HttpFailure{failureKind(code), failureText(code), {}});
     if (responseFile_ && !responseFile_->flush()) {

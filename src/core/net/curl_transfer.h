@@ -76,6 +76,9 @@ private:
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 
     std::unique_ptr<QFile> bodyFile_;
+    qint64 bodySize_ = 0;
+    qint64 bodyRead_ = 0;
+    std::optional<HttpFailure> bodyFailure_;
     std::unique_ptr<QFile> responseFile_;
     bool sinkChosen_ = false;
     std::optional<HttpFailure> sinkFailure_;

@@ -221,6 +221,33 @@ TEST_F(HttpClientTest, StreamsFilesBothWaysWithProgressAndAuth) {
     EXPECT_EQ(unreadable->failure().kind, HttpFailure::Kind::file);
 }
 
+TEST_F(HttpClientTest, ABodyFileOfAnotherSizeThanExpectedIsNotSent) {
+    QTemporaryDir dir;
+    const QString upload = dir.filePath(QStringLiteral("grown.bin"));
+    {
+        QFile file(upload);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1000, 'g'));
+    }
+    TestHttpServer server;
+    for (const qint64 expected : {999, 1001}) {
+        ClientRequest request = ClientRequest::post(server.url(QStringLiteral("/up")));
+        request.body = FileBody{upload, expected};
+        const auto result = sendAndWait(*dio.transferClient, request);
+        ASSERT_TRUE(result && !result->ok());
+        EXPECT_EQ(result->failure().kind, HttpFailure::Kind::file);
+        EXPECT_EQ(result->failure().message,
+                  upload + QStringLiteral(" changed size since it was chosen: %1 bytes then, 1000 bytes now").arg(expected));
+    }
+    EXPECT_TRUE(server.requests().empty());
+
+    ClientRequest same = ClientRequest::post(server.url(QStringLiteral("/up")));
+    same.body = FileBody{upload, 1000};
+    ASSERT_TRUE(sendAndWait(*dio.transferClient, same)->ok());
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].body.size(), 1000);
+}
+
 TEST_F(HttpClientTest, ANewIdentityIsPresentedByTheNextRequest) {
     TestHttpServer server({QHostAddress(QStringLiteral("127.0.0.1")), identity});
     Notifier<StoredSecurityContext> security(identity);

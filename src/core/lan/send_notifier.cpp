@@ -1,0 +1,479 @@
+#include "core/lan/send_notifier.h"
+
+#include "core/account/user_provider.h"
+#include "core/cloud/cloud_devices_notifier.h"
+#include "core/cloud/cloud_message_store.h"
+#include "core/foundation/logger.h"
+#include "core/lan/human_error_message.h"
+#include "core/lan/progress_notifier.h"
+#include "core/lan/selected_sending_files_notifier.h"
+#include "core/lan/send_history_notifier.h"
+#include "core/lan/send_screens.h"
+#include "core/lan/target_address.h"
+#include "core/lan/transfer_dtos.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QUuid>
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("Send"));
+
+QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+qint64 nowMillis() { return QDateTime::currentMSecsSinceEpoch(); }
+
+template <typename T>
+Future<T> ready(T value) {
+    auto [future, promise] = Future<T>::make();
+    promise.set(std::move(value));
+    return future;
+}
+
+// The code of a file kind in the cloud file records.
+qint64 cloudFileCode(FileType type) {
+    switch (type) {
+    case FileType::image: return 10;
+    case FileType::video: return 11;
+    case FileType::pdf: return 12;
+    case FileType::text: return 13;
+    case FileType::apk:
+    case FileType::other:
+    case FileType::direct: return 400;
+    }
+    return 400;
+}
+
+bool hasAddress(const Device& device, const QString& address) {
+    return device.ip == address || (device.allIps && device.allIps->contains(address));
+}
+
+}  // namespace
+
+// One session on its way: what the steps after the offer need besides the session record.
+struct SendNotifier::Run {
+    QString sessionId;
+    Device target;
+    OrderedJson offer;
+    Promise<Status> done;
+    std::vector<QString> fileOrder;
+    size_t next = 0;
+    std::optional<QString> remoteSessionId;
+    QString messageId;
+    std::vector<MsgFileData> cloudFiles;
+    bool failedFile = false;
+};
+
+SendNotifier::SendNotifier(SendServices services, QObject* parent)
+    : Notifier(SendSessions{}, parent), services_(std::move(services)) {}
+
+SendNotifier::~SendNotifier() {
+    for (const auto& [id, session] : state())
+        if (session.cancelToken) session.cancelToken->cancel();
+}
+
+const SendSessionState* SendNotifier::session(const QString& sessionId) const {
+    const auto it = state().find(sessionId);
+    return it == state().end() ? nullptr : &it->second;
+}
+
+void SendNotifier::updateSession(const QString& sessionId, const std::function<void(SendSessionState&)>& change) {
+    if (!session(sessionId)) return;
+    update([&](SendSessions sessions) {
+        change(sessions.at(sessionId));
+        return sessions;
+    });
+}
+
+void SendNotifier::withFileStatus(const QString& sessionId, const QString& fileId, FileStatus status,
+                                  std::optional<QString> errorMessage) {
+    updateSession(sessionId, [&](SendSessionState& s) {
+        s = s.withFile(fileId, [&](SendingFile& file) {
+            file.status = status;
+            file.errorMessage = errorMessage;
+        });
+    });
+}
+
+void SendNotifier::removeSession(const QString& sessionId) {
+    update([&](SendSessions sessions) {
+        sessions.erase(sessionId);
+        return sessions;
+    });
+    if (services_.progress) services_.progress->removeSession(sessionId);
+}
+
+void SendNotifier::routeUrl(ApiRoute route, const Device& device, std::optional<UrlQuery> query,
+                            std::function<void(const QString&)> done) {
+    const UrlProbe probe = [this](const QString& url, std::function<void(bool)> answered) {
+        probeIsConnect(*services_.clients().probeClient, this, url, std::move(answered));
+    };
+    target(route, device, query, probe, std::move(done));
+}
+
+// --- offer
+
+Future<Status> SendNotifier::startSession(const std::vector<CrossFile>& files, const Device& target) {
+    auto [future, promise] = Future<Status>::make();
+    auto run = std::make_shared<Run>(Run{newUuid(), target, {}, promise, {}, 0, {}, {}, {}, false});
+
+    std::optional<QString> preview;
+    if (files.size() == 1 && files.front().fileType == FileType::text && files.front().bytes)
+        preview = QString::fromUtf8(*files.front().bytes);
+
+    SendSessionState session;
+    session.sessionId = run->sessionId;
+    session.target = target;
+    session.cancelToken = std::make_shared<SendCancelHandle>();
+    PrepareUploadRequestDto request;
+    request.info = InfoRegisterDto::fromDevice(services_.ownDevice());
+    for (const CrossFile& chosen : files) {
+        SendingFile file;
+        file.file.id = newUuid();
+        file.file.fileName = chosen.name;
+        file.file.size = chosen.size;
+        file.file.fileType = chosen.fileType;
+        file.file.preview = preview;
+        file.file.lastModifiedMilli = chosen.lastModifiedMilli;
+        file.file.legacy = target.version == u"1.0";
+        file.asset = chosen.asset;
+        file.path = chosen.path;
+        file.bytes = chosen.bytes;
+        session.files.emplace_back(file.file.id, file);
+        request.files.emplace_back(file.file.id, file.file);
+        run->fileOrder.push_back(file.file.id);
+    }
+    run->offer = request.toJson();
+    update([&](SendSessions sessions) {
+        sessions.emplace(session.sessionId, session);
+        return sessions;
+    });
+
+    if (services_.screens) services_.screens->openSendPage(false, true, run->sessionId);
+    offer(run);
+    return future;
+}
+
+void SendNotifier::offer(const std::shared_ptr<Run>& run) {
+    routeUrl(ApiRoute::prepareUpload, run->target, std::nullopt, [this, run](const QString& url) {
+        const SendSessionState* current = session(run->sessionId);
+        const std::shared_ptr<SendCancelHandle> handle =
+            current ? current->cancelToken : std::make_shared<SendCancelHandle>();
+        if (!current) handle->cancel();
+        handle->attach(services_.clients().transferClient->send(
+            ClientRequest::postJson(url, run->offer), this,
+            [this, run](const ClientResult& result) { onOfferAnswered(run, result); }));
+    });
+}
+
+void SendNotifier::onOfferAnswered(const std::shared_ptr<Run>& run, const ClientResult& result) {
+    const auto endWithError = [&](const QString& message) {
+        updateSession(run->sessionId, [&](SendSessionState& s) {
+            s.status = SessionStatus::finishedWithErrors;
+            s.errorMessage = message;
+        });
+        run->done.set(Status());
+    };
+
+    if (!result.ok()) {
+        const HttpFailure& failure = result.failure();
+        const int status = failure.response ? failure.response->status : 0;
+        if (status == 403 || status == 409) {
+            updateSession(run->sessionId, [&](SendSessionState& s) {
+                s.status = status == 403 ? SessionStatus::declined : SessionStatus::recipientBusy;
+            });
+            run->done.set(Status());
+            return;
+        }
+        return endWithError(humanErrorMessage(failure));
+    }
+
+    const ClientResponse& response = result.response();
+    FileTokenMap tokens;
+    if (run->target.version == u"1.0") {
+        // A "1.0" peer answers with the bare token map; an answer without one accepts nothing.
+        const Result<OrderedJson> json = response.json();
+        if (json.ok() && json->is_object()) {
+            Result<FileTokenMap> read = PrepareUploadResponseDto::fromLegacyJson(*json);
+            if (!read) return endWithError(read.error().message);
+            tokens = std::move(read).value();
+        }
+    } else if (response.status != 204) {
+        const Result<OrderedJson> json = response.json();
+        if (!json) return endWithError(json.error().message);
+        Result<PrepareUploadResponseDto> answer = PrepareUploadResponseDto::fromJson(*json);
+        if (!answer) return endWithError(answer.error().message);
+        run->remoteSessionId = answer->sessionId;
+        tokens = answer->files;
+    }
+    acceptTokens(run, tokens);
+}
+
+void SendNotifier::acceptTokens(const std::shared_ptr<Run>& run, const FileTokenMap& tokens) {
+    if (tokens.empty()) {
+        updateSession(run->sessionId, [](SendSessionState& s) { s.status = SessionStatus::finished; });
+        closeSession(run->sessionId);
+        run->done.set(Status());
+        return;
+    }
+
+    updateSession(run->sessionId, [&](SendSessionState& s) {
+        s.remoteSessionId = run->remoteSessionId;
+        for (auto& [id, file] : s.files) {
+            const auto granted = std::find_if(tokens.begin(), tokens.end(), [&](const auto& t) { return t.first == id; });
+            if (granted != tokens.end()) file.token = granted->second;
+            else file.status = FileStatus::skipped;
+        }
+    });
+
+    if (session(run->sessionId) && services_.screens) {
+        const SendMode mode = services_.sendMode ? services_.sendMode() : SendMode::single;
+        closeTransferScreen();
+        services_.screens->openProgressPage(mode == SendMode::multiple, mode != SendMode::multiple, run->sessionId);
+    }
+
+    if (!session(run->sessionId)) {
+        // Cancelled by the user while the answer was on its way.
+        log.info(QStringLiteral("Transfer was canceled."));
+        run->done.set(Status());
+        return;
+    }
+    run->messageId = newUuid();
+    updateSession(run->sessionId, [](SendSessionState& s) {
+        s.status = SessionStatus::sending;
+        s.startTime = nowMillis();
+    });
+    uploadNext(run);
+}
+
+// --- uploads
+
+void SendNotifier::uploadNext(const std::shared_ptr<Run>& run) {
+    while (run->next < run->fileOrder.size()) {
+        const SendSessionState* current = session(run->sessionId);
+        // A session the sender removed or the receiver cancelled sends nothing more.
+        if (!current || current->status != SessionStatus::sending) break;
+        const QString& fileId = run->fileOrder[run->next];
+        const SendingFile* file = current->file(fileId);
+        if (!file || !file->token) {
+            ++run->next;
+            continue;
+        }
+        upload(run, fileId);
+        return;
+    }
+    finishUploads(run);
+}
+
+void SendNotifier::upload(const std::shared_ptr<Run>& run, const QString& fileId) {
+    const SendingFile file = *session(run->sessionId)->file(fileId);
+    log.info(QStringLiteral("Sending ") + file.file.fileName);
+    withFileStatus(run->sessionId, fileId, FileStatus::sending, std::nullopt);
+    const auto handle = std::make_shared<SendCancelHandle>();
+    updateSession(run->sessionId, [&](SendSessionState& s) { s.cancelToken = handle; });
+
+    UrlQuery query;
+    if (run->remoteSessionId) query.emplace_back(QStringLiteral("sessionId"), *run->remoteSessionId);
+    query.emplace_back(QStringLiteral("fileId"), fileId);
+    query.emplace_back(QStringLiteral("token"), *file.token);
+
+    routeUrl(ApiRoute::upload, run->target, query, [this, run, file, handle](const QString& url) {
+        ClientRequest request = ClientRequest::post(url);
+        request.headers.emplace_back("Content-Type", file.file.lookupMime().toUtf8());
+        // From disk in blocks, never whole; Content-Length is the size that was offered.
+        if (file.path) request.body = FileBody{*file.path, file.file.size};
+        else request.body = file.bytes.value_or(QByteArray());
+
+        auto stopwatch = std::make_shared<QElapsedTimer>();
+        stopwatch->start();
+        const QString fileId = file.file.id;
+        handle->attach(services_.clients().transferClient->send(
+            std::move(request), this,
+            [this, run, file](const ClientResult& result) {
+                const QString& id = file.file.id;
+                std::optional<QString> error;
+                if (result.ok()) {
+                    if (session(run->sessionId) && services_.progress)
+                        services_.progress->setProgress(run->sessionId, id, 1.0);
+                } else {
+                    error = humanErrorMessage(result.failure());
+                    run->failedFile = true;
+                    log.warning(QStringLiteral("Error while sending file ") + file.file.fileName, error);
+                }
+                withFileStatus(run->sessionId, id, error ? FileStatus::failed : FileStatus::finished, error);
+                recordAttempt(run, file);
+            },
+            [this, run, fileId, stopwatch](const HttpProgress& progress) {
+                if (stopwatch->elapsed() <= 99 || progress.sendTotal <= 0) return;
+                stopwatch->restart();
+                if (session(run->sessionId) && services_.progress)
+                    services_.progress->setProgress(run->sessionId, fileId,
+                                                    static_cast<double>(progress.sent) / progress.sendTotal);
+            }));
+    });
+}
+
+void SendNotifier::recordAttempt(const std::shared_ptr<Run>& run, const SendingFile& attempted) {
+    const auto proceed = [this, run] {
+        ++run->next;
+        uploadNext(run);
+    };
+    if (!services_.history) return proceed();
+
+    // Taken from the file as offered: the session may be gone already (the sender cancelled).
+    const SendHistoryEntry entry{attempted.file.id,
+                                 attempted.file.fileName,
+                                 attempted.file.fileType,
+                                 attempted.path,
+                                 attempted.file.size,
+                                 run->target.alias,
+                                 run->target.did,
+                                 QDateTime::currentDateTime()};
+    services_.history->addEntry(entry).then(
+        this, [this, run, attempted, proceed](Result<std::optional<SendHistoryEntry>> recorded) {
+            if (!recorded) {
+                // The transfer cannot be recorded: end it here rather than leave it sending.
+                log.warning(QStringLiteral("Transfer finished with errors."), recorded.error().message);
+                updateSession(run->sessionId, [&](SendSessionState& s) {
+                    s.status = SessionStatus::finishedWithErrors;
+                    s.errorMessage = recorded.error().message;
+                    s.endTime = nowMillis();
+                });
+                run->done.set(recorded.error());
+                return;
+            }
+            if (!*recorded || !services_.fileMessages) return proceed();
+            const MsgFileData cloudFile{attempted.file.id,
+                                        run->messageId,
+                                        attempted.file.fileName,
+                                        cloudFileCode(attempted.file.fileType),
+                                        attempted.file.size,
+                                        false,
+                                        -1,
+                                        true,
+                                        std::nullopt,
+                                        std::nullopt,
+                                        attempted.path};
+            services_.fileMessages->saveParcelnetFileMsg(cloudFile).then(this, [run, cloudFile, proceed](Status) {
+                run->cloudFiles.push_back(cloudFile);
+                proceed();
+            });
+        });
+}
+
+void SendNotifier::finishUploads(const std::shared_ptr<Run>& run) {
+    const SendSessionState* current = session(run->sessionId);
+    if (!current || current->status != SessionStatus::sending) {
+        log.info(QStringLiteral("Transfer was canceled."));
+        run->done.set(Status());
+        return;
+    }
+    const bool failed = run->failedFile;
+    updateSession(run->sessionId, [&](SendSessionState& s) {
+        s.status = failed ? SessionStatus::finishedWithErrors : SessionStatus::finished;
+        s.endTime = nowMillis();
+    });
+    if (failed) {
+        log.info(QStringLiteral("Transfer finished with errors."));
+        run->done.set(Status());
+        return;
+    }
+    closeSession(run->sessionId);
+    log.info(QStringLiteral("Transfer finished and session removed."));
+    recordCloudMessage(run);
+}
+
+void SendNotifier::recordCloudMessage(const std::shared_ptr<Run>& run) {
+    bool own = false;
+    if (services_.cloudDevices) {
+        const Result<bool> mine = services_.cloudDevices->isMyDevice(run->target);
+        own = mine.ok() && mine.value();
+    }
+    if (!own || !services_.messages || !services_.user) {
+        run->done.set(Status());
+        return;
+    }
+    const QString self = services_.ownDevice().did.value_or(QString());
+    const QString peer = run->target.did.value_or(QString());
+    CloudMsgData message;
+    message.msgId = run->messageId;
+    message.msgType = 1;
+    message.sourceType = 1;
+    message.msgData =
+        QString::fromUtf8(QJsonDocument(FileMsgReqBody{run->cloudFiles}.toJson()).toJson(QJsonDocument::Compact));
+    message.timestamp = QDateTime::currentDateTime();
+    message.senderDeviceId = self;
+    message.receiverDeviceId = peer;
+    message.chatSearchKey = generateConversationKey(self, peer);
+    services_.messages->saveMsg(services_.user->getUserId(), message, true, 1).then(this, [run](Status saved) {
+        run->done.set(saved);
+    });
+}
+
+// --- ending a session
+
+Future<Status> SendNotifier::cancelSession(const QString& sessionId) {
+    const SendSessionState* current = session(sessionId);
+    if (!current) return ready(Status());
+    const Device target = current->target;
+    const std::optional<QString> remoteSessionId = current->remoteSessionId;
+    if (current->cancelToken) current->cancelToken->cancel();
+    // Removed before the peer is told, so the upload loop sends nothing more meanwhile.
+    closeSession(sessionId);
+
+    auto [future, promise] = Future<Status>::make();
+    std::optional<UrlQuery> query;
+    if (remoteSessionId) query = UrlQuery{{QStringLiteral("sessionId"), *remoteSessionId}};
+    routeUrl(ApiRoute::cancel, target, query, [this, promise = promise](const QString& url) {
+        services_.clients().discoveryClient->send(ClientRequest::post(url), this, [promise](const ClientResult& result) {
+            if (!result.ok()) log.warning(QStringLiteral("Error while canceling session"), result.failure().message);
+            promise.set(Status());
+        });
+    });
+    return future;
+}
+
+void SendNotifier::cancelSessionByReceiver(const QString& sessionId) {
+    const SendSessionState* current = session(sessionId);
+    if (!current) return;
+    if (current->cancelToken) current->cancelToken->cancel();
+    updateSession(sessionId, [](SendSessionState& s) {
+        s.status = SessionStatus::canceledByReceiver;
+        s.endTime = nowMillis();
+    });
+}
+
+bool SendNotifier::cancelSessionByRemote(const QString& remoteSessionId, const QString& peerAddress) {
+    for (const auto& [id, s] : state()) {
+        if (s.remoteSessionId == remoteSessionId && s.status == SessionStatus::sending &&
+            hasAddress(s.target, peerAddress)) {
+            cancelSessionByReceiver(QString(id));
+            return true;
+        }
+    }
+    return false;
+}
+
+void SendNotifier::closeSession(const QString& sessionId) {
+    const SendSessionState* current = session(sessionId);
+    if (!current) return;
+    const bool finished = current->status == SessionStatus::finished;
+    removeSession(sessionId);
+    if (!finished) return;
+    if (services_.selection) {
+        services_.selection->reset().then(this, [](Status cleared) {
+            if (!cleared) log.warning(QStringLiteral("Could not clear the pending-send list"), cleared.error().message);
+        });
+    }
+    closeTransferScreen();
+}
+
+void SendNotifier::closeTransferScreen() {
+    if (!services_.screens) return;
+    if (services_.desktop) services_.screens->popToRoot();
+    else services_.screens->popTop();
+}
+
+}  // namespace qm

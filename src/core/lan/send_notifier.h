@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/foundation/future.h"
+#include "core/foundation/notifier.h"
+#include "core/foundation/platform.h"
+#include "core/foundation/result.h"
+#include "core/lan/api_route.h"
+#include "core/lan/cross_file.h"
+#include "core/lan/send_mode.h"
+#include "core/lan/send_session_state.h"
+#include "core/net/dio_collection.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qm {
+
+class CloudDevicesNotifier;
+class ImFileMsgProvider;
+class ImMsgProvider;
+class ProgressNotifier;
+class SelectedSendingFilesNotifier;
+class SendHistoryNotifier;
+class SendScreens;
+class UserProvider;
+
+// What the send sessions read and call. Every member is used on the application thread.
+struct SendServices {
+    std::function<Device()> ownDevice;      // this device as offers describe it
+    std::function<DioCollection()> clients;  // the HTTP clients of the moment
+    std::function<SendMode()> sendMode;
+    ProgressNotifier* progress = nullptr;
+    SendHistoryNotifier* history = nullptr;
+    SelectedSendingFilesNotifier* selection = nullptr;
+    SendScreens* screens = nullptr;
+    const UserProvider* user = nullptr;
+    const CloudDevicesNotifier* cloudDevices = nullptr;
+    ImFileMsgProvider* fileMessages = nullptr;
+    ImMsgProvider* messages = nullptr;
+    bool desktop = checkPlatformIsDesktop();
+};
+
+// The outgoing sessions: each offers its files to one peer, waits for the answer, then uploads
+// the accepted files one after another. Several sessions may run at once, each under its own
+// local id. Application thread only.
+class SendNotifier : public Notifier<SendSessions> {
+public:
+    explicit SendNotifier(SendServices services, QObject* parent = nullptr);
+    ~SendNotifier() override;
+
+    // Completes when the session has ended its uploads, or earlier when it ended before
+    // uploading; fails only when its history or local records could not be written.
+    Future<Status> startSession(const std::vector<CrossFile>& files, const Device& target);
+    // The sender gives the session up: nothing more is sent, the peer is told (best effort) and
+    // the session is removed. Completes when the peer has answered or given up.
+    Future<Status> cancelSession(const QString& sessionId);
+    // The peer gave the session up: the running upload is aborted and no further file is sent.
+    void cancelSessionByReceiver(const QString& sessionId);
+    // The same, found by the peer's session id and the address the notice came from; false when
+    // no sending session matches.
+    bool cancelSessionByRemote(const QString& remoteSessionId, const QString& peerAddress);
+    // Removes the session; a finished one also resets the selection and closes its screen.
+    void closeSession(const QString& sessionId);
+
+private:
+    struct Run;
+
+    void updateSession(const QString& sessionId, const std::function<void(SendSessionState&)>& change);
+    void withFileStatus(const QString& sessionId, const QString& fileId, FileStatus status,
+                        std::optional<QString> errorMessage);
+    void removeSession(const QString& sessionId);
+    const SendSessionState* session(const QString& sessionId) const;
+
+    void routeUrl(ApiRoute route, const Device& device, std::optional<UrlQuery> query,
+                  std::function<void(const QString&)> done);
+    void offer(const std::shared_ptr<Run>& run);
+    void onOfferAnswered(const std::shared_ptr<Run>& run, const ClientResult& result);
+    void acceptTokens(const std::shared_ptr<Run>& run, const FileTokenMap& tokens);
+    void uploadNext(const std::shared_ptr<Run>& run);
+    void upload(const std::shared_ptr<Run>& run, const QString& fileId);
+    void recordAttempt(const std::shared_ptr<Run>& run, const SendingFile& attempted);
+    void finishUploads(const std::shared_ptr<Run>& run);
+    void recordCloudMessage(const std::shared_ptr<Run>& run);
+    void closeTransferScreen();
+
+    SendServices services_;
+};
+
+}  // namespace qm
