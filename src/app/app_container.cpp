@@ -97,6 +97,28 @@ Result<DerivedNotifier<DeviceInfoResult>*> AppContainer::deviceInfo() {
     return deviceInfo_.get();
 }
 
+Result<DerivedNotifier<Device>*> AppContainer::deviceFullInfo() {
+    if (!deviceFullInfo_) {
+        const Result<DerivedNotifier<DeviceInfoResult>*> info = deviceInfo();
+        if (!info) return info.error();
+        const Result<SecurityNotifier*> identity = security();
+        if (!identity) return identity.error();
+        const NetworkStateNotifier* network = &networkState();
+        const PersistenceService* store = persistence().value();  // deviceInfo needs it, so it is there
+        const DerivedNotifier<DeviceInfoResult>* infoNotifier = info.value();
+        const SecurityNotifier* security = identity.value();
+        const std::initializer_list<const NotifierSignals*> inputs{network, infoNotifier};
+        deviceFullInfo_ = std::make_unique<DerivedNotifier<Device>>(
+            [network, infoNotifier, security, store] {
+                // The running server's port, protocol and web share join here once the container holds it.
+                return buildOwnDevice(infoNotifier->state(), network->state().localIps, std::nullopt,
+                                      security->state().certificateHash, store->getAlias());
+            },
+            inputs);
+    }
+    return deviceFullInfo_.get();
+}
+
 Result<SecurityNotifier*> AppContainer::security() {
     if (!security_) {
         const Result<PersistenceService*> store = persistence();

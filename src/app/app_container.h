@@ -63,6 +63,9 @@ public:
     Result<DerivedNotifier<bool>*> animation();
     // The raw device information with the settings' device type and model applied.
     Result<DerivedNotifier<DeviceInfoResult>*> deviceInfo();
+    // This device as the LAN announces it, rebuilt when the addresses or `deviceInfo` change. The
+    // TLS identity and the stored alias are read at each rebuild, not watched.
+    Result<DerivedNotifier<Device>*> deviceFullInfo();
 
     // The LAN layer's two short logs.
     DiscoveryLogsNotifier& discoveryLogs();
@@ -90,6 +93,7 @@ private:
     std::unique_ptr<SettingsNotifier> settings_;
     std::unique_ptr<DerivedNotifier<bool>> animation_;
     std::unique_ptr<DerivedNotifier<DeviceInfoResult>> deviceInfo_;
+    std::unique_ptr<DerivedNotifier<Device>> deviceFullInfo_;
     std::unique_ptr<DiscoveryLogsNotifier> discoveryLogs_;
     std::unique_ptr<HttpLogsNotifier> httpLogs_;
     std::unique_ptr<NetworkStateNotifier> networkState_;

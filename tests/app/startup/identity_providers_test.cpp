@@ -1,4 +1,5 @@
 #include "app/app_container.h"
+#include "core/lan/network_state_notifier.h"
 #include "core/lan/security_notifier.h"
 #include "core/settings/settings_fixture.h"
 #include "core/settings/settings_notifier.h"
@@ -47,6 +48,36 @@ TEST_F(IdentityProviders, DeviceInfoFollowsTheSettingsNotTheRawResult) {
     EXPECT_EQ(info.state().deviceType, DeviceType::headless);
     EXPECT_EQ(info.state().deviceModel, QStringLiteral("Home server"));
     EXPECT_EQ(container.deviceRawInfo()->deviceModel, QStringLiteral("Linux"));
+}
+
+TEST_F(IdentityProviders, OwnDeviceRecordFollowsAddressesAndDeviceInfo) {
+    AppContainer container = makeContainer();
+    DerivedNotifier<Device>& own = *container.deviceFullInfo().value();
+    NetworkStateNotifier& network = container.networkState();
+    network.setState(NetworkState{});
+    EXPECT_EQ(own.state().did, QStringLiteral("sp_1"));
+    EXPECT_EQ(own.state().ip, QStringLiteral("-"));
+    EXPECT_EQ(own.state().allIps, QStringList());
+    EXPECT_EQ(own.state().port, -1);
+    EXPECT_TRUE(own.state().https);
+    EXPECT_EQ(own.state().alias, QStringLiteral("host"));
+    EXPECT_EQ(own.state().fingerprint, container.security().value()->state().certificateHash);
+
+    NetworkState online;
+    online.localIps = {QStringLiteral("192.168.7.3"), QStringLiteral("10.1.0.9")};
+    online.initialized = true;
+    network.setState(online);
+    EXPECT_EQ(own.state().ip, QStringLiteral("192.168.7.3"));
+    EXPECT_EQ(own.state().allIps, online.localIps);
+
+    // The stored alias is read when the record is rebuilt, here by a change of the device model.
+    ASSERT_TRUE(container.settings().value()->setAlias(QStringLiteral("Studio")).ok());
+    container.settings().value()->update([](SettingsState s) {
+        s.deviceModel = QStringLiteral("Workstation");
+        return s;
+    });
+    EXPECT_EQ(own.state().deviceModel, QStringLiteral("Workstation"));
+    EXPECT_EQ(own.state().alias, QStringLiteral("Studio"));
 }
 
 TEST_F(IdentityProviders, ResetIdentityIsStoredInTheSecretStorageAndReadAtTheNextStart) {
