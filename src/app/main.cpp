@@ -2,6 +2,7 @@
 #include "app/error_hooks.h"
 #include "app/startup.h"
 #include "core/foundation/exit_hooks.h"
+#include "core/foundation/notifications.h"
 #include "core/i18n/locale_settings.h"
 #include "core/i18n/translation_provider.h"
 #include "core/clipboard/clipboard_notifier.h"
@@ -33,6 +34,12 @@ int main(int argc, char* argv[]) {
     qm::GuardedApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
     qm::LocaleSettings& locales = qm::LocaleSettings::instance();
+
+    // This build has no local-notification facility or desktop notifier: both do nothing here.
+    if (const qm::Status notifications = qm::initMobileNotification(nullptr); !notifications.ok()) {
+        return startFailed(QStringLiteral("Cannot set up notifications"), notifications.error());
+    }
+    qm::PcNotificationManager::instance().init({});
 
     qm::PersistenceSetup setup;
     setup.setLocaleRaw = [&locales](const QString& tag) { locales.setLocaleRaw(tag); };
