@@ -2,6 +2,7 @@
 #include "app/error_hooks.h"
 #include "app/startup.h"
 #include "core/foundation/exit_hooks.h"
+#include "core/foundation/logger.h"
 #include "core/foundation/notifications.h"
 #include "core/i18n/locale_settings.h"
 #include "core/i18n/translation_provider.h"
@@ -16,7 +17,10 @@
 #include "ui/theme/dynamic_colors.h"
 #include "ui/window/desktop_window.h"
 #include "ui/window/kvo_app.h"
+#include "ui/window/system_context_menus.h"
 #include "ui/window/main_window.h"
+
+#include <QTimer>
 
 #include <cstdio>
 
@@ -33,6 +37,10 @@ int startFailed(const QString& what, const qm::Error& error) {
 int main(int argc, char* argv[]) {
     qm::GuardedApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
+    if (qm::SystemContextMenus::handleArguments(arguments)) return 0;
+    // A file-manager entry chosen while the program runs goes to the running program.
+    const std::optional<qm::ContextMenuCommand> chosen = qm::parseContextMenuCommand(arguments);
+    if (chosen && qm::deliverContextMenuEntry(chosen->key, chosen->path).ok()) return 0;
     qm::LocaleSettings& locales = qm::LocaleSettings::instance();
 
     // This build has no local-notification facility or desktop notifier: both do nothing here.
@@ -92,6 +100,18 @@ int main(int argc, char* argv[]) {
                     &container.clipboard(), [home] {
                         if (home->navigator()->canPop()) home->navigator()->pop();
                     }});
+    qm::ContextMenuReceiver contextMenus;
+    QObject::connect(&contextMenus, &qm::ContextMenuReceiver::entryChosen, &shellEvents,
+                     &qm::ShellEvents::shortcutMenuClicked);
+    if (const qm::Status listening = contextMenus.listen(); !listening.ok()) {
+        qm::Logger(QStringLiteral("SystemContextMenus")).warning(QStringLiteral("context menu entries cannot reach the program"),
+                                                               listening.error().message);
+    }
+    if (chosen) {
+        QTimer::singleShot(0, &shellEvents, [&shellEvents, &chosen] {
+            emit shellEvents.shortcutMenuClicked(chosen->key, chosen->path);
+        });
+    }
     QApplication::exec();
     qm::exitApplication();
 }

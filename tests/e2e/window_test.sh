@@ -40,14 +40,19 @@ wait_until() {
 
 visible_window() { xdotool search --onlyvisible --name '^Quillmoss$' | head -1; }
 
+in_home() {
+  HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache \
+    XDG_RUNTIME_DIR=$home/run QT_QPA_PLATFORM=xcb "$@"
+}
+
 # Starts the program with a fresh home whose preferences are $1 (JSON).
 start_app() {
   home=$(mktemp -d -p "$work")
-  mkdir -p "$home/Downloads" "$home/.local/share/Quillmoss"
+  mkdir -p "$home/Downloads" "$home/.local/share/Quillmoss" "$home/run"
+  chmod 700 "$home/run"
   echo "$1" >"$home/.local/share/Quillmoss/preferences.json"
   log_dir=$home/.local/share/Quillmoss/kvo/log
-  HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache \
-    QT_QPA_PLATFORM=xcb "$sandbox" run -- timeout -s TERM 60 "$app" &
+  in_home "$sandbox" run -- timeout -s TERM 60 "$app" &
   app_pid=$!
   wait_until "the window never showed" visible_window
   window=$(visible_window)
@@ -84,6 +89,11 @@ xdotool key --clearmodifiers ctrl+v
 wait_until "the copy-file shortcut never fired" logged "检测到应用内粘贴操作"
 wait_until "the copied files were not taken" logged "复制的文件路径: [$home/a.txt, $home/b.txt]"
 kill "$clip_pid" 2>/dev/null || true
+# A file-manager entry chosen meanwhile: a second start hands it to the running program and ends.
+in_home "$sandbox" run -- timeout -s TERM 20 "$app" --context-menu add_to_kvo "$home/a.txt" \
+  || fail "handing over a context-menu entry did not end with exit code 0"
+wait_until "the context-menu entry did not reach the program" logged "not added: $home/a.txt"
+xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers ctrl+q
 expect_exit_0 "Ctrl+Q"
 

@@ -41,7 +41,7 @@ bool initAutoStart(bool launchAtStartup, Platform platform) {
         QStringLiteral("Terminal=false"),
         QStringLiteral("X-GNOME-Autostart-enabled=true"),
     };
-    if (!writeDesktopEntry(path, entry)) return fail(QStringLiteral("cannot write ") + path);
+    if (!writeDesktopFile(path, {{QStringLiteral("Desktop Entry"), entry}})) return fail(QStringLiteral("cannot write ") + path);
     return true;
 }
 

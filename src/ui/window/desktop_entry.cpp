@@ -30,12 +30,16 @@ QString desktopExecLine(const QString& program, const QStringList& arguments) {
     return parts.join(u' ');
 }
 
-bool writeDesktopEntry(const QString& path, const QStringList& lines) {
+bool writeDesktopFile(const QString& path, const std::vector<DesktopGroup>& groups) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    QByteArray content = "[Desktop Entry]\n";
-    for (const QString& line : lines) content += line.toUtf8() + '\n';
+    QByteArray content;
+    for (const DesktopGroup& group : groups) {
+        if (!content.isEmpty()) content += '\n';
+        content += '[' + group.name.toUtf8() + "]\n";
+        for (const QString& line : group.lines) content += line.toUtf8() + '\n';
+    }
     file.write(content);
     return file.commit();
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace qm {
 
 // One argument of a desktop entry's Exec key, quoted as the desktop-entry format requires: in
@@ -13,8 +15,13 @@ QString quoteDesktopExecArgument(const QString& argument);
 // The Exec value that runs `program` with `arguments` (each quoted).
 QString desktopExecLine(const QString& program, const QStringList& arguments);
 
-// Writes a desktop entry file with the given "Key=Value" lines under [Desktop Entry], replacing
-// it whole; false when it cannot be written.
-bool writeDesktopEntry(const QString& path, const QStringList& lines);
+// One [group] of a desktop file with its "Key=Value" lines.
+struct DesktopGroup {
+    QString name;
+    QStringList lines;
+};
+
+// Writes a desktop file with these groups, replacing it whole; false when it cannot be written.
+bool writeDesktopFile(const QString& path, const std::vector<DesktopGroup>& groups);
 
 }  // namespace qm
