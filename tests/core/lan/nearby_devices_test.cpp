@@ -1,0 +1,82 @@
+#include "core/lan/nearby_devices_notifier.h"
+#include "core/settings/file_secret_store.h"
+#include "core/settings/persistence_service.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+Device device(std::optional<QString> did, const QString& fingerprint, const QString& ip) {
+    Device d;
+    d.did = std::move(did);
+    d.fingerprint = fingerprint;
+    d.ip = ip;
+    d.alias = fingerprint;
+    d.version = QStringLiteral("2.0");
+    d.port = 53317;
+    return d;
+}
+
+class NearbyDevicesTest : public test::TempHome {
+protected:
+    std::unique_ptr<PersistenceService> open() {
+        PersistenceSetup setup;
+        setup.openSecretStore = [this]() -> Result<std::unique_ptr<SecretStore>> {
+            auto store = FileSecretStore::open(dir_.filePath(QStringLiteral("secrets.json")));
+            if (!store) return store.error();
+            return std::unique_ptr<SecretStore>(std::move(store).value());
+        };
+        auto persistence = PersistenceService::initialize(setup);
+        EXPECT_TRUE(persistence.ok());
+        return std::move(persistence).value();
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(NearbyDevicesTest, RegistersListsAndForgets) {
+    auto persistence = open();
+    NearbyDevicesNotifier nearby(*persistence);
+    ASSERT_TRUE(nearby.registerDevice(device(std::nullopt, QStringLiteral("FP0"), QStringLiteral("10.0.0.9"))).ok());
+    ASSERT_TRUE(nearby.registerDevice(device(QStringLiteral("d1"), QStringLiteral("FP1"), QStringLiteral("10.0.0.1"))).ok());
+    ASSERT_TRUE(nearby.registerDevice(device(QStringLiteral("d2"), QStringLiteral("FP2"), QStringLiteral("10.0.0.2"))).ok());
+    // The device without an id is kept under its fingerprint and never listed.
+    EXPECT_NE(nearby.state().find(QStringLiteral("FP0")), nullptr);
+    EXPECT_EQ(nearby.getDevices().size(), 2u);
+
+    nearby.clearFoundDevices();
+    for (const Device& d : nearby.getDevices()) EXPECT_EQ(d.state, -1);
+    // Same address, one online again: only that one is listed for the address.
+    ASSERT_TRUE(nearby.registerDevice(device(QStringLiteral("d3"), QStringLiteral("FP3"), QStringLiteral("10.0.0.1"))).ok());
+    const auto listed = nearby.getDevices();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].did, QStringLiteral("d3"));
+    EXPECT_EQ(listed[0].state, 1);
+
+    ASSERT_TRUE(nearby.removeDevice(device(QStringLiteral("d3"), QStringLiteral("FP3"), QStringLiteral("10.0.0.1"))).ok());
+    EXPECT_EQ(nearby.getByDid(QStringLiteral("d3")), std::nullopt);
+    EXPECT_FALSE(nearby.state().onlineFPs.contains(QStringLiteral("FP3")));
+    EXPECT_EQ(persistence->getDevices().size(), 3u);
+}
+
+TEST_F(NearbyDevicesTest, StoredDevicesComeBackUnderTheirFingerprint) {
+    {
+        auto persistence = open();
+        NearbyDevicesNotifier nearby(*persistence);
+        ASSERT_TRUE(nearby.registerDevice(device(QStringLiteral("d1"), QStringLiteral("FP1"), QStringLiteral("10.0.0.1"))).ok());
+    }
+    auto persistence = open();
+    NearbyDevicesNotifier nearby(*persistence);
+    ASSERT_EQ(nearby.state().devices.size(), 1u);
+    EXPECT_EQ(nearby.state().devices[0].first, QStringLiteral("FP1"));
+    EXPECT_TRUE(nearby.state().onlineFPs.isEmpty());
+    // Announcing itself with its id keeps the fingerprint key; the value is replaced.
+    ASSERT_TRUE(nearby.registerDevice(device(QStringLiteral("d1"), QStringLiteral("FP1"), QStringLiteral("10.0.0.7"))).ok());
+    ASSERT_EQ(nearby.state().devices.size(), 1u);
+    EXPECT_EQ(nearby.state().devices[0].first, QStringLiteral("FP1"));
+    EXPECT_EQ(nearby.state().devices[0].second.ip, QStringLiteral("10.0.0.7"));
+}
+
+}  // namespace
+}  // namespace qm
