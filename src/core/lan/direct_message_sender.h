@@ -19,12 +19,4 @@ public:
                                    std::function<void(Status)> done) = 0;
 };
 
-// Stands in until the LAN client is installed: every send fails saying so.
-class UnavailableDirectMessageSender : public DirectMessageSender {
-public:
-    void sendDirectMessage(const Device&, const DirectMessageEntry&, std::function<void(Status)> done) override {
-        done(Error{QStringLiteral("the LAN client is not available")});
-    }
-};
-
 }  // namespace qm
