@@ -9,6 +9,7 @@
 #include "core/settings/keychain_secret_store.h"
 #include "core/settings/persistence_keys.h"
 
+#include <QFile>
 #include <QUuid>
 
 #include <algorithm>
@@ -64,14 +65,40 @@ std::optional<AppLocale> localeWithTag(const QString& tag) {
     return std::nullopt;
 }
 
+QString secretsFilePath() { return appSupportDir() + QStringLiteral("/secrets.json"); }
+
+// Secrets kept in the file while no keyring answered move into the keyring once one does, so
+// that the TLS identity and the sign-in outlive the switch. A value the keyring already holds is
+// the current one; the file's copy is dropped. What cannot be moved stays in the file.
+void moveFileSecretsInto(SecretStore& keyring) {
+    if (!QFile::exists(secretsFilePath())) return;
+    Result<std::unique_ptr<FileSecretStore>> file = FileSecretStore::open(secretsFilePath());
+    if (!file) {
+        log.warning(QStringLiteral("Could not read the secrets left in %1").arg(secretsFilePath()), file.error().message);
+        return;
+    }
+    bool keptAny = false;
+    for (const QString& key : keys::secretKeys) {
+        const Result<std::optional<QString>> value = file.value()->read(key);
+        if (!value || !value.value()) continue;
+        const Result<std::optional<QString>> current = keyring.read(key);
+        const bool moved = current && (current.value() || keyring.write(key, **value).ok());
+        if (moved && file.value()->remove(key).ok()) continue;
+        keptAny = true;
+        log.warning(QStringLiteral("Could not move %1 from %2 into %3").arg(key, secretsFilePath(), keyring.name()));
+    }
+    if (!keptAny) QFile::remove(secretsFilePath());
+}
+
 }  // namespace
 
 Result<std::unique_ptr<SecretStore>> openPlatformSecretStore() {
     if (std::unique_ptr<SecretStore> keyring =
             KeychainSecretStore::connect(kKeyringProbeTimeout, kKeyringOperationTimeout)) {
+        moveFileSecretsInto(*keyring);
         return keyring;
     }
-    const QString path = appSupportDir() + QStringLiteral("/secrets.json");
+    const QString path = secretsFilePath();
     log.info(QStringLiteral("No keyring answered; secrets are kept in %1, readable only by this user").arg(path));
     Result<std::unique_ptr<FileSecretStore>> file = FileSecretStore::open(path);
     if (!file) return file.error();

@@ -150,3 +150,31 @@ TEST_F(KeyringSession, SecretsLiveInTheKeyringAndNeverInAFile) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST_F(KeyringSession, SecretsKeptInTheFileMoveIntoTheKeyringOnceItAnswers) {
+    const StoredSecurityContext identity = generateSecurityContext().value();
+    const Token fileToken{1, QStringLiteral("old"), QStringLiteral("old"), 1};
+    const Token keyringToken{2, QStringLiteral("new"), QStringLiteral("new"), 2};
+    {
+        const std::unique_ptr<KeychainSecretStore> keyring = KeychainSecretStore::connect(5000ms, 10000ms);
+        ASSERT_TRUE(keyring);
+        ASSERT_TRUE(keyring->write(QStringLiteral("pn_token"), QString::fromStdString(keyringToken.toJson().dump())).ok());
+    }
+    writeFile(secretsPath(), QByteArray::fromStdString(nlohmann::json{
+                                                           {"pn_security_context", toJson(identity).dump()},
+                                                           {"pn_token", fileToken.toJson().dump()},
+                                                       }
+                                                           .dump()));
+
+    const auto service = open(PersistenceSetup{});
+    ASSERT_TRUE(service);
+    EXPECT_EQ(service->getSecurityContext(), identity);
+    EXPECT_EQ(service->getToken(), keyringToken);
+    EXPECT_FALSE(QFile::exists(secretsPath()));
+}
+
+}  // namespace
+}  // namespace qm
