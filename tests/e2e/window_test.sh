@@ -80,6 +80,15 @@ screenshot() {
 # Light window; the copy-file shortcut takes copied files; Ctrl+Q ends the program.
 start_app '{"pn_theme": "light"}'
 screenshot window-light.png
+# The start-up steps log in their order.
+wait_until "the second step never started" logged "start init im"
+order=("当前应用默认目录为：" "禁止二次启动出现异常：" "start args: " "autoStartMinimized = " "autoStart = " "start init im")
+previous=0
+for line in "${order[@]}"; do
+  at=$(grep -nF -- "$line" "$log_dir"/kvo-app-*.log | head -1 | cut -d: -f1)
+  [[ -n $at && $at -gt $previous ]] || fail "start-up line out of order: $line"
+  previous=$at
+done
 printf 'one' >"$home/a.txt"; printf 'two' >"$home/b.txt"
 printf 'file://%s\r\nfile://%s\r\n' "$home/a.txt" "$home/b.txt" | xclip -selection clipboard -t text/uri-list &
 clip_pid=$!
