@@ -13,6 +13,18 @@
 #include <QVBoxLayout>
 
 namespace qm {
+namespace {
+
+// The program's logo; the drawn mark when the image is not there.
+QPixmap applicationMark(int size, qreal devicePixelRatio) {
+    const QPixmap logo(QStringLiteral(":/assets/img/logo-256.png"));
+    if (logo.isNull()) return iconPixmap(IconKind::appMark, Qt::white, size, devicePixelRatio);
+    QPixmap scaled = logo.scaled(QSize(size, size) * devicePixelRatio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(devicePixelRatio);
+    return scaled;
+}
+
+}  // namespace
 
 PcNavigation::PcNavigation(QWidget* parent)
     : QWidget(parent), mark_(new QLabel(this)), name_(new QLabel(this)), settings_(new QToolButton(this)) {
@@ -24,7 +36,7 @@ PcNavigation::PcNavigation(QWidget* parent)
     column->setSpacing(6);
 
     mark_->setAlignment(Qt::AlignCenter);
-    mark_->setPixmap(iconPixmap(IconKind::appMark, Qt::white, 36, devicePixelRatioF()));
+    mark_->setPixmap(applicationMark(36, devicePixelRatioF()));
     mark_->setAccessibleName(QStringLiteral("Quillmoss"));
     column->addWidget(mark_, 0, Qt::AlignHCenter);
 

@@ -22,8 +22,8 @@ namespace qm {
 namespace {
 
 void settle() {
-    QDeadlineTimer deadline(150);
-    test::processEventsUntil([&] { return deadline.hasExpired(); }, 200);
+    QDeadlineTimer deadline(350);
+    test::processEventsUntil([&] { return deadline.hasExpired(); }, 400);
 }
 
 void save(QWidget& widget, const QString& folder, const QString& name) {
