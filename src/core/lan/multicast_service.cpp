@@ -1,0 +1,289 @@
+#include "core/lan/multicast_service.h"
+
+#include "core/cloud/direct_message_entry.h"
+#include "core/foundation/logger.h"
+#include "core/lan/api_route.h"
+#include "core/lan/target_address.h"
+#include "core/net/http_client.h"
+
+#include <QNetworkDatagram>
+#include <QTimer>
+
+#include <memory>
+
+namespace qm {
+namespace {
+
+const Logger multicastLog(QStringLiteral("Multicast"));
+
+QString failureText(const ClientResult& result) { return result.failure().toString(); }
+
+}  // namespace
+
+QString peerLabel(const Device& device) {
+    return QStringLiteral("%1 (%2, model: %3)")
+        .arg(device.alias, device.ip, device.deviceModel.value_or(QStringLiteral("null")));
+}
+
+MulticastService::MulticastService(MulticastEnvironment environment, DeviceInfoResult deviceInfo, QObject* parent)
+    : QObject(parent), environment_(std::move(environment)), deviceInfo_(std::move(deviceInfo)) {}
+
+// --- this device's records
+
+MulticastDto MulticastService::getMulticastDto(bool announcement) const {
+    const RegisterDto own = getRegisterDto();
+    return MulticastDto{own.did,      own.alias,    own.version,  own.deviceModel,
+                        own.deviceType, own.fingerprint, own.port, own.protocol,
+                        own.download, announcement, announcement, own.allIps};
+}
+
+RegisterDto MulticastService::getRegisterDto() const {
+    const SettingsState settings = environment_.settings();
+    const std::optional<OwnServerFacts> server = environment_.runningServer();
+    RegisterDto dto;
+    dto.did = deviceInfo_.deviceId;
+    dto.alias = environment_.alias();
+    dto.version = QStringLiteral("2.0");
+    dto.deviceModel = deviceInfo_.deviceModel;
+    dto.deviceType = deviceInfo_.deviceType;
+    dto.fingerprint = environment_.fingerprint();
+    dto.port = server ? server->port : settings.port;
+    dto.protocol = (server ? server->https : settings.https) ? ProtocolType::https : ProtocolType::http;
+    dto.download = server && server->webShareOn;
+    dto.allIps = environment_.localIps();
+    return dto;
+}
+
+// --- announcements
+
+void MulticastService::sendFromEach(const SocketSet& sockets, const QByteArray& datagram) const {
+    const SettingsState settings = environment_.settings();
+    const QHostAddress group(settings.multicastGroup);
+    for (const SocketResult& entry : sockets) {
+        if (entry.socket->writeDatagram(datagram, group, static_cast<quint16>(settings.port)) < 0)
+            log(entry.socket->errorString());
+    }
+}
+
+// One announcement in flight: its sockets and datagram, kept by the pending pass.
+struct MulticastService::Announcement {
+    SocketSet sockets;
+    QByteArray datagram;
+    std::function<void()> done;
+};
+
+void MulticastService::sendAnnouncement(std::function<void()> done) {
+    const SettingsState settings = environment_.settings();
+    auto announcement = std::make_shared<Announcement>(Announcement{
+        environment_.sockets(QHostAddress(settings.multicastGroup), std::nullopt), getMulticastDto(true).toDatagram(),
+        std::move(done)});
+    announcementPass(std::move(announcement), 0);
+}
+
+void MulticastService::announcementPass(std::shared_ptr<Announcement> announcement, std::size_t index) {
+    if (index == std::size(kAnnouncementWaitsMs)) {
+        announcement->sockets.clear();
+        if (announcement->done) announcement->done();
+        return;
+    }
+    QTimer::singleShot(kAnnouncementWaitsMs[index], Qt::PreciseTimer, this, [this, announcement = std::move(announcement), index]() mutable {
+        log(QStringLiteral("[ANNOUNCE/UDP]"));
+        sendFromEach(announcement->sockets, announcement->datagram);
+        announcementPass(std::move(announcement), index + 1);
+    });
+}
+
+// --- listener
+
+bool MulticastService::startListener(std::function<void(const Device&)> onDevice) {
+    if (listening_) {
+        multicastLog.info(QStringLiteral("Already listening to multicast"));
+        return false;
+    }
+    listening_ = true;
+    onDevice_ = std::move(onDevice);
+    const SettingsState settings = environment_.settings();
+    facts_ = ListenerFacts{environment_.fingerprint(), settings.port, settings.https};
+    listeningSockets_ =
+        environment_.sockets(QHostAddress(settings.multicastGroup), static_cast<quint16>(settings.port));
+    for (const SocketResult& entry : listeningSockets_) {
+        QUdpSocket* socket = entry.socket.get();
+        QObject::connect(socket, &QUdpSocket::readyRead, this, [this, socket] {
+            while (socket->hasPendingDatagrams()) {
+                const QNetworkDatagram datagram = socket->receiveDatagram();
+                if (!datagram.isValid()) continue;
+                bool isIpv4 = false;
+                const quint32 ipv4 = datagram.senderAddress().toIPv4Address(&isIpv4);
+                const QString source = isIpv4 ? QHostAddress(ipv4).toString() : datagram.senderAddress().toString();
+                handleDatagram(datagram.data(), source);
+            }
+        });
+        log(QStringLiteral("Bind UDP multicast port (ip: %1, group: %2, port: %3)")
+                .arg(bracketed(entry.addresses), settings.multicastGroup, QString::number(settings.port)));
+    }
+    sendAnnouncement();
+    return true;
+}
+
+void MulticastService::handleDatagram(const QByteArray& bytes, const QString& sourceIp) {
+    const DatagramOutcome outcome = readDatagram(bytes, sourceIp, facts_);
+    switch (outcome.kind) {
+    case DatagramOutcome::Kind::own:
+        return;
+    case DatagramOutcome::Kind::invalid:
+        log(outcome.error);
+        return;
+    case DatagramOutcome::Kind::peer:
+        if (onDevice_) onDevice_(*outcome.peer);
+        if (outcome.wantsAnswer && environment_.runningServer()) answerAnnouncement(*outcome.peer);
+        return;
+    }
+}
+
+// --- answers
+
+void MulticastService::answerAnnouncement(const Device& announcer) {
+    if (const Status registered = environment_.registerDevice(announcer); !registered)
+        multicastLog.info(QStringLiteral("register peer device error: %1").arg(registered.error().message));
+    else
+        log(QStringLiteral("[RESPONSE/TCP] register peer device: %1").arg(peerLabel(announcer)));
+
+    const OrderedJson body = getRegisterDto().toJson();
+    targetOf(ApiRoute::registerDevice, announcer, [this, announcer, body](const QString& url) {
+        environment_.clients().discoveryClient->send(
+            ClientRequest::postJson(url, body), this, [this, announcer](const ClientResult& result) {
+                if (result.ok()) log(QStringLiteral("[RESPONSE/TCP] Announcement of %1 via TCP").arg(peerLabel(announcer)));
+                else answerByDatagram(announcer);
+            });
+    });
+}
+
+void MulticastService::answerByDatagram(const Device& announcer) {
+    const SettingsState settings = environment_.settings();
+    const SocketSet sockets = environment_.sockets(QHostAddress(settings.multicastGroup), std::nullopt);
+    sendFromEach(sockets, getMulticastDto(false).toDatagram());
+    log(QStringLiteral("[RESPONSE/UDP] Announcement of %1 with UDP because TCP failed").arg(peerLabel(announcer)));
+}
+
+// --- client operations
+
+void MulticastService::targetOf(ApiRoute route, const Device& device, std::function<void(const QString&)> done) {
+    const UrlProbe probe = [this](const QString& url, std::function<void(bool)> answered) {
+        isUrlConnect(url, true, std::move(answered));
+    };
+    target(route, device, std::nullopt, probe, std::move(done));
+}
+
+void MulticastService::isUrlConnect(const QString& url, bool fast, std::function<void(bool)> done) {
+    const DioCollection clients = environment_.clients();
+    const auto& client = fast ? clients.probeClient : clients.discoveryClient;
+    client->send(ClientRequest::post(url), this, [this, url, done = std::move(done)](const ClientResult& result) {
+        const auto fail = [&](const QString& error) {
+            log(QStringLiteral("[RESPONSE/UDP] send is-connect %1 \n error = %2").arg(url, error));
+            done(false);
+        };
+        if (!result.ok()) return fail(failureText(result));
+        const Result<OrderedJson> json = result.response().json();
+        if (!json || !json->is_object()) return fail(QStringLiteral("the answer is not a JSON object"));
+        done(json->value("is-connect", OrderedJson()) == true);
+    });
+}
+
+void MulticastService::isConnect(const Device& device, bool fast, std::function<void(bool)> done) {
+    if (device.ip.isEmpty() || device.ip == QStringLiteral("-")) return done(false);
+    targetOf(ApiRoute::isConnect, device, [this, device, fast, done = std::move(done)](const QString& url) mutable {
+        isUrlConnect(url, fast, [this, device, done = std::move(done)](bool answered) {
+            if (answered)
+                log(QStringLiteral("[RESPONSE/TCP] send is-connect to %1 via TCP").arg(peerLabel(device)));
+            done(answered);
+        });
+    });
+}
+
+void MulticastService::connect(const Device& self, bool https, const QString& address, int port,
+                               std::function<void(Result<ConnectDto>)> done) {
+    const QString url = QStringLiteral("%1://%2:%3%4")
+                            .arg(https ? QStringLiteral("https") : QStringLiteral("http"), address,
+                                 QString::number(port), apiRouteV2(ApiRoute::connect));
+    const ConnectDto request{self, ConnectionType::input};
+    const auto fail = [this, address, port](const QString& error) {
+        log(QStringLiteral("[RESPONSE/UDP] send connect (%1, port: %2)\n error = %3")
+                .arg(address, QString::number(port), error));
+        return Error{error};
+    };
+    environment_.clients().messageClient->send(
+        ClientRequest::postJson(url, request.toJson()), this,
+        [this, address, port, fail, done = std::move(done)](const ClientResult& result) {
+            if (!result.ok()) return done(fail(failureText(result)));
+            log(QStringLiteral("[RESPONSE/TCP] send connect to (%1, port: %2) via TCP").arg(address, QString::number(port)));
+            const Result<OrderedJson> json = result.response().json();
+            const Result<ConnectDto> answer = json ? ConnectDto::fromJson(*json) : Result<ConnectDto>(json.error());
+            if (!answer) return done(fail(answer.error().message));
+            if (const Status registered = environment_.registerDevice(answer->device); !registered)
+                return done(fail(registered.error().message));
+            log(QStringLiteral("设备注册成功：") + answer->toString());
+            done(*answer);
+        });
+}
+
+void MulticastService::postMessage(ApiRoute route, const Device& peer, const DirectMessageEntry& entry,
+                                   std::function<void(Result<ClientResponse>)> done) {
+    const OrderedJson body = entry.toJson();
+    targetOf(route, peer, [this, peer, body, done = std::move(done)](const QString& url) mutable {
+        environment_.clients().messageClient->send(
+            ClientRequest::postJson(url, body), this, [this, peer, done = std::move(done)](const ClientResult& result) {
+                if (result.ok()) return done(result.response());
+                const QString error = failureText(result);
+                log(QStringLiteral("[RESPONSE/UDP] send direct message %1\n error = %2").arg(peerLabel(peer), error));
+                done(Error{error});
+            });
+    });
+}
+
+void MulticastService::sendDirectMessage(const Device& peer, const DirectMessageEntry& entry,
+                                         std::function<void(Result<ClientResponse>)> done) {
+    postMessage(ApiRoute::directMessage, peer, entry, std::move(done));
+}
+
+void MulticastService::syncClipboard(const Device& peer, const DirectMessageEntry& entry,
+                                     std::function<void(Result<ClientResponse>)> done) {
+    postMessage(ApiRoute::syncClipboard, peer, entry, std::move(done));
+}
+
+void MulticastService::enableClipboardSync(const Device& peer, const Device& self, bool enable,
+                                           std::function<void(bool)> done) {
+    OrderedJson body = OrderedJson::object();
+    body["alias"] = self.alias.toStdString();
+    body["did"] = self.did.value_or(QString()).toStdString();
+    body["clipboardEnabled"] = enable;
+    // Switching off always ends with sync off for the peer on this side, whatever the peer said.
+    const auto finish = [this, peer, enable, done = std::move(done)](bool allowed) {
+        if (enable || !peer.did) return done(allowed);
+        environment_.enableDeviceSyncClipboard(*peer.did, false).then(this, [done, allowed](const Status&) { done(allowed); });
+    };
+    targetOf(ApiRoute::requestClipboardSetting, peer, [this, peer, body, finish](const QString& url) {
+        environment_.clients().transferClient->send(
+            ClientRequest::postJson(url, body), this, [this, peer, finish](const ClientResult& result) {
+                const auto fail = [&](const QString& error) {
+                    log(QStringLiteral("[RESPONSE/UDP] send enableClipboardSync %1\n error = %2").arg(peerLabel(peer), error));
+                    finish(false);
+                };
+                if (!result.ok()) return fail(failureText(result));
+                const Result<OrderedJson> json = result.response().json();
+                const OrderedJson allowed = json && json->is_object() ? json->value("allowed", OrderedJson()) : OrderedJson();
+                if (!allowed.is_boolean()) return fail(QStringLiteral("the answer holds no boolean \"allowed\""));
+                const bool value = allowed.get<bool>();
+                if (result.response().status != 200 || !peer.did) return finish(value);
+                environment_.enableDeviceSyncClipboard(*peer.did, value).then(this, [this, peer, finish, value](const Status& stored) {
+                    if (!stored) {
+                        log(QStringLiteral("[RESPONSE/UDP] send enableClipboardSync %1\n error = %2")
+                                .arg(peerLabel(peer), stored.error().message));
+                        return finish(false);
+                    }
+                    finish(value);
+                });
+            });
+    });
+}
+
+}  // namespace qm

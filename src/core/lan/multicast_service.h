@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/foundation/device_info.h"
+#include "core/foundation/future.h"
+#include "core/foundation/result.h"
+#include "core/lan/api_route.h"
+#include "core/lan/connect_dto.h"
+#include "core/lan/device.h"
+#include "core/lan/discovery_dtos.h"
+#include "core/lan/multicast_datagram.h"
+#include "core/lan/multicast_dto.h"
+#include "core/lan/multicast_sockets.h"
+#include "core/net/client_response.h"
+#include "core/net/dio_collection.h"
+#include "core/settings/settings_state.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qm {
+
+struct DirectMessageEntry;
+
+// What discovery and the client operations read and call; every member is used on the
+// application thread, at the time of each operation.
+struct MulticastEnvironment {
+    std::function<SettingsState()> settings;
+    std::function<QString()> alias;  // this device's alias as its own record gives it
+    std::function<QString()> fingerprint;
+    std::function<std::optional<OwnServerFacts>()> runningServer;  // none while no server runs
+    std::function<QStringList()> localIps;                         // ranked, best first
+    std::function<DioCollection()> clients;
+    std::function<void(const QString&)> discoveryLog;
+    std::function<Status(const Device&)> registerDevice;
+    // Stores for a device id whether clipboard sync with it is allowed.
+    std::function<Future<Status>(const QString& did, bool allowed)> enableDeviceSyncClipboard;
+    SocketFactory sockets = getSockets;
+};
+
+// Multicast discovery (announcements, the listener and its answers) and the small client
+// exchanges with a peer's server. Application thread only.
+class MulticastService : public QObject {
+public:
+    // The waits before the three passes of one announcement.
+    static constexpr int kAnnouncementWaitsMs[] = {100, 500, 2000};
+
+    MulticastService(MulticastEnvironment environment, DeviceInfoResult deviceInfo, QObject* parent = nullptr);
+
+    // Sends this device's announcement three times; `done` runs after the last pass.
+    void sendAnnouncement(std::function<void()> done = {});
+    // Binds the listening sockets once for the life of the service and passes every peer heard
+    // to `onDevice`; false (and nothing bound) when already listening.
+    bool startListener(std::function<void(const Device&)> onDevice);
+    // What the listener does with one datagram that arrived from `sourceIp`.
+    void handleDatagram(const QByteArray& bytes, const QString& sourceIp);
+
+    // This device's datagram, with both announcement flags set to `announcement`.
+    MulticastDto getMulticastDto(bool announcement) const;
+    RegisterDto getRegisterDto() const;
+
+    // Probes a complete is-connect address: the fast probe client, or the discovery client.
+    void isUrlConnect(const QString& url, bool fast, std::function<void(bool)> done);
+    void isConnect(const Device& device, bool fast, std::function<void(bool)> done);
+    // Manual connection to an address typed by the user; yields the peer's answer.
+    void connect(const Device& self, bool https, const QString& address, int port,
+                 std::function<void(Result<ConnectDto>)> done);
+    void sendDirectMessage(const Device& peer, const DirectMessageEntry& entry,
+                           std::function<void(Result<ClientResponse>)> done);
+    void syncClipboard(const Device& peer, const DirectMessageEntry& entry,
+                       std::function<void(Result<ClientResponse>)> done);
+    // Asks the peer to pair clipboard sync; yields the peer's "allowed", false on any failure.
+    void enableClipboardSync(const Device& peer, const Device& self, bool enable, std::function<void(bool)> done);
+
+    bool listening() const { return listening_; }
+
+private:
+    struct Announcement;
+    void announcementPass(std::shared_ptr<Announcement> announcement, std::size_t index);
+    void answerAnnouncement(const Device& announcer);
+    void answerByDatagram(const Device& announcer);
+    void postMessage(ApiRoute route, const Device& peer, const DirectMessageEntry& entry,
+                     std::function<void(Result<ClientResponse>)> done);
+    void targetOf(ApiRoute route, const Device& device, std::function<void(const QString&)> done);
+    void log(const QString& line) const { environment_.discoveryLog(line); }
+    // Sends `datagram` once from every socket to the group; a failing socket is logged.
+    void sendFromEach(const SocketSet& sockets, const QByteArray& datagram) const;
+
+    MulticastEnvironment environment_;
+    const DeviceInfoResult deviceInfo_;
+    bool listening_ = false;
+    ListenerFacts facts_;
+    SocketSet listeningSockets_;
+    std::function<void(const Device&)> onDevice_;
+};
+
+// "{alias} ({ip}, model: {deviceModel})", as the discovery lines name a peer.
+QString peerLabel(const Device& device);
+
+}  // namespace qm

@@ -1,0 +1,367 @@
+#include "core/cloud/direct_message_entry.h"
+#include "core/lan/lan_logs.h"
+#include "core/lan/multicast_service.h"
+#include "support/event_loop.h"
+#include "support/qt_print.h"
+#include "support/test_http_server.h"
+
+#include <QElapsedTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+using test::TestHttpServer;
+
+// A service whose peers are loopback test servers. No socket set is ever made: announcements and
+// datagram answers are counted, not sent.
+class MulticastServiceTest : public ::testing::Test {
+protected:
+    MulticastServiceTest() {
+        MulticastEnvironment env;
+        env.settings = [this] { return settings; };
+        env.alias = [] { return QStringLiteral("Me"); };
+        env.fingerprint = [] { return QStringLiteral("MYFP"); };
+        env.runningServer = [this] { return server; };
+        env.localIps = [] { return QStringList{QStringLiteral("127.0.0.1")}; };
+        env.clients = [this] { return dio; };
+        env.discoveryLog = [this](const QString& line) { logs.append(line); };
+        env.registerDevice = [this](const Device& device) -> Status {
+            if (failRegistration) return Error{QStringLiteral("disk full")};
+            registered.push_back(device);
+            return {};
+        };
+        env.enableDeviceSyncClipboard = [this](const QString& did, bool allowed) {
+            stored.emplace_back(did, allowed);
+            auto [future, promise] = Future<Status>::make();
+            promise.set(Status{});
+            return future;
+        };
+        env.sockets = [this](const QHostAddress& group, std::optional<quint16> port) {
+            socketRequests.emplace_back(group.toString(), port);
+            return SocketSet{};
+        };
+        service = std::make_unique<MulticastService>(
+            env, DeviceInfoResult{QStringLiteral("sp_me"), DeviceType::desktop, QStringLiteral("Linux"), QStringLiteral("host")});
+    }
+
+    static Device device(const QString& did, const QString& ip, qint64 port, const QString& alias) {
+        Device made;
+        made.did = did;
+        made.ip = ip;
+        made.version = QStringLiteral("2.0");
+        made.port = port;
+        made.fingerprint = alias.toUpper() + QStringLiteral("FP");
+        made.alias = alias;
+        return made;
+    }
+    static Device peerAt(const TestHttpServer& peer) {
+        Device made = device(QStringLiteral("sp_peer"), peer.address(), peer.port(), QStringLiteral("Peer"));
+        made.deviceModel = QStringLiteral("Linux");
+        return made;
+    }
+
+    static std::unique_ptr<TestHttpServer> serve(TestHttpServer::Handler handler) {
+        return std::make_unique<TestHttpServer>(TestHttpServer::Options{}, std::move(handler));
+    }
+    static TestHttpServer::Handler answer(int status, QByteArray body) {
+        return [status, body](const TestHttpServer::Request&) { return TestHttpServer::Response{status, "application/json", body}; };
+    }
+
+    template <typename T>
+    T await(const std::function<void(std::function<void(T)>)>& start) {
+        std::optional<T> result;
+        start([&](T value) { result = std::move(value); });
+        EXPECT_TRUE(test::processEventsUntil([&] { return result.has_value(); }, 10000));
+        return std::move(*result);
+    }
+
+    // An address on which nothing listens.
+    static QString closedUrl() { return QStringLiteral("http://127.0.0.1:9/api/parcelnet/v2/is-connect"); }
+
+    SettingsState settings = SettingsState{}.copyWith([](SettingsState& s) {
+        s.port = 53317;
+        s.multicastGroup = QStringLiteral("224.0.0.167");
+    });
+    std::optional<OwnServerFacts> server;
+    DioCollection dio = buildDioCollection(test::sharedTestIdentity(), std::make_shared<CurlEngine>(QStringLiteral("t")), {}, {});
+    QStringList logs;
+    std::vector<Device> registered;
+    std::vector<std::pair<QString, bool>> stored;
+    std::vector<std::pair<QString, std::optional<quint16>>> socketRequests;
+    bool failRegistration = false;
+    std::unique_ptr<MulticastService> service;
+};
+
+TEST_F(MulticastServiceTest, OwnRecordsComeFromTheRunningServerElseTheSettings) {
+    const MulticastDto idle = service->getMulticastDto(true);
+    EXPECT_EQ(idle.port, 53317);
+    EXPECT_EQ(idle.protocol, ProtocolType::http);
+    EXPECT_EQ(idle.download, false);
+    EXPECT_EQ(idle.announcement, true);
+    EXPECT_EQ(idle.announce, true);
+    EXPECT_EQ(idle.did, QStringLiteral("sp_me"));
+    EXPECT_EQ(idle.alias, QStringLiteral("Me"));
+    EXPECT_EQ(idle.fingerprint, QStringLiteral("MYFP"));
+    EXPECT_EQ(idle.version, QStringLiteral("2.0"));
+    EXPECT_EQ(idle.deviceModel, QStringLiteral("Linux"));
+
+    server = OwnServerFacts{40001, true, true};
+    const MulticastDto running = service->getMulticastDto(false);
+    EXPECT_EQ(running.port, 40001);
+    EXPECT_EQ(running.protocol, ProtocolType::https);
+    EXPECT_EQ(running.download, true);
+    EXPECT_EQ(running.announcement, false);
+    EXPECT_EQ(running.announce, false);
+}
+
+TEST_F(MulticastServiceTest, ProbeAnswersTrueOnlyForIsConnectTrue) {
+    const struct {
+        const char* name;
+        int status;
+        QByteArray body;
+        bool expected;
+        bool logged;
+    } cases[] = {
+        {"reachable", 200, R"({"is-connect":true})", true, false},
+        {"says false", 200, R"({"is-connect":false})", false, false},
+        {"other object", 200, R"({"hello":1})", false, false},
+        {"not an object", 200, R"([true])", false, true},
+        {"not JSON", 200, "yes", false, true},
+        {"server error", 500, R"({"is-connect":true})", false, true},
+    };
+    for (const auto& c : cases) {
+        logs.clear();
+        const auto peer = serve(answer(c.status, c.body));
+        const QString url = peer->url(QStringLiteral("/api/parcelnet/v2/is-connect"));
+        const bool result = await<bool>([&](auto done) { service->isUrlConnect(url, true, done); });
+        EXPECT_EQ(result, c.expected) << c.name;
+        EXPECT_EQ(logs.size(), c.logged ? 1 : 0) << c.name;
+        if (c.logged) {
+            EXPECT_TRUE(logs.value(0).startsWith(QStringLiteral("[RESPONSE/UDP] send is-connect ") + url + QStringLiteral(" \n error = ")))
+                << c.name << logs.value(0).toStdString();
+        }
+        ASSERT_EQ(peer->requests().size(), 1u) << c.name;
+        EXPECT_EQ(peer->requests()[0].method, QByteArray("POST"));
+        EXPECT_TRUE(peer->requests()[0].body.isEmpty());
+    }
+}
+
+TEST_F(MulticastServiceTest, IsConnectOfADeviceLogsTheAnsweringPeer) {
+    const auto peer = serve(answer(200, R"({"is-connect":true})"));
+    EXPECT_TRUE(await<bool>([&](auto done) { service->isConnect(peerAt(*peer), true, done); }));
+    EXPECT_EQ(logs, QStringList{QStringLiteral("[RESPONSE/TCP] send is-connect to Peer (127.0.0.1, model: Linux) via TCP")});
+    EXPECT_EQ(QUrl(QString::fromLatin1(peer->requests().at(0).target)).path(), QStringLiteral("/api/parcelnet/v2/is-connect"));
+
+    logs.clear();
+    EXPECT_FALSE(await<bool>([&](auto done) { service->isUrlConnect(closedUrl(), false, done); }));
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_TRUE(logs[0].startsWith(QStringLiteral("[RESPONSE/UDP] send is-connect ")));
+}
+
+TEST_F(MulticastServiceTest, IsConnectWithoutAnAddressSendsNothing) {
+    const auto peer = serve(answer(200, R"({"is-connect":true})"));
+    for (const QString& ip : {QStringLiteral("-"), QString()}) {
+        Device device = peerAt(*peer);
+        device.ip = ip;
+        EXPECT_FALSE(await<bool>([&](auto done) { service->isConnect(device, true, done); }));
+    }
+    EXPECT_TRUE(peer->requests().empty());
+    EXPECT_TRUE(logs.isEmpty());
+}
+
+TEST_F(MulticastServiceTest, ConnectRegistersThePeerAsItDescribesItself) {
+    const Device described = device(QStringLiteral("sp_peer"), QStringLiteral("10.77.0.99"), 53317, QStringLiteral("Peer"));
+    const ConnectDto reply{described, ConnectionType::input};
+    const auto peer = serve(answer(200, jsonBytes(reply.toJson())));
+    const Device self = device(QStringLiteral("sp_me"), QStringLiteral("127.0.0.1"), 1, QStringLiteral("Me"));
+
+    const Result<ConnectDto> result =
+        await<Result<ConnectDto>>([&](auto done) { service->connect(self, false, QStringLiteral("127.0.0.1"), peer->port(), done); });
+    ASSERT_TRUE(result.ok()) << result.error().message.toStdString();
+    EXPECT_EQ(*result, reply);
+    ASSERT_EQ(registered.size(), 1u);
+    EXPECT_EQ(registered[0], described);
+    const QString port = QString::number(peer->port());
+    EXPECT_EQ(logs, (QStringList{QStringLiteral("[RESPONSE/TCP] send connect to (127.0.0.1, port: %1) via TCP").arg(port),
+                                 QStringLiteral("设备注册成功：") + reply.toString()}));
+    const auto& request = peer->requests().at(0);
+    EXPECT_EQ(request.target, QByteArray("/api/parcelnet/v2/connect"));
+    EXPECT_EQ(ConnectDto::fromJson(parseJsonObject(request.body).value()).value(), (ConnectDto{self, ConnectionType::input}));
+}
+
+TEST_F(MulticastServiceTest, ConnectFailuresReachTheCallerAndTheLog) {
+    const struct {
+        const char* name;
+        int status;
+        QByteArray body;
+    } cases[] = {{"server error", 500, R"({"message":"x"})"}, {"not a ConnectDto", 200, R"({"device":1})"}};
+    for (const auto& c : cases) {
+        logs.clear();
+        const auto peer = serve(answer(c.status, c.body));
+        const Result<ConnectDto> result = await<Result<ConnectDto>>(
+            [&](auto done) { service->connect(Device{}, false, QStringLiteral("127.0.0.1"), peer->port(), done); });
+        EXPECT_FALSE(result.ok()) << c.name;
+        const QString prefix = QStringLiteral("[RESPONSE/UDP] send connect (127.0.0.1, port: %1)\n error = ").arg(peer->port());
+        ASSERT_FALSE(logs.isEmpty()) << c.name;
+        EXPECT_TRUE(logs.last().startsWith(prefix)) << c.name << logs.last().toStdString();
+    }
+    EXPECT_TRUE(registered.empty());
+}
+
+TEST_F(MulticastServiceTest, MessagesGoToTheirRoutesAndFailuresLogOneLine) {
+    const auto peer = serve(answer(203, R"({"message":"off"})"));
+    DirectMessageEntry entry;
+    entry.id = QStringLiteral("m1");
+    entry.messageType = DirectMessageEntry::clipboard;
+    entry.data = QStringLiteral("hello");
+    entry.timestamp = QDateTime::currentDateTime();
+
+    const auto clip = await<Result<ClientResponse>>([&](auto done) { service->syncClipboard(peerAt(*peer), entry, done); });
+    ASSERT_TRUE(clip.ok());
+    EXPECT_EQ(clip->status, 203);
+    const auto text = await<Result<ClientResponse>>([&](auto done) { service->sendDirectMessage(peerAt(*peer), entry, done); });
+    ASSERT_TRUE(text.ok());
+    ASSERT_EQ(peer->requests().size(), 2u);
+    EXPECT_EQ(peer->requests()[0].target, QByteArray("/api/parcelnet/v2/sync-clipboard"));
+    EXPECT_EQ(peer->requests()[1].target, QByteArray("/api/parcelnet/v2/direct-message"));
+    EXPECT_EQ(DirectMessageEntry::fromJson(parseJsonObject(peer->requests()[0].body).value()).value().id, QStringLiteral("m1"));
+    EXPECT_TRUE(logs.isEmpty());
+
+    Device gone = peerAt(*peer);
+    gone.port = 9;
+    const auto failed = await<Result<ClientResponse>>([&](auto done) { service->syncClipboard(gone, entry, done); });
+    EXPECT_FALSE(failed.ok());
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_TRUE(logs[0].startsWith(QStringLiteral("[RESPONSE/UDP] send direct message Peer (127.0.0.1, model: Linux)\n error = ")));
+}
+
+TEST_F(MulticastServiceTest, ClipboardPairingStoresWhatThePeerAllows) {
+    const struct {
+        const char* name;
+        bool enable;
+        int status;  // 0: nobody listens
+        QByteArray body;
+        bool result;
+        std::vector<std::pair<QString, bool>> stored;
+        bool logged;
+    } cases[] = {
+        {"allowed", true, 200, R"({"allowed":true})", true, {{QStringLiteral("sp_peer"), true}}, false},
+        {"refused", true, 200, R"({"allowed":false})", false, {{QStringLiteral("sp_peer"), false}}, false},
+        {"other success status", true, 201, R"({"allowed":true})", true, {}, false},
+        {"allowed missing", true, 200, R"({})", false, {}, true},
+        {"allowed not a boolean", true, 200, R"({"allowed":"yes"})", false, {}, true},
+        {"enable, unreachable", true, 0, {}, false, {}, true},
+        {"disable, unreachable", false, 0, {}, false, {{QStringLiteral("sp_peer"), false}}, true},
+        {"disable, peer agrees", false, 200, R"({"allowed":false})", false,
+         {{QStringLiteral("sp_peer"), false}, {QStringLiteral("sp_peer"), false}}, false},
+    };
+    for (const auto& c : cases) {
+        logs.clear();
+        stored.clear();
+        const auto peer = serve(answer(c.status, c.body));
+        Device target = peerAt(*peer);
+        if (c.status == 0) target.port = 9;
+        Device self;
+        self.did = QStringLiteral("sp_me");
+        self.alias = QStringLiteral("Me");
+        EXPECT_EQ(await<bool>([&](auto done) { service->enableClipboardSync(target, self, c.enable, done); }), c.result) << c.name;
+        EXPECT_EQ(stored, c.stored) << c.name;
+        EXPECT_EQ(logs.size(), c.logged ? 1 : 0) << c.name;
+        if (c.logged) {
+            EXPECT_TRUE(logs.value(0).startsWith(QStringLiteral("[RESPONSE/UDP] send enableClipboardSync Peer (127.0.0.1, model: Linux)\n error = ")))
+                << c.name;
+        }
+        if (c.status != 0) {
+            ASSERT_EQ(peer->requests().size(), 1u) << c.name;
+            EXPECT_EQ(parseJsonObject(peer->requests()[0].body).value(),
+                      (OrderedJson{{"alias", "Me"}, {"did", "sp_me"}, {"clipboardEnabled", c.enable}}));
+        }
+    }
+}
+
+TEST_F(MulticastServiceTest, AnnouncerIsRegisteredAndAnsweredOverHttp) {
+    server = OwnServerFacts{40001, false, false};
+    const auto peer = serve(answer(200, "{}"));
+    MulticastDto announcement = service->getMulticastDto(true);
+    announcement.fingerprint = QStringLiteral("PEERFP");
+    announcement.alias = QStringLiteral("Peer");
+    announcement.port = peer->port();
+    announcement.allIps = std::nullopt;
+    std::vector<Device> heard;
+    ASSERT_TRUE(service->startListener([&](const Device& d) { heard.push_back(d); }));
+    logs.clear();
+    service->handleDatagram(announcement.toDatagram(), QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(test::processEventsUntil([&] { return logs.size() >= 2; }));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(registered.size(), 1u);
+    EXPECT_EQ(logs, (QStringList{QStringLiteral("[RESPONSE/TCP] register peer device: Peer (127.0.0.1, model: Linux)"),
+                                 QStringLiteral("[RESPONSE/TCP] Announcement of Peer (127.0.0.1, model: Linux) via TCP")}));
+    const auto& request = peer->requests().at(0);
+    EXPECT_EQ(request.target, QByteArray("/api/parcelnet/v2/register"));
+    const RegisterDto body = RegisterDto::fromJson(parseJsonObject(request.body).value()).value();
+    EXPECT_EQ(body, service->getRegisterDto());
+    EXPECT_EQ(body.port, 40001);
+}
+
+TEST_F(MulticastServiceTest, FailedHttpAnswerFallsBackToOneDatagramAnswer) {
+    server = OwnServerFacts{40001, false, false};
+    failRegistration = true;
+    MulticastDto announcement = service->getMulticastDto(true);
+    announcement.fingerprint = QStringLiteral("PEERFP");
+    announcement.alias = QStringLiteral("Peer");
+    announcement.port = 9;
+    announcement.allIps = std::nullopt;
+    ASSERT_TRUE(service->startListener([](const Device&) {}));
+    socketRequests.clear();
+    logs.clear();
+    service->handleDatagram(announcement.toDatagram(), QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !logs.isEmpty(); }));
+    EXPECT_EQ(logs, QStringList{QStringLiteral("[RESPONSE/UDP] Announcement of Peer (127.0.0.1, model: Linux) with UDP because TCP failed")});
+    ASSERT_EQ(socketRequests.size(), 1u);
+    EXPECT_EQ(socketRequests[0], (std::pair<QString, std::optional<quint16>>{QStringLiteral("224.0.0.167"), std::nullopt}));
+}
+
+TEST_F(MulticastServiceTest, DatagramsAreAnsweredOnlyWhileTheServerRunsAndWhenAsked) {
+    ASSERT_TRUE(service->startListener([](const Device&) {}));
+    EXPECT_FALSE(service->startListener([](const Device&) {}));  // a second start binds nothing
+    EXPECT_EQ(socketRequests.size(), 2u);  // the listener's set and its announcement's
+    const auto peer = serve(answer(200, "{}"));
+    MulticastDto announcement = service->getMulticastDto(true);
+    announcement.fingerprint = QStringLiteral("PEERFP");
+    announcement.port = peer->port();
+    announcement.allIps = std::nullopt;
+    MulticastDto answer = announcement;
+    answer.announcement = answer.announce = false;
+    MulticastDto own = service->getMulticastDto(true);
+
+    logs.clear();
+    service->handleDatagram(announcement.toDatagram(), QStringLiteral("127.0.0.1"));  // server stopped
+    server = OwnServerFacts{40001, false, false};
+    service->handleDatagram(answer.toDatagram(), QStringLiteral("127.0.0.1"));
+    service->handleDatagram(own.toDatagram(), QStringLiteral("127.0.0.1"));
+    service->handleDatagram("garbage", QStringLiteral("127.0.0.1"));
+    test::processEventsUntil([] { return false; }, 200);
+    EXPECT_TRUE(peer->requests().empty());
+    EXPECT_TRUE(registered.empty());
+    logs.removeAll(QStringLiteral("[ANNOUNCE/UDP]"));  // the listener's own announcement
+    ASSERT_EQ(logs.size(), 1);  // only the garbage
+    EXPECT_TRUE(logs[0].contains(QStringLiteral("not valid JSON")));
+}
+
+TEST_F(MulticastServiceTest, AnnouncementLogsThreePassesAtItsIntervals) {
+    QElapsedTimer clock;
+    clock.start();
+    bool done = false;
+    service->sendAnnouncement([&] { done = true; });
+    ASSERT_TRUE(test::processEventsUntil([&] { return done; }, 5000));
+    EXPECT_GE(clock.elapsed(), 2600);
+    EXPECT_EQ(logs, QStringList(3, QStringLiteral("[ANNOUNCE/UDP]")));
+    ASSERT_EQ(socketRequests.size(), 1u);
+    EXPECT_EQ(socketRequests[0].second, std::nullopt);
+}
+
+}  // namespace
+}  // namespace qm
