@@ -50,7 +50,7 @@ TestHttpServer::TestHttpServer(Options options, Handler handler)
     });
     server_->setListenBacklogSize(512);  // a burst of connections is not dropped
     server_->setMaxPendingConnections(512);
-    server_->listen(options_.address, 0);
+    server_->listen(options_.address, options_.port);
 }
 
 TestHttpServer::~TestHttpServer() = default;

@@ -46,6 +46,7 @@ public:
         QHostAddress address = QHostAddress(QStringLiteral("127.0.0.1"));
         std::optional<StoredSecurityContext> tlsIdentity;  // serve HTTPS with this certificate
         bool silent = false;  // accept connections and never read or write
+        quint16 port = 0;     // 0: any free port
     };
 
     TestHttpServer();

@@ -12,8 +12,10 @@ const Device* NearbyDevicesState::find(const QString& key) const {
     return nullptr;
 }
 
-NearbyDevicesNotifier::NearbyDevicesNotifier(PersistenceService& persistence, QObject* parent)
-    : Notifier<NearbyDevicesState>(NearbyDevicesState{}, parent), persistence_(persistence) {
+NearbyDevicesNotifier::NearbyDevicesNotifier(PersistenceService& persistence, NearbyDiscovery discovery, QObject* parent)
+    : Notifier<NearbyDevicesState>(NearbyDevicesState{}, parent),
+      persistence_(persistence),
+      discovery_(std::move(discovery)) {
     NearbyDevicesState initial;
     for (const Device& device : persistence_.getDevices())
         if (!initial.find(device.fingerprint)) initial.devices.emplace_back(device.fingerprint, device);

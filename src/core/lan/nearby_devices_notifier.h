@@ -2,18 +2,32 @@
 
 #include "core/foundation/notifier.h"
 #include "core/foundation/result.h"
+#include "core/foundation/task_runner.h"
 #include "core/lan/device.h"
 
 #include <QSet>
 #include <QString>
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace qm {
 
+class HttpClient;
+class MulticastService;
 class PersistenceService;
+
+// What discovery needs; taken once when the notifier is made.
+struct NearbyDiscovery {
+    std::shared_ptr<const HttpClient> discoveryClient;
+    QString fingerprint;
+    MulticastService* multicast = nullptr;
+    std::function<void(const QString&)> discoveryLog;
+};
 
 struct NearbyDevicesState {
     QSet<QString> runningIps;  // local addresses whose /24 subnet is being scanned
@@ -30,7 +44,9 @@ struct NearbyDevicesState {
 // Application thread only.
 class NearbyDevicesNotifier : public Notifier<NearbyDevicesState> {
 public:
-    explicit NearbyDevicesNotifier(PersistenceService& persistence, QObject* parent = nullptr);
+    explicit NearbyDevicesNotifier(PersistenceService& persistence, NearbyDiscovery discovery = {},
+                                   QObject* parent = nullptr);
+    ~NearbyDevicesNotifier() override;
 
     // Records the device as known and online, then stores it.
     Status registerDevice(const Device& device);
@@ -41,8 +57,23 @@ public:
     std::optional<Device> getByDid(const QString& did) const;
     void clearFoundDevices();
 
+    // Asks every other address of the /24 subnet of `localIp` for its info and registers each
+    // device that answers; at most 50 requests in flight. `done` gets the end of the scan, or the
+    // first failure to store a device. A subnet already being scanned ends at once.
+    void startScan(const QString& localIp, int port, bool https, std::function<void(Status)> done = {});
+    // One announcement, not waited for.
+    void startMulticastScan();
+    // Registers every peer the multicast listener hears, for the life of the process.
+    void startMulticastListener();
+
 private:
+    using ScanRunner = TaskRunner<std::optional<Device>>;
+    void scanAddress(const QString& address, int port, bool https, JobDone<std::optional<Device>> done);
+    void finishScan(const QString& localIp, const Status& outcome, const std::function<void(Status)>& done);
+
     PersistenceService& persistence_;
+    NearbyDiscovery discovery_;
+    std::map<QString, std::unique_ptr<ScanRunner>> runners_;  // the last runner per local address
 };
 
 }  // namespace qm

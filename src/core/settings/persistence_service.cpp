@@ -361,6 +361,8 @@ std::vector<Device> PersistenceService::devicesWithout(const Device& device) con
 Status PersistenceService::writeDevices(const std::vector<Device>& devices) {
     QStringList texts;
     for (const Device& device : devices) texts << jsonText(device.toJson());
+    // Discovery registers the same peers over and over; an unchanged list is not written again.
+    if (store_.getStringList(keys::deviceHistory) == texts) return {};
     return store_.setStringList(keys::deviceHistory, texts);
 }
 

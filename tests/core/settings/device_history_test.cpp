@@ -54,6 +54,30 @@ TEST_F(DeviceHistoryTest, SetDeviceReplacesTheSameDeviceAndMovesItLast) {
     }
 }
 
+// The file is gone after each step; it comes back only when the stored list changed.
+TEST_F(DeviceHistoryTest, UnchangedListIsNotWrittenAgain) {
+    const Device a = device(QStringLiteral("d1"), QStringLiteral("F1"), QStringLiteral("A"));
+    const Device b = device(QStringLiteral("d2"), QStringLiteral("F2"), QStringLiteral("B"));
+    Device renamed = b;
+    renamed.alias = QStringLiteral("B2");
+    const struct {
+        const char* name;
+        Device added;
+        bool written;
+    } steps[] = {
+        {"new device", a, true},         {"same device again", a, false}, {"second device", b, true},
+        {"last device again", b, false}, {"first moves last", a, true},   {"changed field", renamed, true},
+    };
+    const auto service = open();
+    ASSERT_TRUE(service);
+    for (const auto& step : steps) {
+        QFile::remove(preferencesPath());
+        ASSERT_TRUE(service->setDevice(step.added).ok()) << step.name;
+        EXPECT_EQ(QFile::exists(preferencesPath()), step.written) << step.name;
+    }
+    EXPECT_EQ(aliases(service->getDevices()), (std::vector<QString>{QStringLiteral("A"), QStringLiteral("B2")}));
+}
+
 TEST_F(DeviceHistoryTest, RemoveDeviceTakesTheFirstMatchOnly) {
     const auto service = open();
     ASSERT_TRUE(service);
