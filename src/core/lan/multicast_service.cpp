@@ -3,7 +3,7 @@
 #include "core/cloud/direct_message_entry.h"
 #include "core/foundation/logger.h"
 #include "core/lan/api_route.h"
-#include "core/lan/target_address.h"
+#include "core/lan/lan_probes.h"
 #include "core/net/http_client.h"
 
 #include <QNetworkDatagram>
@@ -167,37 +167,20 @@ void MulticastService::answerByDatagram(const Device& announcer) {
 
 // --- client operations
 
+ProbeContext MulticastService::probeContext() const {
+    return ProbeContext{&environment_.clients(), environment_.discoveryLog};
+}
+
 void MulticastService::targetOf(ApiRoute route, const Device& device, std::function<void(const QString&)> done) {
-    const UrlProbe probe = [this](const QString& url, std::function<void(bool)> answered) {
-        isUrlConnect(url, true, std::move(answered));
-    };
-    target(route, device, std::nullopt, probe, std::move(done));
+    target(probeContext(), route, device, std::nullopt, this, std::move(done));
 }
 
 void MulticastService::isUrlConnect(const QString& url, bool fast, std::function<void(bool)> done) {
-    const DioCollection clients = environment_.clients();
-    const auto& client = fast ? clients.probeClient : clients.discoveryClient;
-    client->send(ClientRequest::post(url), this, [this, url, done = std::move(done)](const ClientResult& result) {
-        const auto fail = [&](const QString& error) {
-            log(QStringLiteral("[RESPONSE/UDP] send is-connect %1 \n error = %2").arg(url, error));
-            done(false);
-        };
-        if (!result.ok()) return fail(failureText(result));
-        const Result<OrderedJson> json = result.response().json();
-        if (!json || !json->is_object()) return fail(QStringLiteral("the answer is not a JSON object"));
-        done(json->value("is-connect", OrderedJson()) == true);
-    });
+    qm::isUrlConnect(probeContext(), url, fast, this, std::move(done));
 }
 
 void MulticastService::isConnect(const Device& device, bool fast, std::function<void(bool)> done) {
-    if (device.ip.isEmpty() || device.ip == QStringLiteral("-")) return done(false);
-    targetOf(ApiRoute::isConnect, device, [this, device, fast, done = std::move(done)](const QString& url) mutable {
-        isUrlConnect(url, fast, [this, device, done = std::move(done)](bool answered) {
-            if (answered)
-                log(QStringLiteral("[RESPONSE/TCP] send is-connect to %1 via TCP").arg(peerLabel(device)));
-            done(answered);
-        });
-    });
+    qm::isConnect(probeContext(), device, fast, this, std::move(done));
 }
 
 void MulticastService::connect(const Device& self, bool https, const QString& address, int port,

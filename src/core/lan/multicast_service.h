@@ -7,6 +7,7 @@
 #include "core/lan/connect_dto.h"
 #include "core/lan/device.h"
 #include "core/lan/discovery_dtos.h"
+#include "core/lan/lan_probes.h"
 #include "core/lan/multicast_datagram.h"
 #include "core/lan/multicast_dto.h"
 #include "core/lan/multicast_sockets.h"
@@ -35,7 +36,7 @@ struct MulticastEnvironment {
     std::function<QString()> fingerprint;
     std::function<std::optional<OwnServerFacts>()> runningServer;  // none while no server runs
     std::function<QStringList()> localIps;                         // ranked, best first
-    std::function<DioCollection()> clients;
+    std::function<const DioCollection&()> clients;
     std::function<void(const QString&)> discoveryLog;
     std::function<Status(const Device&)> registerDevice;
     // Stores for a device id whether clipboard sync with it is allowed.
@@ -86,6 +87,7 @@ private:
     void answerByDatagram(const Device& announcer);
     void postMessage(ApiRoute route, const Device& peer, const DirectMessageEntry& entry,
                      std::function<void(Result<ClientResponse>)> done);
+    ProbeContext probeContext() const;
     void targetOf(ApiRoute route, const Device& device, std::function<void(const QString&)> done);
     void log(const QString& line) const { environment_.discoveryLog(line); }
     // Sends `datagram` once from every socket to the group; a failing socket is logged.

@@ -26,7 +26,7 @@ protected:
         env.fingerprint = [] { return QStringLiteral("MYFP"); };
         env.runningServer = [this] { return server; };
         env.localIps = [] { return QStringList{QStringLiteral("127.0.0.1")}; };
-        env.clients = [this] { return dio; };
+        env.clients = [this]() -> const DioCollection& { return dio; };
         env.discoveryLog = [this](const QString& line) { logs.append(line); };
         env.registerDevice = [this](const Device& device) -> Status {
             if (failRegistration) return Error{QStringLiteral("disk full")};
