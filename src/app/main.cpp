@@ -2,6 +2,7 @@
 #include "app/error_hooks.h"
 #include "app/startup.h"
 #include "core/foundation/exit_hooks.h"
+#include "core/foundation/update_check.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/notifications.h"
 #include "core/i18n/locale_settings.h"
@@ -94,6 +95,10 @@ int main(int argc, char* argv[]) {
         qm::postInit(container, &window, {});
     };
     shell.showFromTray = [&desktop] { desktop.showFromTray(); };
+    shell.loading.checkAppUpdateInBackground = [](const qm::StepDone& done) {
+        qm::checkAppUpdate(false, {});
+        done({});
+    };
     auto* home = new qm::PCHomePage(homeTab, pcUIState, std::move(shell));
     window.setCentralWidget(home);
     desktop.attach({&container.sleep(), [&settingsNotifier] { return settingsNotifier.state().minimizeToTray; },

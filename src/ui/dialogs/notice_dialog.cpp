@@ -34,7 +34,7 @@ QPushButton* makeTextButton(const QString& text, QWidget* parent) {
 QPushButton* makeFilledButton(const QString& text, QWidget* parent) {
     const ThemeColors colors = themeColors(parent);
     return makeButton(text, parent,
-                      QStringLiteral("border-radius: 18px; padding: 9px 28px; color: white; background: %1;").arg(cssColor(colors.primary)),
+                      QStringLiteral("border-radius: 16px; min-height: 20px; padding: 6px 28px; color: white; background: %1;").arg(cssColor(colors.primary)),
                       cssColor(colors.primary.darker(110)));
 }
 

@@ -7,7 +7,11 @@
 #include "support/event_loop.h"
 #include "ui/shell/pc_home_page.h"
 #include "ui/shell/pc_ui_state.h"
+#include "ui/dialogs/small_dialogs.h"
 #include "ui/theme/theme_style.h"
+#include "ui/views/device_list_item.h"
+#include "ui/views/device_views.h"
+#include "ui/views/thumbnails.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +19,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +73,78 @@ TEST(ShellScreenshots, EveryTabLocaleAndSize) {
     }
     locales.setLocale(AppLocale::en);
     QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+class SampleServices : public DeviceListServices {
+public:
+    std::optional<bool> clipboardSettingOf(const QString& did) const override {
+        return did == QStringLiteral("d2") ? std::optional<bool>(true) : std::nullopt;
+    }
+    QMetaObject::Connection watchClipboardSettings(const QObject*, std::function<void()>) override { return {}; }
+    void isDeviceDidClipboardEnabled(const QString&, std::function<void(bool)> answer) override { answer(false); }
+    QSet<QString> onlineFingerprints() const override { return {QStringLiteral("fp1"), QStringLiteral("fp2")}; }
+    bool isMyDevice(const Device& device) const override { return device.did == QStringLiteral("d1"); }
+    std::optional<Device> getParcelnetDevice(const QString&) const override { return std::nullopt; }
+    void removeCloudDevice(const QString&) override {}
+    Device thisDevice() const override { return {}; }
+    void enableClipboardSync(const Device&, const Device&, bool, std::function<void(bool)>) override {}
+    void removeNearbyDevice(const Device&) override {}
+    void removeByChatDevice(const Device&, bool) override {}
+    void kickOffDevice(const QString&, std::function<void(KickOffAnswer)>) override {}
+    std::optional<DeleteResult> showDeleteMsgAlertDialog(QWidget*, const QString&, bool) override { return std::nullopt; }
+};
+
+Device sampleDevice(const QString& alias, const QString& did, const QString& fingerprint, const QString& model) {
+    Device device;
+    device.did = did;
+    device.alias = alias;
+    device.fingerprint = fingerprint;
+    device.ip = QStringLiteral("192.168.1.23");
+    device.deviceModel = model;
+    return device;
+}
+
+TEST(ShellScreenshots, DeviceItemsThumbnailsAndDialogs) {
+    const QString folder = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "QM_SCREENSHOT_DIR not set";
+    QDir().mkpath(folder);
+    applyTheme(*qApp, getTheme(ColorMode::system, Brightness::light, nullptr));
+    SampleServices services;
+    QWidget list;
+    list.resize(340, 520);
+    auto* column = new QVBoxLayout(&list);
+    column->setSpacing(8);
+    column->addWidget(new DeviceListItem(sampleDevice(QStringLiteral("My MacBook Pro with a rather long name"), QStringLiteral("d1"),
+                                                      QStringLiteral("fp1"), QStringLiteral("macOS")),
+                                         {}, QColor(0xFFC9C9C9u), QStringLiteral("Upload 3 files"), services));
+    column->addWidget(new DeviceListItem(sampleDevice(QStringLiteral("Office PC"), QStringLiteral("d2"), QStringLiteral("fp2"),
+                                                      QStringLiteral("Windows")),
+                                         {}, std::nullopt, QStringLiteral("hello there, this is the newest message"), services));
+    column->addWidget(new DeviceListItem(sampleDevice(QStringLiteral("Pixel"), QStringLiteral("d3"), QStringLiteral("fp3"),
+                                                      QStringLiteral("Android")),
+                                         {}, std::nullopt, std::nullopt, services));
+    column->addWidget(new DeviceListTile(sampleDevice(QStringLiteral("Target laptop"), QStringLiteral("d4"), QStringLiteral("fp4"),
+                                                      QStringLiteral("Linux"))));
+    auto* thumbs = new QHBoxLayout;
+    for (const FileType type : {FileType::image, FileType::video, FileType::pdf, FileType::text, FileType::apk, FileType::other})
+        thumbs->addWidget(new FilePathThumbnail(std::nullopt, type));
+    column->addLayout(thumbs);
+    column->addStretch(1);
+    list.show();
+    save(list, folder, QStringLiteral("device-items"));
+
+    MessageInputDialog input(QStringLiteral("A draft text"));
+    input.show();
+    save(input, folder, QStringLiteral("dialog-message-input"));
+    ErrorDialog error(QStringLiteral("[500] The receiver could not save the file."));
+    error.show();
+    save(error, folder, QStringLiteral("dialog-error"));
+    NotAvailableOnPlatformDialog unavailable({TargetPlatform::Android, TargetPlatform::Windows});
+    unavailable.show();
+    save(unavailable, folder, QStringLiteral("dialog-unavailable"));
+    NoFilesDialog noFiles({});
+    noFiles.show();
+    save(noFiles, folder, QStringLiteral("dialog-no-files"));
 }
 
 }  // namespace
