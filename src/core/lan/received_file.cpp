@@ -1,5 +1,6 @@
 #include "core/lan/received_file.h"
 
+#include "core/foundation/exit_hooks.h"
 #include "core/foundation/file_names.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/thread_bridge.h"
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +57,42 @@ bool isInside(const QString& folder, const QString& root) {
 
 QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
+// Files whose upload is still being written. The process may end in the middle of one; the exit
+// path then removes them, so no half file is left looking like a received one.
+class PartialFiles {
+public:
+    static PartialFiles& instance() {
+        static PartialFiles* const files = [] {
+            auto* made = new PartialFiles();  // never destroyed: the exit hook may run at any time
+            registerExitHook(QStringLiteral("partly received files"), [made](QDeadlineTimer) { made->removeAll(); });
+            return made;
+        }();
+        return *files;
+    }
+
+    void add(const QString& path) {
+        const std::lock_guard lock(mutex_);
+        paths_.insert(path);
+    }
+    void done(const QString& path) {
+        const std::lock_guard lock(mutex_);
+        paths_.erase(path);
+    }
+
+private:
+    void removeAll() {
+        const std::lock_guard lock(mutex_);
+        for (const QString& path : paths_) {
+            if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+                fileSaverLog.warning(QStringLiteral("Could not delete file"), errnoText());
+        }
+        paths_.clear();
+    }
+
+    std::mutex mutex_;
+    std::set<QString> paths_;
+};
+
 class SavingSink final : public BodySink {
 public:
     SavingSink(const CreatedFile& file, SaveFileOptions options, QObject* context)
@@ -61,7 +100,9 @@ public:
           progress_(std::make_shared<Progress>(std::move(options.onProgress), context)),
           writer_(file.fd, QueuedFileWriter::Options{4 * 1024 * 1024, [progress = progress_](std::uint64_t written) {
                                                           progress->report(static_cast<qint64>(written), false);
-                                                      }}) {}
+                                                      }}) {
+        PartialFiles::instance().add(path_);
+    }
 
     bool write(std::string_view chunk, std::function<void()> resume) override {
         return writer_.write(chunk, std::move(resume));
@@ -87,6 +128,7 @@ public:
             } else {
                 progress->report(progress->last(), true);
             }
+            PartialFiles::instance().done(path);
             if (done) done(outcome);
         });
     }

@@ -3,15 +3,21 @@
 #include "core/foundation/log_line.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/logger_manager.h"
+#include "core/lan/received_file.h"
 
+#include "support/event_loop.h"
 #include "support/temp_home.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace qm {
 namespace {
@@ -71,6 +77,29 @@ TEST_F(ExitDeathTest, QueuedLogLinesReachTheFile) {
     const QByteArray content = file.readAll();
     EXPECT_EQ(content.count('\n'), 3000);
     EXPECT_TRUE(content.endsWith("[INFO] [Main] line 2999\n"));
+}
+
+TEST_F(ExitDeathTest, PartlyReceivedFilesAreRemovedAndFinishedOnesKept) {
+    const QString folder = homePath() + QStringLiteral("/Downloads");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_EXIT(
+        {
+            const Result<CreatedFile> whole = createReceivedFile(folder, QStringLiteral("whole.txt"));
+            const auto wholeSink = saveFile(*whole, {}, QCoreApplication::instance());
+            wholeSink->write("all of it", [] {});
+            std::atomic<bool> saved{false};
+            wholeSink->finish(Status(), [&saved](Status outcome) { saved = outcome.ok(); });
+
+            const Result<CreatedFile> partial = createReceivedFile(folder, QStringLiteral("partial.bin"));
+            const auto partialSink = saveFile(*partial, {}, QCoreApplication::instance());
+            partialSink->write("the first half", [] {});
+            test::processEventsUntil([&saved] { return saved.load(); });
+            exitApplication();
+        },
+        ::testing::ExitedWithCode(0), "");
+
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/whole.txt")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/partial.bin")));
 }
 
 }  // namespace
