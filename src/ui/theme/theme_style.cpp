@@ -87,6 +87,19 @@ QString styleSheetFor(const AppTheme& theme) {
                  .arg(padding(theme.inputPadding), css(s.onSurface), css(s.primary), css(s.onPrimary));
     sheet += QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 1px solid %1; }\n")
                  .arg(css(theme.inputBorder));
+    sheet += QStringLiteral(
+        "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 20px; border: none; }\n"
+        "QComboBox::down-arrow { image: url(:/assets/img/arrow-down.png); width: 12px; height: 12px; }\n");
+    // Check boxes: an outlined square that fills with the primary colour when checked.
+    const bool lightMark = qGray(s.onPrimary) > 127;
+    sheet += QStringLiteral(
+                 "QCheckBox { spacing: 8px; }\n"
+                 "QCheckBox::indicator { width: 14px; height: 14px; border: 2px solid %1; border-radius: 3px; background: transparent; }\n"
+                 "QCheckBox::indicator:checked { background: %2; border-color: %2; image: url(%3); }\n"
+                 "QCheckBox::indicator:disabled { border-color: %4; }\n")
+                 .arg(css(s.onSurfaceVariant), css(s.primary),
+                      lightMark ? QStringLiteral(":/assets/img/check-white.png") : QStringLiteral(":/assets/img/check-dark.png"),
+                      css(withOpacity(s.onSurface, 0.38)));
     // Filled buttons; flat buttons are the text buttons; the "elevated" class the raised ones.
     sheet += QStringLiteral(
                  "QPushButton { background: %1; color: %2; border: none; border-radius: %3px; padding: %4; }\n"
