@@ -93,12 +93,13 @@ private:
     std::unique_ptr<SettingsNotifier> settings_;
     std::unique_ptr<DerivedNotifier<bool>> animation_;
     std::unique_ptr<DerivedNotifier<DeviceInfoResult>> deviceInfo_;
-    std::unique_ptr<DerivedNotifier<Device>> deviceFullInfo_;
     std::unique_ptr<DiscoveryLogsNotifier> discoveryLogs_;
     std::unique_ptr<HttpLogsNotifier> httpLogs_;
     std::unique_ptr<NetworkStateNotifier> networkState_;
     std::unique_ptr<SecurityNotifier> security_;
     std::unique_ptr<DioProvider> dio_;
+    // Declared after the notifiers it reads, so it is destroyed before them.
+    std::unique_ptr<DerivedNotifier<Device>> deviceFullInfo_;
     std::unique_ptr<ImService> im_ = std::make_unique<UnavailableImService>();
     std::shared_ptr<PendingSendList> pendingSendList_ = std::make_shared<UnavailablePendingSendList>();
     std::unique_ptr<ClipboardNotifier> clipboard_;
