@@ -2,6 +2,8 @@
 #include "ui/shell/pc_home_page.h"
 
 #include "core/foundation/logger.h"
+#include "core/i18n/locale_settings.h"
+#include "core/i18n/translation_provider.h"
 #include "support/event_loop.h"
 #include "ui/shell/nav_button.h"
 #include "ui/shell/pc_navigation.h"
@@ -284,6 +286,24 @@ TEST_F(PCHomePageTest, TheSettingsButtonOpensTheSettingsPageAboveTheShell) {
     EXPECT_TRUE(shell->navigator()->canPop());
     shell->navigator()->findChild<QToolButton*>(QStringLiteral("navigatorBack"))->click();
     EXPECT_FALSE(shell->navigator()->canPop());
+}
+
+TEST_F(PCHomePageTest, AChangeOfLanguageRelabelsTheNavigationAndTheDropPanel) {
+    LocaleSettings& locales = LocaleSettings::instance();
+    TranslationProvider provider(locales);
+    auto shell = makeShell();
+    EXPECT_EQ(shell->navigation()->tabButton(2)->text(), QStringLiteral("Clipboard"));
+    locales.setLocale(AppLocale::zhCn);
+    EXPECT_EQ(shell->navigation()->tabButton(2)->text(), QStringLiteral("剪贴板"));
+    EXPECT_EQ(shell->navigation()->settingsButton()->accessibleName(), QStringLiteral("设置"));
+    QStringList panelTexts;
+    for (const QLabel* label : shell->findChild<QWidget*>(QStringLiteral("dropPanel"))->findChildren<QLabel*>()) {
+        panelTexts << label->text();
+    }
+    EXPECT_TRUE(panelTexts.contains(QStringLiteral("选择要分享的文件。")));
+    EXPECT_TRUE(panelTexts.contains(QStringLiteral("拖拽文件到此处开始传输")));
+    locales.setLocale(AppLocale::en);
+    EXPECT_EQ(shell->navigation()->tabButton(0)->text(), QStringLiteral("Connections"));
 }
 
 }  // namespace
