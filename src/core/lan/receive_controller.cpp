@@ -47,9 +47,6 @@ qint64 cloudFileType(FileType type) {
     }
 }
 
-bool isDone(FileStatus status) {
-    return status == FileStatus::finished || status == FileStatus::skipped || status == FileStatus::failed;
-}
 
 }  // namespace
 
@@ -166,7 +163,14 @@ void ReceiveController::prepareUploadHandler(const ExchangePtr& ex, const Own& o
         session.sessionId = sessionId;
         session.status = SessionStatus::waiting;
         session.sender = dto->info.toDevice(ex->request().peerAddress, own.port, own.https);
-        for (const auto& [id, file] : dto->files) { ReceivingFile receiving; receiving.file = file; session.files.emplace_back(id, receiving); }
+        std::vector<ReceivingFiles::Entry> offered;
+        offered.reserve(dto->files.size());
+        for (const auto& [id, file] : dto->files) {
+            ReceivingFile receiving;
+            receiving.file = file;
+            offered.emplace_back(id, std::move(receiving));
+        }
+        session.files = ReceivingFiles(offered);
         session.destinationDirectory = destination;
         session.saveToGallery = checkPlatformIsMobile() && settings.saveToGallery && !session.containsDirectories();
         session.responseHandler = channel;
@@ -213,7 +217,7 @@ void ReceiveController::answerOffer(const ExchangePtr& ex, const QString& sessio
     QHash<QString, QString> chosenNames;
     for (const auto& [id, name] : *answer) chosenNames.insert(id, name);
     updateSession(sessionId, [&](ReceiveSessionState& session) {
-        for (auto& [id, file] : session.files) {
+        session.files = session.files.withEach([&](const QString& id, ReceivingFile& file) {
             const auto chosen = chosenNames.constFind(id);
             const bool accepted = chosen != chosenNames.constEnd();
             file.status = accepted ? FileStatus::queue : FileStatus::skipped;
@@ -222,7 +226,7 @@ void ReceiveController::answerOffer(const ExchangePtr& ex, const QString& sessio
             file.path.reset();
             file.errorMessage.reset();
             file.savedToGallery = false;
-        }
+        });
         session.status = SessionStatus::sending;
         session.responseHandler.reset();
     });
@@ -358,10 +362,8 @@ void ReceiveController::failFile(const QString& sessionId, const QString& fileId
 void ReceiveController::completeUpload(const ExchangePtr& ex, const QString& sessionId, const QString& fileId) {
     const ReceiveSessionState* session = sessionWithId(sessionId);
     if (session) services_.progress->setProgress(sessionId, fileId, 1.0);
-    if (session && session->status == SessionStatus::sending &&
-        std::all_of(session->files.begin(), session->files.end(), [](const auto& f) { return isDone(f.second.status); })) {
-        const bool anyFailed = std::any_of(session->files.begin(), session->files.end(),
-                                           [](const auto& f) { return f.second.status == FileStatus::failed; });
+    if (session && session->status == SessionStatus::sending && session->files.doneCount() == session->files.size()) {
+        const bool anyFailed = session->files.failedCount() > 0;
         updateSession(sessionId, [&](ReceiveSessionState& s) {
             s.status = anyFailed ? SessionStatus::finishedWithErrors : SessionStatus::finished;
             s.endTime = nowMs();

@@ -7,11 +7,9 @@
 namespace qm {
 namespace {
 
-QString optionalText(const std::optional<QString>& value) { return value ? *value : QStringLiteral("null"); }
 QString optionalNumber(const std::optional<qint64>& value) {
     return value ? QString::number(*value) : QStringLiteral("null");
 }
-QString masked(const std::optional<QString>& secret) { return secret ? QStringLiteral("***") : QStringLiteral("null"); }
 
 }  // namespace
 
@@ -19,17 +17,6 @@ QString toString(SessionStatus status) {
     static const char* const names[] = {"waiting",  "recipientBusy",      "declined",         "sending",
                                         "finished", "finishedWithErrors", "canceledBySender", "canceledByReceiver"};
     return QStringLiteral("SessionStatus.") + QString::fromLatin1(names[static_cast<int>(status)]);
-}
-
-QString toString(FileStatus status) {
-    static const char* const names[] = {"queue", "skipped", "sending", "failed", "finished"};
-    return QStringLiteral("FileStatus.") + QString::fromLatin1(names[static_cast<int>(status)]);
-}
-
-QString ReceivingFile::toString() const {
-    return QStringLiteral("ReceivingFile(file: %1, status: %2, token: %3, desiredName: %4, path: %5, savedToGallery: %6, errorMessage: %7)")
-        .arg(file.toString(), qm::toString(status), masked(token), optionalText(desiredName), optionalText(path),
-             savedToGallery ? QStringLiteral("true") : QStringLiteral("false"), optionalText(errorMessage));
 }
 
 QString ReceiveSessionState::toString() const {
@@ -50,12 +37,6 @@ bool ReceiveSessionState::containsDirectories() const {
     for (const auto& [id, file] : files)
         if (file.file.fileName.contains(u'/')) return true;
     return false;
-}
-
-const ReceivingFile* ReceiveSessionState::file(const QString& fileId) const {
-    for (const auto& [id, file] : files)
-        if (id == fileId) return &file;
-    return nullptr;
 }
 
 }  // namespace qm

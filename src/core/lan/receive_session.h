@@ -2,6 +2,7 @@
 
 #include "core/lan/device.h"
 #include "core/lan/file_dto.h"
+#include "core/lan/receiving_files.h"
 
 #include <QString>
 
@@ -25,10 +26,8 @@ enum class SessionStatus {
     canceledBySender,
     canceledByReceiver
 };
-enum class FileStatus { queue, skipped, sending, failed, finished };
 
 QString toString(SessionStatus status);  // "SessionStatus.<name>"
-QString toString(FileStatus status);     // "FileStatus.<name>"
 
 // File id to the name to save under, in the order of the offer.
 using FileSelection = std::vector<std::pair<QString, QString>>;
@@ -54,24 +53,11 @@ private:
     Receiver receiver_;
 };
 
-struct ReceivingFile {
-    FileDto file;
-    FileStatus status = FileStatus::queue;
-    std::optional<QString> token;
-    std::optional<QString> desiredName;
-    std::optional<QString> path;
-    bool savedToGallery = false;
-    std::optional<QString> errorMessage;
-
-    bool operator==(const ReceivingFile&) const = default;
-    QString toString() const;  // the token masked
-};
-
 struct ReceiveSessionState {
     QString sessionId;
     SessionStatus status = SessionStatus::waiting;
     Device sender;
-    std::vector<std::pair<QString, ReceivingFile>> files;  // in the order of the offer
+    ReceivingFiles files;  // in the order of the offer
     std::optional<qint64> startTime;
     std::optional<qint64> endTime;
     QString destinationDirectory;
@@ -85,13 +71,11 @@ struct ReceiveSessionState {
     std::optional<QString> message() const;
     bool containsDirectories() const;
 
-    const ReceivingFile* file(const QString& fileId) const;
+    const ReceivingFile* file(const QString& fileId) const { return files.find(fileId); }
     // A copy with the file of that id changed by `change` (no change when the id is unknown).
-    template <typename Change>
-    ReceiveSessionState withFile(const QString& fileId, Change&& change) const {
+    ReceiveSessionState withFile(const QString& fileId, const std::function<void(ReceivingFile&)>& change) const {
         ReceiveSessionState copy = *this;
-        for (auto& [id, file] : copy.files)
-            if (id == fileId) change(file);
+        copy.files = files.with(fileId, change);
         return copy;
     }
 };

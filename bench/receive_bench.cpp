@@ -1,0 +1,191 @@
+// Receive throughput over loopback: the real server with quick save on, a real history database
+// and destination, and Debian's curl as the sender (one keep-alive connection per run).
+//
+//   receive_bench [--https] [--big-mib N] [--files N]   (defaults: 1024 MiB, 10000 files of 4 KiB)
+//
+// Prints MB/s for one big file, files/s for many small ones, and the peak resident memory over the
+// idle figure while receiving.
+#include "core/db/app_database.h"
+#include "core/db/message_entity_dao.h"
+#include "core/lan/api_route.h"
+#include "core/lan/nearby_devices_notifier.h"
+#include "core/lan/progress_notifier.h"
+#include "core/lan/receive_history_notifier.h"
+#include "core/lan/security_context.h"
+#include "core/lan/server_notifier.h"
+#include "core/lan/transfer_dtos.h"
+#include "core/foundation/ordered_json_parser.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace qm;
+
+qint64 residentKib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+    return 0;
+}
+
+void fail(const QString& what) {
+    std::fprintf(stderr, "failed: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+// Runs curl to its end while the event loop (and so the server's handlers) keeps turning.
+QByteArray curl(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("curl"), QStringList{QStringLiteral("-sk")} + arguments);
+    if (!process.waitForStarted()) fail(QStringLiteral("curl does not start"));
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    if (process.state() != QProcess::NotRunning) loop.exec();
+    return process.readAllStandardOutput();
+}
+
+class Bench {
+public:
+    Bench(bool https, const QString& root) : https_(https), root_(root) {
+        settings_.destination = root + QStringLiteral("/dest");
+        settings_.quickSave = true;
+        settings_.saveToHistory = true;
+        QDir().mkpath(*settings_.destination);
+        ReceiveServices services;
+        services.settings = [this] { return settings_; };
+        services.deviceInfo = [] { return DeviceInfoResult{QStringLiteral("sp_bench"), DeviceType::desktop, QStringLiteral("Linux"), QStringLiteral("bench")}; };
+        services.localIps = [] { return QStringList{QStringLiteral("127.0.0.1")}; };
+        identity_ = generateSecurityContext().value();
+        services.securityContext = [this] { return identity_; };
+        services.randomAlias = [] { return QStringLiteral("Bench"); };
+        services.discoveryLog = [](const QString&) {};
+        services.progress = &progress_;
+        services.receiveHistory = &history_;
+        server_ = std::make_unique<ServerNotifier>(services);
+        server_->setListenAddress(QStringLiteral("127.0.0.1"));
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        port_ = probe.serverPort();
+        probe.close();
+        if (!server_->startServer(QStringLiteral("Bench"), port_, https_)) fail(QStringLiteral("the server does not start"));
+    }
+
+    // Offers the files (id i, name i) and answers the upload URL of each.
+    QStringList offer(int count, qint64 size) {
+        PrepareUploadRequestDto request;
+        request.info.alias = QStringLiteral("Sender");
+        for (int i = 0; i < count; ++i) {
+            FileDto file;
+            file.id = QString::number(i);
+            file.fileName = QStringLiteral("f%1.bin").arg(i);
+            file.size = size;
+            request.files.emplace_back(file.id, file);
+        }
+        const QString offerPath = root_ + QStringLiteral("/offer.json");
+        QFile out(offerPath);
+        out.open(QIODevice::WriteOnly);
+        out.write(jsonBytes(request.toJson()));
+        out.close();
+        const auto answer = parseJsonObject(curl({QStringLiteral("--data-binary"), u'@' + offerPath, url(ApiRoute::prepareUpload)}));
+        if (!answer) fail(QStringLiteral("the offer was not accepted"));
+        const auto response = PrepareUploadResponseDto::fromJson(*answer);
+        if (!response) fail(response.error().message);
+        QStringList urls;
+        for (const auto& [id, token] : response->files)
+            urls << url(ApiRoute::upload) + QStringLiteral("?sessionId=%1&fileId=%2&token=%3").arg(response->sessionId, id, token);
+        return urls;
+    }
+
+    QString url(ApiRoute route) const { return targetRaw(route, QStringLiteral("127.0.0.1"), port_, https_); }
+
+private:
+    bool https_;
+    QString root_;
+    SettingsState settings_;
+    StoredSecurityContext identity_;
+    AppDatabase database_{AppDatabase::Options{root_}};
+    ProgressNotifier progress_;
+    ReceiveHistoryNotifier history_{[] { return !qEnvironmentVariableIsSet("BENCH_NO_HISTORY"); }, MessageEntityDao(database_)};
+    std::unique_ptr<ServerNotifier> server_;
+    quint16 port_ = 0;
+};
+
+// Uploads every file with one curl process, which keeps one connection for all of them.
+double uploadAll(const QStringList& urls, const QString& source, const QString& root, qint64& peakKib) {
+    const QString config = root + QStringLiteral("/curl.conf");
+    QFile out(config);
+    out.open(QIODevice::WriteOnly);
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        if (i) out.write("next\n");
+        out.write(QStringLiteral("url = \"%1\"\ndata-binary = \"@%2\"\nheader = \"Expect:\"\noutput = \"/dev/null\"\n").arg(urls[i], source).toUtf8());
+    }
+    out.close();
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] { peakKib = std::max(peakKib, residentKib()); });
+    sampler.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    curl({QStringLiteral("-K"), config});
+    // The last answers may still be on their way through the history writes.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const bool https = args.contains(QStringLiteral("--https"));
+    const auto number = [&](const QString& flag, qint64 fallback) {
+        const qsizetype at = args.indexOf(flag);
+        return at >= 0 && at + 1 < args.size() ? args[at + 1].toLongLong() : fallback;
+    };
+    const qint64 bigBytes = number(QStringLiteral("--big-mib"), 1024) * 1024 * 1024;
+    const int smallCount = static_cast<int>(number(QStringLiteral("--files"), 10000));
+
+    QTemporaryDir root;
+    const QString big = root.filePath(QStringLiteral("big.src"));
+    {
+        QFile file(big);
+        file.open(QIODevice::WriteOnly);
+        const QByteArray block(1024 * 1024, 'q');
+        for (qint64 left = bigBytes; left > 0; left -= block.size()) file.write(block.constData(), std::min<qint64>(left, block.size()));
+    }
+    const QString small = root.filePath(QStringLiteral("small.src"));
+    {
+        QFile file(small);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray(4096, 's'));
+    }
+
+    Bench bench(https, root.path());
+    std::printf("receive_bench over %s, loopback, curl keep-alive\n", https ? "HTTPS" : "HTTP");
+
+    const qint64 idleKib = residentKib();
+    qint64 peakKib = idleKib;
+    const double bigSeconds = uploadAll(bench.offer(1, bigBytes), big, root.path(), peakKib);
+    std::printf("one file of %lld MiB: %.1f MB/s (%.2f s); peak resident %lld MiB over idle %lld MiB\n",
+                static_cast<long long>(bigBytes >> 20), static_cast<double>(bigBytes) / 1e6 / bigSeconds, bigSeconds,
+                static_cast<long long>((peakKib - idleKib) / 1024), static_cast<long long>(idleKib / 1024));
+
+    QThread::msleep(300);
+    QCoreApplication::processEvents();
+    const double smallSeconds = uploadAll(bench.offer(smallCount, 4096), small, root.path(), peakKib);
+    std::printf("%d files of 4 KiB: %.0f files/s (%.2f s)\n", smallCount, smallCount / smallSeconds, smallSeconds);
+    return 0;
+}

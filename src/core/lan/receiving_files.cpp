@@ -1,0 +1,88 @@
+#include "core/lan/receiving_files.h"
+
+namespace qm {
+namespace {
+
+QString optionalText(const std::optional<QString>& value) { return value ? *value : QStringLiteral("null"); }
+
+bool isDone(FileStatus status) {
+    return status == FileStatus::finished || status == FileStatus::skipped || status == FileStatus::failed;
+}
+
+}  // namespace
+
+QString toString(FileStatus status) {
+    static const char* const names[] = {"queue", "skipped", "sending", "failed", "finished"};
+    return QStringLiteral("FileStatus.") + QString::fromLatin1(names[static_cast<int>(status)]);
+}
+
+QString ReceivingFile::toString() const {
+    return QStringLiteral("ReceivingFile(file: %1, status: %2, token: %3, desiredName: %4, path: %5, savedToGallery: %6, errorMessage: %7)")
+        .arg(file.toString(), qm::toString(status), token ? QStringLiteral("***") : QStringLiteral("null"),
+             optionalText(desiredName), optionalText(path), savedToGallery ? QStringLiteral("true") : QStringLiteral("false"),
+             optionalText(errorMessage));
+}
+
+ReceivingFiles::ReceivingFiles(const std::vector<Entry>& entries) : size_(entries.size()) {
+    auto index = std::make_shared<QHash<QString, std::size_t>>();
+    index->reserve(static_cast<qsizetype>(entries.size()));
+    for (std::size_t start = 0; start < entries.size(); start += kBlockSize) {
+        const std::size_t end = std::min(entries.size(), start + kBlockSize);
+        blocks_.push_back(std::make_shared<const Block>(entries.begin() + static_cast<std::ptrdiff_t>(start),
+                                                        entries.begin() + static_cast<std::ptrdiff_t>(end)));
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!index->contains(entries[i].first)) index->insert(entries[i].first, i);
+        count(entries[i].second, 1);
+    }
+    index_ = std::move(index);
+}
+
+const ReceivingFile* ReceivingFiles::find(const QString& id) const {
+    if (!index_) return nullptr;
+    const auto it = index_->constFind(id);
+    return it == index_->constEnd() ? nullptr : &at(*it).second;
+}
+
+ReceivingFiles ReceivingFiles::with(const QString& id, const std::function<void(ReceivingFile&)>& change) const {
+    if (!index_) return *this;
+    const auto it = index_->constFind(id);
+    if (it == index_->constEnd()) return *this;
+    ReceivingFiles copy = *this;
+    const std::size_t blockIndex = *it / kBlockSize;
+    auto block = std::make_shared<Block>(*blocks_[blockIndex]);
+    ReceivingFile& file = (*block)[*it % kBlockSize].second;
+    copy.count(file, -1);
+    change(file);
+    copy.count(file, 1);
+    copy.blocks_[blockIndex] = std::move(block);
+    return copy;
+}
+
+ReceivingFiles ReceivingFiles::withEach(const std::function<void(const QString& id, ReceivingFile&)>& change) const {
+    ReceivingFiles copy = *this;
+    copy.done_ = copy.failed_ = 0;
+    for (auto& shared : copy.blocks_) {
+        auto block = std::make_shared<Block>(*shared);
+        for (auto& [id, file] : *block) {
+            change(id, file);
+            copy.count(file, 1);
+        }
+        shared = std::move(block);
+    }
+    return copy;
+}
+
+void ReceivingFiles::count(const ReceivingFile& file, int sign) {
+    if (isDone(file.status)) done_ += static_cast<std::size_t>(sign);
+    if (file.status == FileStatus::failed) failed_ += static_cast<std::size_t>(sign);
+}
+
+bool ReceivingFiles::operator==(const ReceivingFiles& other) const {
+    if (size_ != other.size_ || done_ != other.done_ || failed_ != other.failed_) return false;
+    for (std::size_t b = 0; b < blocks_.size(); ++b)
+        if (blocks_[b] != other.blocks_[b] && *blocks_[b] != *other.blocks_[b]) return false;
+    return true;
+}
+
+}  // namespace qm

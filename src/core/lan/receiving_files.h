@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/lan/file_dto.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace qm {
+
+enum class FileStatus { queue, skipped, sending, failed, finished };
+
+QString toString(FileStatus status);  // "FileStatus.<name>"
+
+struct ReceivingFile {
+    FileDto file;
+    FileStatus status = FileStatus::queue;
+    std::optional<QString> token;
+    std::optional<QString> desiredName;
+    std::optional<QString> path;
+    bool savedToGallery = false;
+    std::optional<QString> errorMessage;
+
+    bool operator==(const ReceivingFile&) const = default;
+    QString toString() const;  // the token masked
+};
+
+// The files of a receive session by id, in the order of the offer: an immutable value whose
+// copies share their storage. Changing one file copies only the small block that holds it, so a
+// session of 100,000 files is not copied whole at every upload.
+class ReceivingFiles {
+public:
+    using Entry = std::pair<QString, ReceivingFile>;
+
+    ReceivingFiles() = default;
+    explicit ReceivingFiles(const std::vector<Entry>& entries);
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const Entry& front() const { return blocks_.front()->front(); }
+    const ReceivingFile* find(const QString& id) const;
+
+    // A copy with the file of that id changed (the same when the id is unknown).
+    ReceivingFiles with(const QString& id, const std::function<void(ReceivingFile&)>& change) const;
+    // A copy with every file changed.
+    ReceivingFiles withEach(const std::function<void(const QString& id, ReceivingFile&)>& change) const;
+
+    // Files that are finished, skipped or failed, and those that failed.
+    std::size_t doneCount() const { return done_; }
+    std::size_t failedCount() const { return failed_; }
+
+    bool operator==(const ReceivingFiles& other) const;
+
+    class const_iterator {
+    public:
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using reference = const Entry&;
+        using pointer = const Entry*;
+        using iterator_category = std::forward_iterator_tag;
+        const_iterator() = default;
+        const_iterator(const ReceivingFiles* files, std::size_t index) : files_(files), index_(index) {}
+        reference operator*() const { return files_->at(index_); }
+        pointer operator->() const { return &files_->at(index_); }
+        const_iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++index_;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return index_ == other.index_; }
+
+    private:
+        const ReceivingFiles* files_ = nullptr;
+        std::size_t index_ = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size_}; }
+
+private:
+    using Block = std::vector<Entry>;
+    static constexpr std::size_t kBlockSize = 64;
+
+    const Entry& at(std::size_t index) const { return (*blocks_[index / kBlockSize])[index % kBlockSize]; }
+    void count(const ReceivingFile& file, int sign);
+
+    std::vector<std::shared_ptr<const Block>> blocks_;
+    std::shared_ptr<const QHash<QString, std::size_t>> index_;  // id to the first position with it
+    std::size_t size_ = 0;
+    std::size_t done_ = 0;
+    std::size_t failed_ = 0;
+};
+
+}  // namespace qm
