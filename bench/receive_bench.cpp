@@ -131,7 +131,7 @@ double uploadAll(const QStringList& urls, const QString& source, const QString& 
     out.open(QIODevice::WriteOnly);
     for (qsizetype i = 0; i < urls.size(); ++i) {
         if (i) out.write("next\n");
-        out.write(QStringLiteral("url = \"%1\"\ndata-binary = \"@%2\"\nheader = \"Expect:\"\noutput = \"/dev/null\"\n").arg(urls[i], source).toUtf8());
+        out.write(QStringLiteral("url = \"%1\"\nupload-file = \"%2\"\nrequest = \"POST\"\nheader = \"Expect:\"\noutput = \"/dev/null\"\n").arg(urls[i], source).toUtf8());
     }
     out.close();
     QTimer sampler;
