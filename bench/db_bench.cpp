@@ -2,6 +2,7 @@
 // 100,000 rows, and the reads the file manager makes for its lists.
 //
 //   db_bench [saves]   (default 10000)
+#include "bench_support.h"
 #include "core/db/app_database.h"
 #include "core/db/local_file_msg_dao.h"
 #include "core/db/local_msg_dao.h"
@@ -18,28 +19,11 @@
 namespace {
 
 using namespace qm;
+using bench::check;
+using bench::wait;
 
 constexpr int kPrefilledRows = 100'000;
 constexpr int kPrefilledCloudAndDriveRows = 2'000;
-
-template <typename T>
-T wait(const Future<T>& future) {
-    QEventLoop loop;
-    std::optional<T> value;
-    future.then(&loop, [&](T result) {
-        value = std::move(result);
-        loop.quit();
-    });
-    if (!value) loop.exec();
-    return std::move(*value);
-}
-
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "failed: %s\n", what);
-        std::exit(1);
-    }
-}
 
 ReceivedFileRecord receivedFile(int i) {
     return {.id = QStringLiteral("entry-%1").arg(i),

@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QJsonDocument>
 #include <QUuid>
 
@@ -58,8 +59,7 @@ struct SendNotifier::Run {
     Device target;
     OrderedJson offer;
     Promise<Status> done;
-    std::vector<QString> fileOrder;
-    size_t next = 0;
+    size_t next = 0;  // position of the next file to upload
     std::optional<QString> remoteSessionId;
     QString messageId;
     std::vector<MsgFileData> cloudFiles;
@@ -87,10 +87,10 @@ void SendNotifier::updateSession(const QString& sessionId, const std::function<v
     });
 }
 
-void SendNotifier::withFileStatus(const QString& sessionId, const QString& fileId, FileStatus status,
+void SendNotifier::withFileStatus(const QString& sessionId, size_t index, FileStatus status,
                                   std::optional<QString> errorMessage) {
     updateSession(sessionId, [&](SendSessionState& s) {
-        s = s.withFile(fileId, [&](SendingFile& file) {
+        s.changeFileAt(index, [&](SendingFile& file) {
             file.status = status;
             file.errorMessage = errorMessage;
         });
@@ -117,7 +117,7 @@ void SendNotifier::routeUrl(ApiRoute route, const Device& device, std::optional<
 
 Future<Status> SendNotifier::startSession(const std::vector<CrossFile>& files, const Device& target) {
     auto [future, promise] = Future<Status>::make();
-    auto run = std::make_shared<Run>(Run{newUuid(), target, {}, promise, {}, 0, {}, {}, {}, false});
+    auto run = std::make_shared<Run>(Run{newUuid(), target, {}, promise, 0, {}, {}, {}, false});
 
     std::optional<QString> preview;
     if (files.size() == 1 && files.front().fileType == FileType::text && files.front().bytes)
@@ -141,9 +141,9 @@ Future<Status> SendNotifier::startSession(const std::vector<CrossFile>& files, c
         file.asset = chosen.asset;
         file.path = chosen.path;
         file.bytes = chosen.bytes;
-        session.files.emplace_back(file.file.id, file);
         request.files.emplace_back(file.file.id, file.file);
-        run->fileOrder.push_back(file.file.id);
+        const QString id = file.file.id;
+        session.files.emplace_back(id, std::make_shared<const SendingFile>(std::move(file)));
     }
     run->offer = request.toJson();
     update([&](SendSessions sessions) {
@@ -219,12 +219,15 @@ void SendNotifier::acceptTokens(const std::shared_ptr<Run>& run, const FileToken
         return;
     }
 
+    QHash<QString, QString> granted;
+    for (const auto& [id, token] : tokens) granted.insert(id, token);
     updateSession(run->sessionId, [&](SendSessionState& s) {
         s.remoteSessionId = run->remoteSessionId;
-        for (auto& [id, file] : s.files) {
-            const auto granted = std::find_if(tokens.begin(), tokens.end(), [&](const auto& t) { return t.first == id; });
-            if (granted != tokens.end()) file.token = granted->second;
+        for (auto& [id, shared] : s.files) {
+            SendingFile file = *shared;
+            if (const auto token = granted.constFind(id); token != granted.constEnd()) file.token = *token;
             else file.status = FileStatus::skipped;
+            shared = std::make_shared<const SendingFile>(std::move(file));
         }
     });
 
@@ -251,26 +254,25 @@ void SendNotifier::acceptTokens(const std::shared_ptr<Run>& run, const FileToken
 // --- uploads
 
 void SendNotifier::uploadNext(const std::shared_ptr<Run>& run) {
-    while (run->next < run->fileOrder.size()) {
+    for (;;) {
         const SendSessionState* current = session(run->sessionId);
         // A session the sender removed or the receiver cancelled sends nothing more.
-        if (!current || current->status != SessionStatus::sending) break;
-        const QString& fileId = run->fileOrder[run->next];
-        const SendingFile* file = current->file(fileId);
-        if (!file || !file->token) {
+        if (!current || current->status != SessionStatus::sending || run->next >= current->files.size()) break;
+        if (!current->files[run->next].second->token) {
             ++run->next;
             continue;
         }
-        upload(run, fileId);
+        upload(run, run->next);
         return;
     }
     finishUploads(run);
 }
 
-void SendNotifier::upload(const std::shared_ptr<Run>& run, const QString& fileId) {
-    const SendingFile file = *session(run->sessionId)->file(fileId);
+void SendNotifier::upload(const std::shared_ptr<Run>& run, size_t index) {
+    const SendingFile file = *session(run->sessionId)->files.at(index).second;
+    const QString& fileId = file.file.id;
     log.info(QStringLiteral("Sending ") + file.file.fileName);
-    withFileStatus(run->sessionId, fileId, FileStatus::sending, std::nullopt);
+    withFileStatus(run->sessionId, index, FileStatus::sending, std::nullopt);
     const auto handle = std::make_shared<SendCancelHandle>();
     updateSession(run->sessionId, [&](SendSessionState& s) { s.cancelToken = handle; });
 
@@ -279,7 +281,7 @@ void SendNotifier::upload(const std::shared_ptr<Run>& run, const QString& fileId
     query.emplace_back(QStringLiteral("fileId"), fileId);
     query.emplace_back(QStringLiteral("token"), *file.token);
 
-    routeUrl(ApiRoute::upload, run->target, query, [this, run, file, handle](const QString& url) {
+    routeUrl(ApiRoute::upload, run->target, query, [this, run, index, file, handle](const QString& url) {
         ClientRequest request = ClientRequest::post(url);
         request.headers.emplace_back("Content-Type", file.file.lookupMime().toUtf8());
         // From disk in blocks, never whole; Content-Length is the size that was offered.
@@ -291,7 +293,7 @@ void SendNotifier::upload(const std::shared_ptr<Run>& run, const QString& fileId
         const QString fileId = file.file.id;
         handle->attach(services_.clients().transferClient->send(
             std::move(request), this,
-            [this, run, file](const ClientResult& result) {
+            [this, run, index, file](const ClientResult& result) {
                 const QString& id = file.file.id;
                 std::optional<QString> error;
                 if (result.ok()) {
@@ -302,7 +304,7 @@ void SendNotifier::upload(const std::shared_ptr<Run>& run, const QString& fileId
                     run->failedFile = true;
                     log.warning(QStringLiteral("Error while sending file ") + file.file.fileName, error);
                 }
-                withFileStatus(run->sessionId, id, error ? FileStatus::failed : FileStatus::finished, error);
+                withFileStatus(run->sessionId, index, error ? FileStatus::failed : FileStatus::finished, error);
                 recordAttempt(run, file);
             },
             [this, run, fileId, stopwatch](const HttpProgress& progress) {

@@ -69,8 +69,7 @@ private:
     struct Run;
 
     void updateSession(const QString& sessionId, const std::function<void(SendSessionState&)>& change);
-    void withFileStatus(const QString& sessionId, const QString& fileId, FileStatus status,
-                        std::optional<QString> errorMessage);
+    void withFileStatus(const QString& sessionId, size_t index, FileStatus status, std::optional<QString> errorMessage);
     void removeSession(const QString& sessionId);
     const SendSessionState* session(const QString& sessionId) const;
 
@@ -80,7 +79,7 @@ private:
     void onOfferAnswered(const std::shared_ptr<Run>& run, const ClientResult& result);
     void acceptTokens(const std::shared_ptr<Run>& run, const FileTokenMap& tokens);
     void uploadNext(const std::shared_ptr<Run>& run);
-    void upload(const std::shared_ptr<Run>& run, const QString& fileId);
+    void upload(const std::shared_ptr<Run>& run, size_t index);
     void recordAttempt(const std::shared_ptr<Run>& run, const SendingFile& attempted);
     void finishUploads(const std::shared_ptr<Run>& run);
     void recordCloudMessage(const std::shared_ptr<Run>& run);

@@ -43,6 +43,10 @@ struct SendingFile {
     QString toString() const;  // the token masked
 };
 
+// The offered files by file id, in the order chosen. Each file is shared between the copies of
+// its session until it changes, so replacing the session record stays cheap with many files.
+using SendingFileList = std::vector<std::pair<QString, std::shared_ptr<const SendingFile>>>;
+
 // One outgoing session, under its local id.
 struct SendSessionState {
     QString sessionId;
@@ -50,23 +54,22 @@ struct SendSessionState {
     bool background = false;
     SessionStatus status = SessionStatus::waiting;
     Device target;
-    std::vector<std::pair<QString, SendingFile>> files;  // by file id, in the order chosen
+    SendingFileList files;
     std::optional<qint64> startTime;
     std::optional<qint64> endTime;
     std::shared_ptr<SendCancelHandle> cancelToken;  // compared by identity
     std::optional<QString> errorMessage;           // why the offer failed
 
-    bool operator==(const SendSessionState&) const = default;
+    bool operator==(const SendSessionState& other) const;  // files by value
     QString toString() const;  // the remote session id masked
 
     const SendingFile* file(const QString& fileId) const;
-    // A copy with the file of that id changed by `change` (no change when the id is unknown).
+    // The file at `index` of the list changed by `change`.
     template <typename Change>
-    SendSessionState withFile(const QString& fileId, Change&& change) const {
-        SendSessionState copy = *this;
-        for (auto& [id, file] : copy.files)
-            if (id == fileId) change(file);
-        return copy;
+    void changeFileAt(size_t index, Change&& change) {
+        auto changed = std::make_shared<SendingFile>(*files.at(index).second);
+        change(*changed);
+        files.at(index).second = std::move(changed);
     }
 };
 

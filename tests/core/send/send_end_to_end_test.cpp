@@ -209,9 +209,9 @@ TEST_F(SendEndToEndTest, RefusalsAndCancelsOfARealReceiver) {
     ASSERT_TRUE(processEventsUntil([&] { return cancelled.has_value(); }, 20000));
     const SendSessionState session = onlySession();
     EXPECT_EQ(session.status, SessionStatus::canceledByReceiver);
-    EXPECT_EQ(session.files[0].second.status, FileStatus::failed);
-    EXPECT_EQ(session.files[1].second.status, FileStatus::queue);
-    EXPECT_EQ(session.files[2].second.status, FileStatus::queue);
+    EXPECT_EQ(session.files[0].second->status, FileStatus::failed);
+    EXPECT_EQ(session.files[1].second->status, FileStatus::queue);
+    EXPECT_EQ(session.files[2].second->status, FileStatus::queue);
     bool loggedCancel = false;
     for (const LogRecord& record : logs.records(QStringLiteral("Send")))
         loggedCancel = loggedCancel || record.message == QStringLiteral("Transfer was canceled.");

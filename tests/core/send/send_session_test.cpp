@@ -120,7 +120,7 @@ TEST_F(SendSessionTest, RefusedOrFailedOffersKeepTheSessionWithItsStatus) {
         if (c.status == SessionStatus::finishedWithErrors) {
             EXPECT_TRUE(session.errorMessage.has_value());
         }
-        EXPECT_EQ(session.files.front().second.status, FileStatus::queue);
+        EXPECT_EQ(session.files.front().second->status, FileStatus::queue);
         EXPECT_TRUE(receiver_.uploads.empty());
         EXPECT_EQ(screens_.opened.back().page, QStringLiteral("send"));
         sender_->closeSession(session.sessionId);
@@ -259,11 +259,11 @@ TEST_F(SendSessionTest, FilesTheReceiverDidNotAcceptAreSkipped) {
     EXPECT_EQ(session.status, SessionStatus::sending);
     EXPECT_EQ(session.remoteSessionId, QStringLiteral("s"));
     EXPECT_TRUE(session.startTime.has_value());
-    EXPECT_EQ(session.files[0].second.status, FileStatus::sending);
-    EXPECT_EQ(session.files[1].second.status, FileStatus::skipped);
-    EXPECT_FALSE(session.files[1].second.token.has_value());
-    EXPECT_EQ(session.files[2].second.status, FileStatus::queue);
-    EXPECT_EQ(session.files[2].second.token, QStringLiteral("t2"));
+    EXPECT_EQ(session.files[0].second->status, FileStatus::sending);
+    EXPECT_EQ(session.files[1].second->status, FileStatus::skipped);
+    EXPECT_FALSE(session.files[1].second->token.has_value());
+    EXPECT_EQ(session.files[2].second->status, FileStatus::queue);
+    EXPECT_EQ(session.files[2].second->token, QStringLiteral("t2"));
 
     receiver_.answerUpload = [](int) { return Response{}; };
     ASSERT_TRUE(await(sender_->cancelSession(session.sessionId)).ok());
@@ -292,10 +292,10 @@ TEST_F(SendSessionTest, AFailingFileDoesNotStopTheOthers) {
     const SendSessionState session = onlySession();
     EXPECT_EQ(session.status, SessionStatus::finishedWithErrors);
     EXPECT_TRUE(session.endTime.has_value());
-    EXPECT_EQ(session.files[0].second.status, FileStatus::finished);
-    EXPECT_EQ(session.files[1].second.status, FileStatus::failed);
-    EXPECT_EQ(session.files[1].second.errorMessage, QStringLiteral("[500] Could not save file"));
-    EXPECT_EQ(session.files[2].second.status, FileStatus::finished);
+    EXPECT_EQ(session.files[0].second->status, FileStatus::finished);
+    EXPECT_EQ(session.files[1].second->status, FileStatus::failed);
+    EXPECT_EQ(session.files[1].second->errorMessage, QStringLiteral("[500] Could not save file"));
+    EXPECT_EQ(session.files[2].second->status, FileStatus::finished);
     EXPECT_EQ(progress_.getFinishedCount(session.sessionId), 2);
     EXPECT_EQ(historyRows().size(), 3u);
     EXPECT_EQ(selection_->state().size(), 1u);  // kept
@@ -317,12 +317,12 @@ TEST_F(SendSessionTest, AFileThatChangedSizeSinceItWasChosenFailsAlone) {
     EXPECT_EQ(receiver_.uploads[0].body, "1234");
     const SendSessionState session = onlySession();
     EXPECT_EQ(session.status, SessionStatus::finishedWithErrors);
-    EXPECT_EQ(session.files[0].second.errorMessage,
+    EXPECT_EQ(session.files[0].second->errorMessage,
               *grown.path + QStringLiteral(" changed size since it was chosen: 4 bytes then, 6 bytes now"));
-    EXPECT_EQ(session.files[1].second.errorMessage,
+    EXPECT_EQ(session.files[1].second->errorMessage,
               *shrunk.path + QStringLiteral(" changed size since it was chosen: 4 bytes then, 2 bytes now"));
-    EXPECT_TRUE(session.files[2].second.errorMessage->contains(*gone.path));
-    EXPECT_EQ(session.files[3].second.status, FileStatus::finished);
+    EXPECT_TRUE(session.files[2].second->errorMessage->contains(*gone.path));
+    EXPECT_EQ(session.files[3].second->status, FileStatus::finished);
 }
 
 TEST_F(SendSessionTest, AVersionOnePeerGetsTheOldPathsAndForms) {
@@ -396,8 +396,8 @@ TEST_F(SendSessionTest, CancellingStopsTheUploadLoopAtOnce) {
             const SendSessionState session = onlySession();
             EXPECT_EQ(session.status, SessionStatus::canceledByReceiver);
             EXPECT_TRUE(session.endTime.has_value());
-            EXPECT_EQ(session.files[1].second.status, FileStatus::failed);
-            EXPECT_EQ(session.files[2].second.status, FileStatus::queue);
+            EXPECT_EQ(session.files[1].second->status, FileStatus::failed);
+            EXPECT_EQ(session.files[2].second->status, FileStatus::queue);
             ASSERT_TRUE(await(sender_->cancelSession(sessionId)).ok());
         }
         EXPECT_TRUE(sender_->state().empty());

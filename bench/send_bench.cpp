@@ -1,0 +1,233 @@
+// LAN transfer throughput: this program sends to its own receiving server over loopback, plain
+// and over TLS, one large file and many small ones, and prints MB/s, files/s and memory.
+//
+//   send_bench [large MiB] [small files] [small KiB]   (defaults 1024, 10000, 4)
+//
+// Memory: the resident size before the transfers and the peak during each (sender and receiver
+// share this process, so the figure covers both).
+#include "bench_support.h"
+#include "core/db/app_database.h"
+#include "core/db/message_entity_dao.h"
+#include "core/foundation/device_info.h"
+#include "core/lan/folder_listing.h"
+#include "core/lan/nearby_devices_notifier.h"
+#include "core/lan/progress_notifier.h"
+#include "core/lan/receive_history_notifier.h"
+#include "core/lan/receive_screens.h"
+#include "core/lan/send_history_notifier.h"
+#include "core/lan/send_notifier.h"
+#include "core/lan/server_notifier.h"
+#include "core/settings/file_secret_store.h"
+#include "core/settings/persistence_service.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace qm;
+using bench::check;
+using bench::wait;
+
+// A field of /proc/self/status in KiB.
+long statusKib(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    }
+    return -1;
+}
+
+// Restarts the peak resident size from the current one.
+void resetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+struct NoScreens : ReceiveScreens {
+    void openReceivePage() override {}
+    void openProgressPage(const QString&) override {}
+    void popTop() override {}
+};
+
+struct NoWindow : WindowControl {
+    bool isMinimized() const override { return false; }
+    bool isVisible() const override { return true; }
+    bool isFocused() const override { return true; }
+    Status showFromTray() override { return {}; }
+};
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+void writeFile(const QString& path, qint64 size) {
+    QFile out(path);
+    check(out.open(QIODevice::WriteOnly), "write a source file");
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32*>(block.data()), block.size() / 4);
+    for (qint64 left = size; left > 0; left -= block.size()) out.write(block.constData(), std::min<qint64>(left, block.size()));
+}
+
+class Bench {
+public:
+    explicit Bench(const QString& root) : root_(root) {
+        QDir().mkpath(root + QStringLiteral("/receiver"));
+        QDir().mkpath(root + QStringLiteral("/sender"));
+        PersistenceSetup setup;
+        setup.openSecretStore = [root]() -> Result<std::unique_ptr<SecretStore>> {
+            auto store = FileSecretStore::open(root + QStringLiteral("/secrets.json"));
+            if (!store) return store.error();
+            return std::unique_ptr<SecretStore>(std::move(store).value());
+        };
+        auto persistence = PersistenceService::initialize(setup);
+        check(persistence.ok(), "open the settings store");
+        persistence_ = std::move(persistence).value();
+        nearby_ = std::make_unique<NearbyDevicesNotifier>(*persistence_);
+        receiveHistory_ = std::make_unique<ReceiveHistoryNotifier>([] { return true; }, MessageEntityDao(receiverDb_));
+        sendHistory_ = std::make_unique<SendHistoryNotifier>([] { return true; }, MessageEntityDao(senderDb_));
+        identity_ = generateSecurityContext().value();
+        engine_ = std::make_shared<CurlEngine>(QStringLiteral("bench"));
+        clients_ = buildDioCollection(identity_, engine_, {}, {});
+
+        ReceiveServices receive;
+        receive.settings = [this] { return settings_; };
+        receive.deviceInfo = [] {
+            return DeviceInfoResult{QStringLiteral("sp_receiver"), DeviceType::desktop, QStringLiteral("Linux"),
+                                    QStringLiteral("receiver")};
+        };
+        receive.localIps = [] { return QStringList{QStringLiteral("127.0.0.1")}; };
+        receive.securityContext = [this] { return identity_; };
+        receive.randomAlias = [] { return QStringLiteral("Receiver"); };
+        receive.discoveryLog = [](const QString&) {};
+        receive.progress = &receiverProgress_;
+        receive.receiveHistory = receiveHistory_.get();
+        receive.nearbyDevices = nearby_.get();
+        receive.screens = &screens_;
+        receive.window = &window_;
+        server_ = std::make_unique<ServerNotifier>(receive);
+        server_->setListenAddress(QStringLiteral("127.0.0.1"));
+        settings_.quickSave = true;  // accepted at once
+        settings_.saveToHistory = true;
+
+        SendServices send;
+        send.ownDevice = [] {
+            Device self;
+            self.did = QStringLiteral("sp_sender");
+            self.ip = QStringLiteral("127.0.0.1");
+            self.version = QStringLiteral("2.0");
+            self.port = 53317;
+            self.alias = QStringLiteral("Sender");
+            return self;
+        };
+        send.clients = [this] { return clients_; };
+        send.progress = &senderProgress_;
+        send.history = sendHistory_.get();
+        sender_ = std::make_unique<SendNotifier>(send);
+    }
+
+    // Sends `files` to a fresh destination; the seconds it took and the peak resident KiB.
+    std::pair<double, long> run(const std::vector<CrossFile>& files, bool https, const QString& label) {
+        settings_.destination = root_ + QStringLiteral("/dest-") + label;
+        QDir().mkpath(*settings_.destination);
+        const quint16 port = freePort();
+        check(server_->restartServer(QStringLiteral("Receiver"), port, https).ok(), "start the receiver");
+        Device target;
+        target.did = QStringLiteral("sp_receiver");
+        target.ip = QStringLiteral("127.0.0.1");
+        target.version = QStringLiteral("2.0");
+        target.port = port;
+        target.https = https;
+        target.alias = QStringLiteral("Receiver");
+
+        resetPeak();
+        QElapsedTimer timer;
+        timer.start();
+        const Status sent = wait(sender_->startSession(files, target));
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        if (!sent.ok()) std::fprintf(stderr, "%s\n", qPrintable(sent.error().message));
+        check(sent.ok(), "send");
+        check(sender_->state().empty(), "the session finished");
+        qint64 arrived = 0;
+        for (QDirIterator it(*settings_.destination, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+            ++arrived;
+        check(arrived == static_cast<qint64>(files.size()), "every file arrived");
+        QDir(*settings_.destination).removeRecursively();
+        return {seconds, statusKib("VmHWM")};
+    }
+
+private:
+    QString root_;
+    AppDatabase receiverDb_{AppDatabase::Options{root_ + QStringLiteral("/receiver")}};
+    AppDatabase senderDb_{AppDatabase::Options{root_ + QStringLiteral("/sender")}};
+    std::unique_ptr<PersistenceService> persistence_;
+    std::unique_ptr<NearbyDevicesNotifier> nearby_;
+    std::unique_ptr<ReceiveHistoryNotifier> receiveHistory_;
+    std::unique_ptr<SendHistoryNotifier> sendHistory_;
+    ProgressNotifier receiverProgress_;
+    ProgressNotifier senderProgress_;
+    NoScreens screens_;
+    NoWindow window_;
+    SettingsState settings_;
+    StoredSecurityContext identity_;
+    std::shared_ptr<CurlEngine> engine_;
+    DioCollection clients_;
+    std::unique_ptr<ServerNotifier> server_;
+    std::unique_ptr<SendNotifier> sender_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const qint64 largeMib = argc > 1 ? std::stoll(argv[1]) : 1024;
+    const int smallCount = argc > 2 ? std::stoi(argv[2]) : 10000;
+    const qint64 smallKib = argc > 3 ? std::stoll(argv[3]) : 4;
+
+    QTemporaryDir root;
+    check(root.isValid(), "make a temporary folder");
+    // Settings, logs and databases of this run stay in the temporary folder.
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, root.path().toUtf8());
+    QCoreApplication app(argc, argv);
+
+    const QString large = root.filePath(QStringLiteral("large.bin"));
+    writeFile(large, largeMib << 20);
+    const QString folder = root.filePath(QStringLiteral("small"));
+    QDir().mkpath(folder);
+    for (int i = 0; i < smallCount; ++i) writeFile(folder + QStringLiteral("/f%1.bin").arg(i), smallKib << 10);
+    const std::vector<CrossFile> largeList{convertFilePath(large).value()};
+    const Result<std::vector<CrossFile>> smallList = readFolderEntries(folder);
+    check(smallList.ok(), "list the small files");
+
+    Bench bench(root.path());
+    const long idleKib = statusKib("VmRSS");
+    std::printf("resident at idle: %.1f MiB\n", idleKib / 1024.0);
+    for (const bool https : {false, true}) {
+        const char* scheme = https ? "HTTPS" : "HTTP";
+        const auto [largeSeconds, largePeak] = bench.run(largeList, https, QStringLiteral("large"));
+        std::printf("%-5s one file of %lld MiB: %.1f s, %.1f MB/s, peak resident %.1f MiB (+%.1f MiB)\n", scheme,
+                    static_cast<long long>(largeMib), largeSeconds, (largeMib << 20) / largeSeconds / 1e6,
+                    largePeak / 1024.0, (largePeak - idleKib) / 1024.0);
+        const auto [smallSeconds, smallPeak] = bench.run(*smallList, https, QStringLiteral("small"));
+        std::printf("%-5s %d files of %lld KiB: %.1f s, %.0f files/s, peak resident %.1f MiB (+%.1f MiB)\n", scheme,
+                    smallCount, static_cast<long long>(smallKib), smallSeconds, smallCount / smallSeconds,
+                    smallPeak / 1024.0, (smallPeak - idleKib) / 1024.0);
+    }
+    return 0;
+}
