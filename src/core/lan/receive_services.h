@@ -15,6 +15,7 @@ namespace qm {
 class CloudDevicesNotifier;
 class ImFileMsgProvider;
 class ImMsgProvider;
+class MessageRoutes;
 class NearbyDevicesNotifier;
 class ProgressNotifier;
 class ReceiveHistoryNotifier;
@@ -40,6 +41,7 @@ struct ReceiveServices {
     ProgressNotifier* progress = nullptr;
     ReceiveHistoryNotifier* receiveHistory = nullptr;
     NearbyDevicesNotifier* nearbyDevices = nullptr;
+    MessageRoutes* messageRoutes = nullptr;  // installed with the receive routes when given
     ReceiveScreens* screens = nullptr;
     WindowControl* window = nullptr;
     const UserProvider* user = nullptr;

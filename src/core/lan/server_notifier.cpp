@@ -1,6 +1,7 @@
 #include "core/lan/server_notifier.h"
 
 #include "core/foundation/logger.h"
+#include "core/lan/message_routes.h"
 #include "core/lan/receive_controller.h"
 
 namespace qm {
@@ -54,6 +55,7 @@ Result<std::optional<ServerState>> ServerNotifier::startServer(const QString& al
     auto router = std::make_shared<HttpRouter>();
     receiveController_->installRoutes(*router, ReceiveController::Own{ownAlias, identity.certificateHash, https, port,
                                                                      services_.settings().showToken});
+    if (services_.messageRoutes) services_.messageRoutes->installRoutes(*router);
 
     log.info(QStringLiteral("Starting server..."));
     HttpServerConfig config;

@@ -1,0 +1,144 @@
+#include "core/lan/message_routes.h"
+
+#include "core/account/user_provider.h"
+#include "core/cloud/cloud_message_store.h"
+#include "core/cloud/direct_message_entry.h"
+#include "core/foundation/logger.h"
+#include "core/lan/api_route.h"
+#include "core/lan/connect_dto.h"
+#include "core/lan/server_utils.h"
+
+#include <QUuid>
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("ReceiveController"));
+
+void answerServerError(HttpExchange& exchange) { exchange.respond(HttpResponse::text(500, "Internal Server Error")); }
+
+// The body of a message route: a message entry whose "status" (which must be there) becomes 1.
+Result<DirectMessageEntry> readMessage(const Result<QByteArray>& body) {
+    if (!body) return body.error();
+    const Result<OrderedJson> json = parseJsonObject(*body);
+    if (!json) return json.error();
+    if (!json->contains("status")) return Error{QStringLiteral("DirectMessageEntry: \"status\" is missing")};
+    OrderedJson received = *json;
+    received["status"] = 1;
+    return DirectMessageEntry::fromJson(received);
+}
+
+}  // namespace
+
+void MessageRoutes::installRoutes(HttpRouter& router) {
+    router.post(apiRouteV2(ApiRoute::directMessage), [this](const ExchangePtr& ex) { directMessageHandler(ex); });
+    router.post(apiRouteV2(ApiRoute::syncClipboard), [this](const ExchangePtr& ex) { syncClipboardHandler(ex); });
+    router.post(apiRouteV2(ApiRoute::connect), [this](const ExchangePtr& ex) { connectHandler(ex); });
+    router.post(apiRouteV2(ApiRoute::isConnect), [this](const ExchangePtr& ex) { isConnectHandler(ex); });
+    router.post(apiRouteV2(ApiRoute::requestClipboardSetting), [this](const ExchangePtr& ex) { requestClipboardSetting(ex); });
+}
+
+void MessageRoutes::directMessageHandler(const ExchangePtr& ex) {
+    ex->readBody([this, ex](Result<QByteArray> body) {
+        const Result<DirectMessageEntry> entry = readMessage(body);
+        if (!entry) return answerServerError(*ex);
+        switch (entry->messageType) {
+        case DirectMessageEntry::clipboard:
+            services_.handleReceiveClipboardMessage(*entry).then(this, [ex](const Status& handled) {
+                if (!handled) return answerServerError(*ex);
+                ServerUtils::responseJson(*ex, 200);
+            });
+            return;
+        case DirectMessageEntry::text:
+            return receiveText(ex, *entry);
+        default:
+            return ServerUtils::responseJson(*ex, 200);
+        }
+    });
+}
+
+void MessageRoutes::receiveText(const ExchangePtr& ex, const DirectMessageEntry& entry) {
+    services_.copyToClipboard(entry.data, false).then(this, [this, ex, entry](bool) {
+        services_.addDirectMessage(entry).then(this, [this, ex, entry](const Status& added) {
+            if (!added) return answerServerError(*ex);
+            if (!services_.user || !services_.user->isLogined()) return ServerUtils::responseJson(*ex, 200);
+            saveCloudText(entry, [ex](const Status& saved) {
+                if (!saved) return answerServerError(*ex);
+                ServerUtils::responseJson(*ex, 200);
+            });
+        });
+    });
+}
+
+void MessageRoutes::saveCloudText(const DirectMessageEntry& entry, std::function<void(Status)> done) {
+    if (!services_.messages) return done({});
+    const QString ownDid = services_.ownDevice().did.value_or(QString());
+    CloudMsgData message;
+    message.msgId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    message.msgType = 0;
+    message.sourceType = 1;
+    message.msgData = entry.data;
+    message.timestamp = QDateTime::currentDateTime();
+    message.senderDeviceId = entry.senderDeviceId;
+    message.receiverDeviceId = ownDid;
+    message.chatSearchKey = generateConversationKey(entry.senderDeviceId, ownDid);
+    services_.messages->saveMsg(services_.user->getUserId(), message, true, 1).then(this, std::move(done));
+}
+
+void MessageRoutes::syncClipboardHandler(const ExchangePtr& ex) {
+    ex->readBody([this, ex](Result<QByteArray> body) {
+        const Result<DirectMessageEntry> entry = readMessage(body);
+        if (!entry) return answerServerError(*ex);
+        if (entry->messageType != DirectMessageEntry::clipboard) return ServerUtils::responseJson(*ex, 200);
+        if (!services_.isDeviceDidClipboardEnabled(entry->senderDeviceId)) {
+            log.info(QStringLiteral("接收到剪贴板消息，但不接收对方设备的剪贴板，拒收"));
+            return ServerUtils::responseMessage(*ex, 201, QStringLiteral("接收到剪贴板信息，被对方设备拒收"));
+        }
+        if (!services_.autoSyncClipboard()) {
+            log.info(QStringLiteral("本设备不接收任何剪贴板同步消息，总开关关闭，拒收"));
+            return ServerUtils::responseMessage(*ex, 203, QStringLiteral("对方设备未开启剪贴板同步功能，被对方设备拒收"));
+        }
+        services_.handleReceiveClipboardMessage(*entry).then(this, [ex](const Status& handled) {
+            if (!handled) return answerServerError(*ex);
+            ServerUtils::responseJson(*ex, 200);
+        });
+    });
+}
+
+void MessageRoutes::connectHandler(const ExchangePtr& ex) {
+    ex->readBody([this, ex](Result<QByteArray> body) {
+        const Result<OrderedJson> json = body ? parseJsonObject(*body) : Result<OrderedJson>(body.error());
+        const Result<ConnectDto> request = json ? ConnectDto::fromJson(*json) : Result<ConnectDto>(json.error());
+        if (!request) return answerServerError(*ex);
+        // The caller is registered as it describes itself, not at the request's address.
+        if (!services_.registerDevice(request->device)) return answerServerError(*ex);
+        ServerUtils::responseJson(*ex, 200, ConnectDto{services_.ownDevice(), request->connectionType}.toJson());
+    });
+}
+
+void MessageRoutes::isConnectHandler(const ExchangePtr& ex) {
+    ServerUtils::responseJson(*ex, 200, OrderedJson{{"is-connect", true}});
+}
+
+void MessageRoutes::requestClipboardSetting(const ExchangePtr& ex) {
+    ex->readBody([this, ex](Result<QByteArray> body) {
+        const Result<OrderedJson> json = body ? parseJsonObject(*body) : Result<OrderedJson>(body.error());
+        if (!json) return answerServerError(*ex);
+        JsonFields fields(*json, QStringLiteral("ClipboardSettingRequest"));
+        const QString alias = fields.requiredText("alias");
+        const QString did = fields.requiredText("did");
+        const bool enabled = fields.requiredBool("clipboardEnabled");
+        if (fields.failed()) return answerServerError(*ex);
+        const auto store = [this, ex, did](bool allowed) {
+            services_.enableDeviceSyncClipboard(did, allowed).then(this, [ex, allowed](const Status& stored) {
+                if (!stored) return answerServerError(*ex);
+                ServerUtils::responseJson(*ex, 200, OrderedJson{{"allowed", allowed}});
+            });
+        };
+        if (!enabled) return store(false);
+        services_.askPermission(alias + QStringLiteral(" 请求剪贴板自动同步"), QStringLiteral("允许后，这两个剪贴板将会自动同步"))
+            .then(this, store);
+    });
+}
+
+}  // namespace qm

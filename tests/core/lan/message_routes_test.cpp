@@ -1,0 +1,300 @@
+#include "core/account/user_provider.h"
+#include "core/cloud/cloud_message_store.h"
+#include "core/cloud/direct_message_entry.h"
+#include "core/lan/connect_dto.h"
+#include "core/lan/message_routes.h"
+#include "core/net/dio_collection.h"
+#include "core/net/http_server.h"
+#include "support/event_loop.h"
+#include "support/qt_print.h"
+#include "support/test_http_server.h"
+
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+template <typename T>
+Future<T> ready(T value) {
+    auto [future, promise] = Future<T>::make();
+    promise.set(std::move(value));
+    return future;
+}
+
+class FakeUser : public UserProvider {
+public:
+    bool isLogined() const override { return signedIn; }
+    qint64 getUserId() const override { return 42; }
+    bool signedIn = false;
+};
+
+class FakeMessages : public ImMsgProvider {
+public:
+    Future<Status> saveMsg(qint64 userId, const CloudMsgData& message, bool first, int status) override {
+        saved.push_back({userId, message, first, status});
+        return ready(Status{});
+    }
+    struct Saved {
+        qint64 userId;
+        CloudMsgData message;
+        bool first;
+        int status;
+    };
+    std::vector<Saved> saved;
+};
+
+// The routes on a real server on loopback, with the clipboard, conversation and pairing sides
+// recorded by fakes.
+class MessageRoutesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MessageRouteServices services;
+        services.copyToClipboard = [this](const QString& text, bool keepWatching) {
+            copied.emplace_back(text, keepWatching);
+            return ready(true);
+        };
+        services.handleReceiveClipboardMessage = [this](const DirectMessageEntry& entry) {
+            clipboardEntries.push_back(entry);
+            return ready(Status{});
+        };
+        services.addDirectMessage = [this](const DirectMessageEntry& entry) {
+            directMessages.push_back(entry);
+            return ready(Status{});
+        };
+        services.isDeviceDidClipboardEnabled = [this](const std::optional<QString>& did) {
+            return did && allowedDids.contains(*did);
+        };
+        services.enableDeviceSyncClipboard = [this](const QString& did, bool allowed) {
+            pairings.emplace_back(did, allowed);
+            return ready(Status{});
+        };
+        services.autoSyncClipboard = [this] { return syncSwitch; };
+        services.registerDevice = [this](const Device& device) {
+            registered.push_back(device);
+            return Status{};
+        };
+        services.ownDevice = [] {
+            Device own;
+            own.did = QStringLiteral("sp_me");
+            own.ip = QStringLiteral("127.0.0.1");
+            own.version = QStringLiteral("2.0");
+            own.port = 53317;
+            own.fingerprint = QStringLiteral("MYFP");
+            own.alias = QStringLiteral("Me");
+            return own;
+        };
+        services.askPermission = [this](const QString& title, const QString& text) {
+            questions.emplace_back(title, text);
+            return ready(userAllows);
+        };
+        services.user = &user;
+        services.messages = &messages;
+        routes = std::make_unique<MessageRoutes>(std::move(services));
+        auto router = std::make_shared<HttpRouter>();
+        routes->installRoutes(*router);
+        HttpServerConfig config;
+        config.address = QStringLiteral("127.0.0.1");
+        auto started = HttpServer::start(config, router, routes.get());
+        ASSERT_TRUE(started.ok()) << started.error().message.toStdString();
+        server = std::move(started).value();
+    }
+
+    ClientResponse post(const char* route, const QByteArray& body) {
+        const QString url = QStringLiteral("http://127.0.0.1:%1/api/parcelnet/v2/%2").arg(server->port()).arg(QString::fromLatin1(route));
+        std::optional<ClientResponse> response;
+        dio.messageClient->send(ClientRequest::post(url, body, "application/json"), routes.get(), [&](const ClientResult& result) {
+            const ClientResponse* any = result.anyResponse();
+            response = any ? *any : ClientResponse{};
+        });
+        EXPECT_TRUE(test::processEventsUntil([&] { return response.has_value(); }));
+        return response.value_or(ClientResponse{});
+    }
+
+    static QByteArray message(int type, const QString& data = QStringLiteral("hello"), bool withStatus = true) {
+        DirectMessageEntry entry;
+        entry.id = QStringLiteral("m1");
+        entry.messageType = type;
+        entry.data = data;
+        entry.senderAlias = QStringLiteral("Peer");
+        entry.senderDeviceId = QStringLiteral("sp_peer");
+        entry.receiverDeviceId = QStringLiteral("sp_me");
+        entry.status = -1;
+        entry.timestamp = QDateTime::currentDateTime();
+        OrderedJson json = entry.toJson();
+        if (!withStatus) json.erase("status");
+        return jsonBytes(json);
+    }
+
+    static OrderedJson json(const ClientResponse& response) {
+        const Result<OrderedJson> parsed = parseJsonObject(response.body);
+        return parsed ? *parsed : OrderedJson();
+    }
+
+    DioCollection dio = buildDioCollection(test::sharedTestIdentity(), std::make_shared<CurlEngine>(QStringLiteral("t")), {}, {});
+    FakeUser user;
+    FakeMessages messages;
+    std::unique_ptr<MessageRoutes> routes;
+    std::unique_ptr<HttpServer> server;
+    std::vector<std::pair<QString, bool>> copied;
+    std::vector<DirectMessageEntry> clipboardEntries;
+    std::vector<DirectMessageEntry> directMessages;
+    std::vector<std::pair<QString, bool>> pairings;
+    std::vector<Device> registered;
+    std::vector<std::pair<QString, QString>> questions;
+    QSet<QString> allowedDids;
+    bool syncSwitch = true;
+    bool userAllows = true;
+};
+
+TEST_F(MessageRoutesTest, TextMessageIsCopiedStoredAndRecordedWhenSignedIn) {
+    for (const bool signedIn : {false, true}) {
+        user.signedIn = signedIn;
+        directMessages.clear();
+        messages.saved.clear();
+        const ClientResponse response = post("direct-message", message(DirectMessageEntry::text));
+        EXPECT_EQ(response.status, 200);
+        EXPECT_EQ(json(response), OrderedJson::object());
+        ASSERT_EQ(directMessages.size(), 1u);
+        EXPECT_EQ(directMessages[0].status, 1);  // taken as delivered whatever the sender wrote
+        EXPECT_EQ(messages.saved.size(), signedIn ? 1u : 0u);
+    }
+    EXPECT_EQ(copied, (std::vector<std::pair<QString, bool>>{{QStringLiteral("hello"), false}, {QStringLiteral("hello"), false}}));
+    const FakeMessages::Saved& saved = messages.saved.at(0);
+    EXPECT_EQ(saved.userId, 42);
+    EXPECT_TRUE(saved.first);
+    EXPECT_EQ(saved.status, 1);
+    EXPECT_EQ(saved.message.msgType, 0);
+    EXPECT_EQ(saved.message.sourceType, 1);
+    EXPECT_EQ(saved.message.msgData, QStringLiteral("hello"));
+    EXPECT_EQ(saved.message.senderDeviceId, QStringLiteral("sp_peer"));
+    EXPECT_EQ(saved.message.receiverDeviceId, QStringLiteral("sp_me"));
+    EXPECT_EQ(saved.message.chatSearchKey, generateConversationKey(QStringLiteral("sp_peer"), QStringLiteral("sp_me")));
+    EXPECT_TRUE(clipboardEntries.empty());
+}
+
+TEST_F(MessageRoutesTest, ClipboardTextOnTheMessageRouteSkipsPairingAndSwitch) {
+    syncSwitch = false;  // and the peer is not paired
+    EXPECT_EQ(post("direct-message", message(DirectMessageEntry::clipboard)).status, 200);
+    EXPECT_EQ(clipboardEntries.size(), 1u);
+    EXPECT_TRUE(directMessages.empty());
+    EXPECT_EQ(post("direct-message", message(7)).status, 200);  // another kind: nothing done
+    EXPECT_EQ(clipboardEntries.size(), 1u);
+    EXPECT_TRUE(directMessages.empty());
+}
+
+TEST_F(MessageRoutesTest, ClipboardPushIsTakenOnlyFromPairedPeersWithTheSwitchOn) {
+    const struct {
+        const char* name;
+        int type;
+        bool paired;
+        bool switchOn;
+        int status;
+        const char* message;
+        bool applied;
+    } cases[] = {
+        {"unpaired", DirectMessageEntry::clipboard, false, true, 201, "接收到剪贴板信息，被对方设备拒收", false},
+        {"unpaired, switch off", DirectMessageEntry::clipboard, false, false, 201, "接收到剪贴板信息，被对方设备拒收", false},
+        {"switch off", DirectMessageEntry::clipboard, true, false, 203, "对方设备未开启剪贴板同步功能，被对方设备拒收", false},
+        {"paired and on", DirectMessageEntry::clipboard, true, true, 200, nullptr, true},
+        {"a text message", DirectMessageEntry::text, true, true, 200, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        clipboardEntries.clear();
+        allowedDids = c.paired ? QSet<QString>{QStringLiteral("sp_peer")} : QSet<QString>{};
+        syncSwitch = c.switchOn;
+        const ClientResponse response = post("sync-clipboard", message(c.type));
+        EXPECT_EQ(response.status, c.status) << c.name;
+        const OrderedJson expected = c.message ? OrderedJson{{"message", c.message}} : OrderedJson::object();
+        EXPECT_EQ(json(response), expected) << c.name;
+        EXPECT_EQ(clipboardEntries.size(), c.applied ? 1u : 0u) << c.name;
+    }
+    EXPECT_TRUE(copied.empty());
+    EXPECT_TRUE(directMessages.empty());
+}
+
+TEST_F(MessageRoutesTest, MalformedBodiesGetTheGenericErrorAndNothingIsDone) {
+    const QByteArray noStatus = message(DirectMessageEntry::text, QStringLiteral("x"), false);
+    const struct {
+        const char* route;
+        QByteArray body;
+    } cases[] = {
+        {"direct-message", noStatus},
+        {"direct-message", "not json"},
+        {"direct-message", R"([1,2])"},
+        {"direct-message", R"({"status":0})"},
+        {"sync-clipboard", noStatus},
+        {"sync-clipboard", QByteArray("\xff\xfe\x00", 3)},
+        {"connect", R"({"device":{}})"},
+        {"connect", ""},
+        {"request-clipboard-setting", R"({"alias":"A","did":"d"})"},
+        {"request-clipboard-setting", R"({"alias":"A","did":5,"clipboardEnabled":true})"},
+        {"request-clipboard-setting", R"({"alias":"A","did":"d","clipboardEnabled":"yes"})"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(post(c.route, c.body).status, 500) << c.route << " " << c.body.toStdString();
+    EXPECT_TRUE(copied.empty());
+    EXPECT_TRUE(directMessages.empty());
+    EXPECT_TRUE(clipboardEntries.empty());
+    EXPECT_TRUE(registered.empty());
+    EXPECT_TRUE(pairings.empty());
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(post("is-connect", "").status, 200);  // the server goes on serving
+}
+
+TEST_F(MessageRoutesTest, ConnectRegistersTheCallerAsItDescribesItself) {
+    Device caller;
+    caller.did = QStringLiteral("sp_peer");
+    caller.ip = QStringLiteral("10.77.0.99");  // not the address the request comes from
+    caller.version = QStringLiteral("2.0");
+    caller.port = 4000;
+    caller.fingerprint = QStringLiteral("PEERFP");
+    caller.alias = QStringLiteral("Peer");
+    const ClientResponse response = post("connect", jsonBytes(ConnectDto{caller, ConnectionType::qrScan}.toJson()));
+    EXPECT_EQ(response.status, 200);
+    ASSERT_EQ(registered.size(), 1u);
+    EXPECT_EQ(registered[0], caller);
+    const ConnectDto answer = ConnectDto::fromJson(json(response)).value();
+    EXPECT_EQ(answer.connectionType, ConnectionType::qrScan);
+    EXPECT_EQ(answer.device.did, QStringLiteral("sp_me"));
+}
+
+TEST_F(MessageRoutesTest, IsConnectAnswersAnyPost) {
+    for (const QByteArray& body : {QByteArray(), QByteArray("garbage"), QByteArray(R"({"x":1})")}) {
+        const ClientResponse response = post("is-connect", body);
+        EXPECT_EQ(response.status, 200);
+        EXPECT_EQ(json(response), (OrderedJson{{"is-connect", true}}));
+    }
+}
+
+TEST_F(MessageRoutesTest, PairingRequestAsksOnlyToEnableAndStoresTheChoice) {
+    const struct {
+        const char* name;
+        bool enable;
+        bool userAllows;
+        bool allowed;
+        bool asked;
+    } cases[] = {
+        {"enable, allowed", true, true, true, true},
+        {"enable, refused", true, false, false, true},
+        {"disable", false, true, false, false},
+    };
+    for (const auto& c : cases) {
+        pairings.clear();
+        questions.clear();
+        userAllows = c.userAllows;
+        const OrderedJson body{{"alias", "Peer"}, {"did", "sp_peer"}, {"clipboardEnabled", c.enable}};
+        const ClientResponse response = post("request-clipboard-setting", jsonBytes(body));
+        EXPECT_EQ(response.status, 200) << c.name;
+        EXPECT_EQ(json(response), (OrderedJson{{"allowed", c.allowed}})) << c.name;
+        EXPECT_EQ(pairings, (std::vector<std::pair<QString, bool>>{{QStringLiteral("sp_peer"), c.allowed}})) << c.name;
+        if (c.asked) {
+            EXPECT_EQ(questions, (std::vector<std::pair<QString, QString>>{
+                                     {QStringLiteral("Peer 请求剪贴板自动同步"), QStringLiteral("允许后，这两个剪贴板将会自动同步")}}))
+                << c.name;
+        } else {
+            EXPECT_TRUE(questions.empty()) << c.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qm
