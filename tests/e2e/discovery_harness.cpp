@@ -1,0 +1,133 @@
+// A headless peer for the discovery tests: the LAN server's info and register routes, the
+// multicast listener and the subnet scan over the real core, printing what it hears.
+//
+//   discovery_harness --alias A --ms 4000 [--no-server] [--no-listen] [--scan-only IP]
+//
+// Every discovery log line is printed as "LOG <line>"; at the end each known device as
+// "DEVICE <alias> <ip>". Runs only inside lan-sandbox hosts.
+#include "core/foundation/device_info.h"
+#include "core/foundation/thread_bridge.h"
+#include "core/lan/multicast_service.h"
+#include "core/lan/nearby_devices_notifier.h"
+#include "core/lan/network_state_notifier.h"
+#include "core/lan/receive_services.h"
+#include "core/lan/security_context.h"
+#include "core/lan/server_notifier.h"
+#include "core/net/dio_collection.h"
+#include "core/settings/file_secret_store.h"
+#include "core/settings/persistence_service.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void print(const QString& line) {
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QString argument(const QStringList& args, const QString& name, const QString& fallback = {}) {
+    const qsizetype at = args.indexOf(name);
+    return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace qm;
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString alias = argument(args, QStringLiteral("--alias"), QStringLiteral("peer"));
+    const int runMs = argument(args, QStringLiteral("--ms"), QStringLiteral("4000")).toInt();
+    const bool withServer = !args.contains(QStringLiteral("--no-server"));
+    const bool listen = !args.contains(QStringLiteral("--no-listen"));
+    const QString scanOnly = argument(args, QStringLiteral("--scan-only"));
+
+    PersistenceSetup setup;
+    setup.openSecretStore = []() -> Result<std::unique_ptr<SecretStore>> {
+        auto store = FileSecretStore::open(QDir::home().filePath(QStringLiteral("secrets.json")));
+        if (!store) return store.error();
+        return std::unique_ptr<SecretStore>(std::move(store).value());
+    };
+    auto persistence = PersistenceService::initialize(setup);
+    if (!persistence) {
+        print(QStringLiteral("ERROR settings: ") + persistence.error().message);
+        return 2;
+    }
+    const StoredSecurityContext identity = generateSecurityContext().value();
+    SettingsState settings;
+    settings.alias = alias;
+    settings.port = 53317;
+    settings.multicastGroup = QStringLiteral("224.0.0.167");
+    const DeviceInfoResult info{QStringLiteral("sp_") + alias, DeviceType::desktop, QStringLiteral("Linux"), alias};
+    const auto localIps = [] { return readNetworkInterfaces().addresses; };
+    const auto log = [](const QString& line) { print(QStringLiteral("LOG ") + line); };
+    const DioCollection dio = buildDioCollection(identity, std::make_shared<CurlEngine>(QStringLiteral("h")), {}, {});
+
+    std::unique_ptr<ServerNotifier> server;
+    std::unique_ptr<NearbyDevicesNotifier> nearby;
+    MulticastEnvironment environment;
+    environment.settings = [&] { return settings; };
+    environment.alias = [&] { return alias; };
+    environment.fingerprint = [&] { return identity.certificateHash; };
+    environment.runningServer = [&]() -> std::optional<OwnServerFacts> {
+        if (!server || !server->state()) return std::nullopt;
+        return OwnServerFacts{server->state()->port, server->state()->https, false};
+    };
+    environment.localIps = localIps;
+    environment.clients = [&]() -> const DioCollection& { return dio; };
+    environment.discoveryLog = log;
+    environment.registerDevice = [&](const Device& device) { return nearby->registerDevice(device); };
+    environment.enableDeviceSyncClipboard = [](const QString&, bool) {
+        auto [future, promise] = Future<Status>::make();
+        promise.set(Status{});
+        return future;
+    };
+    MulticastService multicast(environment, info);
+    nearby = std::make_unique<NearbyDevicesNotifier>(**persistence,
+                                                     NearbyDiscovery{dio.discoveryClient, identity.certificateHash, &multicast, log});
+
+    ReceiveServices services;
+    services.settings = [&] { return settings; };
+    services.deviceInfo = [&] { return info; };
+    services.localIps = localIps;
+    services.securityContext = [&] { return identity; };
+    services.randomAlias = [&] { return alias; };
+    services.discoveryLog = log;
+    services.notifySenderCancel = [](const Device&, const QString&) {};
+    services.cancelSendSessionByReceiver = [](const QString&, const QString&) { return false; };
+    services.nearbyDevices = nearby.get();
+    server = std::make_unique<ServerNotifier>(services);
+    if (withServer) {
+        if (const auto started = server->startServer(alias, settings.port, false); !started) {
+            print(QStringLiteral("ERROR server: ") + started.error().message);
+            return 2;
+        }
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    if (listen) nearby->startMulticastListener();
+    if (!scanOnly.isEmpty())
+        nearby->startScan(scanOnly, settings.port, false, [&](const Status& outcome) {
+            print(QStringLiteral("SCAN %1 ms %2").arg(clock.elapsed()).arg(outcome.ok() ? QStringLiteral("ok") : outcome.error().message));
+        });
+    // Reports when the first peer is known, for the start-up figure of the benchmark.
+    QObject::connect(nearby.get(), &NotifierSignals::changed, &app, [&] {
+        static bool reported = false;
+        if (!reported && !nearby->getDevices().empty()) {
+            reported = true;
+            print(QStringLiteral("FIRST %1 ms").arg(clock.elapsed()));
+        }
+    });
+    QTimer::singleShot(runMs, &app, [&] {
+        for (const Device& device : nearby->getDevices()) print(QStringLiteral("DEVICE %1 %2").arg(device.alias, device.ip));
+        app.quit();
+    });
+    return app.exec();
+}

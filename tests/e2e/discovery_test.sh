@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Headless peers in a private network: two find each other by multicast and answer over HTTP;
+# a peer without a server gets the datagram answer; a peer that never joins the group finds the
+# others by subnet scan. Skipped (77) without lan-sandbox, root or the ip command.
+set -uo pipefail
+harness=$1
+sandbox=${2:-}
+[[ -x $sandbox ]] || { echo "lan-sandbox not found: skipped"; exit 77; }
+[[ $(id -u) == 0 ]] || { echo "not root: skipped"; exit 77; }
+command -v ip >/dev/null || { echo "no ip command: skipped"; exit 77; }
+
+prefix=qd$((RANDOM % 90 + 10))
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local rc=$?
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+  "$sandbox" down "$prefix" >/dev/null 2>&1
+  rm -rf "$work"
+  exit "$rc"
+}
+trap cleanup EXIT
+"$sandbox" up 3 "$prefix" >/dev/null || { echo "FAIL: lan-sandbox up"; exit 1; }
+
+# peer HOST NAME ARGS...: starts the harness in host HOST with a fresh home; output in NAME.log.
+peer() {
+  local host=$1 name=$2
+  shift 2
+  local home=$work/$name-home
+  mkdir -p "$home"
+  "$sandbox" exec "$prefix-$host" -- env HOME="$home" XDG_DATA_HOME="$home/.local/share" \
+    XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" ASAN_OPTIONS=detect_leaks=0 \
+    timeout -s TERM 60 "$harness" --alias "$name" "$@" >"$work/$name.log" 2>&1 &
+  pids+=($!)
+}
+finish() { for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done; pids=(); }
+fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; cat "$f"; done; exit 1; }
+expect() { grep -qF -- "$2" "$work/$1.log" || fail "$1 never showed: $2"; }
+refuse() { ! grep -qF -- "$2" "$work/$1.log" || fail "$1 showed: $2"; }
+
+# 1. Both run servers: each lists the other, announcements are answered over HTTP.
+peer 1 a1 --ms 4000
+peer 2 b1 --ms 4000
+finish
+expect a1 "DEVICE b1 10.77.0.12"
+expect b1 "DEVICE a1 10.77.0.11"
+grep -qE 'Announcement of (a1|b1) .* via TCP' "$work/a1.log" "$work/b1.log" || fail "no HTTP answer"
+refuse a1 "DEVICE a1"
+
+# 2. The announcer runs no server: its register route cannot answer, so the listener answers by datagram.
+peer 2 b2 --ms 5000
+sleep 1
+peer 1 a2 --ms 4000 --no-server
+finish
+expect b2 "[RESPONSE/UDP] Announcement of a2 (10.77.0.11, model: Linux) with UDP because TCP failed"
+expect a2 "DEVICE b2 10.77.0.12"
+refuse a2 "[RESPONSE/TCP]"
+
+# 3. No multicast on the third host: it neither joins nor announces, and its scan finds the others.
+peer 1 a3 --ms 20000
+peer 2 b3 --ms 20000
+sleep 3  # the peers' servers are up before the scan reaches their addresses
+peer 3 c3 --ms 18000 --no-listen --scan-only 10.77.0.13
+finish
+expect c3 "DEVICE a3 10.77.0.11"
+expect c3 "DEVICE b3 10.77.0.12"
+expect c3 "[DISCOVER/TCP] a3 (10.77.0.11, model: Linux)"
+grep -q '^SCAN [0-9]* ms ok' "$work/c3.log" || fail "the scan did not end"
+refuse a3 "DEVICE c3"
+refuse c3 "[ANNOUNCE/UDP]"
+echo "discovery end-to-end: ok"
