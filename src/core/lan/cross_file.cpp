@@ -30,6 +30,18 @@ size_t qHash(const CrossFile& file, size_t seed) {
     return combine(seed, file.lastModifiedMilli.value_or(0));
 }
 
+FileDto toFileDto(const CrossFile& file, const QString& id, const std::optional<QString>& preview, bool legacy) {
+    FileDto dto;
+    dto.id = id;
+    dto.fileName = file.name;
+    dto.size = file.size;
+    dto.fileType = file.fileType;
+    dto.preview = preview;
+    dto.lastModifiedMilli = file.lastModifiedMilli;
+    dto.legacy = legacy;
+    return dto;
+}
+
 std::optional<qint64> getFileLastModifiedMilli(const std::optional<QString>& path) {
     if (!path) return std::nullopt;
     const QFileInfo info(*path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/foundation/result.h"
+#include "core/lan/file_dto.h"
 #include "core/lan/file_type.h"
 
 #include <QByteArray>
@@ -30,6 +31,9 @@ struct CrossFile {
 };
 
 size_t qHash(const CrossFile& file, size_t seed = 0);
+
+// The wire description of a chosen entry, offered under `id`; no hash.
+FileDto toFileDto(const CrossFile& file, const QString& id, const std::optional<QString>& preview, bool legacy);
 
 // The modification time of the file at `path` in milliseconds since the epoch; none when there
 // is no path, no such file or no readable time.

@@ -84,7 +84,8 @@ OrderedJson ReceiveController::infoJson(const Own& own, bool withAddresses) cons
     dto.deviceModel = info.deviceModel;
     dto.deviceType = info.deviceType;
     dto.fingerprint = own.fingerprint;
-    dto.download = false;  // web share is not served by this build
+    const auto& state = utils_.getStateOrNull();
+    dto.download = state && state->webSendState.has_value();
     dto.did = info.deviceId;
     if (withAddresses) dto.allIps = services_.localIps();
     return dto.toJson();

@@ -131,13 +131,7 @@ Future<Status> SendNotifier::startSession(const std::vector<CrossFile>& files, c
     request.info = InfoRegisterDto::fromDevice(services_.ownDevice());
     for (const CrossFile& chosen : files) {
         SendingFile file;
-        file.file.id = newUuid();
-        file.file.fileName = chosen.name;
-        file.file.size = chosen.size;
-        file.file.fileType = chosen.fileType;
-        file.file.preview = preview;
-        file.file.lastModifiedMilli = chosen.lastModifiedMilli;
-        file.file.legacy = target.version == u"1.0";
+        file.file = toFileDto(chosen, newUuid(), preview, target.version == u"1.0");
         file.asset = chosen.asset;
         file.path = chosen.path;
         file.bytes = chosen.bytes;

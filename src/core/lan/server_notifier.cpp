@@ -3,6 +3,7 @@
 #include "core/foundation/logger.h"
 #include "core/lan/message_routes.h"
 #include "core/lan/receive_controller.h"
+#include "core/lan/send_controller.h"
 
 namespace qm {
 namespace {
@@ -10,10 +11,11 @@ const Logger log(QStringLiteral("Server"));
 }
 
 QString ServerState::toString() const {
-    return QStringLiteral("ServerState(httpServer: %1, alias: %2, port: %3, https: %4, session: %5)")
+    return QStringLiteral("ServerState(httpServer: %1, alias: %2, port: %3, https: %4, session: %5, webSendState: %6)")
         .arg(httpServer ? QStringLiteral("running") : QStringLiteral("null"), alias, QString::number(port),
              https ? QStringLiteral("true") : QStringLiteral("false"),
-             session ? session->toString() : QStringLiteral("null"));
+             session ? session->toString() : QStringLiteral("null"),
+             webSendState ? webSendState->toString() : QStringLiteral("null"));
 }
 
 const std::optional<ServerState>& ServerUtils::getStateOrNull() const { return notifier_.state(); }
@@ -51,11 +53,13 @@ Result<std::optional<ServerState>> ServerNotifier::startServer(const QString& al
     if (port <= 0 || port > 65535) port = kDefaultPort;
 
     if (!receiveController_) receiveController_ = std::make_unique<ReceiveController>(utils_, services_);
+    if (!sendController_) sendController_ = std::make_unique<SendController>(utils_, services_);
     const StoredSecurityContext identity = services_.securityContext();
     auto router = std::make_shared<HttpRouter>();
     receiveController_->installRoutes(*router, ReceiveController::Own{ownAlias, identity.certificateHash, https, port,
                                                                      services_.settings().showToken});
     if (services_.messageRoutes) services_.messageRoutes->installRoutes(*router);
+    sendController_->installRoutes(*router, SendController::Own{ownAlias, identity.certificateHash});
 
     log.info(QStringLiteral("Starting server..."));
     HttpServerConfig config;
@@ -68,7 +72,8 @@ Result<std::optional<ServerState>> ServerNotifier::startServer(const QString& al
     auto server = HttpServer::start(config, router, this);
     if (!server) return server.error();
 
-    ServerState next{std::shared_ptr<HttpServer>(std::move(server).value()), ownAlias, port, https, std::nullopt};
+    ServerState next{std::shared_ptr<HttpServer>(std::move(server).value()), ownAlias, port, https, std::nullopt,
+                     std::nullopt};
     log.info(https ? QStringLiteral("Server started. (Port: %1, HTTPS only)").arg(port)
                    : QStringLiteral("Server started. (Port: %1, HTTP only)").arg(port));
     setState(next);
@@ -119,6 +124,16 @@ void ServerNotifier::setSessionSaveToGallery(bool value) {
 }
 void ServerNotifier::setSessionDestinationDir(const QString& folder) {
     if (receiveController_) receiveController_->setSessionDestinationDir(folder);
+}
+
+void ServerNotifier::initializeWebSend(const std::vector<CrossFile>& files) {
+    if (sendController_) sendController_->initializeWebSend(files);
+}
+void ServerNotifier::acceptWebSendRequest(const QString& sessionId) {
+    if (sendController_) sendController_->acceptRequest(sessionId);
+}
+void ServerNotifier::declineWebSendRequest(const QString& sessionId) {
+    if (sendController_) sendController_->declineRequest(sessionId);
 }
 
 }  // namespace qm

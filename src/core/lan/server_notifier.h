@@ -2,6 +2,7 @@
 
 #include "core/foundation/notifier.h"
 #include "core/foundation/result.h"
+#include "core/lan/cross_file.h"
 #include "core/lan/receive_services.h"
 #include "core/lan/receive_session.h"
 #include "core/lan/server_state.h"
@@ -9,10 +10,12 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace qm {
 
 class ReceiveController;
+class SendController;
 
 // The one LAN server: start, stop, restart, and the receive session's operations for the
 // screens. State: the running server, or none. Application thread only.
@@ -40,12 +43,17 @@ public:
     void setSessionSaveToGallery(bool value);
     void setSessionDestinationDir(const QString& folder);
 
+    void initializeWebSend(const std::vector<CrossFile>& files);
+    void acceptWebSendRequest(const QString& sessionId);
+    void declineWebSendRequest(const QString& sessionId);
+
     ServerUtils& serverUtils() { return utils_; }
 
 private:
     ReceiveServices services_;
     ServerUtils utils_;
     std::unique_ptr<ReceiveController> receiveController_;
+    std::unique_ptr<SendController> sendController_;
     QString listenAddress_ = QStringLiteral("0.0.0.0");
 };
 

@@ -28,6 +28,12 @@ public:
     static void responseMessage(HttpExchange& exchange, int status, const QString& message) {
         responseJson(exchange, status, std::nullopt, message);
     }
+    // The whole text of a program asset (a path like "assets/web/index.html") as the body.
+    static void responseAsset(HttpExchange& exchange, int status, const QString& assetPath,
+                              const std::string& contentType = "text/html; charset=utf-8");
+
+    // The browser and system the request's "user-agent" header names.
+    static QString deviceInfo(const HttpRequest& request);
 
 private:
     ServerNotifier& notifier_;

@@ -16,6 +16,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <fcntl.h>
+
 #include <atomic>
 #include <list>
 #include <mutex>
@@ -578,6 +580,10 @@ void startSession(const std::shared_ptr<Core>& core, tcp::socket socket) {
     session->start();
 }
 
+// Sockets stay out of child processes: a child started while the server runs would otherwise
+// keep the port bound after a stop, and a restart on the same port would fail.
+void keepFromChildren(int descriptor) { ::fcntl(descriptor, F_SETFD, FD_CLOEXEC); }
+
 void accept(const std::shared_ptr<Core>& core) {
     // The pending accept keeps only a weak hold: the io_context must not own what owns it.
     std::weak_ptr<Core> weak = core;
@@ -585,6 +591,7 @@ void accept(const std::shared_ptr<Core>& core) {
         const auto core = weak.lock();
         if (!core || ec == asio::error::operation_aborted || !core->acceptor.is_open()) return;
         if (!ec) {
+            keepFromChildren(socket.native_handle());
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
             if (core->tls) startSession<TlsStream>(core, std::move(socket));
@@ -641,7 +648,8 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(const HttpServerConfig& co
     if (ec) return Error{QStringLiteral("Invalid listen address %1").arg(config.address)};
     const tcp::endpoint endpoint(address, config.port);
     auto& acceptor = core->acceptor;
-    if (!acceptor.open(endpoint.protocol(), ec) && !acceptor.set_option(asio::socket_base::reuse_address(true), ec) &&
+    if (!acceptor.open(endpoint.protocol(), ec)) keepFromChildren(acceptor.native_handle());
+    if (!ec && !acceptor.set_option(asio::socket_base::reuse_address(true), ec) &&
         !acceptor.bind(endpoint, ec) && !acceptor.listen(asio::socket_base::max_listen_connections, ec)) {
         auto impl = std::make_unique<Impl>();
         impl->core = core;
