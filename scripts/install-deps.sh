@@ -17,6 +17,8 @@ packages=(
   xdotool xclip trayer qt6-translations-l10n fonts-wqy-microhei
   # Japanese, Korean and Arabic screen fonts
   fonts-kacst
+  # the web-share page driven in a real browser (playwright-core comes from npm with node)
+  chromium
 )
 
 missing=()
