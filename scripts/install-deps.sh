@@ -13,6 +13,8 @@ packages=(
   # tests
   libgtest-dev libgmock-dev googletest sqlite3 openssl curl python3-cryptography
   xvfb xauth iproute2 dbus-daemon gnome-keyring
+  # fuzz targets (libFuzzer and the sanitizer runtimes; 16 is the first to capture structured bindings)
+  clang-16 libclang-rt-16-dev
   # window tests: key presses, a tray host; the toolkit's Chinese texts and a Chinese font
   xdotool xclip trayer qt6-translations-l10n fonts-wqy-microhei
   # Japanese, Korean and Arabic screen fonts
