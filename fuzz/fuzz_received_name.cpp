@@ -1,6 +1,7 @@
 // Feeds any offered file name to the function that turns it into a file below the destination
 // folder. Whatever the name, the file made must lie inside the destination (or the name is
-// refused); the same name offered twice must give a second, distinct file inside it.
+// refused); the same name offered twice must give a second, distinct file inside it, unless the
+// numbered name no longer fits the file system's limit on a name.
 #include "core/foundation/file_names.h"
 #include "core/foundation/logger.h"
 #include "core/lan/received_file.h"
@@ -59,6 +60,13 @@ void checkNumberedName(const QString& name) {
             violated("a numbered name left the folder", numbered);
 }
 
+// Near the file system's 255-byte limit on a name the numbered name may not fit, and a refusal of
+// the second offer is then the sound answer.
+bool numberedNameFits(const QString& createdPath) {
+    constexpr qsizetype kMaxNameBytes = 255;
+    return qm::withCount(QFileInfo(createdPath).fileName(), 2).toUtf8().size() <= kMaxNameBytes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -73,9 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (first) {
         checkCreated(sandbox, *first);
         const qm::Result<qm::CreatedFile> second = qm::createReceivedFile(sandbox.destination, name);
-        if (!second) violated("a taken name found no free numbered name", name);
-        checkCreated(sandbox, *second);
-        if (second->path == first->path) violated("a taken name was given out twice", second->path);
+        if (!second) {
+            if (numberedNameFits(first->path)) violated("a taken name found no free numbered name", name);
+        } else {
+            checkCreated(sandbox, *second);
+            if (second->path == first->path) violated("a taken name was given out twice", second->path);
+        }
     }
     if (sandbox.somethingEscaped()) violated("a file or folder appeared outside the destination", name);
     return 0;
