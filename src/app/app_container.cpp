@@ -1,12 +1,21 @@
 #include "app/app_container.h"
 
 #include "core/clipboard/clipboard_notifier.h"
+#include "core/db/app_database.h"
+#include "core/db/device_setting_dao.h"
+#include "core/db/message_entity_dao.h"
 #include "core/foundation/device_info.h"
 #include "core/foundation/log_line.h"
 #include "core/foundation/logger.h"
 #include "core/lan/lan_logs.h"
+#include "core/lan/multicast_service.h"
+#include "core/lan/nearby_devices_notifier.h"
 #include "core/lan/network_state_notifier.h"
+#include "core/lan/progress_notifier.h"
+#include "core/lan/random_alias.h"
+#include "core/lan/receive_history_notifier.h"
 #include "core/lan/security_notifier.h"
+#include "core/lan/server_notifier.h"
 #include "core/net/dio_collection.h"
 #include "core/settings/persistence_service.h"
 #include "core/settings/settings_notifier.h"
@@ -25,6 +34,13 @@ Error notInitialized(const QString& provider) {
                                                : provider + QStringLiteral(" not initialized");
     containerLog().warning(message);
     return Error{message};
+}
+
+// What this device's own record takes from the running server, when one runs.
+std::optional<OwnServerFacts> runningServerFacts(const ServerNotifier& server) {
+    const std::optional<ServerState>& running = server.state();
+    if (!running) return std::nullopt;
+    return OwnServerFacts{running->port, running->https, false};  // this build serves no web share
 }
 
 }  // namespace
@@ -103,16 +119,19 @@ Result<DerivedNotifier<Device>*> AppContainer::deviceFullInfo() {
         if (!info) return info.error();
         const Result<SecurityNotifier*> identity = security();
         if (!identity) return identity.error();
+        const Result<ServerNotifier*> running = server();
+        if (!running) return running.error();
         const NetworkStateNotifier* network = &networkState();
         const PersistenceService* store = persistence().value();  // deviceInfo needs it, so it is there
         const DerivedNotifier<DeviceInfoResult>* infoNotifier = info.value();
         const SecurityNotifier* security = identity.value();
-        const std::initializer_list<const NotifierSignals*> inputs{network, infoNotifier};
+        const ServerNotifier* serverNotifier = running.value();
+        const std::initializer_list<const NotifierSignals*> inputs{network, infoNotifier, serverNotifier};
         deviceFullInfo_ = std::make_unique<DerivedNotifier<Device>>(
-            [network, infoNotifier, security, store] {
-                // The running server's port, protocol and web share join here once the container holds it.
-                return buildOwnDevice(infoNotifier->state(), network->state().localIps, std::nullopt,
-                                      security->state().certificateHash, store->getAlias());
+            [network, infoNotifier, security, store, serverNotifier] {
+                return buildOwnDevice(infoNotifier->state(), network->state().localIps,
+                                      runningServerFacts(*serverNotifier), security->state().certificateHash,
+                                      store->getAlias());
             },
             inputs);
     }
@@ -141,6 +160,114 @@ Result<DioProvider*> AppContainer::dio() {
                                              BackendClientSetup{});
     }
     return dio_.get();
+}
+
+ProgressNotifier& AppContainer::progress() {
+    if (!progress_) progress_ = std::make_unique<ProgressNotifier>();
+    return *progress_;
+}
+
+Result<MulticastService*> AppContainer::multicast() {
+    if (!multicast_) {
+        const Result<DerivedNotifier<DeviceInfoResult>*> info = deviceInfo();
+        if (!info) return info.error();
+        const Result<DioProvider*> clients = dio();
+        if (!clients) return clients.error();
+        SettingsNotifier* settingsNotifier = settings().value();  // deviceInfo needs it, so it is there
+        const DioProvider* dioProvider = clients.value();
+        SecurityNotifier* identity = security().value();  // dio needs it, so it is there
+        DiscoveryLogsNotifier& log = discoveryLogs();
+        MulticastEnvironment environment;
+        environment.settings = [settingsNotifier] { return settingsNotifier->state(); };
+        environment.alias = [this] {
+            const Result<DerivedNotifier<Device>*> self = deviceFullInfo();
+            return self ? self.value()->state().alias : QString();
+        };
+        environment.fingerprint = [identity] { return identity->state().certificateHash; };
+        environment.runningServer = [this]() -> std::optional<OwnServerFacts> {
+            return server_ ? runningServerFacts(*server_) : std::nullopt;
+        };
+        environment.localIps = [this] { return networkState().state().localIps; };
+        environment.clients = [dioProvider]() -> const DioCollection& { return dioProvider->collection(); };
+        environment.discoveryLog = [&log](const QString& line) { log.addLog(line); };
+        environment.registerDevice = [this](const Device& device) -> Status {
+            const Result<NearbyDevicesNotifier*> nearby = nearbyDevices();
+            if (!nearby) return nearby.error();
+            return nearby.value()->registerDevice(device);
+        };
+        environment.enableDeviceSyncClipboard = [this](const QString& did, bool allowed) {
+            auto [future, promise] = Future<Status>::make();
+            DeviceSettingDao(DatabaseHolder::get())
+                .enableDeviceClipboard(did, allowed)
+                .then(this, [promise](const Result<qint64>& stored) {
+                    promise.set(stored ? Status() : Status(stored.error()));
+                });
+            return future;
+        };
+        multicast_ = std::make_unique<MulticastService>(std::move(environment), info.value()->state());
+    }
+    return multicast_.get();
+}
+
+Result<NearbyDevicesNotifier*> AppContainer::nearbyDevices() {
+    if (!nearbyDevices_) {
+        const Result<MulticastService*> service = multicast();
+        if (!service) return service.error();
+        DiscoveryLogsNotifier& log = discoveryLogs();
+        NearbyDiscovery discovery;
+        discovery.discoveryClient = dio().value()->collection().discoveryClient;  // multicast needs dio
+        discovery.fingerprint = security().value()->state().certificateHash;
+        discovery.multicast = service.value();
+        discovery.discoveryLog = [&log](const QString& line) { log.addLog(line); };
+        nearbyDevices_ = std::make_unique<NearbyDevicesNotifier>(*persistence().value(), std::move(discovery));
+    }
+    return nearbyDevices_.get();
+}
+
+Result<ServerNotifier*> AppContainer::server() {
+    if (!server_) {
+        const Result<NearbyDevicesNotifier*> nearby = nearbyDevices();
+        if (!nearby) return nearby.error();
+        SettingsNotifier* settingsNotifier = settings().value();  // nearbyDevices needs these
+        const DerivedNotifier<DeviceInfoResult>* info = deviceInfo().value();
+        SecurityNotifier* identity = security().value();
+        DiscoveryLogsNotifier& log = discoveryLogs();
+        if (!receiveHistory_) {
+            receiveHistory_ = std::make_unique<ReceiveHistoryNotifier>(
+                [settingsNotifier] { return settingsNotifier->state().saveToHistory; },
+                MessageEntityDao(DatabaseHolder::get()));
+        }
+        ReceiveServices services;
+        services.settings = [settingsNotifier] { return settingsNotifier->state(); };
+        services.deviceInfo = [info] { return info->state(); };
+        services.localIps = [this] { return networkState().state().localIps; };
+        services.securityContext = [identity] { return identity->state(); };
+        services.randomAlias = [] { return generateRandomAlias(); };
+        services.discoveryLog = [&log](const QString& line) { log.addLog(line); };
+        // This build holds no send sessions yet: there is no sender to tell and none to cancel.
+        services.notifySenderCancel = [](const Device&, const QString&) {};
+        services.cancelSendSessionByReceiver = [](const QString&, const QString&) { return false; };
+        services.progress = &progress();
+        services.receiveHistory = receiveHistory_.get();
+        services.nearbyDevices = nearby.value();
+        server_ = std::make_unique<ServerNotifier>(std::move(services));
+    }
+    return server_.get();
+}
+
+Status AppContainer::restartServerFromSettings() {
+    const Result<ServerNotifier*> running = server();
+    if (!running) return running.error();
+    const Result<std::optional<ServerState>> restarted = running.value()->restartServerFromSettings();
+    if (!restarted) return restarted.error();
+    return {};
+}
+
+Status AppContainer::startMulticastListener() {
+    const Result<NearbyDevicesNotifier*> nearby = nearbyDevices();
+    if (!nearby) return nearby.error();
+    nearby.value()->startMulticastListener();
+    return {};
 }
 
 Result<DeviceInfoResult> AppContainer::deviceRawInfo() const {

@@ -23,6 +23,11 @@ class DiscoveryLogsNotifier;
 class HttpLogsNotifier;
 class NetworkStateNotifier;
 class DioProvider;
+class MulticastService;
+class NearbyDevicesNotifier;
+class ProgressNotifier;
+class ReceiveHistoryNotifier;
+class ServerNotifier;
 struct DynamicColors;
 
 // What `main` learns before the container exists and hands to it. A value left empty is "not
@@ -76,6 +81,18 @@ public:
     Result<SecurityNotifier*> security();
     // The five HTTP clients, rebuilt when the TLS identity changes; fails as `security` does.
     Result<DioProvider*> dio();
+    // The file progress of the receive and send sessions.
+    ProgressNotifier& progress();
+    // Multicast discovery and the small client exchanges; fails as `deviceInfo` and `dio` do.
+    Result<MulticastService*> multicast();
+    // The known LAN devices, stored in the device history; fails as `multicast` does.
+    Result<NearbyDevicesNotifier*> nearbyDevices();
+    // The LAN server with its receive routes, not started; fails as `nearbyDevices` does.
+    Result<ServerNotifier*> server();
+    // (Re)starts the server on the settings' port and protocol.
+    Status restartServerFromSettings();
+    // Starts listening for peers' announcements, once for the life of the process.
+    Status startMulticastListener();
 
     // The instant-messaging channel; a build without the messaging SDK until one is installed.
     ImService& im() { return *im_; }
@@ -98,6 +115,12 @@ private:
     std::unique_ptr<NetworkStateNotifier> networkState_;
     std::unique_ptr<SecurityNotifier> security_;
     std::unique_ptr<DioProvider> dio_;
+    std::unique_ptr<ProgressNotifier> progress_;
+    std::unique_ptr<ReceiveHistoryNotifier> receiveHistory_;
+    std::unique_ptr<MulticastService> multicast_;
+    // Each after what it points to, so it is destroyed first.
+    std::unique_ptr<NearbyDevicesNotifier> nearbyDevices_;
+    std::unique_ptr<ServerNotifier> server_;
     // Declared after the notifiers it reads, so it is destroyed before them.
     std::unique_ptr<DerivedNotifier<Device>> deviceFullInfo_;
     std::unique_ptr<ImService> im_ = std::make_unique<UnavailableImService>();

@@ -92,7 +92,12 @@ int main(int argc, char* argv[]) {
     shell.events = &shellEvents;
     shell.pendingSendList = container.pendingSendList();
     shell.postInit = [&container, &window](const std::function<void(int)>&) {
-        qm::postInit(container, &window, {});
+        qm::PostInitSteps steps;
+        steps.restartServerFromSettings = [&container](const std::function<void(qm::Status)>& done) {
+            done(container.restartServerFromSettings());
+        };
+        steps.startMulticastListener = [&container] { return container.startMulticastListener(); };
+        qm::postInit(container, &window, std::move(steps));
     };
     shell.showFromTray = [&desktop] { desktop.showFromTray(); };
     shell.loading.checkAppUpdateInBackground = [](const qm::StepDone& done) {

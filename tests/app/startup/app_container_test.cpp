@@ -2,12 +2,19 @@
 
 #include "core/foundation/app_paths.h"
 #include "core/lan/lan_logs.h"
+#include "core/lan/multicast_service.h"
+#include "core/lan/nearby_devices_notifier.h"
 #include "core/lan/network_state_notifier.h"
 #include "core/lan/security_notifier.h"
+#include "core/lan/server_notifier.h"
 #include "core/net/dio_collection.h"
 #include "core/settings/file_secret_store.h"
 #include "core/settings/persistence_service.h"
+#include "core/settings/settings_notifier.h"
 #include "support/temp_home.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -79,7 +86,71 @@ TEST(AppContainer, InitialisesTheMessagingChannelItHolds) {
     EXPECT_EQ(calls, 1);
 }
 
-class AppContainerLan : public test::TempHome {};
+class AppContainerLan : public test::TempHome {
+protected:
+    std::shared_ptr<PersistenceService> openStore() {
+        PersistenceSetup setup;
+        setup.openSecretStore = [this]() -> Result<std::unique_ptr<SecretStore>> {
+            Result<std::unique_ptr<FileSecretStore>> store =
+                FileSecretStore::open(homePath() + QStringLiteral("/secrets.json"));
+            if (!store) return store.error();
+            return std::unique_ptr<SecretStore>(std::move(store).value());
+        };
+        Result<std::unique_ptr<PersistenceService>> persistence = PersistenceService::initialize(setup);
+        EXPECT_TRUE(persistence.ok()) << persistence.error().message.toStdString();
+        return persistence.ok() ? std::shared_ptr<PersistenceService>(std::move(persistence).value()) : nullptr;
+    }
+};
+
+// A port nobody listens on right now.
+int freeLoopbackPort() {
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost));
+    return probe.serverPort();
+}
+
+TEST_F(AppContainerLan, ServerRestartsOnTheSettingsPortAndJoinsTheOwnRecord) {
+    AppContainer bare;
+    EXPECT_EQ(bare.server().error().message, QStringLiteral("deviceRawInfoProvider not initialized"));
+    EXPECT_EQ(bare.startMulticastListener().error().message, QStringLiteral("deviceRawInfoProvider not initialized"));
+
+    StartupOverrides overrides;
+    overrides.persistence = openStore();
+    ASSERT_NE(overrides.persistence, nullptr);
+    overrides.deviceRawInfo = DeviceInfoResult{QStringLiteral("sp_self"), DeviceType::desktop, QStringLiteral("Linux"),
+                                               QStringLiteral("Host")};
+    AppContainer container(std::move(overrides));
+
+    ASSERT_TRUE(container.server().ok()) << container.server().error().message.toStdString();
+    ServerNotifier* server = container.server().value();
+    EXPECT_EQ(container.server().value(), server);
+    EXPECT_EQ(container.nearbyDevices().value(), container.nearbyDevices().value());
+    EXPECT_EQ(container.multicast().value(), container.multicast().value());
+    ASSERT_TRUE(container.deviceFullInfo().ok());
+    const DerivedNotifier<Device>& self = *container.deviceFullInfo().value();
+    EXPECT_FALSE(server->state().has_value());
+
+    const int port = freeLoopbackPort();
+    SettingsNotifier& settings = *container.settings().value();
+    ASSERT_TRUE(settings.setPort(port).ok());
+    ASSERT_TRUE(settings.setHttps(false).ok());
+    server->setListenAddress(QStringLiteral("127.0.0.1"));
+    const Status started = container.restartServerFromSettings();
+    ASSERT_TRUE(started.ok()) << started.error().message.toStdString();
+
+    ASSERT_TRUE(server->state().has_value());
+    EXPECT_EQ(server->state()->port, port);
+    EXPECT_FALSE(server->state()->https);
+    EXPECT_EQ(self.state().port, qint64{port});
+    EXPECT_FALSE(self.state().https);
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    EXPECT_TRUE(client.waitForConnected(3000)) << client.errorString().toStdString();
+
+    // A second restart binds the same port again.
+    ASSERT_TRUE(container.restartServerFromSettings().ok());
+    EXPECT_EQ(server->state()->port, port);
+}
 
 TEST_F(AppContainerLan, LanProvidersAreMadeOnceAndTheClientsFollowTheIdentity) {
     AppContainer bare;
