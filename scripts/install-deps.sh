@@ -12,7 +12,7 @@ packages=(
   nlohmann-json3-dev libspdlog-dev libfmt-dev libmpv-dev qtkeychain-qt6-dev libqrencode-dev
   # tests
   libgtest-dev libgmock-dev googletest sqlite3 openssl curl python3-cryptography
-  xvfb xauth iproute2 dbus-daemon gnome-keyring
+  xvfb xauth iproute2 dbus-daemon gnome-keyring zbar-tools
   # fuzz targets (libFuzzer and the sanitizer runtimes; 16 is the first to capture structured bindings)
   clang-16 libclang-rt-16-dev
   # window tests: key presses, a tray host; the toolkit's Chinese texts and a Chinese font

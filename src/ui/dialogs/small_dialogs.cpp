@@ -27,6 +27,25 @@ QWidget* sheetCloseRow(QPushButton* button, QWidget* parent) {
     return row;
 }
 
+// Opens a one-button notice in the form of this platform: the dialog that `makeDialog` builds on
+// desktop systems, elsewhere a sheet with the same title and text and a centred close button.
+template <typename MakeDialog>
+QDialog* openNotice(QWidget* parent, const QString& title, const QString& text, MakeDialog makeDialog) {
+    QDialog* dialog = nullptr;
+    if (checkPlatformIsDesktop()) {
+        dialog = makeDialog();
+    } else {
+        auto* close = makeFilledButton(t().general.close(), nullptr);
+        auto* sheet = new CustomBottomSheet(title, text, nullptr, parent);
+        sheet->layout()->addWidget(sheetCloseRow(close, sheet));
+        QObject::connect(close, &QPushButton::clicked, sheet, &QDialog::accept);
+        dialog = sheet;
+    }
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
+}
+
 }  // namespace
 
 MessageInputDialog::MessageInputDialog(const std::optional<QString>& initialText, QWidget* parent)
@@ -78,20 +97,16 @@ CannotOpenFileDialog::CannotOpenFileDialog(const QString& path, QWidget* parent)
     : NoticeDialog(t().dialogs.cannotOpenFile.title(), t().dialogs.cannotOpenFile.content(TextArg(path)), parent) {}
 
 QDialog* CannotOpenFileDialog::open(QWidget* parent, const QString& path) {
-    QDialog* dialog = nullptr;
-    if (checkPlatformIsDesktop()) {
-        dialog = new CannotOpenFileDialog(path, parent);
-    } else {
-        auto* close = makeFilledButton(t().general.close(), nullptr);
-        auto* sheet = new CustomBottomSheet(t().dialogs.cannotOpenFile.title(),
-                                            t().dialogs.cannotOpenFile.content(TextArg(path)), nullptr, parent);
-        sheet->layout()->addWidget(sheetCloseRow(close, sheet));
-        QObject::connect(close, &QPushButton::clicked, sheet, &QDialog::accept);
-        dialog = sheet;
-    }
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    return dialog;
+    return openNotice(parent, t().dialogs.cannotOpenFile.title(), t().dialogs.cannotOpenFile.content(TextArg(path)),
+                      [&] { return new CannotOpenFileDialog(path, parent); });
+}
+
+EncryptionDisabledNotice::EncryptionDisabledNotice(QWidget* parent)
+    : NoticeDialog(t().dialogs.encryptionDisabledNotice.title(), t().dialogs.encryptionDisabledNotice.content(), parent) {}
+
+QDialog* EncryptionDisabledNotice::open(QWidget* parent) {
+    return openNotice(parent, t().dialogs.encryptionDisabledNotice.title(), t().dialogs.encryptionDisabledNotice.content(),
+                      [&] { return new EncryptionDisabledNotice(parent); });
 }
 
 QString targetPlatformName(TargetPlatform platform) {

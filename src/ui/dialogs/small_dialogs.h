@@ -45,6 +45,17 @@ public:
     static QDialog* open(QWidget* parent, const QString& path);
 };
 
+// Tells that HTTPS was switched off and the transfers go unencrypted.
+class EncryptionDisabledNotice : public NoticeDialog {
+    Q_OBJECT
+public:
+    explicit EncryptionDisabledNotice(QWidget* parent = nullptr);
+
+    // The notice in the form of this platform, open and owned by `parent`; its `finished` signal
+    // tells that it was closed.
+    static QDialog* open(QWidget* parent);
+};
+
 // The platforms a feature can exist on, with their display names.
 enum class TargetPlatform { Android, Fuchsia, IOS, Linux, MacOS, Windows };
 QString targetPlatformName(TargetPlatform platform);

@@ -1,0 +1,296 @@
+// Reaching a peer by address, and this device's connection code read back by a real QR reader.
+#include "ui/dialogs/connect_dialogs.h"
+
+#include "support/event_loop.h"
+#include "ui/dialogs/small_dialogs.h"
+#include "ui/views/qr_code_view.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+Device makeDevice(const QString& ip, qint64 port, const QString& alias) {
+    Device device;
+    device.ip = ip;
+    device.version = QStringLiteral("2.1");
+    device.port = port;
+    device.alias = alias;
+    device.fingerprint = alias + QStringLiteral("-fp");
+    return device;
+}
+
+Device thisDevice() { return makeDevice(QStringLiteral("192.168.1.23"), 53317, QStringLiteral("Desk")); }
+Device peerDevice() { return makeDevice(QStringLiteral("192.168.1.40"), 53318, QStringLiteral("Laptop")); }
+
+QString toastText(const QWidget& widget) {
+    const auto* toast = widget.window()->findChild<QLabel*>(QStringLiteral("toast"));
+    return toast ? toast->text() : QString();
+}
+
+// Records each connect call; answers only when told to, as the network would.
+struct FakeConnect {
+    struct Call {
+        Device self;
+        bool https;
+        QString address;
+        int port;
+    };
+    std::vector<Call> calls;
+    std::function<void(Result<ConnectDto>)> pending;
+
+    ConnectOperation operation() {
+        return [this](const Device& self, bool https, const QString& address, int port,
+                      std::function<void(Result<ConnectDto>)> done) {
+            calls.push_back({self, https, address, port});
+            pending = std::move(done);
+        };
+    }
+};
+
+TEST(InputConnectDialogTest, FillsTheNetworkPartAndThePortOnceFromThisDevice) {
+    const struct Case {
+        QString ip;
+        QString expectedField;
+    } cases[] = {
+        {QStringLiteral("192.168.1.23"), QStringLiteral("192.168.1.")},
+        {QStringLiteral("10.0.0.5"), QStringLiteral("10.0.0.")},
+        {QStringLiteral("-"), QString()},
+    };
+    for (const Case& c : cases) {
+        Device self = thisDevice();
+        self.ip = c.ip;
+        Notifier<Device> device(self);
+        FakeConnect fake;
+        InputConnectDialog dialog(device, fake.operation());
+        EXPECT_EQ(dialog.ipField()->text(), c.expectedField) << c.ip.toStdString();
+        EXPECT_EQ(dialog.portField()->text(), QStringLiteral("53317"));
+        EXPECT_FALSE(dialog.encryptedSwitch()->isChecked());
+
+        Device moved = self;
+        moved.ip = QStringLiteral("172.16.0.9");
+        moved.port = 60000;
+        device.setState(moved);
+        EXPECT_EQ(dialog.ipField()->text(), c.expectedField);
+        EXPECT_EQ(dialog.portField()->text(), QStringLiteral("53317"));
+    }
+}
+
+TEST(InputConnectDialogTest, RefusesBadAddressesAndPortsBeforeSendingAnything) {
+    const struct Case {
+        QString ip;
+        QString port;
+        QString toast;  // empty: accepted and sent
+    } cases[] = {
+        {QString(), QStringLiteral("53317"), QStringLiteral("ip不符合规范")},
+        {QStringLiteral("192.168.1."), QStringLiteral("53317"), QStringLiteral("ip不符合规范")},
+        {QStringLiteral("laptop.local"), QStringLiteral("53317"), QStringLiteral("ip不符合规范")},
+        {QStringLiteral("192.168.1.5x"), QStringLiteral("53317"), QString()},  // found inside the text
+        {QStringLiteral("192.168.1.40"), QStringLiteral("abc"), QStringLiteral("不是合法的正数自然数")},
+        {QStringLiteral("192.168.1.40"), QString(), QStringLiteral("不是合法的正数自然数")},
+        {QStringLiteral("192.168.1.40"), QStringLiteral("1023"), QStringLiteral("端口必须在1024到65535之间")},
+        {QStringLiteral("192.168.1.40"), QStringLiteral("65536"), QStringLiteral("端口必须在1024到65535之间")},
+        {QStringLiteral("192.168.1.40"), QStringLiteral("1024"), QString()},
+        {QStringLiteral("192.168.1.40"), QStringLiteral("65535"), QString()},
+        {QStringLiteral("bad"), QStringLiteral("1"), QStringLiteral("ip不符合规范")},  // the address is checked first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.ip + QStringLiteral(" ") + c.port).toStdString());
+        Notifier<Device> device(thisDevice());
+        FakeConnect fake;
+        InputConnectDialog dialog(device, fake.operation());
+        dialog.open();
+        dialog.ipField()->setText(c.ip);
+        dialog.portField()->setText(c.port);
+        dialog.connectButton()->click();
+        EXPECT_TRUE(dialog.isVisible());
+        if (c.toast.isEmpty()) {
+            ASSERT_EQ(fake.calls.size(), 1u);
+            EXPECT_EQ(fake.calls[0].address, c.ip);  // used as typed
+            EXPECT_EQ(fake.calls[0].port, c.port.toInt());
+            EXPECT_EQ(fake.calls[0].self, thisDevice());
+            EXPECT_TRUE(dialog.connectingLabel()->isVisibleTo(&dialog));
+        } else {
+            EXPECT_TRUE(fake.calls.empty());
+            EXPECT_EQ(toastText(dialog), c.toast);
+            EXPECT_FALSE(dialog.connectingLabel()->isVisibleTo(&dialog));
+        }
+    }
+}
+
+TEST(InputConnectDialogTest, ClosesWithThePeerOnSuccessAndStaysOpenOnFailure) {
+    const struct Case {
+        bool encrypted;
+        Result<ConnectDto> answer;
+        bool closes;
+        QString toast;
+    } cases[] = {
+        {false, ConnectDto{peerDevice(), ConnectionType::input}, true, QStringLiteral("成功连接到设备：Laptop")},
+        {true, ConnectDto{peerDevice(), ConnectionType::input}, true, QStringLiteral("成功连接到设备：Laptop")},
+        {false, Error{QStringLiteral("Connection refused")}, false, QStringLiteral("连接出现异常：Connection refused")},
+        {true, Error{QStringLiteral("timeout")}, false, QStringLiteral("连接出现异常：timeout")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toast.toStdString());
+        QWidget host;
+        Notifier<Device> device(thisDevice());
+        FakeConnect fake;
+        InputConnectDialog dialog(device, fake.operation(), &host);
+        dialog.open();
+        dialog.ipField()->setText(QStringLiteral("192.168.1.40"));
+        dialog.portField()->setText(QStringLiteral("53318"));
+        dialog.encryptedSwitch()->setChecked(c.encrypted);
+        dialog.connectButton()->click();
+        ASSERT_EQ(fake.calls.size(), 1u);
+        EXPECT_EQ(fake.calls[0].https, c.encrypted);
+        EXPECT_EQ(fake.calls[0].port, 53318);
+
+        fake.pending(c.answer);
+        EXPECT_FALSE(dialog.connectingLabel()->isVisibleTo(&dialog));
+        EXPECT_EQ(dialog.isVisible(), !c.closes);
+        if (c.closes) {
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(dialog.connectedDevice(), peerDevice());
+            EXPECT_EQ(toastText(host), c.toast);
+        } else {
+            EXPECT_FALSE(dialog.connectedDevice().has_value());
+            EXPECT_EQ(toastText(dialog), c.toast);
+            EXPECT_EQ(dialog.ipField()->text(), QStringLiteral("192.168.1.40"));
+            EXPECT_EQ(dialog.encryptedSwitch()->isChecked(), c.encrypted);
+        }
+    }
+}
+
+TEST(InputConnectDialogTest, CancelClosesWithoutConnectingAndALateAnswerIsHarmless) {
+    Notifier<Device> device(thisDevice());
+    FakeConnect fake;
+    auto dialog = std::make_unique<InputConnectDialog>(device, fake.operation());
+    dialog->open();
+    dialog->ipField()->setText(QStringLiteral("192.168.1.40"));
+    dialog->connectButton()->click();
+    dialog->cancelButton()->click();
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    dialog.reset();
+    fake.pending(ConnectDto{peerDevice(), ConnectionType::input});  // the dialog is gone
+}
+
+// Reads every QR code in the image with zbarimg and returns the decoded text.
+QString decodeWithZbar(const QImage& image) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("code.png"));
+    if (!image.save(path)) return QStringLiteral("<not saved>");
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
+    if (!zbar.waitForFinished(15000)) return QStringLiteral("<zbarimg did not finish>");
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+}
+
+QImage shownCode(QrCodeView* view) {
+    view->resize(400, 400);
+    return view->grab().toImage();
+}
+
+ServerState runningServer(int port, bool https) {
+    ServerState server;
+    server.port = port;
+    server.https = https;
+    return server;
+}
+
+TEST(DeviceQRDialogTest, AReaderGetsTheCurrentConnectionTextBack) {
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) << "zbar-tools is not installed";
+    Notifier<Device> device(thisDevice());
+    Notifier<std::optional<ServerState>> server(runningServer(53317, false));
+    NetworkState addresses;
+    addresses.localIps = {QStringLiteral("192.168.1.23"), QStringLiteral("10.0.0.5")};
+    Notifier<NetworkState> network(addresses);
+    DeviceQRDialog dialog(device, server, network);
+
+    const struct Step {
+        const char* name;
+        std::function<void()> change;
+        QString text;
+    } steps[] = {
+        {"as opened", [] {},
+         QStringLiteral(R"({"source":"kvo","type":"qr-connect","ip":"192.168.1.23","port":53317,"https":false,"version":"2.1","ips":["192.168.1.23","10.0.0.5"]})")},
+        {"restarted on another port", [&] { server.setState(runningServer(60001, false)); },
+         QStringLiteral(R"({"source":"kvo","type":"qr-connect","ip":"192.168.1.23","port":60001,"https":false,"version":"2.1","ips":["192.168.1.23","10.0.0.5"]})")},
+        {"restarted with https", [&] { server.setState(runningServer(60001, true)); },
+         QStringLiteral(R"({"source":"kvo","type":"qr-connect","ip":"192.168.1.23","port":60001,"https":true,"version":"2.1","ips":["192.168.1.23","10.0.0.5"]})")},
+        {"addresses changed",
+         [&] {
+             NetworkState next;
+             next.localIps = {QStringLiteral("172.16.0.9")};
+             network.setState(next);
+             Device moved = thisDevice();
+             moved.ip = QStringLiteral("172.16.0.9");
+             device.setState(moved);
+         },
+         QStringLiteral(R"({"source":"kvo","type":"qr-connect","ip":"172.16.0.9","port":60001,"https":true,"version":"2.1","ips":["172.16.0.9"]})")},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(dialog.codeView()->text(), step.text);
+        EXPECT_EQ(decodeWithZbar(shownCode(dialog.codeView())), step.text);
+    }
+
+    server.setState(std::nullopt);
+    EXPECT_FALSE(dialog.codeView()->isVisibleTo(&dialog));
+    dialog.closeButton()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(QrDialogTest, ShowsTheTextAsCodeAndWordsAndCountsWaitingRequests) {
+    const QString url = QStringLiteral("http://192.168.1.23:53317/");
+    QrDialog dialog(url);
+    dialog.open();
+    EXPECT_EQ(dialog.textLabel()->text(), url);
+    EXPECT_EQ(decodeWithZbar(shownCode(dialog.codeView())), url);
+
+    const struct Case {
+        int count;
+        bool shown;
+        QString line;
+    } cases[] = {{0, false, {}}, {2, true, QStringLiteral("Pending: 2")}, {0, false, {}}};
+    EXPECT_FALSE(dialog.pendingLabel()->isVisible());
+    for (const Case& c : cases) {
+        dialog.setPendingRequests(c.count);
+        EXPECT_EQ(dialog.pendingLabel()->isVisible(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(dialog.pendingLabel()->text(), c.line);
+        }
+    }
+    dialog.closeButton()->click();
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(QrCodeRendering, TextTooLongForAnyCodeGivesNoImage) {
+    EXPECT_TRUE(renderQrCode(QString(4000, u'x'), 400, Qt::black).isNull());
+    EXPECT_FALSE(renderQrCode(QStringLiteral("x"), 400, Qt::black).isNull());
+}
+
+TEST(EncryptionDisabledNoticeTest, OpensAsADialogOnDesktopAndTellsOfClosing) {
+    QWidget host;
+    QDialog* dialog = EncryptionDisabledNotice::open(&host);
+    auto* notice = qobject_cast<EncryptionDisabledNotice*>(dialog);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->titleLabel()->text(), QStringLiteral("Encryption OFF"));
+    EXPECT_EQ(notice->textLabel()->text(), QStringLiteral("Using unsecured HTTP. Enable encryption for HTTPS."));
+    EXPECT_EQ(notice->closeButton()->text(), QStringLiteral("Close"));
+    bool closed = false;
+    QObject::connect(dialog, &QDialog::finished, [&] { closed = true; });
+    notice->closeButton()->click();
+    EXPECT_TRUE(closed);
+}
+
+}  // namespace
+}  // namespace qm
