@@ -5,8 +5,8 @@ namespace {
 enum Column { kId, kContent, kCreateTime, kSender, kBase64Encoded };
 }  // namespace
 
-const TableSpec& ClipboardContentTbData::table() {
-    static const TableSpec spec{
+const TableLayout& ClipboardContentTbData::table() {
+    static const TableLayout layout{
         "clipboard_content_tb",
         "ClipboardContentTbData",
         "ClipboardContentTbCompanion",
@@ -17,7 +17,7 @@ const TableSpec& ClipboardContentTbData::table() {
             {.name = "sender", .field = "sender", .kind = ColumnKind::Text},
             {.name = "base64_encoded", .field = "base64Encoded", .kind = ColumnKind::Boolean},
         }};
-    return spec;
+    return layout;
 }
 
 ClipboardContentTbData ClipboardContentTbData::fromCells(const Cells& cells) {

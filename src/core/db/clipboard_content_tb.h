@@ -20,7 +20,7 @@ struct ClipboardContentTbData {
     bool base64Encoded = false;
 
     bool operator==(const ClipboardContentTbData&) const = default;
-    static const TableSpec& table();
+    static const TableLayout& table();
     static ClipboardContentTbData fromCells(const Cells& cells);
     Cells toCells() const;
 };

@@ -5,7 +5,7 @@ namespace {
 
 constexpr qint64 kListCap = 10'000;
 
-const TableSpec& table() { return ClipboardContentTbData::table(); }
+const TableLayout& table() { return ClipboardContentTbData::table(); }
 
 }  // namespace
 

@@ -7,7 +7,7 @@ namespace {
 
 constexpr qint64 kListCap = 10'000;
 
-const TableSpec& table() { return DeviceSettingTbData::table(); }
+const TableLayout& table() { return DeviceSettingTbData::table(); }
 
 std::optional<DeviceSettingTbData> selectByDid(SqliteConnection& connection, const QString& did) {
     static const std::string sql = selectSql(table(), {.where = {"did"}});

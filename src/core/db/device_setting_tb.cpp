@@ -5,8 +5,8 @@ namespace {
 enum Column { kId, kDid, kEnableClipboardSync };
 }  // namespace
 
-const TableSpec& DeviceSettingTbData::table() {
-    static const TableSpec spec{
+const TableLayout& DeviceSettingTbData::table() {
+    static const TableLayout layout{
         "device_setting_tb",
         "DeviceSettingTbData",
         "DeviceSettingTbCompanion",
@@ -16,7 +16,7 @@ const TableSpec& DeviceSettingTbData::table() {
             {.name = "enable_clipboard_sync", .field = "enableClipboardSync", .kind = ColumnKind::Boolean,
              .defaultLiteral = "0"},
         }};
-    return spec;
+    return layout;
 }
 
 DeviceSettingTbData DeviceSettingTbData::fromCells(const Cells& cells) {

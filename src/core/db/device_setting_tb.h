@@ -17,7 +17,7 @@ struct DeviceSettingTbData {
     bool enableClipboardSync = false;
 
     bool operator==(const DeviceSettingTbData&) const = default;
-    static const TableSpec& table();
+    static const TableLayout& table();
     static DeviceSettingTbData fromCells(const Cells& cells);
     Cells toCells() const;
 };

@@ -5,7 +5,7 @@
 namespace qm {
 namespace {
 
-const TableSpec& table() { return LocalFileMsgTbData::table(); }
+const TableLayout& table() { return LocalFileMsgTbData::table(); }
 
 std::optional<LocalFileMsgTbData> selectByFileId(SqliteConnection& connection, const QString& fileId) {
     static const std::string sql = selectSql(table(), {.where = {"file_id"}});

@@ -6,8 +6,8 @@ enum Column { kId, kFileId, kMsgId, kFileName, kFileType, kFileSize, kNoWait, kM
               kFileLocalPath, kIsUpload, kPercent, kFileHandleState, kFileHandleMsg };
 }  // namespace
 
-const TableSpec& LocalFileMsgTbData::table() {
-    static const TableSpec spec{
+const TableLayout& LocalFileMsgTbData::table() {
+    static const TableLayout layout{
         "local_file_msg_tb",
         "LocalFileMsgTbData",
         "LocalFileMsgTbCompanion",
@@ -29,7 +29,7 @@ const TableSpec& LocalFileMsgTbData::table() {
              .defaultLiteral = "0"},
             {.name = "file_handle_msg", .field = "fileHandleMsg", .kind = ColumnKind::Text},
         }};
-    return spec;
+    return layout;
 }
 
 LocalFileMsgTbData LocalFileMsgTbData::fromCells(const Cells& cells) {

@@ -29,7 +29,7 @@ struct LocalFileMsgTbData {
     QString fileHandleMsg = {};
 
     bool operator==(const LocalFileMsgTbData&) const = default;
-    static const TableSpec& table();
+    static const TableLayout& table();
     static LocalFileMsgTbData fromCells(const Cells& cells);
     Cells toCells() const;
 };

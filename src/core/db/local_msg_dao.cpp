@@ -10,7 +10,7 @@ const Logger log(QStringLiteral("LocalMsgDao"));
 
 constexpr qint64 kPageSize = 10;
 
-const TableSpec& table() { return LocalMsgDataTbData::table(); }
+const TableLayout& table() { return LocalMsgDataTbData::table(); }
 
 std::optional<LocalMsgDataTbData> selectByMsgId(SqliteConnection& connection, const QString& msgId) {
     static const std::string sql = selectSql(table(), {.where = {"msg_id"}});

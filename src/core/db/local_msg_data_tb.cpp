@@ -6,8 +6,8 @@ enum Column { kId, kMsgId, kMsgType, kSourceType, kMsgData, kSenderDeviceId, kRe
               kTimestamp, kUserId, kStatus };
 }  // namespace
 
-const TableSpec& LocalMsgDataTbData::table() {
-    static const TableSpec spec{
+const TableLayout& LocalMsgDataTbData::table() {
+    static const TableLayout layout{
         "local_msg_data_tb",
         "LocalMsgDataTbData",
         "LocalMsgDataTbCompanion",
@@ -24,7 +24,7 @@ const TableSpec& LocalMsgDataTbData::table() {
             {.name = "user_id", .field = "userId", .kind = ColumnKind::Integer},
             {.name = "status", .field = "status", .kind = ColumnKind::Integer},
         }};
-    return spec;
+    return layout;
 }
 
 LocalMsgDataTbData LocalMsgDataTbData::fromCells(const Cells& cells) {

@@ -26,7 +26,7 @@ struct LocalMsgDataTbData {
     qint64 status = 0;
 
     bool operator==(const LocalMsgDataTbData&) const = default;
-    static const TableSpec& table();
+    static const TableLayout& table();
     static LocalMsgDataTbData fromCells(const Cells& cells);
     Cells toCells() const;
 };

@@ -7,7 +7,7 @@ namespace {
 
 constexpr qint64 kListCap = 100'000;
 
-const TableSpec& table() { return MessageEntityTbData::table(); }
+const TableLayout& table() { return MessageEntityTbData::table(); }
 
 // The names of the file kinds a history row may carry.
 bool isFileTypeName(const QString& name) {

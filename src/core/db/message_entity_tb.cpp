@@ -7,8 +7,8 @@ enum Column { kEntityId, kMsgEntityType, kId, kFileName, kFileType, kMediaId, kP
               kReceiverDeviceId, kTimestamp };
 }  // namespace
 
-const TableSpec& MessageEntityTbData::table() {
-    static const TableSpec spec{
+const TableLayout& MessageEntityTbData::table() {
+    static const TableLayout layout{
         "message_entity_tb",
         "MessageEntityTbData",
         "MessageEntityTbCompanion",
@@ -32,7 +32,7 @@ const TableSpec& MessageEntityTbData::table() {
             {.name = "receiver_device_id", .field = "receiverDeviceId", .kind = ColumnKind::Text},
             {.name = "timestamp", .field = "timestamp", .kind = ColumnKind::DateTime},
         }};
-    return spec;
+    return layout;
 }
 
 MessageEntityTbData MessageEntityTbData::fromCells(const Cells& cells) {

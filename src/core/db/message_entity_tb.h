@@ -33,7 +33,7 @@ struct MessageEntityTbData {
     QDateTime timestamp = {};
 
     bool operator==(const MessageEntityTbData&) const = default;
-    static const TableSpec& table();
+    static const TableLayout& table();
     static MessageEntityTbData fromCells(const Cells& cells);
     Cells toCells() const;
 };

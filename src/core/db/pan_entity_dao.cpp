@@ -3,7 +3,7 @@
 namespace qm {
 namespace {
 
-const TableSpec& table() { return PanLocalEntityTbData::table(); }
+const TableLayout& table() { return PanLocalEntityTbData::table(); }
 
 std::vector<PanLocalEntityTbData> selectByPanPath(SqliteConnection& connection, const QString& panPath) {
     static const std::string sql = selectSql(table(), {.where = {"pan_path"}});

@@ -5,8 +5,8 @@ namespace {
 enum Column { kId, kFileName, kFileType, kFileSize, kWebdavClientId, kPanPath, kLocalPath, kTimestamp };
 }  // namespace
 
-const TableSpec& PanLocalEntityTbData::table() {
-    static const TableSpec spec{
+const TableLayout& PanLocalEntityTbData::table() {
+    static const TableLayout layout{
         "pan_local_entity_tb",
         "PanLocalEntityTbData",
         "PanLocalEntityTbCompanion",
@@ -20,7 +20,7 @@ const TableSpec& PanLocalEntityTbData::table() {
             {.name = "local_path", .field = "localPath", .kind = ColumnKind::Text},
             {.name = "timestamp", .field = "timestamp", .kind = ColumnKind::DateTime},
         }};
-    return spec;
+    return layout;
 }
 
 PanLocalEntityTbData PanLocalEntityTbData::fromCells(const Cells& cells) {

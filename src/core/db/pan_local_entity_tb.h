@@ -23,7 +23,7 @@ struct PanLocalEntityTbData {
     QDateTime timestamp = {};
 
     bool operator==(const PanLocalEntityTbData&) const = default;
-    static const TableSpec& table();
+    static const TableLayout& table();
     static PanLocalEntityTbData fromCells(const Cells& cells);
     Cells toCells() const;
 };

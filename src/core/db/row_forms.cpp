@@ -2,7 +2,7 @@
 
 namespace qm {
 
-QString rowTextForm(const TableSpec& table, const Cells& cells) {
+QString rowTextForm(const TableLayout& table, const Cells& cells) {
     QString text = QString::fromUtf8(table.rowName) + u'(';
     for (size_t i = 0; i < table.columns.size(); ++i) {
         if (i > 0) text += QStringLiteral(", ");
@@ -11,10 +11,10 @@ QString rowTextForm(const TableSpec& table, const Cells& cells) {
     return text + u')';
 }
 
-nlohmann::ordered_json rowJson(const TableSpec& table, const Cells& cells) {
+nlohmann::ordered_json rowJson(const TableLayout& table, const Cells& cells) {
     auto json = nlohmann::ordered_json::object();
     for (size_t i = 0; i < table.columns.size(); ++i) {
-        const ColumnSpec& column = table.columns[i];
+        const ColumnLayout& column = table.columns[i];
         const SqlValue& cell = cells[i];
         auto& slot = json[column.field];
         if (std::holds_alternative<std::monostate>(cell)) {

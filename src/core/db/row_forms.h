@@ -18,9 +18,9 @@ Cells makeCells(const Fields&... fields) {
 }
 
 // "MessageEntityTbData(entityId: 3, msgEntityType: txt, …)"
-QString rowTextForm(const TableSpec& table, const Cells& cells);
+QString rowTextForm(const TableLayout& table, const Cells& cells);
 // An object keyed by field names in column order; date-times as milliseconds since 1970 UTC.
-nlohmann::ordered_json rowJson(const TableSpec& table, const Cells& cells);
+nlohmann::ordered_json rowJson(const TableLayout& table, const Cells& cells);
 
 // The text and JSON forms of any row class (…TbData).
 template <typename Row>

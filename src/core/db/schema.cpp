@@ -18,8 +18,8 @@ namespace qm {
 const char* const kMessageEntityIdIndexSql =
     "CREATE INDEX IF NOT EXISTS \"message_entity_tb_id\" ON \"message_entity_tb\" (\"id\");";
 
-const std::vector<const TableSpec*>& allTables() {
-    static const std::vector<const TableSpec*> tables{
+const std::vector<const TableLayout*>& allTables() {
+    static const std::vector<const TableLayout*> tables{
         &LocalMsgDataTbData::table(),   &LocalFileMsgTbData::table(),   &ClipboardContentTbData::table(),
         &DeviceSettingTbData::table(),  &MessageEntityTbData::table(),  &PanLocalEntityTbData::table(),
         &SelectFileTbData::table(),
@@ -35,14 +35,14 @@ int userVersion(SqliteConnection& connection) {
     return static_cast<int>(statement->integer(0));
 }
 
-std::string addColumn(const TableSpec& table, const char* column) {
+std::string addColumn(const TableLayout& table, const char* column) {
     return addColumnSql(table, table.columns[table.indexOf(column)]);
 }
 
 // Rows already in the table need a value, so the upgrade declares the column with a default.
 std::string addFileHandleMsgColumn() {
-    const TableSpec& table = LocalFileMsgTbData::table();
-    ColumnSpec column = table.columns[table.indexOf("file_handle_msg")];
+    const TableLayout& table = LocalFileMsgTbData::table();
+    ColumnLayout column = table.columns[table.indexOf("file_handle_msg")];
     column.defaultLiteral = "''";
     return addColumnSql(table, column);
 }
@@ -55,9 +55,9 @@ struct UpgradeStep {
 
 const std::vector<UpgradeStep>& upgradeSteps() {
     const auto exec = [](std::string sql) { return [sql](SqliteConnection& c) { c.exec(sql); }; };
-    const auto create = [](std::vector<const TableSpec*> tables) {
+    const auto create = [](std::vector<const TableLayout*> tables) {
         return [tables](SqliteConnection& c) {
-            for (const TableSpec* table : tables) c.exec(createTableSql(*table));
+            for (const TableLayout* table : tables) c.exec(createTableSql(*table));
         };
     };
     static const std::vector<UpgradeStep> steps{
@@ -100,7 +100,7 @@ void ensureLookupIndex(SqliteConnection& connection, const Logger& log) {
 void migrateToCurrent(SqliteConnection& connection, const Logger& log) {
     const int stored = userVersion(connection);
     if (stored == 0) {
-        for (const TableSpec* table : allTables()) connection.exec(createTableSql(*table));
+        for (const TableLayout* table : allTables()) connection.exec(createTableSql(*table));
     } else if (stored < kSchemaVersion) {
         upgrade(connection, stored, log);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/db/table_spec.h"
+#include "core/db/table_layout.h"
 
 #include <string>
 #include <vector>
@@ -13,7 +13,7 @@ class Logger;
 inline constexpr int kSchemaVersion = 11;
 
 // The seven tables in creation order, which is also the order of the schema's entities.
-const std::vector<const TableSpec*>& allTables();
+const std::vector<const TableLayout*>& allTables();
 
 // The one index beyond the keys: the history saves look rows up by message id.
 extern const char* const kMessageEntityIdIndexSql;

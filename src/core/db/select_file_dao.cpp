@@ -5,7 +5,7 @@ namespace {
 
 constexpr qint64 kListCap = 1'000'000;
 
-const TableSpec& table() { return SelectFileTbData::table(); }
+const TableLayout& table() { return SelectFileTbData::table(); }
 
 }  // namespace
 

@@ -5,8 +5,8 @@ namespace {
 enum Column { kId, kFileName, kFilePath };
 }  // namespace
 
-const TableSpec& SelectFileTbData::table() {
-    static const TableSpec spec{
+const TableLayout& SelectFileTbData::table() {
+    static const TableLayout layout{
         "select_file_tb",
         "SelectFileTbData",
         "SelectFileTbCompanion",
@@ -15,7 +15,7 @@ const TableSpec& SelectFileTbData::table() {
             {.name = "file_name", .field = "fileName", .kind = ColumnKind::Text},
             {.name = "file_path", .field = "filePath", .kind = ColumnKind::Text},
         }};
-    return spec;
+    return layout;
 }
 
 SelectFileTbData SelectFileTbData::fromCells(const Cells& cells) {

@@ -17,7 +17,7 @@ struct SelectFileTbData {
     QString filePath = {};
 
     bool operator==(const SelectFileTbData&) const = default;
-    static const TableSpec& table();
+    static const TableLayout& table();
     static SelectFileTbData fromCells(const Cells& cells);
     Cells toCells() const;
 };

@@ -16,11 +16,11 @@ void presentSlots(const WriteSet& writeSet, std::vector<const char*>& columns, s
 
 }  // namespace
 
-Cells readCells(const Statement& statement, const TableSpec& table) {
+Cells readCells(const Statement& statement, const TableLayout& table) {
     Cells cells;
     cells.reserve(table.columns.size());
     for (size_t i = 0; i < table.columns.size(); ++i) {
-        const ColumnSpec& column = table.columns[i];
+        const ColumnLayout& column = table.columns[i];
         const int index = static_cast<int>(i);
         if (statement.isNull(index)) {
             if (!column.nullable) {
@@ -91,7 +91,7 @@ int deleteRows(SqliteConnection& connection, const std::string& sql, const std::
     return connection.changes();
 }
 
-void throwTooManyRows(const TableSpec& table) {
+void throwTooManyRows(const TableLayout& table) {
     throw DbError(QStringLiteral("Expected at most one row of %1, but more than one matched")
                       .arg(QString::fromUtf8(table.name)));
 }

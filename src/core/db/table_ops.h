@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/db/sqlite_connection.h"
-#include "core/db/table_spec.h"
+#include "core/db/table_layout.h"
 #include "core/db/write_set.h"
 
 #include <optional>
@@ -15,7 +15,7 @@ namespace qm {
 
 // The cells of one result row read in declared column order; fails when a NOT NULL column holds NULL.
 using Cells = std::vector<SqlValue>;
-Cells readCells(const Statement& statement, const TableSpec& table);
+Cells readCells(const Statement& statement, const TableLayout& table);
 
 qint64 cellInteger(const Cells& cells, int column);
 double cellReal(const Cells& cells, int column);
@@ -36,9 +36,9 @@ int updateRows(SqliteConnection& connection, const WriteSet& writeSet, const std
                const std::vector<SqlValue>& args);
 int deleteRows(SqliteConnection& connection, const std::string& sql, const std::vector<SqlValue>& args);
 
-[[noreturn]] void throwTooManyRows(const TableSpec& table);
+[[noreturn]] void throwTooManyRows(const TableLayout& table);
 
-// Rows of a SELECT built by selectSql; Row provides `static const TableSpec& table()` and
+// Rows of a SELECT built by selectSql; Row provides `static const TableLayout& table()` and
 // `static Row fromCells(const Cells&)`.
 template <typename Row>
 std::vector<Row> selectRows(SqliteConnection& connection, const std::string& sql, const std::vector<SqlValue>& args) {

@@ -24,7 +24,7 @@ std::optional<QString> integrityFailure(const WriteSet& writeSet, WriteKind kind
     QString lines;
     const auto& columns = writeSet.table->columns;
     for (size_t i = 0; i < columns.size(); ++i) {
-        const ColumnSpec& column = columns[i];
+        const ColumnLayout& column = columns[i];
         const auto& slot = writeSet.slotValues[i];
         std::optional<QString> failure;
         if (!slot) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/db/sql_value.h"
-#include "core/db/table_spec.h"
+#include "core/db/table_layout.h"
 
 #include <QString>
 
@@ -13,7 +13,7 @@ namespace qm {
 // A write set of one table: one slot per column in declared order, each absent or present.
 // The typed write sets (…Companion) turn themselves into this form for the statements.
 struct WriteSet {
-    const TableSpec* table = nullptr;
+    const TableLayout* table = nullptr;
     std::vector<std::optional<SqlValue>> slotValues;
 
     bool hasPresentSlot() const;
@@ -21,7 +21,7 @@ struct WriteSet {
 
 // A write set from the typed slots of a …Companion, in declared column order.
 template <typename... Slots>
-WriteSet makeWriteSet(const TableSpec& table, const Slots&... values) {
+WriteSet makeWriteSet(const TableLayout& table, const Slots&... values) {
     WriteSet writeSet{&table, {}};
     writeSet.slotValues.reserve(sizeof...(values));
     (writeSet.slotValues.push_back(slotValue(values)), ...);

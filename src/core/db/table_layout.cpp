@@ -1,4 +1,4 @@
-#include "core/db/table_spec.h"
+#include "core/db/table_layout.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -30,7 +30,7 @@ std::string whereClause(const std::vector<const char*>& where) {
 
 }  // namespace
 
-QString displayValue(const ColumnSpec& column, const SqlValue& value) {
+QString displayValue(const ColumnLayout& column, const SqlValue& value) {
     if (std::holds_alternative<std::monostate>(value)) return QStringLiteral("null");
     if (const auto* text = std::get_if<QString>(&value)) return *text;
     if (const auto* real = std::get_if<double>(&value)) return QString::number(*real);
@@ -42,14 +42,14 @@ QString displayValue(const ColumnSpec& column, const SqlValue& value) {
     }
 }
 
-int TableSpec::indexOf(const char* columnName) const {
+int TableLayout::indexOf(const char* columnName) const {
     for (size_t i = 0; i < columns.size(); ++i) {
         if (std::strcmp(columns[i].name, columnName) == 0) return static_cast<int>(i);
     }
     throw std::logic_error(std::string("no column ") + columnName + " in " + name);
 }
 
-std::string columnDeclaration(const ColumnSpec& column) {
+std::string columnDeclaration(const ColumnLayout& column) {
     std::string sql = quoted(column.name) + " " + sqlType(column.kind);
     sql += column.nullable ? " NULL" : " NOT NULL";
     if (column.defaultLiteral) sql += std::string(" DEFAULT ") + column.defaultLiteral;
@@ -59,7 +59,7 @@ std::string columnDeclaration(const ColumnSpec& column) {
     return sql;
 }
 
-std::string createTableSql(const TableSpec& table) {
+std::string createTableSql(const TableLayout& table) {
     std::string sql = "CREATE TABLE IF NOT EXISTS " + quoted(table.name) + " (";
     for (size_t i = 0; i < table.columns.size(); ++i) {
         if (i > 0) sql += ", ";
@@ -68,11 +68,11 @@ std::string createTableSql(const TableSpec& table) {
     return sql + ");";
 }
 
-std::string addColumnSql(const TableSpec& table, const ColumnSpec& column) {
+std::string addColumnSql(const TableLayout& table, const ColumnLayout& column) {
     return "ALTER TABLE " + quoted(table.name) + " ADD COLUMN " + columnDeclaration(column) + ";";
 }
 
-std::string selectSql(const TableSpec& table, const SelectShape& shape) {
+std::string selectSql(const TableLayout& table, const SelectShape& shape) {
     std::string sql = "SELECT ";
     for (size_t i = 0; i < table.columns.size(); ++i) {
         if (i > 0) sql += ", ";
@@ -84,11 +84,11 @@ std::string selectSql(const TableSpec& table, const SelectShape& shape) {
     return sql;
 }
 
-std::string deleteSql(const TableSpec& table, const std::vector<const char*>& where) {
+std::string deleteSql(const TableLayout& table, const std::vector<const char*>& where) {
     return "DELETE FROM " + quoted(table.name) + whereClause(where);
 }
 
-std::string insertSql(const TableSpec& table, const std::vector<const char*>& columns) {
+std::string insertSql(const TableLayout& table, const std::vector<const char*>& columns) {
     if (columns.empty()) return "INSERT INTO " + quoted(table.name) + " DEFAULT VALUES";
     std::string names;
     std::string params;
@@ -99,7 +99,7 @@ std::string insertSql(const TableSpec& table, const std::vector<const char*>& co
     return "INSERT INTO " + quoted(table.name) + " (" + names + ") VALUES (" + params + ")";
 }
 
-std::string updateSql(const TableSpec& table, const std::vector<const char*>& columns,
+std::string updateSql(const TableLayout& table, const std::vector<const char*>& columns,
                       const std::vector<const char*>& where) {
     std::string sql = "UPDATE " + quoted(table.name) + " SET ";
     for (size_t i = 0; i < columns.size(); ++i) sql += (i == 0 ? "" : ", ") + quoted(columns[i]) + " = ?";
