@@ -32,21 +32,6 @@ Error refused(const QString& name, const QString& why) {
     return Error{QStringLiteral("Refused file name \"%1\": %2").arg(name, why)};
 }
 
-// The folders and the file name of an offered name, or why it is refused.
-Result<QStringList> splitOfferedName(const QString& name) {
-    for (const QChar c : name)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return refused(name, QStringLiteral("control character"));
-    if (name.startsWith(u'/')) return refused(name, QStringLiteral("absolute path"));
-    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
-    if (drive.match(name).hasMatch()) return refused(name, QStringLiteral("drive prefix"));
-    const QStringList parts = name.split(u'/');
-    for (const QString& part : parts) {
-        if (part.isEmpty()) return refused(name, QStringLiteral("empty path part"));
-        if (part == QStringLiteral(".") || part == QStringLiteral(".."))
-            return refused(name, QStringLiteral("relative path part"));
-    }
-    return parts;
-}
 
 bool isInside(const QString& folder, const QString& root) {
     const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
@@ -165,8 +150,23 @@ private:
 
 }  // namespace
 
+Result<QStringList> splitReceivedName(const QString& name) {
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return refused(name, QStringLiteral("control character"));
+    if (name.startsWith(u'/')) return refused(name, QStringLiteral("absolute path"));
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    if (drive.match(name).hasMatch()) return refused(name, QStringLiteral("drive prefix"));
+    const QStringList parts = name.split(u'/');
+    for (const QString& part : parts) {
+        if (part.isEmpty()) return refused(name, QStringLiteral("empty path part"));
+        if (part == QStringLiteral(".") || part == QStringLiteral(".."))
+            return refused(name, QStringLiteral("relative path part"));
+    }
+    return parts;
+}
+
 Result<CreatedFile> createReceivedFile(const QString& destination, const QString& desiredName) {
-    const auto parts = splitOfferedName(desiredName);
+    const auto parts = splitReceivedName(desiredName);
     if (!parts) return parts.error();
     const QString fileName = parts->last();
     QString folder = destination;

@@ -18,6 +18,10 @@ struct CreatedFile {
     int fd = -1;
 };
 
+// The folders and the file name of a name to save under, or why it is refused: "..", ".", empty
+// parts, absolute paths, drive prefixes, NUL and control characters.
+Result<QStringList> splitReceivedName(const QString& name);
+
 // Creates the file for an offered name (possibly with "/"-separated folders) below `destination`.
 // Refuses names that could leave the destination or that no file can carry: "..", ".", empty
 // parts, absolute paths, drive prefixes, NUL and control characters. Folders are made as needed

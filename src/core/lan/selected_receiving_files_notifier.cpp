@@ -1,24 +1,12 @@
 #include "core/lan/selected_receiving_files_notifier.h"
 
+#include "core/lan/receive_renaming.h"
+
 #include <QUuid>
 
 #include <algorithm>
 
 namespace qm {
-namespace {
-
-// The name's extension after its last ".", lower-cased; empty without one.
-QString extensionOf(const QString& name) {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
-}
-
-// The new base name with the extension of the old name; the dot stays even for an empty one.
-QString withFileNameKeepExtension(const QString& path, const QString& baseName) {
-    return baseName + u'.' + extensionOf(path);
-}
-
-}  // namespace
 
 void SelectedReceivingFilesNotifier::setFiles(const std::vector<FileDto>& files) {
     FileSelection selection;
@@ -55,11 +43,8 @@ void SelectedReceivingFilesNotifier::applyCounter(bool padZero, const QString& p
     FileSelection selection = state();
     if (sortFirst)
         std::stable_sort(selection.begin(), selection.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-    const int width = static_cast<int>(QString::number(selection.size()).size());
-    for (std::size_t i = 0; i < selection.size(); ++i) {
-        const QString counter = padZero ? QStringLiteral("%1").arg(i + 1, width, 10, QLatin1Char('0')) : QString::number(i + 1);
-        selection[i].second = withFileNameKeepExtension(selection[i].second, prefix + counter);
-    }
+    for (std::size_t i = 0; i < selection.size(); ++i)
+        selection[i].second = withFileNameKeepExtension(selection[i].second, prefix + counterText(i + 1, selection.size(), padZero));
     setState(std::move(selection));
 }
 

@@ -9,6 +9,11 @@
 #include <QVBoxLayout>
 
 namespace qm {
+namespace {
+
+constexpr const char* kPageProperty = "navigatorPage";
+
+}  // namespace
 
 ShellNavigator::ShellNavigator(QWidget* root, QWidget* parent) : QStackedWidget(parent) {
     setObjectName(QStringLiteral("shellNavigator"));
@@ -32,7 +37,7 @@ void ShellNavigator::push(QWidget* page, const QString& title) {
     back->setIconSize(QSize(20, 20));
     back->setAccessibleName(QStringLiteral("Back"));
     back->setToolTip(QStringLiteral("Back"));
-    connect(back, &QToolButton::clicked, this, &ShellNavigator::pop);
+    connect(back, &QToolButton::clicked, this, &ShellNavigator::back);
     row->addWidget(back);
     auto* heading = new QLabel(title, bar);
     setTextStyle(heading, 18, QFont::DemiBold);
@@ -40,6 +45,7 @@ void ShellNavigator::push(QWidget* page, const QString& title) {
 
     column->addWidget(bar);
     page->setParent(frame);
+    frame->setProperty(kPageProperty, QVariant::fromValue<QObject*>(page));
     column->addWidget(page, 1);
     addWidget(frame);
     setCurrentWidget(frame);
@@ -51,6 +57,13 @@ void ShellNavigator::pop() {
     removeWidget(top);
     top->deleteLater();
     setCurrentIndex(count() - 1);
+}
+
+void ShellNavigator::back() {
+    if (!canPop()) return;
+    auto* handler = dynamic_cast<BackHandler*>(widget(count() - 1)->property(kPageProperty).value<QObject*>());
+    if (handler) handler->handleBack();
+    else pop();
 }
 
 void ShellNavigator::popToRoot() {

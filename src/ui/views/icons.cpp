@@ -192,6 +192,20 @@ void draw(QPainter& p, IconKind kind) {
             p.drawRoundedRect(QRectF(3, 4, 18, 13), 3, 3);
             p.drawPolyline(QPolygonF{{8, 17}, {8, 21}, {12, 17}});
             return;
+        case IconKind::close:
+            p.drawLine(QPointF(6, 6), QPointF(18, 18));
+            p.drawLine(QPointF(18, 6), QPointF(6, 18));
+            return;
+        case IconKind::check: p.drawPolyline(QPolygonF{{4.5, 12.5}, {9.5, 17.5}, {19.5, 6.5}}); return;
+        case IconKind::edit:
+            p.drawPolygon(QPolygonF{{4, 20}, {5, 15.5}, {15.5, 5}, {19, 8.5}, {8.5, 19}});
+            p.drawLine(QPointF(13, 7.5), QPointF(16.5, 11));
+            return;
+        case IconKind::refresh:
+            p.drawArc(QRectF(4.5, 4.5, 15, 15), 60 * 16, 300 * 16);
+            p.drawPolyline(QPolygonF{{15.5, 3}, {16.2, 6.2}, {13, 7}});
+            return;
+        case IconKind::bolt: p.drawPolygon(QPolygonF{{13.5, 2.5}, {5.5, 13.5}, {11.5, 13.5}, {10.5, 21.5}, {18.5, 10.5}, {12.5, 10.5}}); return;
     }
 }
 

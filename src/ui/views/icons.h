@@ -33,6 +33,11 @@ enum class IconKind {
     apk,
     file,
     message,
+    close,
+    check,
+    edit,
+    refresh,
+    bolt,
 };
 
 // The icon at `size` logical pixels for the given device pixel ratio.

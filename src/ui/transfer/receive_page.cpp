@@ -1,0 +1,353 @@
+#include "ui/transfer/receive_page.h"
+
+#include "core/i18n/translations.h"
+#include "core/lan/selected_receiving_files_notifier.h"
+#include "core/lan/server_notifier.h"
+#include "ui/picker/kvo_file_picker.h"
+#include "ui/transfer/receive_options_page.h"
+#include "ui/transfer/receive_session_view.h"
+#include "ui/transfer/transfer_widgets.h"
+#include "ui/views/device_views.h"
+#include "ui/views/icons.h"
+#include "ui/views/text_style.h"
+#include "ui/views/theme_colors.h"
+#include "ui/views/toast.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace qm {
+namespace {
+
+// Taps on a label call `onTap`.
+class TapFilter : public QObject {
+public:
+    TapFilter(QWidget* target, std::function<void()> onTap) : QObject(target), onTap_(std::move(onTap)) {
+        target->installEventFilter(this);
+        target->setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) onTap_();
+        return false;
+    }
+
+private:
+    std::function<void()> onTap_;
+};
+
+}  // namespace
+
+ReceivePageServices ReceivePageServices::desktop(ServerNotifier& server, SelectedReceivingFilesNotifier& selection,
+                                                 ShellNavigator& navigator, std::function<void(const QString&)> openProgressPage) {
+    ReceivePageServices services;
+    services.server = &server;
+    services.selection = &selection;
+    services.navigator = &navigator;
+    services.openProgressPage = std::move(openProgressPage);
+    services.pickDirectory = PickerDialogs::desktop().pickDirectory;
+    services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    return services;
+}
+
+ReceivePage::ReceivePage(ReceivePageServices services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)), layout_(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("receivePage"));
+    layout_->setContentsMargins(0, 0, 0, 0);
+    services_.server->watch(this, [this](const auto&) { onServerChanged(); });
+    services_.selection->watch(this, [this](const auto&) { updateAcceptEnabled(); });
+    start();
+    rebuild();
+}
+
+void ReceivePage::start() {
+    const ReceiveSessionState* session = openReceiveSession(*services_.server);
+    if (!session) return;
+    services_.selection->setFiles(offeredFiles(*session));
+    messageText_ = session->message();
+    messageIsLink_ = messageText_ && (messageText_->startsWith(QStringLiteral("http://")) || messageText_->startsWith(QStringLiteral("https")));
+}
+
+bool ReceivePage::isCompact() const { return messageText_ && window()->height() < kCompactHeight; }
+
+QString ReceivePage::fileListText(const QStringList& fileNames) {
+    if (fileNames.size() == 1) return fileNames.front();
+    QString text;
+    for (qsizetype i = 0; i < fileNames.size(); ++i) {
+        text += QStringLiteral("%1: %2;\n").arg(i + 1).arg(fileNames[i]);
+        if (i + 1 == kMaxShownFiles) {
+            text += t().general.maxShowFilesTip();
+            break;
+        }
+    }
+    return text;
+}
+
+void ReceivePage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (shape_.compact != isCompact()) rebuild();
+}
+
+void ReceivePage::onServerChanged() {
+    const ReceiveSessionState* session = openReceiveSession(*services_.server);
+    const Shape shape{session ? std::optional(session->sessionId) : std::nullopt, session ? static_cast<int>(session->status) : -1, isCompact()};
+    if (shape != shape_) rebuild();
+}
+
+void ReceivePage::rebuild() {
+    const ReceiveSessionState* session = openReceiveSession(*services_.server);
+    shape_ = {session ? std::optional(session->sessionId) : std::nullopt, session ? static_cast<int>(session->status) : -1, isCompact()};
+    if (content_) {
+        // Deleted later: the tap that led here may come from one of its buttons.
+        content_->hide();
+        content_->deleteLater();
+    }
+    accept_ = nullptr;
+    address_ = nullptr;
+    if (session) {
+        content_ = buildContent(*session);
+    } else {
+        content_ = new QLabel(QStringLiteral("test"), this);
+        content_->setObjectName(QStringLiteral("noSession"));
+    }
+    layout_->addWidget(content_);
+    updateAcceptEnabled();
+}
+
+QWidget* ReceivePage::buildContent(const ReceiveSessionState& session) {
+    auto* content = new QWidget(this);
+    auto* outer = new QHBoxLayout(content);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QWidget(content);
+    column->setMaximumWidth(kReceiveContentWidth);
+    auto* layout = new QVBoxLayout(column);
+    const int vertical = isCompact() ? 20 : 30;
+    layout->setContentsMargins(25, vertical, 25, vertical);
+    layout->setSpacing(10);
+    layout->addWidget(buildSender(session, column));
+    layout->addWidget(buildOffer(session, column), 1);
+    layout->addWidget(buildControls(session, column));
+    outer->addWidget(column);
+    return content;
+}
+
+QWidget* ReceivePage::buildSender(const ReceiveSessionState& session, QWidget* parent) {
+    const Device& sender = session.sender;
+    const ThemeColors colors = themeColors(this);
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    if (!isCompact()) {
+        auto* icon = new QLabel(box);
+        icon->setObjectName(QStringLiteral("senderIcon"));
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setPixmap(iconPixmap(deviceIconKind(sender), colors.onBackground, 64, devicePixelRatioF()));
+        column->addWidget(icon);
+    }
+    auto* alias = new FittedLabel(sender.alias, isCompact() ? 32 : 48, box);
+    alias->setObjectName(QStringLiteral("senderAlias"));
+    column->addWidget(alias);
+
+    auto* badges = new QHBoxLayout;
+    badges->setSpacing(10);
+    badges->addStretch(1);
+    senderIp_ = sender.ip;
+    address_ = new QLabel(fullAddressShown_ ? sender.ip : shortAddressBadge(sender.ip), box);
+    address_->setObjectName(QStringLiteral("addressBadge"));
+    styleBadge(address_);
+    new TapFilter(address_, [this] { flipAddress(); });
+    badges->addWidget(address_);
+    if (sender.deviceModel) {
+        auto* model = new QLabel(*sender.deviceModel, box);
+        model->setObjectName(QStringLiteral("modelBadge"));
+        styleBadge(model);
+        badges->addWidget(model);
+    }
+    badges->addStretch(1);
+    column->addLayout(badges);
+    return box;
+}
+
+QWidget* ReceivePage::buildOffer(const ReceiveSessionState& session, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 10, 0, 0);
+    column->setSpacing(10);
+    auto* subtitle = new QLabel(box);
+    subtitle->setObjectName(QStringLiteral("subtitle"));
+    subtitle->setAlignment(Qt::AlignCenter);
+    subtitle->setWordWrap(true);
+    if (!isCompact()) setTextStyle(subtitle, 18);
+    column->addWidget(subtitle);
+
+    if (!messageText_) {
+        subtitle->setText(t().receivePage.subTitle(static_cast<int>(session.files.size())));
+        QStringList names;
+        for (const auto& [id, file] : session.files) {
+            names << file.file.fileName;
+            if (names.size() > kMaxShownFiles) break;  // the rest is never shown
+        }
+        auto* files = new QLabel(fileListText(names), box);
+        files->setObjectName(QStringLiteral("fileText"));
+        files->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        files->setTextFormat(Qt::PlainText);
+        files->setWordWrap(true);
+        files->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setTextStyle(files, 15);
+        auto* scroll = new QScrollArea(box);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(files);
+        column->addWidget(scroll, 1);
+        return box;
+    }
+
+    subtitle->setText(messageIsLink_ ? t().receivePage.subTitleLink() : t().receivePage.subTitleMessage());
+    auto* card = new QTextBrowser(box);
+    card->setObjectName(QStringLiteral("messageCard"));
+    card->setPlainText(*messageText_);
+    card->setOpenLinks(false);
+    card->setFixedHeight(100);
+    setTextStyle(card, 15);
+    card->setFrameShape(QFrame::NoFrame);
+    card->setStyleSheet(QStringLiteral("QTextBrowser { background: %1; border-radius: 10px; padding: 6px; }")
+                            .arg(cssColor(themeColors(this).inputFill)));
+    column->addWidget(card);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(15);
+    buttons->addStretch(1);
+    auto* copy = makeTransferButton(t().general.copy(), IconKind::copy, ButtonTone::plain, box);
+    copy->setObjectName(QStringLiteral("copyButton"));
+    connect(copy, &QPushButton::clicked, this, &ReceivePage::copyMessage);
+    buttons->addWidget(copy);
+    if (messageIsLink_) {
+        auto* open = makeTransferButton(t().general.open(), IconKind::link, ButtonTone::primary, box);
+        open->setObjectName(QStringLiteral("openButton"));
+        connect(open, &QPushButton::clicked, this, &ReceivePage::openLink);
+        buttons->addWidget(open);
+    }
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    column->addStretch(1);
+    return box;
+}
+
+QWidget* ReceivePage::buildControls(const ReceiveSessionState& session, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 10, 0, 0);
+    column->setSpacing(15);
+    const auto centred = [column](QWidget* widget) {
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(widget);
+        row->addStretch(1);
+        column->addLayout(row);
+    };
+
+    if (session.status == SessionStatus::waiting && !messageText_) {
+        auto* options = makeTransferButton(t().receiveOptionsPage.title(), IconKind::settings, ButtonTone::text, box);
+        options->setObjectName(QStringLiteral("optionsButton"));
+        connect(options, &QPushButton::clicked, this, &ReceivePage::openOptions);
+        centred(options);
+    }
+    if (session.status == SessionStatus::canceledBySender) {
+        auto* notice = new QLabel(t().receivePage.canceled(), box);
+        notice->setObjectName(QStringLiteral("canceledNotice"));
+        notice->setAlignment(Qt::AlignCenter);
+        setTextStyle(notice, 16, QFont::Normal, kOrange);
+        column->addWidget(notice);
+        auto* close = makeTransferButton(t().general.close(), IconKind::check, ButtonTone::primary, box);
+        close->setObjectName(QStringLiteral("closeButton"));
+        connect(close, &QPushButton::clicked, this, &ReceivePage::closeCanceled);
+        centred(close);
+    } else if (!messageText_) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(20);
+        row->addStretch(1);
+        auto* decline = makeTransferButton(t().general.decline(), IconKind::close, ButtonTone::error, box);
+        decline->setObjectName(QStringLiteral("declineButton"));
+        connect(decline, &QPushButton::clicked, this, &ReceivePage::decline);
+        row->addWidget(decline);
+        accept_ = makeTransferButton(t().general.accept(), IconKind::check, ButtonTone::primary, box);
+        accept_->setObjectName(QStringLiteral("acceptButton"));
+        connect(accept_, &QPushButton::clicked, this, &ReceivePage::accept);
+        row->addWidget(accept_);
+        row->addStretch(1);
+        column->addLayout(row);
+    } else {
+        auto* close = makeTransferButton(t().general.close(), IconKind::close, ButtonTone::text, box);
+        close->setObjectName(QStringLiteral("closeButton"));
+        connect(close, &QPushButton::clicked, this, &ReceivePage::closeMessage);
+        centred(close);
+    }
+    return box;
+}
+
+void ReceivePage::updateAcceptEnabled() {
+    if (accept_) accept_->setEnabled(!services_.selection->state().empty());
+}
+
+void ReceivePage::flipAddress() {
+    fullAddressShown_ = !fullAddressShown_;
+    if (address_) address_->setText(fullAddressShown_ ? senderIp_ : shortAddressBadge(senderIp_));
+}
+
+void ReceivePage::accept() {
+    const ReceiveSessionState* session = openReceiveSession(*services_.server);
+    if (!session) return;
+    const QString sessionId = session->sessionId;
+    pop();
+    services_.server->acceptFileRequest(services_.selection->state());
+    if (services_.openProgressPage) services_.openProgressPage(sessionId);
+}
+
+void ReceivePage::decline() {
+    services_.server->declineFileRequest();
+    pop();
+}
+
+void ReceivePage::handleBack() { decline(); }
+
+void ReceivePage::copyMessage() {
+    if (messageText_) QApplication::clipboard()->setText(*messageText_);
+    showToast(this, t().general.copiedToClipboard());
+    accept();
+}
+
+void ReceivePage::openLink() {
+    if (messageText_ && services_.openUrl) services_.openUrl(QUrl(*messageText_));
+    services_.server->acceptFileRequest({});
+    pop();
+}
+
+void ReceivePage::closeMessage() {
+    services_.server->acceptFileRequest({});
+    pop();
+}
+
+void ReceivePage::closeCanceled() {
+    services_.server->closeSession();
+    pop();
+}
+
+void ReceivePage::openOptions() {
+    services_.navigator->push(new ReceiveOptionsPage(services_), t().receiveOptionsPage.title());
+}
+
+void ReceivePage::pop() { services_.navigator->pop(); }
+
+}  // namespace qm

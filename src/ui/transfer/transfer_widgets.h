@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ui/views/icons.h"
+
+#include <QColor>
+#include <QLabel>
+
+class QDialog;
+class QPushButton;
+class QVBoxLayout;
+
+namespace qm {
+
+// The width the receive screens' content is capped at.
+inline constexpr int kReceiveContentWidth = 550;
+// The warning colour of the receive screens (renamed files, a cancelled sender).
+inline const QColor kOrange{0xFF, 0x98, 0x00};
+// The error colour of the decline button.
+inline const QColor kErrorRed{0xBA, 0x1A, 0x1A};
+
+// How a button of the receive screens is coloured: filled in the primary or the error colours,
+// on the plain surface, or as a borderless text button.
+enum class ButtonTone { primary, error, plain, text };
+
+// A rounded button with a leading icon in the tone's colours.
+QPushButton* makeTransferButton(const QString& text, IconKind icon, ButtonTone tone, QWidget* parent);
+
+// Lays out a dialog of the receive screens: its title on top; the column the content goes in.
+QVBoxLayout* startDialog(QDialog* dialog, const QString& title);
+// A warning line in the error colour, hidden until it has something to say.
+QLabel* makeErrorLine(const QString& objectName, QWidget* parent);
+// The dialog's closing row: Cancel, which rejects it, and Confirm, whose tap the caller handles.
+struct DialogButtons {
+    QPushButton* cancel;
+    QPushButton* confirm;
+};
+DialogButtons addDialogButtons(QDialog* dialog, QVBoxLayout* column);
+
+// A small muted label on a rounded ground, as device badges are drawn.
+void styleBadge(QLabel* badge);
+
+// One centred line that shrinks its type below `pixelSize` when the text would not fit the width.
+class FittedLabel : public QLabel {
+    Q_OBJECT
+public:
+    FittedLabel(const QString& text, int pixelSize, QWidget* parent = nullptr);
+    int shownPixelSize() const { return shownSize_; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fit();
+    int pixelSize_;
+    int shownSize_;
+};
+
+}  // namespace qm
