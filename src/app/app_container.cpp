@@ -40,7 +40,7 @@ Error notInitialized(const QString& provider) {
 std::optional<OwnServerFacts> runningServerFacts(const ServerNotifier& server) {
     const std::optional<ServerState>& running = server.state();
     if (!running) return std::nullopt;
-    return OwnServerFacts{running->port, running->https, false};  // this build serves no web share
+    return OwnServerFacts{running->port, running->https, running->webSendState.has_value()};
 }
 
 }  // namespace

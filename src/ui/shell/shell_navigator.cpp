@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -13,6 +14,8 @@ namespace {
 
 constexpr const char* kPageProperty = "navigatorPage";
 
+QObject* pageOf(const QWidget* frame) { return frame->property(kPageProperty).value<QObject*>(); }
+
 }  // namespace
 
 ShellNavigator::ShellNavigator(QWidget* root, QWidget* parent) : QStackedWidget(parent) {
@@ -20,7 +23,7 @@ ShellNavigator::ShellNavigator(QWidget* root, QWidget* parent) : QStackedWidget(
     addWidget(root);
 }
 
-void ShellNavigator::push(QWidget* page, const QString& title) {
+void ShellNavigator::push(QWidget* page, const QString& title, QWidget* action) {
     auto* frame = new QWidget(this);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
@@ -42,6 +45,10 @@ void ShellNavigator::push(QWidget* page, const QString& title) {
     auto* heading = new QLabel(title, bar);
     setTextStyle(heading, 18, QFont::DemiBold);
     row->addWidget(heading, 1);
+    if (action) {
+        action->setParent(bar);
+        row->addWidget(action);
+    }
 
     column->addWidget(bar);
     page->setParent(frame);
@@ -51,23 +58,36 @@ void ShellNavigator::push(QWidget* page, const QString& title) {
     setCurrentWidget(frame);
 }
 
-void ShellNavigator::pop() {
-    if (!canPop()) return;
+void ShellNavigator::leaveTop(const std::function<void()>& then) {
     QWidget* top = widget(count() - 1);
-    removeWidget(top);
-    top->deleteLater();
-    setCurrentIndex(count() - 1);
+    if (leaving_.contains(top)) return;  // its guard is at work; a second request waits for it
+    const auto remove = [this, top = QPointer<QWidget>(top), then] {
+        if (!top || indexOf(top) < 0) return;
+        leaving_.remove(top);
+        removeWidget(top);
+        top->deleteLater();
+        setCurrentIndex(count() - 1);
+        if (then) then();
+    };
+    auto* guard = dynamic_cast<LeaveGuard*>(pageOf(top));
+    if (!guard) return remove();
+    leaving_.insert(top);
+    guard->leave(remove);
+}
+
+void ShellNavigator::pop() {
+    if (canPop()) leaveTop({});
 }
 
 void ShellNavigator::back() {
     if (!canPop()) return;
-    auto* handler = dynamic_cast<BackHandler*>(widget(count() - 1)->property(kPageProperty).value<QObject*>());
+    auto* handler = dynamic_cast<BackHandler*>(pageOf(widget(count() - 1)));
     if (handler) handler->handleBack();
     else pop();
 }
 
 void ShellNavigator::popToRoot() {
-    while (canPop()) pop();
+    if (canPop()) leaveTop([this] { popToRoot(); });
 }
 
 }  // namespace qm

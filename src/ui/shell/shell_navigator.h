@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QSet>
 #include <QStackedWidget>
+
+#include <functional>
 
 namespace qm {
 
@@ -12,6 +15,14 @@ public:
     virtual void handleBack() = 0;
 };
 
+// A page that has work to finish before it closes, however it is closed (e.g. giving the server
+// back). The navigator asks it once and takes the page away only when it calls `done`.
+class LeaveGuard {
+public:
+    virtual ~LeaveGuard() = default;
+    virtual void leave(std::function<void()> done) = 0;
+};
+
 // The stack of screens above the home shell: the root stays at the bottom, pushed pages come
 // with a bar that leads back.
 class ShellNavigator : public QStackedWidget {
@@ -19,14 +30,21 @@ class ShellNavigator : public QStackedWidget {
 public:
     explicit ShellNavigator(QWidget* root, QWidget* parent = nullptr);
 
-    // Shows `page` above the others, with `title` in its back bar. The navigator owns it.
-    void push(QWidget* page, const QString& title);
+    // Shows `page` above the others, with `title` and, at its right end, `action` (when given) in
+    // its back bar. The navigator owns both.
+    void push(QWidget* page, const QString& title, QWidget* action = nullptr);
     bool canPop() const { return count() > 1; }
-    // Closes the top page, only when there is one to go back to.
+    // Closes the top page, only when there is one to go back to; a LeaveGuard page first finishes.
     void pop();
     // The back button of the top page: its own handling when it is a BackHandler, else pop.
     void back();
     void popToRoot();
+
+private:
+    // Takes the top page away, or asks its guard first; `then` runs once it is gone.
+    void leaveTop(const std::function<void()>& then);
+
+    QSet<QWidget*> leaving_;  // frames whose guard was asked
 };
 
 }  // namespace qm

@@ -192,6 +192,20 @@ void draw(QPainter& p, IconKind kind) {
             p.drawRoundedRect(QRectF(3, 4, 18, 13), 3, 3);
             p.drawPolyline(QPolygonF{{8, 17}, {8, 21}, {12, 17}});
             return;
+        case IconKind::sweep:
+            // A broom: a slanted handle and a bristled head.
+            p.drawLine(QPointF(19.5, 3.5), QPointF(12.5, 12));
+            p.drawPolygon(QPolygonF{{10, 10}, {15, 14.5}, {11.5, 20.5}, {4, 14}});
+            p.drawLine(QPointF(7.5, 17.2), QPointF(10.2, 13.8));
+            p.drawLine(QPointF(9.8, 18.8), QPointF(12.3, 15.6));
+            return;
+        case IconKind::trash:
+            p.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
+            p.drawPolyline(QPolygonF{{9, 6.5}, {9, 4}, {15, 4}, {15, 6.5}});
+            p.drawPolyline(QPolygonF{{6, 6.5}, {7, 20.5}, {17, 20.5}, {18, 6.5}});
+            p.drawLine(QPointF(10, 10), QPointF(10, 17));
+            p.drawLine(QPointF(14, 10), QPointF(14, 17));
+            return;
         case IconKind::close:
             p.drawLine(QPointF(6, 6), QPointF(18, 18));
             p.drawLine(QPointF(18, 6), QPointF(6, 18));
@@ -206,6 +220,24 @@ void draw(QPainter& p, IconKind kind) {
             p.drawPolyline(QPolygonF{{15.5, 3}, {16.2, 6.2}, {13, 7}});
             return;
         case IconKind::bolt: p.drawPolygon(QPolygonF{{13.5, 2.5}, {5.5, 13.5}, {11.5, 13.5}, {10.5, 21.5}, {18.5, 10.5}, {12.5, 10.5}}); return;
+        case IconKind::checkCircle:
+            p.drawEllipse(QPointF(12, 12), 9, 9);
+            p.drawPolyline(QPolygonF{{7.5, 12.5}, {10.5, 15.5}, {16.5, 9}});
+            return;
+        case IconKind::qrCode:
+            for (const QPointF corner : {QPointF(3.5, 3.5), QPointF(14.5, 3.5), QPointF(3.5, 14.5)}) {
+                p.drawRect(QRectF(corner, QSizeF(6, 6)));
+                p.drawPoint(corner + QPointF(3, 3));
+            }
+            p.drawPolyline(QPolygonF{{14.5, 14.5}, {17, 14.5}, {17, 17}});
+            p.drawPolyline(QPolygonF{{20.5, 14.5}, {20.5, 20.5}, {17, 20.5}});
+            p.drawPoint(QPointF(14.5, 20.5));
+            return;
+        case IconKind::error:
+            p.drawEllipse(QPointF(12, 12), 9, 9);
+            p.drawLine(QPointF(12, 7), QPointF(12, 13));
+            p.drawPoint(QPointF(12, 16.5));
+            return;
     }
 }
 

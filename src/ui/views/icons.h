@@ -38,6 +38,11 @@ enum class IconKind {
     edit,
     refresh,
     bolt,
+    sweep,
+    trash,
+    checkCircle,
+    qrCode,
+    error,
 };
 
 // The icon at `size` logical pixels for the given device pixel ratio.

@@ -25,6 +25,8 @@ ThemeColors themeColors(const QWidget* widget) {
     colors.muted = mix(colors.onBackground, colors.background, 0.45);
     colors.outline = mix(colors.onBackground, colors.background, 0.7);
     colors.inputFill = mix(colors.background, colors.onBackground, colors.dark ? 0.08 : 0.05);
+    // The schemes share one fixed red error palette: tone 40 on light, tone 80 on dark.
+    colors.error = colors.dark ? QColor(0xFF, 0xB4, 0xAB) : QColor(0xBA, 0x1A, 0x1A);
     return colors;
 }
 

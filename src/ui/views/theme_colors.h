@@ -16,6 +16,7 @@ struct ThemeColors {
     QColor muted;         // secondary text and idle icons
     QColor outline;
     QColor inputFill;     // filled fields and thumbnail boxes
+    QColor error;         // destructive controls and failures
     bool dark = false;
 };
 

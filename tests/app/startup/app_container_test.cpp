@@ -100,6 +100,14 @@ protected:
         EXPECT_TRUE(persistence.ok()) << persistence.error().message.toStdString();
         return persistence.ok() ? std::shared_ptr<PersistenceService>(std::move(persistence).value()) : nullptr;
     }
+    // A settings store and this machine's description: enough for the LAN providers.
+    StartupOverrides lanOverrides() {
+        StartupOverrides overrides;
+        overrides.persistence = openStore();
+        overrides.deviceRawInfo = DeviceInfoResult{QStringLiteral("sp_self"), DeviceType::desktop, QStringLiteral("Linux"),
+                                                   QStringLiteral("Host")};
+        return overrides;
+    }
 };
 
 // A port nobody listens on right now.
@@ -114,11 +122,8 @@ TEST_F(AppContainerLan, ServerRestartsOnTheSettingsPortAndJoinsTheOwnRecord) {
     EXPECT_EQ(bare.server().error().message, QStringLiteral("deviceRawInfoProvider not initialized"));
     EXPECT_EQ(bare.startMulticastListener().error().message, QStringLiteral("deviceRawInfoProvider not initialized"));
 
-    StartupOverrides overrides;
-    overrides.persistence = openStore();
+    StartupOverrides overrides = lanOverrides();
     ASSERT_NE(overrides.persistence, nullptr);
-    overrides.deviceRawInfo = DeviceInfoResult{QStringLiteral("sp_self"), DeviceType::desktop, QStringLiteral("Linux"),
-                                               QStringLiteral("Host")};
     AppContainer container(std::move(overrides));
 
     ASSERT_TRUE(container.server().ok()) << container.server().error().message.toStdString();
@@ -150,6 +155,31 @@ TEST_F(AppContainerLan, ServerRestartsOnTheSettingsPortAndJoinsTheOwnRecord) {
     // A second restart binds the same port again.
     ASSERT_TRUE(container.restartServerFromSettings().ok());
     EXPECT_EQ(server->state()->port, port);
+}
+
+TEST_F(AppContainerLan, WebShareIsAnnouncedWhileItRuns) {
+    StartupOverrides overrides = lanOverrides();
+    ASSERT_NE(overrides.persistence, nullptr);
+    AppContainer container(std::move(overrides));
+    ServerNotifier* server = container.server().value();
+    const DerivedNotifier<Device>& self = *container.deviceFullInfo().value();
+    const MulticastService& multicast = *container.multicast().value();
+    ASSERT_TRUE(container.settings().value()->setPort(freeLoopbackPort()).ok());
+    server->setListenAddress(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(container.restartServerFromSettings().ok());
+    EXPECT_FALSE(self.state().download);
+    EXPECT_EQ(multicast.getRegisterDto().download, false);
+    EXPECT_EQ(multicast.getMulticastDto(true).download, false);
+
+    server->initializeWebSend({});
+    EXPECT_TRUE(self.state().download);
+    EXPECT_EQ(multicast.getRegisterDto().download, true);
+    EXPECT_EQ(multicast.getMulticastDto(true).download, true);
+
+    // Giving the server back to the settings ends web share.
+    ASSERT_TRUE(container.restartServerFromSettings().ok());
+    EXPECT_FALSE(self.state().download);
+    EXPECT_EQ(multicast.getRegisterDto().download, false);
 }
 
 TEST_F(AppContainerLan, LanProvidersAreMadeOnceAndTheClientsFollowTheIdentity) {

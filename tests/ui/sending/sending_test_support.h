@@ -1,0 +1,46 @@
+#pragma once
+
+#include "support/event_loop.h"
+#include "ui/theme/theme.h"
+#include "ui/theme/theme_style.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+
+// A left click in the middle of `widget`, as the window system delivers it.
+inline void clickOn(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    const QPointF centre = QRectF(widget->rect()).center();
+    const QPointF global = widget->mapToGlobal(centre);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+// The light theme the program starts with, for pictures that look like the program.
+inline void applyLightTheme() { applyTheme(*qApp, getTheme(ColorMode::system, Brightness::light, nullptr)); }
+
+// Presses a button that must be there.
+inline void press(QAbstractButton* button) {
+    ASSERT_NE(button, nullptr);
+    button->click();
+}
+
+// Saves a picture of `widget` under the build folder's artifacts/sending/ for a person to look at.
+inline void saveScreenshot(QWidget& widget, const QString& name) {
+    const QString folder = QStringLiteral(QUILLMOSS_BINARY_DIR "/artifacts/sending");
+    QDir().mkpath(folder);
+    QDeadlineTimer settle(150);
+    processEventsUntil([&] { return settle.hasExpired(); }, 200);
+    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + QStringLiteral(".png"))) << name.toStdString();
+}
+
+}  // namespace qm::test
