@@ -1,6 +1,5 @@
 #include "ui/transfer/receive_options_page.h"
 
-#include "core/foundation/format_utils.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/platform.h"
 #include "core/i18n/translations.h"
@@ -8,16 +7,13 @@
 #include "core/lan/server_notifier.h"
 #include "ui/transfer/file_name_input_dialog.h"
 #include "ui/transfer/quick_actions_dialog.h"
+#include "ui/transfer/receive_file_list.h"
 #include "ui/transfer/receive_session_view.h"
 #include "ui/transfer/transfer_widgets.h"
 #include "ui/views/compact_controls.h"
-#include "ui/views/elided_label.h"
-#include "ui/views/responsive.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
-#include "ui/views/thumbnails.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -70,73 +66,53 @@ ReceiveOptionsPage::ReceiveOptionsPage(ReceivePageServices services, QWidget* pa
 void ReceiveOptionsPage::rebuild() {
     const ReceiveSessionState* session = openReceiveSession(*services_.server);
     sessionId_ = session ? std::optional(session->sessionId) : std::nullopt;
-    rows_.clear();
     destination_ = nullptr;
+    list_ = nullptr;
     if (content_) {
         content_->hide();
         content_->deleteLater();
     }
-    auto* list = new ResponsiveListView(kReceiveContentWidth, QMargins(15, 10, 15, 30), QMargins(15, 10, 15, 30), this);
-    content_ = list;
-    layout()->addWidget(list);
+    content_ = new QWidget(this);
+    layout()->addWidget(content_);
     if (!session) return;  // blank without a session
     const ThemeColors colors = themeColors(this);
 
+    auto* outer = new QHBoxLayout(content_);
+    outer->setContentsMargins(15, 10, 15, 0);
+    auto* column = new QWidget(content_);
+    column->setMaximumWidth(kReceiveContentWidth);
+    outer->addWidget(column);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+
     std::vector<QWidget*> destinationButtons;
-    if (checkPlatformWithFileSystem())
-        destinationButtons.push_back(new CustomIconButton(makeIcon(IconKind::edit, colors.onBackground), t().receiveOptionsPage.destination(),
-                                                          [this] { pickDestination(); }));
-    list->addWidget(heading(t().receiveOptionsPage.destination(), destinationButtons, list));
-    destination_ = new QLabel(list);
+    if (checkPlatformWithFileSystem()) {
+        auto* edit = new CustomIconButton(makeIcon(IconKind::edit, colors.onBackground), t().receiveOptionsPage.destination(),
+                                          [this] { pickDestination(); });
+        edit->setObjectName(QStringLiteral("destinationButton"));
+        destinationButtons.push_back(edit);
+    }
+    layout->addWidget(heading(t().receiveOptionsPage.destination(), destinationButtons, column));
+    destination_ = new QLabel(column);
     destination_->setObjectName(QStringLiteral("destination"));
     destination_->setTextFormat(Qt::PlainText);
     destination_->setWordWrap(true);
     destination_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    list->addWidget(destination_);
+    layout->addWidget(destination_);
 
     auto* quick = new CustomIconButton(makeIcon(IconKind::bolt, colors.onBackground), t().dialogs.quickActions.title(), [this] { openQuickActions(); });
     quick->setObjectName(QStringLiteral("quickActionsButton"));
     auto* reset = new CustomIconButton(makeIcon(IconKind::refresh, colors.onBackground), t().general.reset(), [this] { resetSelection(); });
     reset->setObjectName(QStringLiteral("resetButton"));
-    list->addWidget(heading(t().general.files(), {quick, reset}, list));
-    for (const auto& [id, file] : session->files) list->addWidget(buildFileRow(id, file.file, list));
-    refresh();
-}
+    layout->addWidget(heading(t().general.files(), {quick, reset}, column));
 
-QWidget* ReceiveOptionsPage::buildFileRow(const QString& fileId, const FileDto& file, QWidget* parent) {
-    const ThemeColors colors = themeColors(this);
-    FileRow controls;
-    controls.fileId = fileId;
-    controls.row = new QWidget(parent);
-    controls.row->setObjectName(QStringLiteral("fileRow"));
-    auto* row = new QHBoxLayout(controls.row);
-    row->setContentsMargins(0, 4, 0, 4);
-    row->setSpacing(10);
-    auto* icon = new QLabel(controls.row);
-    icon->setPixmap(iconPixmap(fileTypeIcon(file.fileType), colors.onBackground, 32, devicePixelRatioF()));
-    row->addWidget(icon);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    controls.name = new ElidedLabel(controls.row);
-    controls.name->setTextFormat(Qt::PlainText);
-    setTextStyle(controls.name, 15);
-    texts->addWidget(controls.name);
-    controls.state = new QLabel(controls.row);
-    texts->addWidget(controls.state);
-    row->addLayout(texts, 1);
-    controls.edit = new CustomIconButton(makeIcon(IconKind::edit, colors.onBackground), t().dialogs.fileNameInput.title(),
-                                         [this, fileId] { editName(fileId); }, controls.row);
-    row->addWidget(controls.edit);
-    controls.check = new QCheckBox(controls.row);
-    controls.check->setAccessibleName(file.fileName);
-    connect(controls.check, &QCheckBox::clicked, this, [this, file](bool checked) {
-        if (checked) services_.selection->select(file);
-        else services_.selection->unselect(file.id);
-        refresh();  // shows the state again even when the selection did not change
-    });
-    row->addWidget(controls.check);
-    rows_.push_back(controls);
-    return controls.row;
+    list_ = new ReceiveFileList(column);
+    list_->files().setFiles(offeredFiles(*session));
+    connect(list_, &ReceiveFileList::toggleRequested, this, &ReceiveOptionsPage::setSelected);
+    connect(list_, &ReceiveFileList::editRequested, this, &ReceiveOptionsPage::editName);
+    layout->addWidget(list_, 1);
+    refresh();
 }
 
 void ReceiveOptionsPage::refresh() {
@@ -144,22 +120,15 @@ void ReceiveOptionsPage::refresh() {
     if (!session) return;
     if (destination_)
         destination_->setText(checkPlatformWithFileSystem() ? session->destinationDirectory : t().receiveOptionsPage.appDirectory());
-    const FileSelection& selection = services_.selection->state();
-    const ThemeColors colors = themeColors(this);
-    for (const FileRow& row : rows_) {
-        const ReceivingFile* file = session->file(row.fileId);
-        if (!file) continue;
-        const std::optional<QString> desired = desiredName(selection, row.fileId);
-        row.name->setText(desired.value_or(file->file.fileName));
-        const QString state = !desired ? t().general.skipped()
-                              : *desired == file->file.fileName ? t().general.unchanged()
-                                                                : t().general.renamed();
-        const QColor color = !desired ? colors.muted : *desired == file->file.fileName ? colors.primary : kOrange;
-        row.state->setText(state + QStringLiteral(" - ") + asReadableFileSize(file->file.size));
-        setTextStyle(row.state, 13, QFont::Normal, color);
-        row.edit->setEnabled(desired.has_value());
-        row.check->setChecked(desired.has_value());
-    }
+    if (list_) list_->files().applySelection(services_.selection->state());
+}
+
+void ReceiveOptionsPage::setSelected(const QString& fileId, bool select) {
+    const ReceiveSessionState* session = openReceiveSession(*services_.server);
+    const ReceivingFile* file = session ? session->file(fileId) : nullptr;
+    if (!file) return;
+    if (select) services_.selection->select(file->file);
+    else services_.selection->unselect(fileId);
 }
 
 void ReceiveOptionsPage::pickDestination() {

@@ -74,8 +74,10 @@ DialogButtons addDialogButtons(QDialog* dialog, QVBoxLayout* column) {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     const DialogButtons buttons{makeTextButton(t().general.cancel(), dialog), makeTextButton(t().general.confirm(), dialog)};
-    row->addWidget(buttons.cancel);
-    row->addWidget(buttons.confirm);
+    for (QPushButton* button : {buttons.cancel, buttons.confirm}) {
+        button->setAutoDefault(false);  // Enter belongs to the dialog's fields
+        row->addWidget(button);
+    }
     column->addLayout(row);
     QObject::connect(buttons.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return buttons;

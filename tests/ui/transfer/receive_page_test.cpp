@@ -4,12 +4,14 @@
 #include "receive_fixture.h"
 #include "ui/transfer/file_name_input_dialog.h"
 #include "ui/transfer/quick_actions_dialog.h"
+#include "ui/transfer/receive_file_list.h"
 #include "ui/transfer/receive_options_page.h"
 #include "ui/transfer/transfer_widgets.h"
 #include "ui/views/elided_label.h"
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -55,11 +57,32 @@ void click(QWidget* widget) {
 
 class ReceivePageTest : public test::ReceiveScreensTest {
 protected:
-    ReceiveOptionsPage::FileRow row(ReceiveOptionsPage* options, const QString& fileId) {
-        for (const auto& r : options->fileRows())
-            if (r.fileId == fileId) return r;
-        ADD_FAILURE() << "no row " << fileId.toStdString();
-        return {};
+    // Taps a file's checkbox or edit button where the list draws it, as the user does.
+    static void tapRow(ReceiveOptionsPage* options, const QString& fileId, bool onCheckbox) {
+        ReceiveFileList* list = options->fileList();
+        ASSERT_NE(list, nullptr);
+        const QModelIndex index = list->files().indexOf(fileId);
+        ASSERT_TRUE(index.isValid()) << fileId.toStdString();
+        list->scrollTo(index);
+        const QRect item = list->visualRect(index);
+        const QPointF at = (onCheckbox ? ReceiveFileDelegate::checkRect(item) : ReceiveFileDelegate::editRect(item)).center();
+        const QPointF global = list->viewport()->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &press);
+        QCoreApplication::sendEvent(list->viewport(), &release);
+    }
+    static void tapCheckbox(ReceiveOptionsPage* options, const QString& fileId) { tapRow(options, fileId, true); }
+    static void tapEdit(ReceiveOptionsPage* options, const QString& fileId) { tapRow(options, fileId, false); }
+    static QVariant shownData(ReceiveOptionsPage* options, const QString& fileId, int role) {
+        return options->fileList()->files().indexOf(fileId).data(role);
+    }
+    static QString nameOf(ReceiveOptionsPage* options, const QString& fileId) { return shownData(options, fileId, Qt::DisplayRole).toString(); }
+    static QString stateOf(ReceiveOptionsPage* options, const QString& fileId) {
+        return shownData(options, fileId, ReceiveFileListModel::StateTextRole).toString();
+    }
+    static bool checkedOf(ReceiveOptionsPage* options, const QString& fileId) {
+        return shownData(options, fileId, ReceiveFileListModel::SelectedRole).toBool();
     }
 };
 
@@ -97,12 +120,14 @@ TEST_F(ReceivePageTest, ChosenFilesLandRenamedInTheChosenFolder) {
     EXPECT_EQ(session()->destinationDirectory, chosen);
     EXPECT_EQ(options->destinationLabel()->text(), chosen);
 
-    row(options, QStringLiteral("f2")).check->click();
-    EXPECT_TRUE(row(options, QStringLiteral("f2")).state->text().startsWith(QStringLiteral("Skipped - ")));
-    EXPECT_FALSE(row(options, QStringLiteral("f2")).edit->isEnabled());
-    EXPECT_EQ(row(options, QStringLiteral("f1")).state->text(), QStringLiteral("Unchanged - 10 B"));
+    tapCheckbox(options, QStringLiteral("f2"));
+    EXPECT_FALSE(checkedOf(options, QStringLiteral("f2")));
+    EXPECT_EQ(stateOf(options, QStringLiteral("f2")), QStringLiteral("Skipped - 10 B"));
+    tapEdit(options, QStringLiteral("f2"));  // disabled while skipped
+    EXPECT_EQ(openDialog<FileNameInputDialog>(options), nullptr);
+    EXPECT_EQ(stateOf(options, QStringLiteral("f1")), QStringLiteral("Unchanged - 10 B"));
 
-    row(options, QStringLiteral("f1")).edit->click();
+    tapEdit(options, QStringLiteral("f1"));
     auto* rename = openDialog<FileNameInputDialog>(options);
     ASSERT_NE(rename, nullptr);
     EXPECT_EQ(rename->field()->text(), QStringLiteral("IMG_1.JPG"));
@@ -111,8 +136,9 @@ TEST_F(ReceivePageTest, ChosenFilesLandRenamedInTheChosenFolder) {
     saveScreen(*rename, QStringLiteral("file-name-input"));
     rename->confirmButton()->click();
     EXPECT_EQ(openDialog<FileNameInputDialog>(options), nullptr);
-    EXPECT_EQ(row(options, QStringLiteral("f1")).name->text(), QStringLiteral("holiday.jpg"));
-    EXPECT_EQ(row(options, QStringLiteral("f1")).state->text(), QStringLiteral("Renamed - 10 B"));
+    EXPECT_EQ(nameOf(options, QStringLiteral("f1")), QStringLiteral("holiday.jpg"));
+    EXPECT_EQ(stateOf(options, QStringLiteral("f1")), QStringLiteral("Renamed - 10 B"));
+    EXPECT_EQ(nameOf(options, QStringLiteral("f2")), QStringLiteral("notes.txt"));
     saveScreen(*window_, QStringLiteral("receive-options"));
 
     navigator_->back();  // the options page goes, the receive page stays
@@ -132,6 +158,21 @@ TEST_F(ReceivePageTest, ChosenFilesLandRenamedInTheChosenFolder) {
     EXPECT_EQ(report.readAll(), "%PDF-1.7");
     EXPECT_FALSE(QFile::exists(chosen + QStringLiteral("/notes.txt")));
     EXPECT_TRUE(QDir(dest()).isEmpty());
+}
+
+TEST_F(ReceivePageTest, LongAliasShrinksAndNoModelNoBadge) {
+    auto sender = offer({{QStringLiteral("f1"), QStringLiteral("a.bin"), "x"}}, QString(60, u'W'), std::nullopt);
+    auto* page = shown<ReceivePage>();
+    ASSERT_NE(page, nullptr);
+    processEventsUntil([] { return false; }, 50);
+    auto* alias = visible<FittedLabel>(page, "senderAlias");
+    ASSERT_NE(alias, nullptr);
+    EXPECT_LT(alias->shownPixelSize(), 48);
+    EXPECT_LE(alias->fontMetrics().horizontalAdvance(alias->text()), alias->contentsRect().width());
+    EXPECT_EQ(visible<QLabel>(page, "modelBadge"), nullptr);
+    saveScreen(*window_, QStringLiteral("receive-long-alias"));
+    navigator_->back();
+    EXPECT_EQ(finish(*sender).status, 403);
 }
 
 TEST_F(ReceivePageTest, DeclineAndBackRefuseTheSender) {
@@ -158,13 +199,14 @@ TEST_F(ReceivePageTest, AcceptFollowsTheSelection) {
     button(page, "optionsButton")->click();
     auto* options = shown<ReceiveOptionsPage>();
     ASSERT_NE(options, nullptr);
-    for (const auto& r : options->fileRows()) r.check->click();
+    for (const QString& id : {QStringLiteral("f1"), QStringLiteral("f2")}) tapCheckbox(options, id);
+    EXPECT_TRUE(selection_.state().empty());
     EXPECT_FALSE(button(page, "acceptButton")->isEnabled());
-    row(options, QStringLiteral("f2")).check->click();
+    tapCheckbox(options, QStringLiteral("f2"));
     EXPECT_TRUE(button(page, "acceptButton")->isEnabled());
 
     // Renames, then the reset button brings every file back under its offered name.
-    row(options, QStringLiteral("f2")).edit->click();
+    tapEdit(options, QStringLiteral("f2"));
     auto* rename = openDialog<FileNameInputDialog>(options);
     ASSERT_NE(rename, nullptr);
     rename->field()->setText(QStringLiteral("z"));
@@ -172,9 +214,9 @@ TEST_F(ReceivePageTest, AcceptFollowsTheSelection) {
     EXPECT_EQ(selection_.state(), (FileSelection{{QStringLiteral("f2"), QStringLiteral("z.jpg")}}));
     options->findChild<QToolButton*>(QStringLiteral("resetButton"))->click();
     EXPECT_EQ(selection_.state(), (FileSelection{{QStringLiteral("f1"), QStringLiteral("a.jpg")}, {QStringLiteral("f2"), QStringLiteral("b.jpg")}}));
-    for (const auto& r : options->fileRows()) {
-        EXPECT_TRUE(r.check->isChecked());
-        EXPECT_TRUE(r.state->text().startsWith(QStringLiteral("Unchanged")));
+    for (const QString& id : {QStringLiteral("f1"), QStringLiteral("f2")}) {
+        EXPECT_TRUE(checkedOf(options, id));
+        EXPECT_TRUE(stateOf(options, id).startsWith(QStringLiteral("Unchanged")));
     }
 
     // Quick actions: a counter with a prefix, padded.
@@ -216,11 +258,12 @@ TEST_F(ReceivePageTest, TypedNamesThatLeaveTheDestinationAreRefused) {
         {QString(), QStringLiteral(".jpg")},
     };
     for (const auto& c : cases) {
-        row(options, QStringLiteral("f1")).edit->click();
+        tapEdit(options, QStringLiteral("f1"));
         auto* rename = openDialog<FileNameInputDialog>(options);
         ASSERT_NE(rename, nullptr);
         rename->field()->setText(c.typed);
-        rename->field()->returnPressed();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(rename->field(), &enter);
         if (c.saved) {
             EXPECT_EQ(rename->result(), c.saved) << c.typed.toStdString();
             EXPECT_EQ(openDialog<FileNameInputDialog>(options), nullptr);
@@ -367,7 +410,7 @@ TEST_F(ReceivePageTest, SessionClosedElsewhereLeavesABlankPage) {
     button(page, "optionsButton")->click();
     auto* options = shown<ReceiveOptionsPage>();
     server_->closeSession();
-    EXPECT_TRUE(options->fileRows().empty());
+    EXPECT_EQ(options->fileList(), nullptr);
     EXPECT_EQ(options->destinationLabel(), nullptr);
     navigator_->back();
     processEventsUntil([] { return false; }, 50);

@@ -1,0 +1,190 @@
+#include "ui/transfer/receive_file_list.h"
+
+#include "core/foundation/format_utils.h"
+#include "core/i18n/translations.h"
+#include "ui/transfer/transfer_widgets.h"
+#include "ui/views/icons.h"
+#include "ui/views/theme_colors.h"
+#include "ui/views/thumbnails.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace qm {
+
+void ReceiveFileListModel::setFiles(const std::vector<FileDto>& files) {
+    beginResetModel();
+    rows_.clear();
+    rowOfId_.clear();
+    rows_.reserve(files.size());
+    for (const FileDto& file : files) {
+        rowOfId_.insert(file.id, static_cast<int>(rows_.size()));
+        rows_.push_back({file, std::nullopt});
+    }
+    endResetModel();
+}
+
+void ReceiveFileListModel::applySelection(const FileSelection& selection) {
+    for (Row& row : rows_) row.desired.reset();
+    for (const auto& [id, name] : selection) {
+        const auto found = rowOfId_.constFind(id);
+        if (found != rowOfId_.constEnd()) rows_[*found].desired = name;
+    }
+    if (!rows_.empty()) emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1));
+}
+
+int ReceiveFileListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
+
+ReceiveFileListModel::StateKind ReceiveFileListModel::kindOf(const Row& row) const {
+    if (!row.desired) return StateKind::skipped;
+    return *row.desired == row.file.fileName ? StateKind::unchanged : StateKind::renamed;
+}
+
+QVariant ReceiveFileListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    const auto stateText = [&] {
+        const StateKind kind = kindOf(row);
+        const QString state = kind == StateKind::skipped ? t().general.skipped()
+                              : kind == StateKind::unchanged ? t().general.unchanged()
+                                                             : t().general.renamed();
+        return state + QStringLiteral(" - ") + asReadableFileSize(row.file.size);
+    };
+    switch (role) {
+        case Qt::DisplayRole: return row.desired.value_or(row.file.fileName);
+        case Qt::AccessibleTextRole: return row.desired.value_or(row.file.fileName) + QStringLiteral(", ") + stateText();
+        case StateTextRole: return stateText();
+        case StateKindRole: return static_cast<int>(kindOf(row));
+        case SelectedRole: return row.desired.has_value();
+        case FileTypeRole: return static_cast<int>(row.file.fileType);
+        case FileIdRole: return row.file.id;
+        default: return {};
+    }
+}
+
+QModelIndex ReceiveFileListModel::indexOf(const QString& fileId) const {
+    const auto found = rowOfId_.constFind(fileId);
+    return found == rowOfId_.constEnd() ? QModelIndex() : index(*found);
+}
+
+QRect ReceiveFileDelegate::editRect(const QRect& item) {
+    return {item.right() - 70, item.center().y() - 14, 28, 28};
+}
+
+QRect ReceiveFileDelegate::checkRect(const QRect& item) {
+    return {item.right() - 30, item.center().y() - 12, 24, 24};
+}
+
+const QPixmap& ReceiveFileDelegate::typeIcon(int fileType, const QWidget* widget) const {
+    auto found = typeIcons_.find(fileType);
+    if (found == typeIcons_.end()) {
+        const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
+        found = typeIcons_.insert(fileType, iconPixmap(fileTypeIcon(static_cast<FileType>(fileType)), themeColors(widget).onBackground, 32, ratio));
+    }
+    return *found;
+}
+
+void ReceiveFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QWidget* widget = option.widget;
+    const ThemeColors colors = themeColors(widget);
+    const QRect item = option.rect;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (option.state & QStyle::State_MouseOver) painter->fillRect(item, withOpacity(colors.onBackground, 0.04));
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(QPen(withOpacity(colors.primary, 0.6), 1));
+        painter->drawRoundedRect(QRectF(item).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    }
+
+    painter->drawPixmap(item.left() + 4, item.center().y() - 16, typeIcon(index.data(ReceiveFileListModel::FileTypeRole).toInt(), widget));
+
+    const int textLeft = item.left() + 48;
+    const int textWidth = editRect(item).left() - 8 - textLeft;
+    QFont nameFont = option.font;
+    nameFont.setPixelSize(15);
+    painter->setFont(nameFont);
+    painter->setPen(colors.onBackground);
+    const QString name = QFontMetrics(nameFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth);
+    painter->drawText(QRect(textLeft, item.top() + 8, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter, name);
+
+    QFont stateFont = option.font;
+    stateFont.setPixelSize(13);
+    painter->setFont(stateFont);
+    const auto kind = static_cast<ReceiveFileListModel::StateKind>(index.data(ReceiveFileListModel::StateKindRole).toInt());
+    painter->setPen(kind == ReceiveFileListModel::StateKind::skipped   ? colors.muted
+                    : kind == ReceiveFileListModel::StateKind::renamed ? kOrange
+                                                                       : colors.primary);
+    painter->drawText(QRect(textLeft, item.top() + 30, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                      index.data(ReceiveFileListModel::StateTextRole).toString());
+
+    const bool selected = index.data(ReceiveFileListModel::SelectedRole).toBool();
+    if (editIcon_.isNull()) {
+        const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
+        editIcon_ = iconPixmap(IconKind::edit, colors.onBackground, 20, ratio);
+        editIconDisabled_ = iconPixmap(IconKind::edit, withOpacity(colors.onBackground, 0.3), 20, ratio);
+    }
+    const QRect edit = editRect(item);
+    painter->drawPixmap(edit.center().x() - 9, edit.center().y() - 9, selected ? editIcon_ : editIconDisabled_);
+
+    // The checkbox as the theme draws check boxes: filled in the primary colour when on.
+    const QRectF box = QRectF(checkRect(item)).adjusted(3.5, 3.5, -3.5, -3.5);
+    if (selected) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(colors.primary);
+        painter->drawRoundedRect(box, 3, 3);
+        if (checkIcon_.isNull()) checkIcon_ = iconPixmap(IconKind::check, Qt::white, 14, widget ? widget->devicePixelRatioF() : 1.0);
+        painter->drawPixmap(QPointF(box.center().x() - 7, box.center().y() - 7), checkIcon_);
+    } else {
+        painter->setPen(QPen(colors.onBackground, 1.6));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(box.adjusted(0.8, 0.8, -0.8, -0.8), 3, 3);
+    }
+    painter->restore();
+}
+
+QSize ReceiveFileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return {option.rect.width(), kRowHeight};
+}
+
+ReceiveFileList::ReceiveFileList(QWidget* parent) : QListView(parent) {
+    setObjectName(QStringLiteral("receiveFileList"));
+    setModel(&model_);
+    setItemDelegate(new ReceiveFileDelegate(this));
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+void ReceiveFileList::mouseReleaseEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid()) {
+        const QRect item = visualRect(index);
+        const QPoint at = event->position().toPoint();
+        if (ReceiveFileDelegate::checkRect(item).contains(at)) return requestToggle(index);
+        if (ReceiveFileDelegate::editRect(item).contains(at)) return requestEdit(index);
+    }
+    QListView::mouseReleaseEvent(event);
+}
+
+void ReceiveFileList::keyPressEvent(QKeyEvent* event) {
+    if (currentIndex().isValid()) {
+        if (event->key() == Qt::Key_Space) return requestToggle(currentIndex());
+        if (event->key() == Qt::Key_F2) return requestEdit(currentIndex());
+    }
+    QListView::keyPressEvent(event);
+}
+
+void ReceiveFileList::requestToggle(const QModelIndex& index) {
+    emit toggleRequested(index.data(ReceiveFileListModel::FileIdRole).toString(), !index.data(ReceiveFileListModel::SelectedRole).toBool());
+}
+
+void ReceiveFileList::requestEdit(const QModelIndex& index) {
+    // The edit button works only while the file is taken.
+    if (index.data(ReceiveFileListModel::SelectedRole).toBool()) emit editRequested(index.data(ReceiveFileListModel::FileIdRole).toString());
+}
+
+}  // namespace qm
