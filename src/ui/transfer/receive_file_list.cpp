@@ -133,7 +133,8 @@ void ReceiveFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->setPen(Qt::NoPen);
         painter->setBrush(colors.primary);
         painter->drawRoundedRect(box, 3, 3);
-        if (checkIcon_.isNull()) checkIcon_ = iconPixmap(IconKind::check, Qt::white, 14, widget ? widget->devicePixelRatioF() : 1.0);
+        if (checkIcon_.isNull())
+            checkIcon_ = iconPixmap(IconKind::check, contentColorOn(colors.primary), 14, widget ? widget->devicePixelRatioF() : 1.0);
         painter->drawPixmap(QPointF(box.center().x() - 7, box.center().y() - 7), checkIcon_);
     } else {
         painter->setPen(QPen(colors.onBackground, 1.6));

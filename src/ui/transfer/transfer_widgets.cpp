@@ -16,17 +16,21 @@
 
 namespace qm {
 
+QColor contentColorOn(const QColor& background) {
+    return background.lightnessF() > 0.6 ? QColor(0x1B, 0x1B, 0x1F) : QColor(Qt::white);
+}
+
 QPushButton* makeTransferButton(const QString& text, IconKind icon, ButtonTone tone, QWidget* parent) {
     const ThemeColors colors = themeColors(parent);
     QColor foreground = colors.primary;
     QColor background = Qt::transparent;
     switch (tone) {
         case ButtonTone::primary:
-            foreground = Qt::white;
+            foreground = contentColorOn(colors.primary);
             background = colors.primary;
             break;
         case ButtonTone::error:
-            foreground = Qt::white;
+            foreground = contentColorOn(kErrorRed);
             background = kErrorRed;
             break;
         case ButtonTone::plain:

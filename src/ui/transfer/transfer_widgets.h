@@ -18,6 +18,10 @@ inline const QColor kOrange{0xFF, 0x98, 0x00};
 // The error colour of the decline button.
 inline const QColor kErrorRed{0xBA, 0x1A, 0x1A};
 
+// Text and icons drawn on `background`: white on dark grounds, near-black on light ones (the
+// primary colour is light in the dark scheme).
+QColor contentColorOn(const QColor& background);
+
 // How a button of the receive screens is coloured: filled in the primary or the error colours,
 // on the plain surface, or as a borderless text button.
 enum class ButtonTone { primary, error, plain, text };

@@ -67,7 +67,8 @@ class ReceiveScreensTest : public TempHome {
 protected:
     void SetUp() override {
         TempHome::SetUp();
-        applyTheme(*qApp, getTheme(ColorMode::system, Brightness::light, nullptr));
+        // QM_SCREENSHOT_DARK asks for the pictures in the dark scheme.
+        applyTheme(*qApp, getTheme(ColorMode::system, qEnvironmentVariableIsEmpty("QM_SCREENSHOT_DARK") ? Brightness::light : Brightness::dark, nullptr));
         ASSERT_TRUE(QDir().mkpath(dest()));
         settings_.destination = dest();
         settings_.saveToHistory = false;
