@@ -108,7 +108,7 @@ int main(int argc, char* argv[]) {
     window.setCentralWidget(home);
     desktop.attach({&container.sleep(), [&settingsNotifier] { return settingsNotifier.state().minimizeToTray; },
                     &container.clipboard(), [home] {
-                        if (home->navigator()->canPop()) home->navigator()->pop();
+                        home->navigator()->back();
                     }});
     qm::ContextMenuReceiver contextMenus;
     QObject::connect(&contextMenus, &qm::ContextMenuReceiver::entryChosen, &shellEvents,

@@ -23,7 +23,7 @@ ShellNavigator::ShellNavigator(QWidget* root, QWidget* parent) : QStackedWidget(
     addWidget(root);
 }
 
-void ShellNavigator::push(QWidget* page, const QString& title, QWidget* action) {
+void ShellNavigator::push(QWidget* page, const QString& title, QWidget* action, bool withBar) {
     auto* frame = new QWidget(this);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
@@ -51,6 +51,7 @@ void ShellNavigator::push(QWidget* page, const QString& title, QWidget* action) 
     }
 
     column->addWidget(bar);
+    if (!withBar) bar->hide();  // the page leads back by itself
     page->setParent(frame);
     frame->setProperty(kPageProperty, QVariant::fromValue<QObject*>(page));
     column->addWidget(page, 1);

@@ -31,8 +31,8 @@ public:
     explicit ShellNavigator(QWidget* root, QWidget* parent = nullptr);
 
     // Shows `page` above the others, with `title` and, at its right end, `action` (when given) in
-    // its back bar. The navigator owns both.
-    void push(QWidget* page, const QString& title, QWidget* action = nullptr);
+    // its back bar, which is left out when `withBar` is off. The navigator owns both.
+    void push(QWidget* page, const QString& title, QWidget* action = nullptr, bool withBar = true);
     bool canPop() const { return count() > 1; }
     // Closes the top page, only when there is one to go back to; a LeaveGuard page first finishes.
     void pop();

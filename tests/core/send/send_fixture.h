@@ -98,7 +98,7 @@ protected:
         services.progress = &progress_;
         services.history = history_.get();
         services.selection = selection_.get();
-        services.screens = &screens_;
+        services.screens = sendScreens();
         services.user = &account_;
         services.cloudDevices = &account_;
         services.fileMessages = &account_;
@@ -110,6 +110,9 @@ protected:
         sender_.reset();
         DatabaseTest::TearDown();
     }
+
+    // The screens the sessions drive; a recording fake unless a fixture brings real ones.
+    virtual SendScreens* sendScreens() { return &screens_; }
 
     QString file(const QString& relative, const QByteArray& content) {
         const QString path = files_ + u'/' + relative;

@@ -1,0 +1,158 @@
+#include "ui/transfer/progress_file_model.h"
+
+#include "core/foundation/format_utils.h"
+#include "core/i18n/translations.h"
+#include "ui/transfer/transfer_status.h"
+#include "ui/views/theme_colors.h"
+#include "ui/views/thumbnail_loader.h"
+#include "ui/views/thumbnails.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPersistentModelIndex>
+
+namespace qm {
+namespace {
+
+constexpr int kThumbnail = 50;
+constexpr int kInset = 15;
+constexpr int kGap = 15;
+constexpr int kInfoMark = 16;
+constexpr int kDecodeWidth = 64;
+
+}  // namespace
+
+void ProgressFileModel::setRows(std::vector<ProgressFileRow> rows) {
+    if (rows.size() != rows_.size()) {
+        beginResetModel();
+        rows_ = std::move(rows);
+        endResetModel();
+        return;
+    }
+    int first = -1;
+    int last = -1;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i] == rows_[i]) continue;
+        if (first < 0) first = static_cast<int>(i);
+        last = static_cast<int>(i);
+    }
+    rows_ = std::move(rows);
+    if (first >= 0) emit dataChanged(index(first), index(last));
+}
+
+int ProgressFileModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant ProgressFileModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const ProgressFileRow& file = row(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: return file.name;
+    case Qt::ToolTipRole: return file.errorMessage ? QVariant(*file.errorMessage) : QVariant();
+    default: return {};
+    }
+}
+
+QString ProgressFileDelegate::statusText(const ProgressFileRow& row) {
+    if (row.savedToGallery) return t().progressPage.savedToGallery();
+    return fileStatusLook(row.status, nullptr).text;
+}
+
+QRect ProgressFileDelegate::infoMarkRect(const QRect& rowRect, const QFont& font, const QString& statusText) {
+    const int textLeft = rowRect.left() + kInset + kThumbnail + kGap;
+    const int lineY = rowRect.top() + rowRect.height() / 2 + 4;
+    const int textWidth = QFontMetrics(font).horizontalAdvance(statusText);
+    return {textLeft + textWidth + 6, lineY, kInfoMark, kInfoMark};
+}
+
+QSize ProgressFileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return {option.rect.width(), kRowHeight};
+}
+
+void ProgressFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto* model = qobject_cast<const ProgressFileModel*>(index.model());
+    if (!model) return;
+    const ProgressFileRow& row = model->row(index.row());
+    const auto* widget = option.widget;
+    const ThemeColors colors = themeColors(widget);
+    const QRect area = option.rect;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+
+    // Thumbnail: the picture of a finished image file, else the icon of its kind.
+    const QRectF box(area.left() + kInset, area.top() + (area.height() - kThumbnail) / 2.0, kThumbnail, kThumbnail);
+    QPainterPath rounded;
+    rounded.addRoundedRect(box, 10, 10);
+    painter->fillPath(rounded, colors.inputFill);
+    std::optional<QImage> picture;
+    if (row.fileType == FileType::image && row.path) {
+        picture = ThumbnailLoader::instance().cachedFile(*row.path, kDecodeWidth);
+        if (!picture) {
+            auto* self = const_cast<ProgressFileModel*>(model);
+            const QPersistentModelIndex at(index);
+            ThumbnailLoader::instance().loadFile(*row.path, kDecodeWidth, self, [self, at](const QImage&) {
+                if (at.isValid()) emit self->dataChanged(at, at);
+            });
+        }
+    }
+    if (picture && !picture->isNull()) {
+        painter->save();
+        painter->setClipPath(rounded);
+        const QSizeF scaled = QSizeF(picture->size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+        painter->drawImage(QRectF(box.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled), *picture);
+        painter->restore();
+    } else {
+        constexpr int kIcon = 32;
+        const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(box.center() - QPointF(kIcon / 2.0, kIcon / 2.0),
+                            iconPixmap(fileTypeIcon(row.fileType), colors.muted, kIcon, ratio));
+    }
+
+    // Name and size on the first line, cut with a fade-like ellipsis when too long.
+    const int textLeft = area.left() + kInset + kThumbnail + kGap;
+    const int textWidth = area.right() - kInset - textLeft;
+    QFont font = option.font;
+    const QFontMetrics metrics(font);
+    const QString sizeText = QStringLiteral(" (") + asReadableFileSize(row.size) + u')';
+    const int nameRoom = std::max(0, textWidth - metrics.horizontalAdvance(sizeText));
+    const QString name = metrics.elidedText(row.name, Qt::ElideRight, nameRoom);
+    const QRect nameLine(textLeft, area.top() + area.height() / 2 - metrics.height() - 2, textWidth, metrics.height());
+    painter->setPen(colors.onBackground);
+    painter->drawText(nameLine, Qt::AlignLeft | Qt::AlignVCenter, name + sizeText);
+
+    // Second line: the bar while sending, else the state in its colour.
+    const int lineY = area.top() + area.height() / 2 + 4;
+    if (row.status == FileStatus::sending) {
+        const QRectF track(textLeft, lineY + 3, textWidth, 10);
+        QPainterPath trackPath;
+        trackPath.addRoundedRect(track, 5, 5);
+        painter->fillPath(trackPath, withOpacity(colors.primary, 0.18));
+        QPainterPath done;
+        done.addRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * std::clamp(row.fraction, 0.0, 1.0), track.height())), 5, 5);
+        painter->fillPath(done, colors.primary);
+    } else {
+        const QString text = statusText(row);
+        const QColor color = row.savedToGallery ? colors.primary : fileStatusLook(row.status, widget).color;
+        painter->setPen(color);
+        painter->drawText(QRect(textLeft, lineY, textWidth, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+        if (row.errorMessage) {
+            // An orange round "i" that opens the message.
+            const QRect mark = infoMarkRect(area, font, text);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(warningColor());
+            painter->drawEllipse(mark);
+            QFont bold = font;
+            bold.setBold(true);
+            bold.setPixelSize(11);
+            painter->setFont(bold);
+            painter->setPen(Qt::white);
+            painter->drawText(mark, Qt::AlignCenter, QStringLiteral("i"));
+        }
+    }
+    painter->restore();
+}
+
+}  // namespace qm

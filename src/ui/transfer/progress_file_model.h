@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/lan/file_type.h"
+#include "core/lan/receiving_files.h"
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+
+#include <optional>
+#include <vector>
+
+namespace qm {
+
+// What one file row of the progress screen shows.
+struct ProgressFileRow {
+    QString id;
+    QString name;  // the name it is saved under when known, else the offered one
+    qint64 size = 0;
+    FileType fileType = FileType::other;
+    FileStatus status = FileStatus::queue;
+    double fraction = 0;
+    std::optional<QString> path;  // where it can be opened from, when known
+    bool savedToGallery = false;
+    std::optional<QString> errorMessage;
+
+    bool operator==(const ProgressFileRow&) const = default;
+};
+
+// The file rows of a transfer. Replacing the rows tells the view only about the rows that
+// changed, so thousands of files cost one row each only when they move.
+class ProgressFileModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setRows(std::vector<ProgressFileRow> rows);
+    const ProgressFileRow& row(int index) const { return rows_.at(static_cast<size_t>(index)); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<ProgressFileRow> rows_;
+};
+
+// Paints a file row: the thumbnail, the name with its size, and below it the file's bar while it
+// is sent or else its state, with an info mark when it has an error message.
+class ProgressFileDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 66;
+
+    explicit ProgressFileDelegate(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // Where the info mark of a row drawn in `rowRect` is, for a row whose state text is `statusText`.
+    static QRect infoMarkRect(const QRect& rowRect, const QFont& font, const QString& statusText);
+    // The text below the name of a row that is not being sent.
+    static QString statusText(const ProgressFileRow& row);
+};
+
+}  // namespace qm

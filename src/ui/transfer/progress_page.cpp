@@ -1,0 +1,395 @@
+#include "ui/transfer/progress_page.h"
+
+#include "core/foundation/format_utils.h"
+#include "core/foundation/logger.h"
+#include "core/i18n/text_arg.h"
+#include "core/i18n/translations.h"
+#include "core/lan/progress_notifier.h"
+#include "core/lan/send_notifier.h"
+#include "core/lan/server_notifier.h"
+#include "ui/dialogs/notice_dialog.h"
+#include "ui/dialogs/small_dialogs.h"
+#include "ui/transfer/cancel_session_dialog.h"
+#include "ui/transfer/progress_file_model.h"
+#include "ui/transfer/transfer_status.h"
+#include "ui/views/decorations.h"
+#include "ui/views/text_style.h"
+#include "ui/views/theme_colors.h"
+#include "ui/window/display_wake_lock.h"
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("ProgressPage"));
+
+// How often bursts of progress reports are drawn at most: about once a frame.
+constexpr int kRefreshCoalesceMs = 16;
+
+void openWithSystem(const TransferServices& services, const QString& path) {
+    if (services.openPath) return services.openPath(path);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QLabel* detailLine(QWidget* parent, const char* name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    setTextStyle(label, 14);
+    return label;
+}
+
+}  // namespace
+
+ProgressPage::ProgressPage(TransferServices services, bool withAppBar, bool cancelOnLeave, QString sessionId,
+                           QWidget* parent)
+    : QWidget(parent),
+      services_(std::move(services)),
+      withAppBar_(withAppBar),
+      cancelOnLeave_(cancelOnLeave),
+      sessionId_(std::move(sessionId)) {
+    setObjectName(QStringLiteral("progressPage"));
+    const Strings& strings = t();
+    const ThemeColors colors = themeColors(this);
+    pages_ = new QStackedLayout(this);
+
+    auto* transfer = new QWidget(this);
+    auto* column = new QVBoxLayout(transfer);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Header: the title and, for a receive session, where the files go.
+    auto* header = new QWidget(transfer);
+    auto* headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(20, 16, 20, 8);
+    headerColumn->setSpacing(6);
+    headerTitle_ = new QLabel(header);
+    headerTitle_->setObjectName(QStringLiteral("progressTitle"));
+    setTextStyle(headerTitle_, 28, QFont::DemiBold);
+    headerColumn->addWidget(headerTitle_);
+    destinationRow_ = new QWidget(header);
+    auto* destinationLine = new QHBoxLayout(destinationRow_);
+    destinationLine->setContentsMargins(0, 0, 0, 0);
+    destinationLine->setSpacing(0);
+    auto* destinationCaption = new QLabel(strings.settingsTab.receive.destination() + QStringLiteral(": "), destinationRow_);
+    setTextStyle(destinationCaption, 14, QFont::Normal, colors.muted);
+    destination_ = new QPushButton(destinationRow_);
+    destination_->setObjectName(QStringLiteral("progressDestination"));
+    destination_->setFlat(true);
+    destination_->setCursor(Qt::PointingHandCursor);
+    destination_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; font-size: 14px; }")
+                                    .arg(cssColor(colors.primary)));
+    connect(destination_, &QPushButton::clicked, this, [this] {
+        if (const ReceiveSessionState* received = receiveSession()) openWithSystem(services_, received->destinationDirectory);
+    });
+    destinationLine->addWidget(destinationCaption);
+    destinationLine->addWidget(destination_);
+    destinationLine->addStretch(1);
+    headerColumn->addWidget(destinationRow_);
+    header->setVisible(!withAppBar_);
+    column->addWidget(header);
+
+    error_ = new QLabel(transfer);
+    error_->setObjectName(QStringLiteral("progressError"));
+    error_->setWordWrap(true);
+    error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    error_->setContentsMargins(20, 4, 20, 4);
+    setTextStyle(error_, 14, QFont::Normal, warningColor());
+    error_->hide();
+    column->addWidget(error_);
+
+    // The files: one painted row each, never one widget per file.
+    model_ = new ProgressFileModel(this);
+    list_ = new QListView(transfer);
+    list_->setObjectName(QStringLiteral("progressFiles"));
+    list_->setModel(model_);
+    list_->setItemDelegate(new ProgressFileDelegate(list_));
+    list_->setUniformItemSizes(true);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setAccessibleName(strings.progressPage.titleSending());
+    list_->viewport()->setAutoFillBackground(false);
+    connect(list_, &QListView::clicked, this, &ProgressPage::onRowClicked);
+    column->addWidget(list_, 1);
+
+    // The card at the bottom.
+    auto* card = new QWidget(transfer);
+    card->setObjectName(QStringLiteral("progressCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#progressCard { background: %1; border-top-left-radius: 16px; border-top-right-radius: 16px; }")
+                            .arg(cssColor(colors.surface)));
+    auto* cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(20, 16, 20, 12);
+    cardColumn->setSpacing(8);
+    sessionLabel_ = new QLabel(card);
+    sessionLabel_->setObjectName(QStringLiteral("progressSessionLabel"));
+    setTextStyle(sessionLabel_, 20);
+    cardColumn->addWidget(sessionLabel_);
+    totalBar_ = new CustomProgressBar(0, 5, card);
+    cardColumn->addWidget(totalBar_);
+    detailsBox_ = new QWidget(card);
+    auto* detailsColumn = new QVBoxLayout(detailsBox_);
+    detailsColumn->setContentsMargins(0, 4, 0, 0);
+    detailsColumn->setSpacing(2);
+    count_ = detailLine(detailsBox_, "progressCount");
+    size_ = detailLine(detailsBox_, "progressSize");
+    speed_ = detailLine(detailsBox_, "progressSpeed");
+    detailsColumn->addWidget(count_);
+    detailsColumn->addWidget(size_);
+    detailsColumn->addWidget(speed_);
+    cardColumn->addWidget(detailsBox_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    details_ = makeTextButton(strings.general.hide(), card);
+    details_->setObjectName(QStringLiteral("progressDetailsButton"));
+    details_->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    end_ = makeFilledButton(strings.general.cancel(), card);
+    end_->setObjectName(QStringLiteral("progressEndButton"));
+    buttons->addWidget(details_);
+    buttons->addWidget(end_);
+    cardColumn->addLayout(buttons);
+    column->addWidget(card);
+
+    // What is left when the session is gone.
+    auto* gone = new QWidget(this);
+    auto* goneColumn = new QVBoxLayout(gone);
+    return_ = makeTextButton(strings.general.transferCompleteReturn(), gone);
+    return_->setObjectName(QStringLiteral("progressReturnButton"));
+    goneColumn->addStretch(1);
+    goneColumn->addWidget(return_, 0, Qt::AlignCenter);
+    goneColumn->addStretch(1);
+
+    pages_->addWidget(transfer);
+    pages_->addWidget(gone);
+
+    connect(details_, &QPushButton::clicked, this, [this] {
+        detailsShown_ = !detailsShown_;
+        refresh();
+    });
+    connect(end_, &QPushButton::clicked, this, [this] {
+        confirmAndEnd([this, self = QPointer<ProgressPage>(this)](bool ended) {
+            if (ended && self) popSelf();
+        });
+    });
+    connect(return_, &QPushButton::clicked, this, [this] {
+        if (services_.navigator) services_.navigator->popToRoot();
+    });
+
+    refreshTimer_.setSingleShot(true);
+    refreshTimer_.setInterval(kRefreshCoalesceMs);
+    connect(&refreshTimer_, &QTimer::timeout, this, &ProgressPage::refresh);
+    if (services_.server) services_.server->watch(this, [this](const auto&) { scheduleRefresh(); });
+    if (services_.sender) services_.sender->watch(this, [this](const auto&) { scheduleRefresh(); });
+    if (services_.progress) connect(services_.progress, &ProgressNotifier::changed, this, &ProgressPage::scheduleRefresh);
+    refresh();
+}
+
+ProgressPage::~ProgressPage() = default;
+
+qint64 ProgressPage::now() const {
+    return services_.now ? services_.now() : QDateTime::currentMSecsSinceEpoch();
+}
+
+const ReceiveSessionState* ProgressPage::receiveSession() const {
+    if (!services_.server || !services_.server->state()) return nullptr;
+    const std::optional<ReceiveSessionState>& session = services_.server->state()->session;
+    // Only the receive session this screen was opened for; a send screen never shows another
+    // device's incoming files.
+    return session && session->sessionId == sessionId_ ? &*session : nullptr;
+}
+
+const SendSessionState* ProgressPage::sendSession() const {
+    if (!services_.sender) return nullptr;
+    const auto it = services_.sender->state().find(sessionId_);
+    return it == services_.sender->state().end() ? nullptr : &it->second;
+}
+
+std::optional<ProgressPage::SessionView> ProgressPage::sessionView() const {
+    if (const ReceiveSessionState* received = receiveSession())
+        return SessionView{received->status, received->startTime, received->endTime, true};
+    if (const SendSessionState* sent = sendSession())
+        return SessionView{sent->status, sent->startTime, sent->endTime, false};
+    return std::nullopt;
+}
+
+QString ProgressPage::title() const {
+    return receiveSession() ? t().progressPage.titleReceiving() : t().progressPage.titleSending();
+}
+
+void ProgressPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (started_) return;
+    started_ = true;
+    // After the first frame, as the files are known by then.
+    QTimer::singleShot(0, this, &ProgressPage::start);
+}
+
+void ProgressPage::start() {
+    const auto bus = services_.displayBus ? services_.displayBus() : QDBusConnection::sessionBus();
+    wakeLock_ = std::make_unique<DisplayWakeLock>(
+        [](const QString& error) { log.warning(QStringLiteral("屏幕唤醒异常：") + error); }, bus);
+
+    shownFiles_.clear();
+    acceptedFileIds_.clear();
+    if (const ReceiveSessionState* received = receiveSession()) {
+        for (const auto& [id, file] : received->files) {
+            shownFiles_.push_back(file.file);
+            if (file.status != FileStatus::skipped) acceptedFileIds_.insert(id);
+        }
+    } else if (const SendSessionState* sent = sendSession()) {
+        for (const auto& [id, file] : sent->files) {
+            shownFiles_.push_back(file->file);
+            if (file->status != FileStatus::skipped) acceptedFileIds_.insert(id);
+        }
+    }
+    expectedBytes_ = 0;
+    for (const FileDto& file : shownFiles_)
+        if (acceptedFileIds_.contains(file.id)) expectedBytes_ += file.size;
+    refresh();
+}
+
+void ProgressPage::scheduleRefresh() {
+    if (!refreshTimer_.isActive()) refreshTimer_.start();
+}
+
+void ProgressPage::refresh() {
+    refreshTimer_.stop();
+    const std::optional<SessionView> view = sessionView();
+    if (!view) {
+        pages_->setCurrentIndex(1);
+        return;
+    }
+    pages_->setCurrentIndex(0);
+    const Strings& strings = t();
+
+    headerTitle_->setText(title());
+    const ReceiveSessionState* received = receiveSession();
+    destinationRow_->setVisible(received != nullptr);
+    if (received) destination_->setText(received->destinationDirectory);
+    const SendSessionState* sent = received ? nullptr : sendSession();
+    error_->setVisible(sent && sent->errorMessage);
+    if (sent && sent->errorMessage) error_->setText(*sent->errorMessage);
+
+    refreshRows(*view);
+
+    qint64 currentBytes = 0;
+    for (const FileDto& file : shownFiles_) {
+        const double fraction = services_.progress ? services_.progress->getProgress(sessionId_, file.id) : 0;
+        currentBytes += std::llround(fraction * static_cast<double>(file.size));
+    }
+
+    std::optional<qint64> speed;
+    if (view->startTime && currentBytes >= kSpeedThreshold) {
+        const qint64 elapsed = view->endTime.value_or(now()) - *view->startTime;
+        if (elapsed != 0) speed = currentBytes * 1000 / elapsed;
+    }
+    if (speed && *speed > 0 && now() - remainingTimeStamp_ >= kRemainingTimeRefreshMs) {
+        remainingTimeText_ = getRemainingTime(*speed, expectedBytes_ - currentBytes);
+        remainingTimeStamp_ = now();
+    }
+
+    sessionLabel_->setText(qm::sessionLabel(view->status, remainingTimeText_));
+    totalBar_->setProgress(expectedBytes_ == 0 ? 0.0 : static_cast<double>(currentBytes) / static_cast<double>(expectedBytes_));
+    const int finished = services_.progress ? services_.progress->getFinishedCount(sessionId_) : 0;
+    count_->setText(strings.progressPage.total.count(TextArg(finished), TextArg(static_cast<qint64>(acceptedFileIds_.size()))));
+    const QString expected = expectedBytes_ == std::numeric_limits<qint64>::max() ? QStringLiteral("-")
+                                                                                  : asReadableFileSize(expectedBytes_);
+    size_->setText(strings.progressPage.total.size(TextArg(asReadableFileSize(currentBytes)), TextArg(expected)));
+    speed_->setVisible(speed.has_value());
+    if (speed) speed_->setText(strings.progressPage.total.speed(TextArg(asReadableFileSize(*speed))));
+    detailsBox_->setVisible(detailsShown_);
+    details_->setText(detailsShown_ ? strings.general.hide() : strings.general.advanced());
+
+    const bool sending = view->status == SessionStatus::sending;
+    end_->setText(sending ? strings.general.cancel() : strings.general.done());
+    end_->setIcon(style()->standardIcon(sending ? QStyle::SP_DialogCloseButton : QStyle::SP_DialogApplyButton));
+}
+
+void ProgressPage::refreshRows(const SessionView& view) {
+    std::vector<ProgressFileRow> rows;
+    rows.reserve(shownFiles_.size());
+    const auto fraction = [this](const QString& id) {
+        return services_.progress ? services_.progress->getProgress(sessionId_, id) : 0.0;
+    };
+    if (view.receiving) {
+        for (const auto& [id, file] : receiveSession()->files) {
+            ProgressFileRow row{id, file.desiredName.value_or(file.file.fileName), file.file.size, file.file.fileType,
+                                file.status, fraction(id), std::nullopt, file.savedToGallery, file.errorMessage};
+            if (file.status == FileStatus::finished && !file.savedToGallery) row.path = file.path;
+            rows.push_back(std::move(row));
+        }
+    } else {
+        for (const auto& [id, shared] : sendSession()->files) {
+            const SendingFile& file = *shared;
+            rows.push_back({id, file.file.fileName, file.file.size, file.file.fileType, file.status, fraction(id),
+                            file.path, false, file.errorMessage});
+        }
+    }
+    // Rows appear only once the start step has taken the files, as the counts do.
+    if (shownFiles_.empty()) rows.clear();
+    model_->setRows(std::move(rows));
+}
+
+void ProgressPage::onRowClicked(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    const ProgressFileRow& row = model_->row(index.row());
+    const QRect rect = list_->visualRect(index);
+    const QPoint at = list_->viewport()->mapFromGlobal(QCursor::pos());
+    if (row.errorMessage && row.status != FileStatus::sending &&
+        ProgressFileDelegate::infoMarkRect(rect, list_->font(), ProgressFileDelegate::statusText(row))
+            .adjusted(-6, -6, 6, 6)
+            .contains(at)) {
+        auto* dialog = new ErrorDialog(*row.errorMessage, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+        return;
+    }
+    if (row.path && receiveSession()) openWithSystem(services_, *row.path);
+}
+
+void ProgressPage::confirmAndEnd(std::function<void(bool)> done) {
+    const std::optional<SessionView> view = sessionView();
+    const auto end = [this, self = QPointer<ProgressPage>(this), done = std::move(done)](bool confirmed) {
+        if (confirmed && self) {
+            if (receiveSession()) services_.server->cancelSession();
+            else if (sendSession()) services_.sender->cancelSession(sessionId_);  // the peer is told meanwhile
+        }
+        done(confirmed);
+    };
+    if (view && view->status == SessionStatus::sending) {
+        CancelSessionDialog::ask(this, end);
+        return;
+    }
+    end(true);
+}
+
+void ProgressPage::handleBack() {
+    const std::optional<SessionView> view = sessionView();
+    const bool keepsRunning =
+        view && (view->status == SessionStatus::sending || view->status == SessionStatus::finishedWithErrors);
+    if (view && (cancelOnLeave_ || !keepsRunning)) {
+        confirmAndEnd([this, self = QPointer<ProgressPage>(this)](bool ended) {
+            if (ended && self) popSelf();
+        });
+        return;
+    }
+    popSelf();
+}
+
+void ProgressPage::popSelf() {
+    if (services_.navigator) services_.navigator->pop();
+}
+
+}  // namespace qm

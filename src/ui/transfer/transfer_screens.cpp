@@ -1,0 +1,44 @@
+#include "ui/transfer/transfer_screens.h"
+
+#include "ui/shell/shell_navigator.h"
+#include "ui/transfer/progress_page.h"
+#include "ui/transfer/send_page.h"
+
+namespace qm {
+
+TransferScreens::TransferScreens(std::function<TransferServices()> services, ReceivePageFactory receivePage)
+    : services_(std::move(services)), receivePage_(std::move(receivePage)) {}
+
+void TransferScreens::openReceivePage() {
+    const TransferServices services = services_();
+    if (!services.navigator || !receivePage_) return;
+    services.navigator->push(receivePage_(), QString(), nullptr, false);
+}
+
+void TransferScreens::openProgressPage(const QString& sessionId) {
+    openProgressPage(false, true, sessionId);
+}
+
+void TransferScreens::openSendPage(bool showAppBar, bool, const QString& sessionId) {
+    // The send screen always gives its session up when it is left.
+    const TransferServices services = services_();
+    if (!services.navigator) return;
+    services.navigator->push(new SendPage(services, sessionId), QString(), nullptr, showAppBar);
+}
+
+void TransferScreens::openProgressPage(bool showAppBar, bool closeSessionOnClose, const QString& sessionId) {
+    const TransferServices services = services_();
+    if (!services.navigator) return;
+    auto* page = new ProgressPage(services, showAppBar, closeSessionOnClose, sessionId);
+    services.navigator->push(page, page->title(), nullptr, showAppBar);
+}
+
+void TransferScreens::popToRoot() {
+    if (ShellNavigator* navigator = services_().navigator) navigator->popToRoot();
+}
+
+void TransferScreens::popTop() {
+    if (ShellNavigator* navigator = services_().navigator) navigator->pop();
+}
+
+}  // namespace qm

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/lan/receive_screens.h"
+#include "core/lan/send_screens.h"
+#include "ui/transfer/transfer_services.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace qm {
+
+// The transfer screens as the LAN layer drives them: each request pushes the page onto the
+// shell's navigator or pops it. The services are read at each push, so they may come to exist
+// after this object (the server is made on first use).
+class TransferScreens : public ReceiveScreens, public SendScreens {
+public:
+    // Makes the receive screen of the open receive session.
+    using ReceivePageFactory = std::function<QWidget*()>;
+
+    TransferScreens(std::function<TransferServices()> services, ReceivePageFactory receivePage);
+
+    void openReceivePage() override;
+    void openProgressPage(const QString& sessionId) override;
+    void openSendPage(bool showAppBar, bool closeSessionOnClose, const QString& sessionId) override;
+    void openProgressPage(bool showAppBar, bool closeSessionOnClose, const QString& sessionId) override;
+    void popToRoot() override;
+    void popTop() override;
+
+private:
+    std::function<TransferServices()> services_;
+    ReceivePageFactory receivePage_;
+};
+
+}  // namespace qm

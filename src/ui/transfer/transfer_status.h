@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/lan/receive_session.h"
+#include "core/lan/receiving_files.h"
+
+#include <QColor>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace qm {
+
+// The orange of refusals, errors and cancelled transfers.
+QColor warningColor();
+
+// The label of a session in the progress card: empty before the transfer runs, the remaining
+// time ("-" while unknown) while it sends, then how it ended.
+QString sessionLabel(SessionStatus status, const std::optional<QString>& remainingTime);
+
+// The text and colour a file row shows for its state; no text while the file is being sent (a
+// bar is shown instead).
+struct FileStatusLook {
+    QString text;
+    QColor color;
+};
+FileStatusLook fileStatusLook(FileStatus status, const QWidget* widget);
+
+}  // namespace qm

@@ -1,0 +1,293 @@
+// The progress screen over real send and receive sessions, and its counting rules over a session
+// record and progress reports fed in directly, with a clock the test moves.
+#include "transfer_fixture.h"
+
+#include "core/foundation/logger.h"
+#include "ui/transfer/cancel_session_dialog.h"
+#include "ui/transfer/progress_file_model.h"
+
+#include <QListView>
+#include <QPushButton>
+
+namespace qm::test {
+namespace {
+
+constexpr qint64 kStart = 1'700'000'000'000;
+
+FileDto dto(const QString& id, qint64 size, const QString& name = {}) {
+    FileDto file;
+    file.id = id;
+    file.fileName = name.isEmpty() ? id + QStringLiteral(".bin") : name;
+    file.size = size;
+    file.fileType = FileType::other;
+    return file;
+}
+
+class ProgressPageTest : public TransferScreensTest {
+protected:
+    void SetUp() override {
+        TransferScreensTest::SetUp();
+        clock_ = [this] { return now_; };
+    }
+
+    // A send session record put straight into the sender: `sizes` of which `skipped` are skipped.
+    QString sendingSession(const std::vector<qint64>& sizes, const std::set<size_t>& skipped = {},
+                           SessionStatus status = SessionStatus::sending) {
+        SendSessionState session;
+        session.sessionId = QStringLiteral("local-%1").arg(++sessions_);
+        session.status = status;
+        session.target = peer(port_);
+        session.startTime = kStart;
+        session.cancelToken = std::make_shared<SendCancelHandle>();
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            SendingFile file;
+            file.file = dto(QStringLiteral("f%1").arg(i), sizes[i]);
+            file.status = skipped.count(i) ? FileStatus::skipped : FileStatus::queue;
+            session.files.emplace_back(file.file.id, std::make_shared<const SendingFile>(file));
+        }
+        sender_->update([&](SendSessions sessions) {
+            sessions.emplace(session.sessionId, session);
+            return sessions;
+        });
+        return session.sessionId;
+    }
+    void setStatus(const QString& id, SessionStatus status) {
+        sender_->update([&](SendSessions sessions) {
+            sessions.at(id).status = status;
+            return sessions;
+        });
+    }
+    ProgressPage* open(const QString& id, bool appBar = false, bool cancelOnLeave = true) {
+        senderScreens_.openProgressPage(appBar, cancelOnLeave, id);
+        ProgressPage* page = senderWindow_->top<ProgressPage>();
+        EXPECT_NE(page, nullptr);
+        // The start step runs after the first frame.
+        EXPECT_TRUE(processEventsUntil([&] { return page->fileModel()->rowCount() > 0; }));
+        return page;
+    }
+    // Lets the coalesced redraw run.
+    static void settle() { processEventsUntil([] { return false; }, 60); }
+    CancelSessionDialog* sheet(const ProgressPage* page) const {
+        for (CancelSessionDialog* dialog : page->findChildren<CancelSessionDialog*>())
+            if (dialog->isVisible()) return dialog;
+        return nullptr;
+    }
+
+    qint64 now_ = kStart;
+    int sessions_ = 0;
+};
+
+TEST_F(ProgressPageTest, BeforeTheStartStepTheExpectedSizeIsUnknown) {
+    const QString id = sendingSession({1000, 2000});
+    ProgressPage page(senderServices(), false, true, id);
+    EXPECT_EQ(page.sizeLabel()->text(), QStringLiteral("Size: 0 B/-"));
+    EXPECT_EQ(page.countLabel()->text(), QStringLiteral("Files: 0/0"));
+    EXPECT_EQ(page.fileModel()->rowCount(), 0);
+}
+
+TEST_F(ProgressPageTest, SkippedFilesCountNeitherInTheTotalNorInTheSize) {
+    const QString id = sendingSession({1000, 1000, 1000, 1000, 1000}, {1, 3});
+    ProgressPage* page = open(id);
+    EXPECT_EQ(page->countLabel()->text(), QStringLiteral("Files: 0/3"));
+    EXPECT_EQ(page->sizeLabel()->text(), QStringLiteral("Size: 0 B/2.9 KB"));
+    ASSERT_EQ(page->fileModel()->rowCount(), 5);
+    EXPECT_EQ(page->fileModel()->row(1).status, FileStatus::skipped);
+    EXPECT_EQ(ProgressFileDelegate::statusText(page->fileModel()->row(1)), QStringLiteral("Skipped"));
+    EXPECT_EQ(ProgressFileDelegate::statusText(page->fileModel()->row(0)), QStringLiteral("Queue"));
+    EXPECT_EQ(page->headerTitle()->text(), QStringLiteral("Sending"));
+    EXPECT_EQ(page->sessionLabel()->text(), QStringLiteral("Progress (-)"));
+}
+
+TEST_F(ProgressPageTest, SpeedFromTheThresholdAndRemainingTimeAtMostOnceASecond) {
+    const QString id = sendingSession({1'000'000, 1'000'000});
+    ProgressPage* page = open(id);
+
+    // Below 512,000 bytes: no speed and no remaining time.
+    now_ = kStart + 1000;
+    progress_.setProgress(id, QStringLiteral("f0"), 0.4);
+    settle();
+    EXPECT_FALSE(page->speedLabel()->isVisibleTo(page));
+    EXPECT_EQ(page->sessionLabel()->text(), QStringLiteral("Progress (-)"));
+
+    // 600,000 bytes after 2 s: 300,000 bytes per second; 1,400,000 bytes left take 4 s.
+    now_ = kStart + 2000;
+    progress_.setProgress(id, QStringLiteral("f0"), 0.6);
+    settle();
+    ASSERT_TRUE(page->speedLabel()->isVisibleTo(page));
+    EXPECT_EQ(page->speedLabel()->text(), QStringLiteral("Speed: 293.0 KB/s"));
+    EXPECT_EQ(page->sessionLabel()->text(), QStringLiteral("Progress (0:04)"));
+
+    // 300 ms later the remaining time stays though the speed moved on.
+    now_ = kStart + 2300;
+    progress_.setProgress(id, QStringLiteral("f0"), 1.0);
+    settle();
+    EXPECT_EQ(page->sessionLabel()->text(), QStringLiteral("Progress (0:04)"));
+    EXPECT_EQ(page->countLabel()->text(), QStringLiteral("Files: 1/2"));
+
+    // 1000 ms after the last refresh it is computed again: 1,000,000 bytes in 3 s, 1,000,000 left.
+    now_ = kStart + 3000;
+    progress_.setProgress(id, QStringLiteral("f1"), 0.0);
+    progress_.changed();
+    settle();
+    EXPECT_EQ(page->speedLabel()->text(), QStringLiteral("Speed: 325.5 KB/s"));
+    EXPECT_EQ(page->sessionLabel()->text(), QStringLiteral("Progress (0:03)"));
+    EXPECT_EQ(page->sizeLabel()->text(), QStringLiteral("Size: 976.6 KB/1.9 MB"));
+    EXPECT_DOUBLE_EQ(page->totalBar()->progress(), 0.5);
+
+    // Hide and show the details.
+    page->detailsButton()->click();
+    EXPECT_FALSE(page->countLabel()->isVisibleTo(page));
+    EXPECT_EQ(page->detailsButton()->text(), QStringLiteral("Advanced"));
+    page->detailsButton()->click();
+    EXPECT_TRUE(page->countLabel()->isVisibleTo(page));
+    EXPECT_EQ(page->detailsButton()->text(), QStringLiteral("Hide"));
+}
+
+TEST_F(ProgressPageTest, SessionLabelsAndFileStatesByStatus) {
+    const QString id = sendingSession({10});
+    ProgressPage* page = open(id, false, false);
+    const struct {
+        SessionStatus status;
+        QString label;
+        QString endButton;
+    } cases[] = {
+        {SessionStatus::waiting, QString(), QStringLiteral("Done")},
+        {SessionStatus::sending, QStringLiteral("Progress (-)"), QStringLiteral("Cancel")},
+        {SessionStatus::finished, QStringLiteral("Completed"), QStringLiteral("Done")},
+        {SessionStatus::finishedWithErrors, QStringLiteral("Completed with errors"), QStringLiteral("Done")},
+        {SessionStatus::canceledBySender, QStringLiteral("Sender canceled"), QStringLiteral("Done")},
+        {SessionStatus::canceledByReceiver, QStringLiteral("Receiver canceled"), QStringLiteral("Done")},
+    };
+    for (const auto& c : cases) {
+        setStatus(id, c.status);
+        settle();
+        EXPECT_EQ(page->sessionLabel()->text(), c.label) << toString(c.status).toStdString();
+        EXPECT_EQ(page->endButton()->text(), c.endButton) << toString(c.status).toStdString();
+    }
+
+    // A failed file: "Error" and its message behind the info mark; an error of the whole send above the rows.
+    sender_->update([&](SendSessions sessions) {
+        sessions.at(id).changeFileAt(0, [](SendingFile& file) {
+            file.status = FileStatus::failed;
+            file.errorMessage = QStringLiteral("[500] disk full");
+        });
+        sessions.at(id).errorMessage = QStringLiteral("[409] busy");
+        return sessions;
+    });
+    settle();
+    const ProgressFileRow& row = page->fileModel()->row(0);
+    EXPECT_EQ(ProgressFileDelegate::statusText(row), QStringLiteral("Error"));
+    EXPECT_EQ(row.errorMessage, QStringLiteral("[500] disk full"));
+    EXPECT_TRUE(page->errorLabel()->isVisibleTo(page));
+    EXPECT_EQ(page->errorLabel()->text(), QStringLiteral("[409] busy"));
+}
+
+TEST_F(ProgressPageTest, TenThousandFilesAreRowsOfOneListNotWidgets) {
+    const QString id = sendingSession(std::vector<qint64>(10'000, 1024));
+    ProgressPage* page = open(id);
+    EXPECT_EQ(page->fileModel()->rowCount(), 10'000);
+    EXPECT_LT(page->findChildren<QWidget*>().size(), 60);
+    EXPECT_TRUE(page->fileList()->uniformItemSizes());
+
+    // A report for one file redraws that row only; a burst of reports is drawn once.
+    std::vector<std::pair<int, int>> changed;
+    int resets = 0;
+    QObject::connect(page->fileModel(), &QAbstractItemModel::dataChanged, page,
+                     [&](const QModelIndex& first, const QModelIndex& last) { changed.emplace_back(first.row(), last.row()); });
+    QObject::connect(page->fileModel(), &QAbstractItemModel::modelReset, page, [&] { ++resets; });
+    for (int i = 1; i <= 20; ++i) progress_.setProgress(id, QStringLiteral("f5000"), i / 40.0);
+    settle();
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0], std::make_pair(5000, 5000));
+    EXPECT_EQ(resets, 0);
+    EXPECT_DOUBLE_EQ(page->fileModel()->row(5000).fraction, 0.5);
+}
+
+TEST_F(ProgressPageTest, LeavingFollowsTheStatusAndCancelOnLeave) {
+    const struct {
+        bool cancelOnLeave;
+        SessionStatus status;
+        bool asks;
+        bool sessionKept;
+    } cases[] = {
+        {false, SessionStatus::sending, false, true},
+        {false, SessionStatus::finishedWithErrors, false, true},
+        {false, SessionStatus::canceledByReceiver, false, false},
+        {true, SessionStatus::finishedWithErrors, false, false},
+        {true, SessionStatus::sending, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(toString(c.status).toStdString() + (c.cancelOnLeave ? " cancel on leave" : ""));
+        const QString id = sendingSession({10}, {}, c.status);
+        ProgressPage* page = open(id, !c.cancelOnLeave, c.cancelOnLeave);
+        senderWindow_->navigator->back();
+        CancelSessionDialog* asked = sheet(page);
+        EXPECT_EQ(asked != nullptr, c.asks);
+        if (asked) {
+            // "Continue" keeps the screen and the transfer; asking again and cancelling ends both.
+            asked->continueButton()->click();
+            processEventsUntil([] { return false; }, 20);
+            EXPECT_EQ(senderWindow_->top<ProgressPage>(), page);
+            EXPECT_EQ(sender_->state().count(id), 1u);
+            senderWindow_->navigator->back();
+            ASSERT_NE(sheet(page), nullptr);
+            sheet(page)->cancelButton()->click();
+        }
+        EXPECT_EQ(sender_->state().count(id), c.sessionKept ? 1u : 0u);
+        EXPECT_FALSE(senderWindow_->navigator->canPop());
+        sender_->closeSession(id);
+    }
+}
+
+TEST_F(ProgressPageTest, ARunningSendIsCancelledFromItsScreenAndTheReceiverHearsOfIt) {
+    const QString big = sparseFile(QStringLiteral("large.bin"), 512LL << 20);
+    clock_ = {};  // real sessions carry real times
+    sender_->startSession({convertFilePath(big).value(), chosen(QStringLiteral("after.txt"), "after")}, peer(port_));
+    acceptAll();
+    ProgressPage* page = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        page = senderWindow_->top<ProgressPage>();
+        return page && page->fileModel()->rowCount() == 2 && page->fileModel()->row(0).status == FileStatus::sending;
+    }, 20000));
+    EXPECT_FALSE(senderWindow_->navigator->widget(1)->findChild<SendPage*>());  // the send screen made way
+    EXPECT_EQ(page->fileModel()->row(0).name, QStringLiteral("large.bin"));
+    EXPECT_EQ(page->endButton()->text(), QStringLiteral("Cancel"));
+
+    page->endButton()->click();
+    ASSERT_NE(sheet(page), nullptr);
+    sheet(page)->cancelButton()->click();
+    EXPECT_TRUE(sender_->state().empty());
+    EXPECT_FALSE(senderWindow_->navigator->canPop());
+    ASSERT_TRUE(processEventsUntil([&] {
+        return server_->state()->session && server_->state()->session->status == SessionStatus::canceledBySender;
+    }, 10000));
+}
+
+TEST_F(ProgressPageTest, AQuickSaveReceiveShowsItsFilesAndClosesWhenAllArrived) {
+    settings_.quickSave = true;
+    clock_ = {};
+    sender_->startSession({chosen(QStringLiteral("one.txt"), "one"), chosen(QStringLiteral("two.txt"), "two")},
+                          peer(port_));
+    ProgressPage* page = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (page = receiverWindow_->top<ProgressPage>()) != nullptr; }, 10000));
+    EXPECT_EQ(page->title(), QStringLiteral("Receiving"));
+    EXPECT_EQ(page->headerTitle()->text(), QStringLiteral("Receiving"));
+    // The receive session closes itself once both files are in, and pops the screen.
+    ASSERT_TRUE(processEventsUntil([&] { return !receiverWindow_->navigator->canPop(); }, 20000));
+    EXPECT_TRUE(QFileInfo::exists(dest_ + QStringLiteral("/two.txt")));
+}
+
+TEST_F(ProgressPageTest, WithoutTheSessionOnlyTheWayBackRemains) {
+    const QString id = sendingSession({10}, {}, SessionStatus::finishedWithErrors);
+    ProgressPage* page = open(id);
+    senderWindow_->navigator->push(new QLabel(QStringLiteral("above")), QStringLiteral("above"));
+    sender_->closeSession(id);
+    settle();
+    ASSERT_TRUE(page->returnButton()->isVisibleTo(page));
+    EXPECT_EQ(page->returnButton()->text(), QStringLiteral("Transfer complete. Tap to return"));
+    page->returnButton()->click();
+    EXPECT_FALSE(senderWindow_->navigator->canPop());
+}
+
+}  // namespace
+}  // namespace qm::test
