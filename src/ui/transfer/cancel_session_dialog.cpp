@@ -2,10 +2,10 @@
 
 #include "core/i18n/translations.h"
 #include "ui/dialogs/notice_dialog.h"
+#include "ui/transfer/transfer_widgets.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QStyle>
 
 namespace qm {
 
@@ -16,8 +16,7 @@ CancelSessionDialog::CancelSessionDialog(QWidget* parent)
     auto* buttons = new QHBoxLayout(row);
     buttons->setContentsMargins(0, 8, 0, 0);
     continue_ = makeTextButton(strings.general.continueStr(), row);
-    cancel_ = makeFilledButton(strings.general.cancel(), row);
-    cancel_->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    cancel_ = makeTransferButton(strings.general.cancel(), IconKind::close, ButtonTone::primary, row);
     // Spread evenly: equal room before, between and after the two buttons.
     buttons->addStretch(1);
     buttons->addWidget(continue_);

@@ -3,6 +3,7 @@
 #include "core/foundation/format_utils.h"
 #include "core/i18n/translations.h"
 #include "ui/transfer/transfer_status.h"
+#include "ui/transfer/transfer_widgets.h"
 #include "ui/views/theme_colors.h"
 #include "ui/views/thumbnail_loader.h"
 #include "ui/views/thumbnails.h"
@@ -139,17 +140,8 @@ void ProgressFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         painter->setPen(color);
         painter->drawText(QRect(textLeft, lineY, textWidth, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
         if (row.errorMessage) {
-            // An orange round "i" that opens the message.
-            const QRect mark = infoMarkRect(area, font, text);
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(warningColor());
-            painter->drawEllipse(mark);
-            QFont bold = font;
-            bold.setBold(true);
-            bold.setPixelSize(11);
-            painter->setFont(bold);
-            painter->setPen(Qt::white);
-            painter->drawText(mark, Qt::AlignCenter, QStringLiteral("i"));
+            const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
+            painter->drawPixmap(infoMarkRect(area, font, text), infoMarkPixmap(kInfoMark, ratio));
         }
     }
     painter->restore();

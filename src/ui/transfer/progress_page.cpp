@@ -12,6 +12,7 @@
 #include "ui/transfer/cancel_session_dialog.h"
 #include "ui/transfer/progress_file_model.h"
 #include "ui/transfer/transfer_status.h"
+#include "ui/transfer/transfer_widgets.h"
 #include "ui/views/decorations.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
@@ -24,7 +25,6 @@
 #include <QListView>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -105,7 +105,7 @@ ProgressPage::ProgressPage(TransferServices services, bool withAppBar, bool canc
     error_->setWordWrap(true);
     error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     error_->setContentsMargins(20, 4, 20, 4);
-    setTextStyle(error_, 14, QFont::Normal, warningColor());
+    setTextStyle(error_, 14, QFont::Normal, kOrange);
     error_->hide();
     column->addWidget(error_);
 
@@ -154,8 +154,7 @@ ProgressPage::ProgressPage(TransferServices services, bool withAppBar, bool canc
     buttons->addStretch(1);
     details_ = makeTextButton(strings.general.hide(), card);
     details_->setObjectName(QStringLiteral("progressDetailsButton"));
-    details_->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
-    end_ = makeFilledButton(strings.general.cancel(), card);
+    end_ = makeTransferButton(strings.general.cancel(), IconKind::close, ButtonTone::primary, card);
     end_->setObjectName(QStringLiteral("progressEndButton"));
     buttons->addWidget(details_);
     buttons->addWidget(end_);
@@ -314,7 +313,7 @@ void ProgressPage::refresh() {
 
     const bool sending = view->status == SessionStatus::sending;
     end_->setText(sending ? strings.general.cancel() : strings.general.done());
-    end_->setIcon(style()->standardIcon(sending ? QStyle::SP_DialogCloseButton : QStyle::SP_DialogApplyButton));
+    end_->setIcon(makeIcon(sending ? IconKind::close : IconKind::check, Qt::white));
 }
 
 void ProgressPage::refreshRows(const SessionView& view) {

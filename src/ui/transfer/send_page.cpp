@@ -5,6 +5,7 @@
 #include "ui/dialogs/notice_dialog.h"
 #include "ui/dialogs/small_dialogs.h"
 #include "ui/transfer/transfer_status.h"
+#include "ui/transfer/transfer_widgets.h"
 #include "ui/views/device_views.h"
 #include "ui/views/motion.h"
 #include "ui/views/text_style.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -72,14 +72,15 @@ SendPage::SendPage(TransferServices services, QString sessionId, QWidget* parent
     errorInfo_ = new QToolButton(statusBox);
     errorInfo_->setObjectName(QStringLiteral("sendErrorInfo"));
     errorInfo_->setAutoRaise(true);
-    errorInfo_->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    errorInfo_->setIcon(QIcon(infoMarkPixmap(20, devicePixelRatioF())));
+    errorInfo_->setIconSize(QSize(20, 20));
     errorInfo_->setAccessibleName(t().general.error());
     statusRow->addWidget(errorInfo_);
     statusRow->addStretch(1);
     statusColumn->addLayout(statusRow);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);
-    end_ = makeTextButton(QString(), statusBox);
+    end_ = makeTransferButton(t().general.cancel(), IconKind::close, ButtonTone::plain, statusBox);
     end_->setObjectName(QStringLiteral("sendEndButton"));
     buttonRow->addWidget(end_);
     buttonRow->addStretch(1);
@@ -153,9 +154,9 @@ void SendPage::refresh() {
     QColor color = themeColors(this).onBackground;
     switch (current->status) {
     case SessionStatus::waiting: text = strings.sendPage.waiting(); break;
-    case SessionStatus::declined: text = strings.sendPage.rejected(); color = warningColor(); break;
-    case SessionStatus::recipientBusy: text = strings.sendPage.busy(); color = warningColor(); break;
-    case SessionStatus::finishedWithErrors: text = strings.general.error(); color = warningColor(); break;
+    case SessionStatus::declined: text = strings.sendPage.rejected(); color = kOrange; break;
+    case SessionStatus::recipientBusy: text = strings.sendPage.busy(); color = kOrange; break;
+    case SessionStatus::finishedWithErrors: text = strings.general.error(); color = kOrange; break;
     default: break;
     }
     status_->setText(text);
@@ -165,7 +166,7 @@ void SendPage::refresh() {
 
     const bool waiting = current->status == SessionStatus::waiting;
     end_->setText(waiting ? strings.general.cancel() : strings.general.close());
-    end_->setIcon(style()->standardIcon(waiting ? QStyle::SP_DialogCloseButton : QStyle::SP_DialogApplyButton));
+    end_->setIcon(makeIcon(waiting ? IconKind::close : IconKind::check, themeColors(this).onBackground));
 }
 
 void SendPage::cancel() {

@@ -2,11 +2,30 @@
 
 #include "core/i18n/text_arg.h"
 #include "core/i18n/translations.h"
+#include "ui/transfer/transfer_widgets.h"
 #include "ui/views/theme_colors.h"
+
+#include <QPainter>
 
 namespace qm {
 
-QColor warningColor() { return QColor(0xFF, 0x98, 0x00); }
+QPixmap infoMarkPixmap(int size, qreal devicePixelRatio) {
+    QPixmap mark(QSize(size, size) * devicePixelRatio);
+    mark.setDevicePixelRatio(devicePixelRatio);
+    mark.fill(Qt::transparent);
+    QPainter p(&mark);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kOrange);
+    p.drawEllipse(QRectF(0, 0, size, size));
+    QFont font;
+    font.setBold(true);
+    font.setPixelSize(size * 2 / 3);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("i"));
+    return mark;
+}
 
 QString sessionLabel(SessionStatus status, const std::optional<QString>& remainingTime) {
     const Strings& strings = t();
@@ -31,7 +50,7 @@ FileStatusLook fileStatusLook(FileStatus status, const QWidget* widget) {
     case FileStatus::queue: return {strings.general.queue(), primary};
     case FileStatus::skipped: return {strings.general.skipped(), QColor(0x9E, 0x9E, 0x9E)};
     case FileStatus::sending: return {{}, primary};
-    case FileStatus::failed: return {strings.general.error(), warningColor()};
+    case FileStatus::failed: return {strings.general.error(), kOrange};
     case FileStatus::finished: return {strings.general.done(), primary};
     }
     return {};

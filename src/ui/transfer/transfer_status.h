@@ -4,6 +4,7 @@
 #include "core/lan/receiving_files.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QString>
 
 #include <optional>
@@ -12,12 +13,12 @@ class QWidget;
 
 namespace qm {
 
-// The orange of refusals, errors and cancelled transfers.
-QColor warningColor();
-
 // The label of a session in the progress card: empty before the transfer runs, the remaining
 // time ("-" while unknown) while it sends, then how it ended.
 QString sessionLabel(SessionStatus status, const std::optional<QString>& remainingTime);
+
+// The orange round "i" that opens an error message, `size` pixels wide.
+QPixmap infoMarkPixmap(int size, qreal devicePixelRatio = 1.0);
 
 // The text and colour a file row shows for its state; no text while the file is being sent (a
 // bar is shown instead).

@@ -51,4 +51,15 @@ void DesktopWindow::hideToTray() { qm::hideToTray(window_, services_.sleep); }
 
 void DesktopWindow::exitProcess() { exitApplication(); }
 
+bool DesktopWindowControl::isMinimized() const { return desktop_.window().isMinimized(); }
+
+bool DesktopWindowControl::isVisible() const { return desktop_.window().isVisible(); }
+
+bool DesktopWindowControl::isFocused() const { return desktop_.window().isActiveWindow(); }
+
+Status DesktopWindowControl::showFromTray() {
+    desktop_.showFromTray();
+    return {};
+}
+
 }  // namespace qm

@@ -2,6 +2,7 @@
 
 #include "core/foundation/notifier.h"
 #include "core/foundation/platform.h"
+#include "core/lan/receive_screens.h"
 
 #include <QObject>
 
@@ -59,6 +60,20 @@ private:
     Services services_;
     std::unique_ptr<WindowDimensionsController> dimensions_;
     std::unique_ptr<AppTray> tray_;
+};
+
+// The desktop window as the LAN layer sees it when an offer arrives.
+class DesktopWindowControl : public WindowControl {
+public:
+    explicit DesktopWindowControl(DesktopWindow& desktop) : desktop_(desktop) {}
+
+    bool isMinimized() const override;
+    bool isVisible() const override;
+    bool isFocused() const override;
+    Status showFromTray() override;
+
+private:
+    DesktopWindow& desktop_;
 };
 
 }  // namespace qm
