@@ -1,24 +1,37 @@
 #include "app/app_container.h"
 
 #include "core/clipboard/clipboard_notifier.h"
+#include "core/cloud/direct_message_entry.h"
 #include "core/db/app_database.h"
 #include "core/db/device_setting_dao.h"
+#include "core/db/message_db.h"
 #include "core/db/message_entity_dao.h"
+#include "core/foundation/app_paths.h"
 #include "core/foundation/device_info.h"
 #include "core/foundation/log_line.h"
 #include "core/foundation/logger.h"
+#include "core/lan/cancel_notice.h"
 #include "core/lan/lan_logs.h"
+#include "core/lan/message_routes.h"
 #include "core/lan/multicast_service.h"
 #include "core/lan/nearby_devices_notifier.h"
 #include "core/lan/network_state_notifier.h"
+#include "core/lan/pending_send_list_adapter.h"
 #include "core/lan/progress_notifier.h"
 #include "core/lan/random_alias.h"
 #include "core/lan/receive_history_notifier.h"
+#include "core/lan/scan_facade.h"
 #include "core/lan/security_notifier.h"
+#include "core/lan/selected_sending_files_notifier.h"
+#include "core/lan/send_history_notifier.h"
+#include "core/lan/send_notifier.h"
 #include "core/lan/server_notifier.h"
 #include "core/net/dio_collection.h"
 #include "core/settings/persistence_service.h"
 #include "core/settings/settings_notifier.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 namespace qm {
 namespace {
@@ -34,6 +47,13 @@ Error notInitialized(const QString& provider) {
                                                : provider + QStringLiteral(" not initialized");
     containerLog().warning(message);
     return Error{message};
+}
+
+template <typename T>
+Future<T> ready(T value) {
+    auto [future, promise] = Future<T>::make();
+    promise.set(std::move(value));
+    return future;
 }
 
 // What this device's own record takes from the running server, when one runs.
@@ -80,7 +100,7 @@ HttpLogsNotifier& AppContainer::httpLogs() {
 
 NetworkStateNotifier& AppContainer::networkState() {
     if (!networkState_) {
-        networkState_ = std::make_unique<NetworkStateNotifier>();
+        networkState_ = std::make_unique<NetworkStateNotifier>(overrides_.networkInterfaces);
         networkState_->fetchLocalIp();
     }
     return *networkState_;
@@ -190,21 +210,16 @@ Result<MulticastService*> AppContainer::multicast() {
         environment.localIps = [this] { return networkState().state().localIps; };
         environment.clients = [dioProvider]() -> const DioCollection& { return dioProvider->collection(); };
         environment.discoveryLog = [&log](const QString& line) { log.addLog(line); };
-        environment.registerDevice = [this](const Device& device) -> Status {
-            const Result<NearbyDevicesNotifier*> nearby = nearbyDevices();
-            if (!nearby) return nearby.error();
-            return nearby.value()->registerDevice(device);
-        };
+        environment.registerDevice = [this](const Device& device) { return registerNearbyDevice(device); };
         environment.enableDeviceSyncClipboard = [this](const QString& did, bool allowed) {
-            auto [future, promise] = Future<Status>::make();
-            DeviceSettingDao(DatabaseHolder::get())
-                .enableDeviceClipboard(did, allowed)
-                .then(this, [promise](const Result<qint64>& stored) {
-                    promise.set(stored ? Status() : Status(stored.error()));
-                });
-            return future;
+            return enableDeviceSyncClipboard(did, allowed);
         };
+        environment.sockets = overrides_.multicastSockets;
         multicast_ = std::make_unique<MulticastService>(std::move(environment), info.value()->state());
+        // A change of this device's addresses is announced at once.
+        MulticastService* service = multicast_.get();
+        connect(&networkState(), &NetworkStateNotifier::announcementNeeded, service,
+                [service] { service->sendAnnouncement(); });
     }
     return multicast_.get();
 }
@@ -244,15 +259,156 @@ Result<ServerNotifier*> AppContainer::server() {
         services.securityContext = [identity] { return identity->state(); };
         services.randomAlias = [] { return generateRandomAlias(); };
         services.discoveryLog = [&log](const QString& line) { log.addLog(line); };
-        // This build holds no send sessions yet: there is no sender to tell and none to cancel.
-        services.notifySenderCancel = [](const Device&, const QString&) {};
-        services.cancelSendSessionByReceiver = [](const QString&, const QString&) { return false; };
+        services.notifySenderCancel = [this](const Device& sender, const QString& sessionId) {
+            notifySenderCancel(sender, sessionId);
+        };
+        // No send session exists before the first send: then there is none to cancel.
+        services.cancelSendSessionByReceiver = [this](const QString& remoteSessionId, const QString& peerAddress) {
+            return send_ && send_->cancelSessionByRemote(remoteSessionId, peerAddress);
+        };
         services.progress = &progress();
         services.receiveHistory = receiveHistory_.get();
         services.nearbyDevices = nearby.value();
+        services.screens = &receiveScreens_;
+        services.window = &window_;
+        messageRoutes_ = makeMessageRoutes();
+        services.messageRoutes = messageRoutes_.get();
         server_ = std::make_unique<ServerNotifier>(std::move(services));
     }
     return server_.get();
+}
+
+Status AppContainer::registerNearbyDevice(const Device& device) {
+    const Result<NearbyDevicesNotifier*> nearby = nearbyDevices();
+    if (!nearby) return nearby.error();
+    return nearby.value()->registerDevice(device);
+}
+
+void AppContainer::notifySenderCancel(const Device& sender, const QString& sessionId) {
+    const Result<DioProvider*> clients = dio();
+    if (!clients) return;  // the server cannot run without them
+    sendCancelNotice(clients.value()->collection(), this, sender, sessionId);
+}
+
+Future<Status> AppContainer::enableDeviceSyncClipboard(const QString& did, bool allowed) {
+    auto [future, promise] = Future<Status>::make();
+    DeviceSettingDao(DatabaseHolder::get())
+        .enableDeviceClipboard(did, allowed)
+        .then(this, [promise](const Result<qint64>& stored) {
+            promise.set(stored ? Status() : Status(stored.error()));
+        });
+    return future;
+}
+
+std::unique_ptr<MessageRoutes> AppContainer::makeMessageRoutes() {
+    MessageRouteServices services;
+    // The clipboard watcher and the clipboard history come with clipboard sync; until then a
+    // received text is put on the system clipboard directly.
+    const auto copy = [](const QString& text) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard) return false;
+        clipboard->setText(text);
+        return true;
+    };
+    services.copyToClipboard = [copy](const QString& text, bool) { return ready(copy(text)); };
+    services.handleReceiveClipboardMessage = [copy](const DirectMessageEntry& entry) {
+        const QString text = entry.base64Encoded ? QString::fromUtf8(QByteArray::fromBase64(entry.data.toUtf8()))
+                                                 : entry.data;
+        copy(text);
+        return ready(Status());
+    };
+    // The conversations come with cloud messaging; until then a received text is stored as a
+    // row of the LAN history table.
+    services.addDirectMessage = [](const DirectMessageEntry& entry) {
+        return MessageDB::saveTxtMessage(
+            MessageEntityDao(DatabaseHolder::get()),
+            DirectMessageRecord{entry.id, entry.messageType, entry.data, entry.senderAlias, entry.senderDeviceId,
+                                entry.receiverAlias, entry.receiverDeviceId, entry.status, entry.timestamp,
+                                entry.base64Encoded});
+    };
+    // The per-device pairing is kept by clipboard sync; until it is built no device is paired,
+    // so no clipboard push is taken.
+    services.isDeviceDidClipboardEnabled = [](const std::optional<QString>&) { return false; };
+    services.enableDeviceSyncClipboard = [this](const QString& did, bool allowed) {
+        return enableDeviceSyncClipboard(did, allowed);
+    };
+    services.autoSyncClipboard = [this] {
+        const Result<SettingsNotifier*> s = settings();
+        return s && s.value()->state().autoSyncClipboard;
+    };
+    services.registerDevice = [this](const Device& device) { return registerNearbyDevice(device); };
+    services.ownDevice = [this] {
+        const Result<DerivedNotifier<Device>*> self = deviceFullInfo();
+        return self ? self.value()->state() : Device();
+    };
+    // No permission dialog is built yet: a pairing request is refused without asking.
+    services.askPermission = [](const QString&, const QString&) { return ready(false); };
+    return std::make_unique<MessageRoutes>(std::move(services));
+}
+
+Result<ScanFacade*> AppContainer::scan() {
+    if (!scan_) {
+        const Result<NearbyDevicesNotifier*> nearby = nearbyDevices();
+        if (!nearby) return nearby.error();
+        SettingsNotifier* settingsNotifier = settings().value();  // nearbyDevices needs it
+        scan_ = std::make_unique<ScanFacade>(
+            *nearby.value(), [settingsNotifier] { return settingsNotifier->state(); },
+            [this] { return networkState().state().localIps; });
+    }
+    return scan_.get();
+}
+
+Result<SendHistoryNotifier*> AppContainer::sendHistory() {
+    if (!sendHistory_) {
+        const Result<SettingsNotifier*> settingsNotifier = settings();
+        if (!settingsNotifier) return settingsNotifier.error();
+        SettingsNotifier* s = settingsNotifier.value();
+        Result<std::vector<SendHistoryEntry>> stored = readSendHistory(persistence().value()->getSendHistory());
+        if (!stored) return stored.error();
+        sendHistory_ = std::make_unique<SendHistoryNotifier>([s] { return s->state().saveToHistory; },
+                                                             MessageEntityDao(DatabaseHolder::get()),
+                                                             SendHistoryNotifier::PutSendEntry(), std::move(stored).value());
+    }
+    return sendHistory_.get();
+}
+
+SelectedSendingFilesNotifier& AppContainer::selectedSendingFiles() {
+    if (!selectedSendingFiles_)
+        selectedSendingFiles_ = std::make_unique<SelectedSendingFilesNotifier>(DatabaseHolder::get(), appSupportDir());
+    return *selectedSendingFiles_;
+}
+
+const std::shared_ptr<PendingSendList>& AppContainer::pendingSendList() {
+    if (!pendingSendList_) pendingSendList_ = std::make_shared<PendingSendListAdapter>(selectedSendingFiles());
+    return pendingSendList_;
+}
+
+Result<SendNotifier*> AppContainer::send() {
+    if (!send_) {
+        const Result<DerivedNotifier<Device>*> self = deviceFullInfo();
+        if (!self) return self.error();
+        const Result<SendHistoryNotifier*> history = sendHistory();
+        if (!history) return history.error();
+        const DerivedNotifier<Device>* own = self.value();
+        const DioProvider* clients = dio().value();  // deviceFullInfo needs the server, which needs them
+        const SettingsNotifier* settingsNotifier = settings().value();
+        SendServices services;
+        services.ownDevice = [own] { return own->state(); };
+        services.clients = [clients] { return clients->collection(); };
+        services.sendMode = [settingsNotifier] { return settingsNotifier->state().sendMode; };
+        services.progress = &progress();
+        services.history = history.value();
+        services.selection = &selectedSendingFiles();
+        services.screens = &sendScreens_;
+        send_ = std::make_unique<SendNotifier>(std::move(services));
+    }
+    return send_.get();
+}
+
+void AppContainer::installTransferScreens(ReceiveScreens* receive, SendScreens* send, WindowControl* window) {
+    receiveScreens_.install(receive);
+    sendScreens_.install(send);
+    window_.install(window);
 }
 
 Status AppContainer::restartServerFromSettings() {
@@ -289,7 +445,7 @@ Result<std::shared_ptr<const DynamicColors>> AppContainer::dynamicColors() const
 
 ClipboardNotifier& AppContainer::clipboard() {
     if (!clipboard_) {
-        clipboard_ = std::make_unique<ClipboardNotifier>([this]() -> PendingSendList& { return *pendingSendList_; });
+        clipboard_ = std::make_unique<ClipboardNotifier>([this]() -> PendingSendList& { return *pendingSendList(); });
     }
     return *clipboard_;
 }

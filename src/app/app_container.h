@@ -1,11 +1,15 @@
 #pragma once
 
+#include "app/transfer_screen_slots.h"
 #include "core/cloud/im_service.h"
 #include "core/foundation/derived_notifier.h"
-#include "core/lan/pending_send_list.h"
 #include "core/foundation/device_info.h"
+#include "core/foundation/future.h"
 #include "core/foundation/notifier.h"
 #include "core/foundation/result.h"
+#include "core/lan/multicast_sockets.h"
+#include "core/lan/network_state_notifier.h"
+#include "core/lan/pending_send_list.h"
 
 #include <QObject>
 #include <QStringList>
@@ -21,12 +25,16 @@ class SecurityNotifier;
 class SettingsNotifier;
 class DiscoveryLogsNotifier;
 class HttpLogsNotifier;
-class NetworkStateNotifier;
 class DioProvider;
+class MessageRoutes;
 class MulticastService;
 class NearbyDevicesNotifier;
 class ProgressNotifier;
 class ReceiveHistoryNotifier;
+class ScanFacade;
+class SelectedSendingFilesNotifier;
+class SendHistoryNotifier;
+class SendNotifier;
 class ServerNotifier;
 struct DynamicColors;
 
@@ -39,6 +47,9 @@ struct StartupOverrides {
     std::optional<bool> tv;
     std::optional<std::shared_ptr<const DynamicColors>> dynamicColors;  // given, possibly as none (null)
     std::optional<bool> sleep;
+    // Replaced in tests, which must neither read nor put datagrams on the machine's network.
+    NetworkStateNotifier::Source networkInterfaces = readNetworkInterfaces;
+    SocketFactory multicastSockets = getSockets;
 };
 
 // The one object that owns every notifier and service of the running program. Made in `main`,
@@ -87,8 +98,23 @@ public:
     Result<MulticastService*> multicast();
     // The known LAN devices, stored in the device history; fails as `multicast` does.
     Result<NearbyDevicesNotifier*> nearbyDevices();
-    // The LAN server with its receive routes, not started; fails as `nearbyDevices` does.
+    // The LAN server with its receive, message, clipboard and connection routes, not started;
+    // fails as `nearbyDevices` does.
     Result<ServerNotifier*> server();
+    // The smart and subnet scans; fails as `nearbyDevices` does.
+    Result<ScanFacade*> scan();
+    // The send sessions; fails as `server` does.
+    Result<SendNotifier*> send();
+    // The send history; fails as `settings` does.
+    Result<SendHistoryNotifier*> sendHistory();
+    // The pending-send list, kept in the database; restored from it by `initDataFromLocal`.
+    SelectedSendingFilesNotifier& selectedSendingFiles();
+    // The pending-send list as the shell, the pickers and the clipboard add to it.
+    const std::shared_ptr<PendingSendList>& pendingSendList();
+
+    // The screens and the window that the receive and send sessions drive. Until they are
+    // installed the sessions show nothing; install them before the first offer can arrive.
+    void installTransferScreens(ReceiveScreens* receive, SendScreens* send, WindowControl* window);
     // (Re)starts the server on the settings' port and protocol.
     Status restartServerFromSettings();
     // Starts listening for peers' announcements, once for the life of the process.
@@ -98,14 +124,20 @@ public:
     ImService& im() { return *im_; }
     void installImService(std::unique_ptr<ImService> service) { im_ = std::move(service); }
 
-    // The pending-send list; one that only logs what it cannot add until the real one is installed.
-    const std::shared_ptr<PendingSendList>& pendingSendList() const { return pendingSendList_; }
-    void installPendingSendList(std::shared_ptr<PendingSendList> list) { pendingSendList_ = std::move(list); }
     // The clipboard state and its move into the pending-send list, made on first use.
     ClipboardNotifier& clipboard();
 
 private:
+    // Tells the sender of a receive session that this side cancelled it; nobody waits for it.
+    void notifySenderCancel(const Device& sender, const QString& sessionId);
+    Future<Status> enableDeviceSyncClipboard(const QString& did, bool allowed);
+    Status registerNearbyDevice(const Device& device);
+    std::unique_ptr<MessageRoutes> makeMessageRoutes();
+
     StartupOverrides overrides_;
+    ReceiveScreensSlot receiveScreens_;
+    SendScreensSlot sendScreens_;
+    WindowControlSlot window_;
     Notifier<bool> sleep_;
     std::unique_ptr<SettingsNotifier> settings_;
     std::unique_ptr<DerivedNotifier<bool>> animation_;
@@ -117,14 +149,19 @@ private:
     std::unique_ptr<DioProvider> dio_;
     std::unique_ptr<ProgressNotifier> progress_;
     std::unique_ptr<ReceiveHistoryNotifier> receiveHistory_;
+    std::unique_ptr<SendHistoryNotifier> sendHistory_;
+    std::unique_ptr<SelectedSendingFilesNotifier> selectedSendingFiles_;
+    std::shared_ptr<PendingSendList> pendingSendList_;
     std::unique_ptr<MulticastService> multicast_;
     // Each after what it points to, so it is destroyed first.
     std::unique_ptr<NearbyDevicesNotifier> nearbyDevices_;
+    std::unique_ptr<ScanFacade> scan_;
+    std::unique_ptr<MessageRoutes> messageRoutes_;
     std::unique_ptr<ServerNotifier> server_;
+    std::unique_ptr<SendNotifier> send_;
     // Declared after the notifiers it reads, so it is destroyed before them.
     std::unique_ptr<DerivedNotifier<Device>> deviceFullInfo_;
     std::unique_ptr<ImService> im_ = std::make_unique<UnavailableImService>();
-    std::shared_ptr<PendingSendList> pendingSendList_ = std::make_shared<UnavailablePendingSendList>();
     std::unique_ptr<ClipboardNotifier> clipboard_;
 };
 

@@ -9,6 +9,7 @@
 #include "core/i18n/translation_provider.h"
 #include "core/clipboard/clipboard_notifier.h"
 #include "core/lan/network_state_notifier.h"
+#include "core/lan/selected_sending_files_notifier.h"
 #include "core/settings/persistence_service.h"
 #include "core/settings/settings_notifier.h"
 #include "ui/shell/home_tab.h"
@@ -91,6 +92,9 @@ int main(int argc, char* argv[]) {
     qm::DesktopShellServices shell;
     shell.events = &shellEvents;
     shell.pendingSendList = container.pendingSendList();
+    shell.loading.initPendingSendList = [&container](const qm::StepDone& done) {
+        container.selectedSendingFiles().initDataFromLocal().then(&container, done);
+    };
     shell.postInit = [&container, &window](const std::function<void(int)>&) {
         qm::PostInitSteps steps;
         steps.restartServerFromSettings = [&container](const std::function<void(qm::Status)>& done) {

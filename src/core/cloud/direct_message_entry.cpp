@@ -1,17 +1,11 @@
 #include "core/cloud/direct_message_entry.h"
 
+#include "core/foundation/local_time_text.h"
 #include "core/lan/device.h"
 
 #include <QUuid>
 
 namespace qm {
-namespace {
-
-QString isoLocalText(const QDateTime& time) {
-    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-}
-
-}  // namespace
 
 QString DirectMessageEntry::toString() const {
     return describeRecord(QStringLiteral("DirectMessageEntry"), toJson());
@@ -46,7 +40,7 @@ Result<DirectMessageEntry> DirectMessageEntry::fromJson(const OrderedJson& json)
     const QString timestamp = f.requiredText("timestamp");
     entry.base64Encoded = f.optionalBool("base64Encoded").value_or(false);
     if (!f.failed()) {
-        entry.timestamp = QDateTime::fromString(timestamp, Qt::ISODateWithMs).toLocalTime();
+        entry.timestamp = parseIsoLocal(timestamp);
         if (!entry.timestamp.isValid()) f.fail("timestamp", QStringLiteral("is not an ISO-8601 date-time"));
     }
     if (f.failed()) return f.error();

@@ -20,15 +20,3 @@ public:
 };
 
 }  // namespace qm
-
-namespace qm {
-
-// Stands in until the pending-send list is installed: logs each addition it cannot make.
-class UnavailablePendingSendList : public PendingSendList {
-public:
-    void addFiles(const QStringList& paths) override;
-    void addDirectory(const QString& folder) override;
-    void addMessage(const QString& text) override;
-};
-
-}  // namespace qm

@@ -2,11 +2,14 @@
 
 #include "core/db/message_entity_dao.h"
 #include "core/foundation/future.h"
+#include "core/foundation/json_fields.h"
 #include "core/foundation/notifier.h"
+#include "core/foundation/result.h"
 #include "core/lan/file_type.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -26,7 +29,15 @@ struct SendHistoryEntry {
     QDateTime timestamp;
 
     bool operator==(const SendHistoryEntry&) const = default;
+
+    // Every key in field order, absent values as null; "timestamp" as local ISO-8601 text.
+    OrderedJson toJson() const;
+    static Result<SendHistoryEntry> fromJson(const OrderedJson& json);
 };
+
+// A stored list of entries, each text the JSON of one; the first text that does not read fails
+// the whole list.
+Result<std::vector<SendHistoryEntry>> readSendHistory(const QStringList& texts);
 
 // The send history: the newest 200 entries in memory, every entry as a row of the LAN history
 // table and an item of the receiver's conversation. Application thread only.
@@ -34,12 +45,16 @@ class SendHistoryNotifier : public Notifier<std::vector<SendHistoryEntry>> {
 public:
     using PutSendEntry = std::function<void(const SendHistoryEntry& entry, bool publish)>;
 
+    // Starts with `stored`, the list kept by older versions, in stored order.
     SendHistoryNotifier(std::function<bool()> isSaveToHistory, MessageEntityDao dao, PutSendEntry putSendEntry = {},
-                        QObject* parent = nullptr);
+                        std::vector<SendHistoryEntry> stored = {}, QObject* parent = nullptr);
 
     // The stored entry, or none when saving to history is off; the list and the timeline change
     // only after the row is written, and a failed write reaches the caller.
     Future<Result<std::optional<SendHistoryEntry>>> addEntry(const SendHistoryEntry& entry);
+    // Drops every entry with the id from the list once its row is deleted; a failed delete
+    // leaves the list as it was. The conversation item is removed by the caller.
+    Future<Status> removeEntry(const QString& id);
 
 private:
     std::function<bool()> isSaveToHistory_;

@@ -4,6 +4,7 @@
 #include "core/cloud/cloud_devices_notifier.h"
 #include "core/cloud/cloud_message_store.h"
 #include "core/foundation/logger.h"
+#include "core/lan/cancel_notice.h"
 #include "core/lan/human_error_message.h"
 #include "core/lan/progress_notifier.h"
 #include "core/lan/selected_sending_files_notifier.h"
@@ -420,13 +421,9 @@ Future<Status> SendNotifier::cancelSession(const QString& sessionId) {
     closeSession(sessionId);
 
     auto [future, promise] = Future<Status>::make();
-    std::optional<UrlQuery> query;
-    if (remoteSessionId) query = UrlQuery{{QStringLiteral("sessionId"), *remoteSessionId}};
-    routeUrl(ApiRoute::cancel, target, query, [this, promise = promise](const QString& url) {
-        services_.clients().discoveryClient->send(ClientRequest::post(url), this, [promise](const ClientResult& result) {
-            if (!result.ok()) log.warning(QStringLiteral("Error while canceling session"), result.failure().message);
-            promise.set(Status());
-        });
+    sendCancelNotice(services_.clients(), this, target, remoteSessionId, [promise = promise](const ClientResult& result) {
+        if (!result.ok()) log.warning(QStringLiteral("Error while canceling session"), result.failure().message);
+        promise.set(Status());
     });
     return future;
 }

@@ -378,6 +378,10 @@ std::vector<DirectMessageEntry> PersistenceService::getDirectMessageHistory() co
     return recordList<DirectMessageEntry>(keys::directMessageHistory);
 }
 
+QStringList PersistenceService::getSendHistory() const {
+    return store_.getStringList(keys::sendHistory).value_or(QStringList());
+}
+
 std::optional<Account> PersistenceService::getAccount() const {
     return decodeRecord<Account>(store_.getString(keys::account), keys::account);
 }

@@ -16,6 +16,7 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -141,6 +142,9 @@ public:
     Status removeDevice(const Device& device);
     // Direct messages kept by older versions, in stored order; nothing writes them any more.
     std::vector<DirectMessageEntry> getDirectMessageHistory() const;
+    // The send history kept by older versions, each text the JSON of one entry, in stored order;
+    // nothing writes it any more.
+    QStringList getSendHistory() const;
 
     std::optional<Account> getAccount() const;
     Status setAccount(const std::optional<Account>& account);  // none removes the key

@@ -1,20 +1,36 @@
 #include "app/app_container.h"
 
+#include "core/cloud/direct_message_entry.h"
 #include "core/foundation/app_paths.h"
+#include "core/lan/connect_dto.h"
+#include "core/lan/cross_file.h"
 #include "core/lan/lan_logs.h"
 #include "core/lan/multicast_service.h"
 #include "core/lan/nearby_devices_notifier.h"
 #include "core/lan/network_state_notifier.h"
 #include "core/lan/security_notifier.h"
+#include "core/lan/selected_sending_files_notifier.h"
+#include "core/lan/send_history_notifier.h"
+#include "core/lan/send_notifier.h"
 #include "core/lan/server_notifier.h"
+#include "core/lan/transfer_dtos.h"
 #include "core/net/dio_collection.h"
 #include "core/settings/file_secret_store.h"
 #include "core/settings/persistence_service.h"
 #include "core/settings/settings_notifier.h"
+#include "support/event_loop.h"
 #include "support/temp_home.h"
+#include "support/test_http_server.h"
 
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -86,26 +102,31 @@ TEST(AppContainer, InitialisesTheMessagingChannelItHolds) {
     EXPECT_EQ(calls, 1);
 }
 
+// The settings store of the current home, its secrets in a file of `home`; null when it fails.
+std::shared_ptr<PersistenceService> openStoreIn(const QString& home) {
+    PersistenceSetup setup;
+    setup.openSecretStore = [home]() -> Result<std::unique_ptr<SecretStore>> {
+        Result<std::unique_ptr<FileSecretStore>> store = FileSecretStore::open(home + QStringLiteral("/secrets.json"));
+        if (!store) return store.error();
+        return std::unique_ptr<SecretStore>(std::move(store).value());
+    };
+    Result<std::unique_ptr<PersistenceService>> persistence = PersistenceService::initialize(setup);
+    EXPECT_TRUE(persistence.ok()) << persistence.error().message.toStdString();
+    return persistence.ok() ? std::shared_ptr<PersistenceService>(std::move(persistence).value()) : nullptr;
+}
+
 class AppContainerLan : public test::TempHome {
 protected:
-    std::shared_ptr<PersistenceService> openStore() {
-        PersistenceSetup setup;
-        setup.openSecretStore = [this]() -> Result<std::unique_ptr<SecretStore>> {
-            Result<std::unique_ptr<FileSecretStore>> store =
-                FileSecretStore::open(homePath() + QStringLiteral("/secrets.json"));
-            if (!store) return store.error();
-            return std::unique_ptr<SecretStore>(std::move(store).value());
-        };
-        Result<std::unique_ptr<PersistenceService>> persistence = PersistenceService::initialize(setup);
-        EXPECT_TRUE(persistence.ok()) << persistence.error().message.toStdString();
-        return persistence.ok() ? std::shared_ptr<PersistenceService>(std::move(persistence).value()) : nullptr;
-    }
+    std::shared_ptr<PersistenceService> openStore() { return openStoreIn(homePath()); }
     // A settings store and this machine's description: enough for the LAN providers.
     StartupOverrides lanOverrides() {
         StartupOverrides overrides;
         overrides.persistence = openStore();
         overrides.deviceRawInfo = DeviceInfoResult{QStringLiteral("sp_self"), DeviceType::desktop, QStringLiteral("Linux"),
                                                    QStringLiteral("Host")};
+        // Nothing is read from or sent onto the machine's own network.
+        overrides.networkInterfaces = [] { return InterfaceSnapshot{}; };
+        overrides.multicastSockets = [](const QHostAddress&, std::optional<quint16>) { return SocketSet{}; };
         return overrides;
     }
 };
@@ -190,16 +211,9 @@ TEST_F(AppContainerLan, LanProvidersAreMadeOnceAndTheClientsFollowTheIdentity) {
     EXPECT_EQ(&bare.networkState(), &bare.networkState());
     EXPECT_FALSE(bare.networkState().state().initialized);
 
-    PersistenceSetup setup;
-    setup.openSecretStore = [this]() -> Result<std::unique_ptr<SecretStore>> {
-        Result<std::unique_ptr<FileSecretStore>> store = FileSecretStore::open(homePath() + QStringLiteral("/secrets.json"));
-        if (!store) return store.error();
-        return std::unique_ptr<SecretStore>(std::move(store).value());
-    };
-    Result<std::unique_ptr<PersistenceService>> persistence = PersistenceService::initialize(setup);
-    ASSERT_TRUE(persistence.ok()) << persistence.error().message.toStdString();
     StartupOverrides overrides;
-    overrides.persistence = std::shared_ptr<PersistenceService>(std::move(persistence).value());
+    overrides.persistence = openStore();
+    ASSERT_NE(overrides.persistence, nullptr);
     AppContainer container(std::move(overrides));
 
     ASSERT_TRUE(container.dio().ok());
@@ -214,6 +228,283 @@ TEST_F(AppContainerLan, LanProvidersAreMadeOnceAndTheClientsFollowTheIdentity) {
     other.certificateHash = QStringLiteral("00");
     container.security().value()->setState(other);
     EXPECT_NE(dio->collection().transferClient, transfer);  // a new collection
+}
+
+// Screens and a window that only record what the sessions ask of them.
+struct RecordingScreens : ReceiveScreens, SendScreens, WindowControl {
+    void openReceivePage() override { opened.append(QStringLiteral("receive")); }
+    void openProgressPage(const QString& sessionId) override { opened.append(QStringLiteral("receive progress ") + sessionId); }
+    void openSendPage(bool, bool, const QString& sessionId) override { opened.append(QStringLiteral("send ") + sessionId); }
+    void openProgressPage(bool, bool, const QString& sessionId) override {
+        opened.append(QStringLiteral("send progress ") + sessionId);
+    }
+    void popToRoot() override { opened.append(QStringLiteral("pop to root")); }
+    void popTop() override { opened.append(QStringLiteral("pop")); }
+    bool isMinimized() const override { return false; }
+    bool isVisible() const override { return true; }
+    bool isFocused() const override { return true; }
+    Status showFromTray() override { return {}; }
+    QStringList opened;
+};
+
+// A container wired as the program wires it, with its server on loopback. The database is one
+// per process and opens its file in the first home that uses it, so these tests share one home
+// for the whole suite. The network interfaces and multicast sockets are fakes: nothing is read
+// from or sent to the machine's network.
+class AppContainerWiring : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        home_ = new QTemporaryDir;
+        for (const char* name : kVariables) saved_.push_back(qgetenv(name));
+        const QByteArray root = home_->path().toUtf8();
+        qputenv("HOME", root);
+        qputenv("XDG_DATA_HOME", root + "/.local/share");
+        qputenv("XDG_CONFIG_HOME", root + "/.config");
+        qputenv("XDG_CACHE_HOME", root + "/.cache");
+        QDir().mkpath(appSupportDir());
+    }
+    static void TearDownTestSuite() {
+        for (size_t i = 0; i < std::size(kVariables); ++i) {
+            if (saved_[i].isNull()) qunsetenv(kVariables[i]);
+            else qputenv(kVariables[i], saved_[i]);
+        }
+        saved_.clear();
+        delete home_;
+        home_ = nullptr;
+    }
+
+    void SetUp() override { container_ = makeContainer(); }
+
+    std::unique_ptr<AppContainer> makeContainer() {
+        StartupOverrides overrides;
+        overrides.persistence = openStoreIn(home_->path());
+        EXPECT_NE(overrides.persistence, nullptr);
+        overrides.deviceRawInfo = DeviceInfoResult{QStringLiteral("sp_self"), DeviceType::desktop, QStringLiteral("Linux"),
+                                                   QStringLiteral("Host")};
+        overrides.networkInterfaces = [this] { return interfaces_; };
+        overrides.multicastSockets = [this](const QHostAddress&, std::optional<quint16> port) {
+            socketRequests_.push_back(port);
+            return SocketSet{};
+        };
+        return std::make_unique<AppContainer>(std::move(overrides));
+    }
+
+    // Starts the container's server on a free loopback port, plain HTTP.
+    void startServer(bool quickSave) {
+        SettingsNotifier& settings = *container_->settings().value();
+        port_ = freeLoopbackPort();
+        ASSERT_TRUE(settings.setPort(port_).ok());
+        ASSERT_TRUE(settings.setHttps(false).ok());
+        ASSERT_TRUE(settings.setQuickSave(quickSave).ok());
+        destination_ = home_->path() + QStringLiteral("/received-") + QString::number(port_);
+        ASSERT_TRUE(QDir().mkpath(destination_));
+        ASSERT_TRUE(settings.setDestination(destination_).ok());
+        container_->installTransferScreens(&screens_, &screens_, &screens_);
+        ASSERT_TRUE(container_->server().ok());
+        container_->server().value()->setListenAddress(QStringLiteral("127.0.0.1"));
+        const Status started = container_->restartServerFromSettings();
+        ASSERT_TRUE(started.ok()) << started.error().message.toStdString();
+    }
+
+    QString url(const QString& route) const {
+        return QStringLiteral("http://127.0.0.1:%1/api/parcelnet/v2/%2").arg(port_).arg(route);
+    }
+
+    // POSTs to the container's server through its own message client and waits for the answer.
+    ClientResult post(const ClientRequest& request) {
+        std::optional<ClientResult> result;
+        container_->dio().value()->collection().messageClient->send(request, container_.get(),
+                                                                    [&result](const ClientResult& r) { result = r; });
+        EXPECT_TRUE(test::processEventsUntil([&] { return result.has_value(); }, 10000));
+        return result.value_or(ClientResult(HttpFailure{}));
+    }
+
+    static Device peerAt(const QString& ip, int port, const QString& did) {
+        Device peer;
+        peer.did = did;
+        peer.ip = ip;
+        peer.version = QStringLiteral("2.0");
+        peer.port = port;
+        peer.alias = QStringLiteral("Peer ") + did;
+        peer.fingerprint = did.toUpper();
+        return peer;
+    }
+
+    QString writeFile(const QString& name, const QByteArray& content) {
+        const QString path = home_->path() + u'/' + name;
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+        return path;
+    }
+
+    static constexpr const char* kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"};
+    static inline QTemporaryDir* home_ = nullptr;
+    static inline std::vector<QByteArray> saved_;
+
+    InterfaceSnapshot interfaces_;
+    std::vector<std::optional<quint16>> socketRequests_;
+    RecordingScreens screens_;
+    int port_ = 0;
+    QString destination_;
+    std::unique_ptr<AppContainer> container_;
+};
+
+TEST_F(AppContainerWiring, SendReachesTheRunningServerAndEndsInHistoryWithTheSelectionCleared) {
+    startServer(true);
+    const QString path = writeFile(QStringLiteral("data.bin"), QByteArrayLiteral("hello over loopback"));
+
+    // The shell adds through the pending-send list; a new container restores it from the table.
+    container_->pendingSendList()->addFiles({path});
+    SelectedSendingFilesNotifier& selection = container_->selectedSendingFiles();
+    ASSERT_TRUE(test::processEventsUntil([&] { return selection.state().size() == 1; }));
+    {
+        const std::unique_ptr<AppContainer> restarted = makeContainer();
+        std::optional<Status> restored;
+        restarted->selectedSendingFiles().initDataFromLocal().then(restarted.get(), [&](Status s) { restored = s; });
+        ASSERT_TRUE(test::processEventsUntil([&] { return restored.has_value(); }));
+        ASSERT_TRUE(restored->ok());
+        ASSERT_EQ(restarted->selectedSendingFiles().state().size(), 1u);
+        EXPECT_EQ(restarted->selectedSendingFiles().state().front().path, std::optional<QString>(path));
+    }
+
+    ASSERT_TRUE(container_->send().ok()) << container_->send().error().message.toStdString();
+    SendNotifier& sender = *container_->send().value();
+    EXPECT_EQ(container_->send().value(), &sender);
+    std::optional<Status> ended;
+    sender.startSession(selection.state(), peerAt(QStringLiteral("127.0.0.1"), port_, QStringLiteral("sp_self")))
+        .then(container_.get(), [&](Status s) { ended = s; });
+    ASSERT_TRUE(test::processEventsUntil([&] { return ended.has_value(); }, 15000));
+    ASSERT_TRUE(ended->ok()) << ended->error().message.toStdString();
+
+    QFile received(destination_ + QStringLiteral("/data.bin"));
+    ASSERT_TRUE(received.open(QIODevice::ReadOnly));
+    EXPECT_EQ(received.readAll(), QByteArrayLiteral("hello over loopback"));
+    EXPECT_TRUE(sender.state().empty());  // a finished session is closed
+    ASSERT_TRUE(test::processEventsUntil([&] { return selection.state().empty(); }));
+    ASSERT_EQ(container_->sendHistory().value()->state().size(), 1u);
+    EXPECT_EQ(container_->sendHistory().value()->state().front().fileName, QStringLiteral("data.bin"));
+    EXPECT_EQ(container_->sendHistory().value()->state().front().receiverDeviceId, std::optional<QString>(QStringLiteral("sp_self")));
+    // Both sides drove the installed screens: the offer accepted at once opened the receive
+    // progress, the send opened its own two screens.
+    ASSERT_GE(screens_.opened.size(), 3);
+    EXPECT_TRUE(screens_.opened.filter(QStringLiteral("receive progress ")).size() == 1) << screens_.opened.join(u',').toStdString();
+    EXPECT_EQ(screens_.opened.filter(QRegularExpression(QStringLiteral("^send (?!progress)"))).size(), 1);
+    EXPECT_EQ(screens_.opened.filter(QStringLiteral("send progress ")).size(), 1);
+}
+
+TEST_F(AppContainerWiring, TheReceiversCancelStopsTheSendingSession) {
+    startServer(false);
+    // A receiver that accepts every offered file and then never answers an upload.
+    test::TestHttpServer receiver({}, [](const test::TestHttpServer::Request& request)
+                                          -> std::optional<test::TestHttpServer::Response> {
+        if (!request.target.contains("prepare-upload")) return std::nullopt;
+        const OrderedJson offer = OrderedJson::parse(request.body.toStdString());
+        OrderedJson tokens = OrderedJson::object();
+        for (const auto& [id, file] : offer["files"].items()) tokens[id] = "token-" + id;
+        return test::TestHttpServer::Response{200, "application/json",
+                                              QByteArray::fromStdString(OrderedJson{{"sessionId", "remote-1"}, {"files", tokens}}.dump())};
+    });
+    SendNotifier& sender = *container_->send().value();
+    std::optional<Status> ended;
+    const std::vector<CrossFile> files{convertFilePath(writeFile(QStringLiteral("big.bin"), QByteArray(1000, 'x'))).value()};
+    sender.startSession(files, peerAt(QStringLiteral("127.0.0.1"), receiver.port(), QStringLiteral("sp_receiver")))
+        .then(container_.get(), [&](Status s) { ended = s; });
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        return !sender.state().empty() && sender.state().begin()->second.status == SessionStatus::sending &&
+               receiver.requests().size() == 2;  // the offer and the upload that hangs
+    }, 10000));
+
+    // A notice for another session is refused; the receiver's own session id from its address counts.
+    const ClientResult wrongId = post(ClientRequest::post(url(QStringLiteral("cancel?sessionId=other"))));
+    ASSERT_NE(wrongId.anyResponse(), nullptr);
+    EXPECT_EQ(wrongId.anyResponse()->status, 403);
+    const ClientResult cancelled = post(ClientRequest::post(url(QStringLiteral("cancel?sessionId=remote-1"))));
+    ASSERT_TRUE(cancelled.ok()) << cancelled.failure().message.toStdString();
+    ASSERT_TRUE(test::processEventsUntil([&] { return ended.has_value(); }, 10000));
+    ASSERT_EQ(sender.state().size(), 1u);
+    EXPECT_EQ(sender.state().begin()->second.status, SessionStatus::canceledByReceiver);
+}
+
+TEST_F(AppContainerWiring, CancellingAReceiveSessionTellsTheSender) {
+    startServer(false);
+    test::TestHttpServer sender({}, [](const test::TestHttpServer::Request&) { return test::TestHttpServer::Response{}; });
+    PrepareUploadRequestDto offer;
+    offer.info = InfoRegisterDto::fromDevice(peerAt(QStringLiteral("127.0.0.1"), sender.port(), QStringLiteral("sp_sender")));
+    FileDto file;
+    file.id = QStringLiteral("f1");
+    file.fileName = QStringLiteral("a.jpg");
+    file.size = 3;
+    file.fileType = FileType::image;
+    offer.files = {{file.id, file}};
+    std::optional<ClientResult> answer;
+    container_->dio().value()->collection().transferClient->send(ClientRequest::postJson(url(QStringLiteral("prepare-upload")), offer.toJson()),
+                                                                 container_.get(), [&answer](const ClientResult& r) { answer = r; });
+    ServerNotifier& server = *container_->server().value();
+    ASSERT_TRUE(test::processEventsUntil([&] { return server.state()->session.has_value(); }, 10000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return screens_.opened.contains(QStringLiteral("receive")); }));
+    const QString sessionId = server.state()->session->sessionId;
+
+    server.cancelSession();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !sender.requests().empty(); }, 10000));
+    const test::TestHttpServer::Request& notice = sender.requests().front();
+    EXPECT_EQ(notice.method, QByteArrayLiteral("POST"));
+    const QUrl target(QString::fromUtf8(notice.target));
+    EXPECT_EQ(target.path(), QStringLiteral("/api/parcelnet/v2/cancel"));
+    EXPECT_EQ(QUrlQuery(target).queryItemValue(QStringLiteral("sessionId")), sessionId);
+    EXPECT_FALSE(server.state()->session.has_value());
+    ASSERT_TRUE(test::processEventsUntil([&] { return answer.has_value(); }, 10000));
+    EXPECT_FALSE(answer->ok());  // the waiting offer is answered, not left hanging
+}
+
+TEST_F(AppContainerWiring, MessageRoutesAnswerInTheRunningServer) {
+    startServer(false);
+    const ClientResult probe = post(ClientRequest::post(url(QStringLiteral("is-connect"))));
+    ASSERT_TRUE(probe.ok()) << probe.failure().message.toStdString();
+    EXPECT_EQ(probe.response().json().value(), (OrderedJson{{"is-connect", true}}));
+
+    // A manual connection registers the caller as it describes itself and answers with this device.
+    const Device caller = peerAt(QStringLiteral("192.0.2.7"), 53317, QStringLiteral("sp_caller"));
+    const ClientResult connected =
+        post(ClientRequest::postJson(url(QStringLiteral("connect")), ConnectDto{caller, ConnectionType::input}.toJson()));
+    ASSERT_TRUE(connected.ok()) << connected.failure().message.toStdString();
+    const Result<ConnectDto> answer = ConnectDto::fromJson(connected.response().json().value());
+    ASSERT_TRUE(answer.ok());
+    EXPECT_EQ(answer->device.did, std::optional<QString>(QStringLiteral("sp_self")));
+    EXPECT_EQ(answer->device.fingerprint, container_->security().value()->state().certificateHash);
+    const std::optional<Device> registered = container_->nearbyDevices().value()->getByDid(QStringLiteral("sp_caller"));
+    ASSERT_TRUE(registered.has_value());
+    EXPECT_EQ(registered->ip, QStringLiteral("192.0.2.7"));
+
+    // A text message lands on the clipboard.
+    const Result<DirectMessageEntry> message =
+        buildTextMessage(container_->deviceFullInfo().value()->state(), caller, QStringLiteral("你好, clipboard"));
+    ASSERT_TRUE(message.ok());
+    const ClientResult delivered = post(ClientRequest::postJson(url(QStringLiteral("direct-message")), message->toJson()));
+    ASSERT_TRUE(delivered.ok()) << delivered.failure().message.toStdString();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("你好, clipboard"));
+
+    // Pairing cannot be asked for without a permission dialog: it is refused, never granted.
+    const ClientResult pairing = post(ClientRequest::postJson(
+        url(QStringLiteral("request-clipboard-setting")),
+        OrderedJson{{"alias", "Peer"}, {"did", "sp_caller"}, {"clipboardEnabled", true}}));
+    ASSERT_TRUE(pairing.ok()) << pairing.failure().message.toStdString();
+    EXPECT_EQ(pairing.response().json().value(), (OrderedJson{{"allowed", false}}));
+}
+
+TEST_F(AppContainerWiring, AnAddressChangeIsAnnounced) {
+    ASSERT_TRUE(container_->multicast().ok());
+    NetworkStateNotifier& network = container_->networkState();
+    // The first look finds no address: nothing changed, nothing announced.
+    test::processEventsUntil([] { return false; }, 300);
+    EXPECT_TRUE(socketRequests_.empty());
+
+    interfaces_.addresses = {QStringLiteral("192.0.2.10")};
+    network.runChangeCheck();
+    EXPECT_EQ(network.state().localIps, QStringList{QStringLiteral("192.0.2.10")});
+    // An announcement asks for sockets on any free port (the listener binds the settings port).
+    ASSERT_TRUE(test::processEventsUntil([&] { return !socketRequests_.empty(); }, 3000));
+    EXPECT_EQ(socketRequests_.front(), std::nullopt);
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+#include "core/db/db_test_support.h"
+#include "core/db/message_entity_dao.h"
+#include "core/lan/send_history_notifier.h"
+
+#include <QJsonDocument>
+
+namespace qm::test {
+namespace {
+
+SendHistoryEntry entry(const QString& id, std::optional<QString> path, std::optional<QString> did) {
+    return SendHistoryEntry{id,
+                            id + QStringLiteral(".jpg"),
+                            FileType::image,
+                            std::move(path),
+                            1234,
+                            QStringLiteral("Peer"),
+                            std::move(did),
+                            QDateTime(QDate(2024, 5, 1), QTime(9, 30, 15, 250))};
+}
+
+TEST(SendHistoryEntry, JsonWritesEveryKeyInOrderAndReadsBack) {
+    const SendHistoryEntry full = entry(QStringLiteral("a"), QStringLiteral("/tmp/a.jpg"), QStringLiteral("sp_peer"));
+    const SendHistoryEntry bare = entry(QStringLiteral("b"), std::nullopt, std::nullopt);
+    EXPECT_EQ(bare.toJson().dump(),
+              R"({"id":"b","fileName":"b.jpg","fileType":"image","path":null,"fileSize":1234,)"
+              R"("receiverAlias":"Peer","receiverDeviceId":null,"timestamp":"2024-05-01T09:30:15.250"})");
+    for (const SendHistoryEntry& original : {full, bare}) {
+        const Result<SendHistoryEntry> read = SendHistoryEntry::fromJson(original.toJson());
+        ASSERT_TRUE(read.ok()) << read.error().message.toStdString();
+        EXPECT_EQ(*read, original);
+    }
+}
+
+TEST(SendHistoryEntry, StoredListsReadInOrderOrFailOnTheFirstBrokenText) {
+    const auto text = [](const OrderedJson& json) { return QString::fromStdString(json.dump()); };
+    OrderedJson apk = entry(QStringLiteral("c"), std::nullopt, std::nullopt).toJson();
+    apk["fileType"] = "apk";
+    const Result<std::vector<SendHistoryEntry>> stored =
+        readSendHistory({text(entry(QStringLiteral("a"), std::nullopt, std::nullopt).toJson()), text(apk)});
+    ASSERT_TRUE(stored.ok()) << stored.error().message.toStdString();
+    ASSERT_EQ(stored->size(), 2u);
+    EXPECT_EQ(stored->at(0).id, QStringLiteral("a"));
+    EXPECT_EQ(stored->at(1).fileType, FileType::apk);
+
+    const OrderedJson good = entry(QStringLiteral("a"), std::nullopt, std::nullopt).toJson();
+    OrderedJson zip = good;
+    zip["fileType"] = "zip";
+    OrderedJson noSize = good;
+    noSize.erase("fileSize");
+    OrderedJson badTime = good;
+    badTime["timestamp"] = "yesterday";
+    const struct {
+        const char* name;
+        QString text;
+    } broken[] = {{"unknown file type", text(zip)},
+                  {"missing size", text(noSize)},
+                  {"not a time", text(badTime)},
+                  {"not JSON", QStringLiteral("{")}};
+    for (const auto& c : broken) EXPECT_FALSE(readSendHistory({text(good), c.text}).ok()) << c.name;
+    EXPECT_TRUE(readSendHistory({}).ok());
+}
+
+class SendHistoryTest : public DatabaseTest {};
+
+TEST_F(SendHistoryTest, RemovingAnEntryDropsItsRowAndEveryListedCopy) {
+    SendHistoryNotifier history([] { return true; }, MessageEntityDao(database()), {},
+                                {entry(QStringLiteral("stored"), std::nullopt, std::nullopt)});
+    ASSERT_EQ(history.state().size(), 1u);  // starts with the stored list
+    for (const QString& id : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a")})
+        ASSERT_TRUE(await(history.addEntry(entry(id, std::nullopt, QStringLiteral("sp_peer")))).ok());
+    ASSERT_EQ(history.state().size(), 4u);
+    ASSERT_EQ(valueOf(await(MessageEntityDao(database()).getList())).size(), 2u);  // one row per id
+
+    ASSERT_TRUE(await(history.removeEntry(QStringLiteral("a"))).ok());
+    std::vector<QString> left;
+    for (const SendHistoryEntry& e : history.state()) left.push_back(e.id);
+    EXPECT_EQ(left, (std::vector<QString>{QStringLiteral("b"), QStringLiteral("stored")}));
+    const std::vector<MessageEntityTbData> rows = valueOf(await(MessageEntityDao(database()).getList()));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().id, QStringLiteral("b"));
+
+    // An id without a row changes nothing.
+    ASSERT_TRUE(await(history.removeEntry(QStringLiteral("none"))).ok());
+    EXPECT_EQ(history.state().size(), 2u);
+}
+
+}  // namespace
+}  // namespace qm::test
