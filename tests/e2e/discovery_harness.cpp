@@ -1,16 +1,19 @@
 // A headless peer for the discovery tests: the LAN server's info and register routes, the
 // multicast listener and the subnet scan over the real core, printing what it hears.
 //
-//   discovery_harness --alias A --ms 4000 [--no-server] [--no-listen] [--scan-only IP]
+//   discovery_harness --alias A --ms 4000 [--no-server] [--no-listen] [--scan-only IP] [--smart-scan]
 //
 // Every discovery log line is printed as "LOG <line>"; at the end each known device as
-// "DEVICE <alias> <ip>". Runs only inside lan-sandbox hosts.
+// "DEVICE <alias> <ip>". "FIRST <ms> ms at <epoch ms>" tells when the first peer was known, and
+// "SCAN <ms> ms ok" when a scan ended. The TLS identity is the one its settings store keeps, so
+// a second start in the same home starts like the program does. Runs only inside lan-sandbox hosts.
 #include "core/foundation/device_info.h"
 #include "core/foundation/thread_bridge.h"
 #include "core/lan/multicast_service.h"
 #include "core/lan/nearby_devices_notifier.h"
 #include "core/lan/network_state_notifier.h"
 #include "core/lan/receive_services.h"
+#include "core/lan/scan_facade.h"
 #include "core/lan/security_context.h"
 #include "core/lan/server_notifier.h"
 #include "core/net/dio_collection.h"
@@ -18,6 +21,7 @@
 #include "core/settings/persistence_service.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -47,6 +51,7 @@ int main(int argc, char** argv) {
     const bool withServer = !args.contains(QStringLiteral("--no-server"));
     const bool listen = !args.contains(QStringLiteral("--no-listen"));
     const QString scanOnly = argument(args, QStringLiteral("--scan-only"));
+    const bool smartScan = args.contains(QStringLiteral("--smart-scan"));
 
     PersistenceSetup setup;
     setup.openSecretStore = []() -> Result<std::unique_ptr<SecretStore>> {
@@ -59,7 +64,7 @@ int main(int argc, char** argv) {
         print(QStringLiteral("ERROR settings: ") + persistence.error().message);
         return 2;
     }
-    const StoredSecurityContext identity = generateSecurityContext().value();
+    const StoredSecurityContext identity = (*persistence)->getSecurityContext();
     SettingsState settings;
     settings.alias = alias;
     settings.port = 53317;
@@ -113,16 +118,20 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     if (listen) nearby->startMulticastListener();
-    if (!scanOnly.isEmpty())
-        nearby->startScan(scanOnly, settings.port, false, [&](const Status& outcome) {
-            print(QStringLiteral("SCAN %1 ms %2").arg(clock.elapsed()).arg(outcome.ok() ? QStringLiteral("ok") : outcome.error().message));
-        });
+    const auto scanEnded = [&](const Status& outcome) {
+        print(QStringLiteral("SCAN %1 ms %2").arg(clock.elapsed()).arg(outcome.ok() ? QStringLiteral("ok") : outcome.error().message));
+    };
+    if (!scanOnly.isEmpty()) nearby->startScan(scanOnly, settings.port, false, scanEnded);
+    // The subnet part of the program's smart scan, timed to its end: an announcement and the
+    // subnets of the first three addresses.
+    ScanFacade scan(*nearby, [&] { return settings; }, localIps);
+    if (smartScan) scan.startLegacySubnetScan(localIps().mid(0, ScanFacade::kMaxScannedSubnets), scanEnded);
     // Reports when the first peer is known, for the start-up figure of the benchmark.
     QObject::connect(nearby.get(), &NotifierSignals::changed, &app, [&] {
         static bool reported = false;
         if (!reported && !nearby->getDevices().empty()) {
             reported = true;
-            print(QStringLiteral("FIRST %1 ms").arg(clock.elapsed()));
+            print(QStringLiteral("FIRST %1 ms at %2").arg(clock.elapsed()).arg(QDateTime::currentMSecsSinceEpoch()));
         }
     });
     QTimer::singleShot(runMs, &app, [&] {

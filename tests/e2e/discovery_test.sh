@@ -22,18 +22,7 @@ cleanup() {
 trap cleanup EXIT
 "$sandbox" up 3 "$prefix" >/dev/null || { echo "FAIL: lan-sandbox up"; exit 1; }
 
-# peer HOST NAME ARGS...: starts the harness in host HOST with a fresh home; output in NAME.log.
-peer() {
-  local host=$1 name=$2
-  shift 2
-  local home=$work/$name-home
-  mkdir -p "$home"
-  "$sandbox" exec "$prefix-$host" -- env HOME="$home" XDG_DATA_HOME="$home/.local/share" \
-    XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" ASAN_OPTIONS=detect_leaks=0 \
-    timeout -s TERM 60 "$harness" --alias "$name" "$@" >"$work/$name.log" 2>&1 &
-  pids+=($!)
-}
-finish() { for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done; pids=(); }
+source "$(dirname "$0")/harness_peers.sh"
 fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; cat "$f"; done; exit 1; }
 expect() { grep -qF -- "$2" "$work/$1.log" || fail "$1 never showed: $2"; }
 refuse() { ! grep -qF -- "$2" "$work/$1.log" || fail "$1 showed: $2"; }

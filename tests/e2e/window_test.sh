@@ -38,6 +38,13 @@ wait_until() {
   fail "$what"
 }
 
+# True when every given path has a row in the pending-send table.
+pending() {
+  local rows
+  rows=$(sqlite3 "$home/.local/share/Quillmoss/kvo.db" "SELECT file_path FROM select_file_tb") || return 1
+  for path in "$@"; do grep -qxF -- "$path" <<<"$rows" || return 1; done
+}
+
 visible_window() { xdotool search --onlyvisible --name '^Quillmoss$' | head -1; }
 
 in_home() {
@@ -97,11 +104,13 @@ sleep 0.3
 xdotool key --clearmodifiers ctrl+v
 wait_until "the copy-file shortcut never fired" logged "检测到应用内粘贴操作"
 wait_until "the copied files were not taken" logged "复制的文件路径: [$home/a.txt, $home/b.txt]"
+wait_until "the copied files did not reach the pending-send list" pending "$home/a.txt" "$home/b.txt"
 kill "$clip_pid" 2>/dev/null || true
 # A file-manager entry chosen meanwhile: a second start hands it to the running program and ends.
-in_home "$sandbox" run -- timeout -s TERM 20 "$app" --context-menu add_to_kvo "$home/a.txt" \
+printf 'three' >"$home/c.txt"
+in_home "$sandbox" run -- timeout -s TERM 20 "$app" --context-menu add_to_kvo "$home/c.txt" \
   || fail "handing over a context-menu entry did not end with exit code 0"
-wait_until "the context-menu entry did not reach the program" logged "not added: $home/a.txt"
+wait_until "the context-menu entry did not reach the pending-send list" pending "$home/c.txt"
 xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers ctrl+q
 expect_exit_0 "Ctrl+Q"

@@ -1,0 +1,18 @@
+# Discovery harness peers in lan-sandbox hosts, for the discovery test and benchmark (sourced).
+# The caller sets `harness`, `sandbox`, `prefix` and `work` and keeps the started pids in `pids`.
+
+# peer HOST NAME ARGS...: starts the harness in host HOST with the home of NAME (made on first
+# use, kept after); output in NAME.log.
+peer() {
+  local host=$1 name=$2
+  shift 2
+  local home=$work/$name-home
+  mkdir -p "$home"
+  "$sandbox" exec "$prefix-$host" -- env HOME="$home" XDG_DATA_HOME="$home/.local/share" \
+    XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" ASAN_OPTIONS=detect_leaks=0 \
+    timeout -s TERM 60 "$harness" --alias "$name" "$@" >"$work/$name.log" 2>&1 &
+  pids+=($!)
+}
+
+# Waits for every started peer.
+finish() { for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done; pids=(); }
