@@ -74,9 +74,15 @@ ReceivePage::ReceivePage(ReceivePageServices services, QWidget* parent)
 void ReceivePage::start() {
     const ReceiveSessionState* session = openReceiveSession(*services_.server);
     if (!session) return;
+    sessionId_ = session->sessionId;
     services_.selection->setFiles(offeredFiles(*session));
     messageText_ = session->message();
     messageIsLink_ = messageText_ && (messageText_->startsWith(QStringLiteral("http://")) || messageText_->startsWith(QStringLiteral("https")));
+}
+
+const ReceiveSessionState* ReceivePage::session() const {
+    const ReceiveSessionState* open = openReceiveSession(*services_.server);
+    return open && sessionId_ && open->sessionId == *sessionId_ ? open : nullptr;
 }
 
 bool ReceivePage::isCompact() const { return messageText_ && window()->height() < kCompactHeight; }
@@ -100,13 +106,13 @@ void ReceivePage::resizeEvent(QResizeEvent* event) {
 }
 
 void ReceivePage::onServerChanged() {
-    const ReceiveSessionState* session = openReceiveSession(*services_.server);
+    const ReceiveSessionState* session = this->session();
     const Shape shape{session ? std::optional(session->sessionId) : std::nullopt, session ? static_cast<int>(session->status) : -1, isCompact()};
     if (shape != shape_) rebuild();
 }
 
 void ReceivePage::rebuild() {
-    const ReceiveSessionState* session = openReceiveSession(*services_.server);
+    const ReceiveSessionState* session = this->session();
     shape_ = {session ? std::optional(session->sessionId) : std::nullopt, session ? static_cast<int>(session->status) : -1, isCompact()};
     if (content_) {
         // Deleted later: the tap that led here may come from one of its buttons.
@@ -307,7 +313,7 @@ void ReceivePage::flipAddress() {
 }
 
 void ReceivePage::accept() {
-    const ReceiveSessionState* session = openReceiveSession(*services_.server);
+    const ReceiveSessionState* session = this->session();
     if (!session) return;
     const QString sessionId = session->sessionId;
     pop();

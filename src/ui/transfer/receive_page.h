@@ -67,6 +67,8 @@ protected:
 
 private:
     void start();
+    // The session this screen answers; null once it is gone, also when another one took its place.
+    const ReceiveSessionState* session() const;
     void onServerChanged();
     void rebuild();
     QWidget* buildContent(const ReceiveSessionState& session);
@@ -86,6 +88,7 @@ private:
     void pop();
 
     ReceivePageServices services_;
+    std::optional<QString> sessionId_;
     std::optional<QString> messageText_;
     bool messageIsLink_ = false;
     bool fullAddressShown_ = false;

@@ -404,6 +404,34 @@ TEST_F(ReceivePageTest, SenderCancelWhileTheOptionsAreOpen) {
     finish(*sender);
 }
 
+TEST_F(ReceivePageTest, ANewOfferDoesNotReachTheCanceledScreenBelow) {
+    auto first = offer({{QStringLiteral("f1"), QStringLiteral("old.bin"), "x"}});
+    auto* canceled = shown<ReceivePage>();
+    button(canceled, "optionsButton")->click();  // keeps the page on the stack when the sender cancels
+    auto cancel = curl({QStringLiteral("-X"), QStringLiteral("POST"), url(ApiRoute::cancel, QStringLiteral("sessionId=") + session()->sessionId)});
+    EXPECT_EQ(finish(*cancel).status, 200);
+    ASSERT_TRUE(processEventsUntil([&] { return button(canceled, "closeButton") != nullptr; }));
+
+    // Another offer takes the place of the cancelled session; the screen left below shows it is
+    // gone and can no longer answer anyone.
+    const std::vector<test::OfferedFile> files = {{QStringLiteral("g1"), QStringLiteral("new.bin"), "fresh"}};
+    auto second = offer(files);
+    EXPECT_EQ(finish(*first).status, 500);
+    auto* page = shown<ReceivePage>();
+    ASSERT_NE(page, canceled);
+    EXPECT_EQ(textOf(page, "fileText"), QStringLiteral("new.bin"));
+    processEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(textOf(canceled, "noSession"), QStringLiteral("test"));
+    button(page, "acceptButton")->click();
+    EXPECT_EQ(shown<ReceivePage>(), canceled);
+    const Reply answer = finish(*second);
+    ASSERT_EQ(answer.status, 200);
+    upload(answer.body, files);
+    QFile saved(dest() + QStringLiteral("/new.bin"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "fresh");
+}
+
 TEST_F(ReceivePageTest, SessionClosedElsewhereLeavesABlankPage) {
     auto sender = offer({{QStringLiteral("f1"), QStringLiteral("a.bin"), "x"}});
     auto* page = shown<ReceivePage>();
