@@ -303,6 +303,8 @@ QCheckBox* WebSendPage::encryptionBox() const {
     return body_ ? body_->findChild<QCheckBox*>(QStringLiteral("encryptionBox")) : nullptr;
 }
 
+QrDialog* WebSendPage::qrDialog() const { return qrDialog_; }
+
 void WebSendPage::copyAddress(const QString& address) {
     QGuiApplication::clipboard()->setText(address);
     if (isVisible() && checkPlatformIsDesktop()) showSnackBar(this, t().general.copiedToClipboard());

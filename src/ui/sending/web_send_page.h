@@ -54,7 +54,7 @@ public:
     QWidget* body() const { return body_; }
     QWidget* sessionCard(const QString& sessionId) const;
     QCheckBox* encryptionBox() const;
-    QrDialog* qrDialog() const { return qrDialog_; }
+    QrDialog* qrDialog() const;  // the one opened last, while it is open
 
 private:
     void setUp(bool encrypted);

@@ -3,14 +3,12 @@
 // the visit is accepted, the list shows the names as text, a download arrives byte for byte;
 // a second visit is declined; a copied session id used from 127.0.0.2 waits for the user again.
 //   node web_share_e2e.cjs <harness> <node prefix> <artifact dir> <chromium>
-const { spawn } = require('child_process');
 const crypto = require('crypto');
 const fs = require('fs');
 const http = require('http');
-const net = require('net');
 const os = require('os');
 const path = require('path');
-const readline = require('readline');
+const { check, freePort, startHarness: startShared, launchChromium, run, cleanUp } = require('./harness_driver.cjs');
 
 const [harnessPath, nodePrefix, artifactDir, chromiumPath] = process.argv.slice(2);
 const { chromium } = require(path.join(nodePrefix, 'node_modules', 'playwright-core'));
@@ -18,46 +16,9 @@ const { chromium } = require(path.join(nodePrefix, 'node_modules', 'playwright-c
 const hostileName = '<img src=x onerror=alert(1)>.txt';
 const hostileAlias = '<b>Sharer</b>';
 
-function check(condition, what) {
-  if (!condition) throw new Error('check failed: ' + what);
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = net.createServer();
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-    probe.on('error', reject);
-  });
-}
-
 // The harness: its "pending" lines are queued until the test asks for them.
 function startHarness(port, files) {
-  const child = spawn(harnessPath, [String(port), hostileAlias, ...files], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const lines = [];
-  const waiters = [];
-  readline.createInterface({ input: child.stdout }).on('line', (line) => {
-    lines.push(line);
-    while (waiters.length) waiters.shift()();
-  });
-  const next = (prefix, timeoutMs = 15000) => new Promise((resolve, reject) => {
-    const deadline = setTimeout(() => reject(new Error('no "' + prefix + '" line from the harness')), timeoutMs);
-    const look = () => {
-      const index = lines.findIndex((line) => line.startsWith(prefix + ' '));
-      if (index >= 0) {
-        clearTimeout(deadline);
-        resolve(lines.splice(index, 1)[0].split(' '));
-      } else {
-        waiters.push(look);
-      }
-    };
-    look();
-  });
-  const send = (line) => child.stdin.write(line + '\n');
-  const pendingCount = () => lines.filter((line) => line.startsWith('pending ')).length;
-  return { child, next, send, pendingCount };
+  return startShared(harnessPath, [String(port), hostileAlias, ...files]);
 }
 
 // A prepare-download from another loopback address, as a browser there would send it.
@@ -105,14 +66,7 @@ async function main() {
   await harness.next('ready');
   const origin = 'http://127.0.0.1:' + port;
 
-  const context = await chromium.launchPersistentContext(path.join(work, 'profile'), {
-    executablePath: chromiumPath,
-    headless: true,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--no-first-run'],
-    acceptDownloads: true,
-    viewport: { width: 1100, height: 700 },
-  });
+  const context = await launchChromium(chromium, chromiumPath, path.join(work, 'profile'));
   const dialogs = [];
   const problems = [];
   context.on('page', (page) => {
@@ -195,13 +149,8 @@ async function main() {
     check(problems.length === 0, 'the page ran without errors: ' + JSON.stringify(problems));
     console.log('web share end to end: passed; screenshots in ' + artifactDir);
   } finally {
-    await context.close();
-    harness.child.kill();
-    fs.rmSync(work, { recursive: true, force: true });
+    await cleanUp(context, harness, work);
   }
 }
 
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
-});
+run(main);

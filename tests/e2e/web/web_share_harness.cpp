@@ -4,13 +4,11 @@
 // "accept <id>" and "decline <id>" on standard input answer it.
 //
 //   web_share_harness <port> <alias> <file>...
+#include "command_lines.h"
 #include "core/lan/server_notifier.h"
 
 #include <QCoreApplication>
 #include <QSet>
-#include <QSocketNotifier>
-
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -70,21 +68,11 @@ int main(int argc, char** argv) {
     });
     server.initializeWebSend(files);
 
-    QByteArray pendingInput;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[4096];
-        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (count <= 0) return app.quit();  // the driver has gone
-        pendingInput.append(buffer, count);
-        qsizetype end;
-        while ((end = pendingInput.indexOf('\n')) >= 0) {
-            const QStringList words = QString::fromUtf8(pendingInput.left(end)).split(u' ', Qt::SkipEmptyParts);
-            pendingInput.remove(0, end + 1);
-            if (words.size() != 2) continue;
-            if (words[0] == u"accept") server.acceptWebSendRequest(words[1]);
-            else if (words[0] == u"decline") server.declineWebSendRequest(words[1]);
-        }
+    const auto input = readCommandLines(app, [&server](const QString& line) {
+        const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+        if (words.size() != 2) return;
+        if (words[0] == u"accept") server.acceptWebSendRequest(words[1]);
+        else if (words[0] == u"decline") server.declineWebSendRequest(words[1]);
     });
     say(QStringLiteral("ready %1").arg(server.state()->port));
     return app.exec();

@@ -2,10 +2,11 @@
 # The web-share page in a real browser: Debian's chromium, headless, driven by playwright-core
 # (installed from npm into the build folder; it never downloads a browser of its own).
 # Exits 77 (skipped) only when chromium, node or npm is not installed.
-#   web_share_test.sh <harness> <build dir>
+#   web_share_test.sh <harness> <build dir> [driver script, default web_share_e2e.cjs]
 set -euo pipefail
 harness=$1
 build_dir=$2
+driver=${3:-web_share_e2e.cjs}
 here=$(cd "$(dirname "$0")" && pwd)
 chromium=/usr/bin/chromium
 
@@ -25,4 +26,4 @@ if ! cmp -s "$here/package.json" "$prefix/package.json" || [[ ! -d "$prefix/node
 fi
 
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
-exec node "$here/web_share_e2e.cjs" "$harness" "$prefix" "$build_dir/artifacts/web-share" "$chromium"
+exec node "$here/$driver" "$harness" "$prefix" "$build_dir/artifacts/web-share" "$chromium"
