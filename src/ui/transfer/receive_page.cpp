@@ -91,7 +91,7 @@ QString ReceivePage::fileListText(const QStringList& fileNames) {
     if (fileNames.size() == 1) return fileNames.front();
     QString text;
     for (qsizetype i = 0; i < fileNames.size(); ++i) {
-        text += QStringLiteral("%1: %2;\n").arg(i + 1).arg(fileNames[i]);
+        text += QStringLiteral("%1: %2;\n").arg(QString::number(i + 1), fileNames[i]);
         if (i + 1 == kMaxShownFiles) {
             text += t().general.maxShowFilesTip();
             break;
@@ -105,15 +105,18 @@ void ReceivePage::resizeEvent(QResizeEvent* event) {
     if (shape_.compact != isCompact()) rebuild();
 }
 
-void ReceivePage::onServerChanged() {
+ReceivePage::Shape ReceivePage::currentShape() const {
     const ReceiveSessionState* session = this->session();
-    const Shape shape{session ? std::optional(session->sessionId) : std::nullopt, session ? static_cast<int>(session->status) : -1, isCompact()};
-    if (shape != shape_) rebuild();
+    return {session ? std::optional(session->sessionId) : std::nullopt, session ? static_cast<int>(session->status) : -1, isCompact()};
+}
+
+void ReceivePage::onServerChanged() {
+    if (currentShape() != shape_) rebuild();
 }
 
 void ReceivePage::rebuild() {
     const ReceiveSessionState* session = this->session();
-    shape_ = {session ? std::optional(session->sessionId) : std::nullopt, session ? static_cast<int>(session->status) : -1, isCompact()};
+    shape_ = currentShape();
     if (content_) {
         // Deleted later: the tap that led here may come from one of its buttons.
         content_->hide();

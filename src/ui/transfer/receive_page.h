@@ -100,6 +100,7 @@ private:
         bool compact = false;
         bool operator==(const Shape&) const = default;
     };
+    Shape currentShape() const;
     Shape shape_;
     QVBoxLayout* layout_;
     QWidget* content_ = nullptr;
