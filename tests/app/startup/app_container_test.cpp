@@ -4,9 +4,11 @@
 #include "core/foundation/app_paths.h"
 #include "core/lan/connect_dto.h"
 #include "core/lan/cross_file.h"
+#include "core/lan/discovery_dtos.h"
 #include "core/lan/lan_logs.h"
 #include "core/lan/multicast_service.h"
 #include "core/lan/nearby_devices_notifier.h"
+#include "core/lan/scan_facade.h"
 #include "core/lan/network_state_notifier.h"
 #include "core/lan/security_notifier.h"
 #include "core/lan/selected_sending_files_notifier.h"
@@ -503,6 +505,41 @@ TEST_F(AppContainerWiring, AnAddressChangeIsAnnounced) {
     network.runChangeCheck();
     EXPECT_EQ(network.state().localIps, QStringList{QStringLiteral("192.0.2.10")});
     // An announcement asks for sockets on any free port (the listener binds the settings port).
+    ASSERT_TRUE(test::processEventsUntil([&] { return !socketRequests_.empty(); }, 3000));
+    EXPECT_EQ(socketRequests_.front(), std::nullopt);
+}
+
+TEST_F(AppContainerWiring, ASmartScanAnnouncesAndFindsAPeerOnTheSettingsPort) {
+    // This device at 127.0.0.20; a peer answers on 127.0.0.21, every other address of
+    // 127.0.0.0/24 refuses at once.
+    InfoDto info;
+    info.alias = QStringLiteral("Scanned");
+    info.deviceModel = QStringLiteral("Linux");
+    info.fingerprint = QStringLiteral("SCANNEDFP");
+    info.did = QStringLiteral("sp_scanned");
+    const QByteArray body = jsonBytes(info.toJson());
+    test::TestHttpServer::Options at;
+    at.address = QHostAddress(QStringLiteral("127.0.0.21"));
+    test::TestHttpServer peer(at, [body](const test::TestHttpServer::Request&) {
+        return test::TestHttpServer::Response{200, "application/json", body};
+    });
+    ASSERT_TRUE(peer.listening());
+    ASSERT_TRUE(container_->settings().value()->setPort(peer.port()).ok());
+    ASSERT_TRUE(container_->settings().value()->setHttps(false).ok());
+    interfaces_.addresses = {QStringLiteral("127.0.0.20")};
+    NetworkStateNotifier& network = container_->networkState();
+    network.runChangeCheck();
+    ASSERT_EQ(network.state().localIps, QStringList{QStringLiteral("127.0.0.20")});
+
+    // Made after the address change, so that change is not announced: every announcement below
+    // comes from the scan.
+    ASSERT_TRUE(container_->scan().ok()) << container_->scan().error().message.toStdString();
+    EXPECT_EQ(container_->scan().value(), container_->scan().value());
+    container_->scan().value()->startSmartScan();
+    NearbyDevicesNotifier& nearby = *container_->nearbyDevices().value();
+    ASSERT_TRUE(test::processEventsUntil([&] { return nearby.getByDid(QStringLiteral("sp_scanned")).has_value(); }, 15000));
+    EXPECT_EQ(nearby.getByDid(QStringLiteral("sp_scanned"))->ip, QStringLiteral("127.0.0.21"));
+    EXPECT_EQ(QUrl(QString::fromUtf8(peer.requests().front().target)).path(), QStringLiteral("/api/parcelnet/v2/info"));
     ASSERT_TRUE(test::processEventsUntil([&] { return !socketRequests_.empty(); }, 3000));
     EXPECT_EQ(socketRequests_.front(), std::nullopt);
 }
