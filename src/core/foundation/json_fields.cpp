@@ -2,6 +2,9 @@
 
 #include "core/foundation/ordered_json_parser.h"
 
+#include <cstdint>
+#include <limits>
+
 namespace qm {
 namespace {
 
@@ -13,7 +16,12 @@ const OrderedJson& emptyObject() {
 QString keyName(std::string_view key) { return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())); }
 
 bool isText(const OrderedJson& j) { return j.is_string(); }
-bool isInteger(const OrderedJson& j) { return j.is_number_integer(); }
+// A whole number that fits a signed 64-bit integer; larger ones arrive as unsigned and would turn
+// negative if read as signed.
+bool isInteger(const OrderedJson& j) {
+    return j.is_number_integer() &&
+           (!j.is_number_unsigned() || j.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()));
+}
 bool isBool(const OrderedJson& j) { return j.is_boolean(); }
 bool isObject(const OrderedJson& j) { return j.is_object(); }
 
@@ -85,7 +93,7 @@ qint64 JsonFields::requiredInt(std::string_view key) {
 std::optional<qint64> JsonFields::optionalInt(std::string_view key) {
     const OrderedJson* value = find(key);
     if (!value) return std::nullopt;
-    if (!value->is_number_integer()) {
+    if (!isInteger(*value)) {
         fail(key, QStringLiteral("must be an integer or null"));
         return std::nullopt;
     }

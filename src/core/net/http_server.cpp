@@ -9,6 +9,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/beast/_experimental/test/stream.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -24,6 +25,22 @@
 #include <thread>
 
 namespace qm {
+
+struct HttpMemoryConnection::Pipe {
+    Pipe(boost::asio::io_context& ioc, boost::asio::ip::tcp::endpoint peer) : client(ioc), peer(std::move(peer)) {}
+    boost::beast::test::stream client;
+    const boost::asio::ip::tcp::endpoint peer;
+    std::string received;  // complete once `closed` is set
+    std::atomic<bool> closed{false};
+};
+
+bool HttpMemoryConnection::closed() const { return pipe_->closed.load(); }
+
+QByteArray HttpMemoryConnection::received() const {
+    if (!closed()) return {};
+    return QByteArray(pipe_->received.data(), static_cast<qsizetype>(pipe_->received.size()));
+}
+
 namespace {
 
 namespace asio = boost::asio;
@@ -99,6 +116,7 @@ struct Core {
     asio::io_context ioc{1};
     std::optional<ssl::context> tls;
     tcp::acceptor acceptor{ioc};
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> idle;
     std::list<std::weak_ptr<SessionBase>> sessions;  // server thread only
     std::mutex mutex;
     bool accepting = true;
@@ -182,11 +200,35 @@ private:
 using PlainStream = beast::tcp_stream;
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
+// The server's end of an in-memory connection, offering what a session asks of a TCP stream:
+// there is no socket, so time-outs and half-closing do nothing.
+class MemoryStream : public beast::test::stream {
+public:
+    explicit MemoryStream(std::shared_ptr<HttpMemoryConnection::Pipe> pipe)
+        : beast::test::stream(pipe->client.get_executor()), pipe_(std::move(pipe)) {
+        connect(pipe_->client);
+    }
+    MemoryStream& socket() { return *this; }
+    tcp::endpoint remote_endpoint(beast::error_code&) const { return pipe_->peer; }
+    void shutdown(tcp::socket::shutdown_type, beast::error_code&) {}
+    template <typename Duration>
+    void expires_after(Duration) {}
+    void expires_never() {}
+    void close() {
+        if (pipe_->closed) return;
+        pipe_->received = std::string(pipe_->client.str());
+        beast::test::stream::close();
+        pipe_->closed = true;
+    }
+
+private:
+    std::shared_ptr<HttpMemoryConnection::Pipe> pipe_;
+};
+
 template <typename Stream>
 class Session final : public SessionBase {
 public:
-    Session(std::shared_ptr<Core> core, tcp::socket socket)
-        : core_(std::move(core)), stream_(makeStream(*core_, std::move(socket))) {
+    Session(std::shared_ptr<Core> core, Stream stream) : core_(std::move(core)), stream_(std::move(stream)) {
         buffer_.reserve(kReadBufferSize);
         chunk_.resize(kReadBufferSize);
         beast::error_code ec;
@@ -318,13 +360,8 @@ public:
     }
 
 private:
-    static Stream makeStream(Core& core, tcp::socket socket) {
-        if constexpr (std::is_same_v<Stream, TlsStream>) return Stream(std::move(socket), *core.tls);
-        else return Stream(std::move(socket));
-    }
-
     std::shared_ptr<Session> self() { return std::static_pointer_cast<Session>(shared_from_this()); }
-    beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
+    auto& lowest() { return beast::get_lowest_layer(stream_); }
 
     bool claimAnswer(std::uint64_t number) {
         if (closed_ || number != number_ || answered_->exchange(true)) return false;
@@ -573,8 +610,14 @@ private:
 namespace {
 
 template <typename Stream>
-void startSession(const std::shared_ptr<Core>& core, tcp::socket socket) {
-    auto session = std::make_shared<Session<Stream>>(core, std::move(socket));
+Stream makeStream(Core& core, tcp::socket socket) {
+    if constexpr (std::is_same_v<Stream, TlsStream>) return Stream(std::move(socket), *core.tls);
+    else return Stream(std::move(socket));
+}
+
+template <typename Stream>
+void startSession(const std::shared_ptr<Core>& core, Stream stream) {
+    auto session = std::make_shared<Session<Stream>>(core, std::move(stream));
     core->sessions.remove_if([](const std::weak_ptr<SessionBase>& s) { return s.expired(); });
     core->sessions.push_back(session);
     session->start();
@@ -594,8 +637,8 @@ void accept(const std::shared_ptr<Core>& core) {
             keepFromChildren(socket.native_handle());
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
-            if (core->tls) startSession<TlsStream>(core, std::move(socket));
-            else startSession<PlainStream>(core, std::move(socket));
+            if (core->tls) startSession(core, makeStream<TlsStream>(*core, std::move(socket)));
+            else startSession(core, makeStream<PlainStream>(*core, std::move(socket)));
         }
         accept(core);
     });
@@ -648,6 +691,14 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(const HttpServerConfig& co
     if (ec) return Error{QStringLiteral("Invalid listen address %1").arg(config.address)};
     const tcp::endpoint endpoint(address, config.port);
     auto& acceptor = core->acceptor;
+    if (!config.listen) {
+        auto impl = std::make_unique<Impl>();
+        impl->core = core;
+        impl->port = config.port;
+        core->idle.emplace(core->ioc.get_executor());  // no pending accept keeps the thread running
+        impl->thread = std::thread([core] { core->ioc.run(); });
+        return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));
+    }
     if (!acceptor.open(endpoint.protocol(), ec)) keepFromChildren(acceptor.native_handle());
     if (!ec && !acceptor.set_option(asio::socket_base::reuse_address(true), ec) &&
         !acceptor.bind(endpoint, ec) && !acceptor.listen(asio::socket_base::max_listen_connections, ec)) {
@@ -672,6 +723,25 @@ quint16 HttpServer::port() const { return impl_->port; }
 
 bool HttpServer::https() const { return impl_->core->tls.has_value(); }
 
+std::shared_ptr<const HttpMemoryConnection> HttpServer::connectInMemory(const QByteArray& bytes,
+                                                                        const QString& peerAddress,
+                                                                        std::size_t readSize) {
+    beast::error_code ec;
+    const auto address = asio::ip::make_address(peerAddress.toStdString(), ec);
+    auto pipe = std::make_shared<HttpMemoryConnection::Pipe>(impl_->core->ioc,
+                                                             tcp::endpoint(ec ? asio::ip::address() : address, 0));
+    const auto& core = impl_->core;
+    const bool posted = core->post([core, pipe, input = std::string(bytes.constData(), bytes.size()), readSize] {
+        MemoryStream stream(pipe);
+        stream.read_size(std::max<std::size_t>(readSize, 1));
+        stream.append(input);
+        stream.close_remote();  // the client has said everything
+        startSession(core, std::move(stream));
+    });
+    if (!posted) pipe->closed = true;
+    return std::make_shared<HttpMemoryConnection>(std::move(pipe));
+}
+
 void HttpServer::stop() {
     if (impl_->stopped) return;
     impl_->stopped = true;
@@ -682,6 +752,7 @@ void HttpServer::stop() {
         asio::post(core->ioc, [core] {
             beast::error_code ignored;
             core->acceptor.close(ignored);
+            core->idle.reset();
             for (const auto& weak : core->sessions)
                 if (auto session = weak.lock()) session->close();
             core->sessions.clear();

@@ -221,6 +221,38 @@ TEST_F(HttpServerTest, StopsReadingWhileTheSinkIsFull) {
     EXPECT_TRUE(slowSink_->data == file.readAll());
 }
 
+TEST_F(HttpServerTest, ServesPipelinedRequestsOverAnInMemoryConnection) {
+    HttpServerConfig config;
+    config.listen = false;
+    start(config);
+    const QByteArray upload(20 * 1024, 'u');
+    const QByteArray requests = "GET /info HTTP/1.1\r\nHost: x\r\n\r\n"
+                                "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello"
+                                "POST /query?a=1 HTTP/1.1\r\nContent-Length: 0\r\n\r\n"
+                                "POST /upload HTTP/1.1\r\nContent-Length: " + QByteArray::number(upload.size()) + "\r\n\r\n" + upload +
+                                "POST /throws HTTP/1.1\r\nContent-Length: 0\r\n\r\n"
+                                "GET /nothing HTTP/1.1\r\n\r\n"
+                                "POST /echo HTTP/1.1\r\nContent-Length: 9\r\n\r\ncut";
+    const QList<QByteArray> answers{"HTTP/1.1 200 OK", R"({"alias":"a"})", "hello", "1|10.0.0.9|none", "HTTP/1.1 500",
+                                    "HTTP/1.1 404"};
+    // Each request whole in one read, and each cut into pieces that arrive one by one.
+    for (const std::size_t readSize : {std::size_t(1), std::size_t(7), std::size_t(64 * 1024)}) {
+        SCOPED_TRACE(readSize);
+        QFile::remove(dir_.filePath(QStringLiteral("uploaded")));
+        const auto connection = server_->connectInMemory(requests, QStringLiteral("10.0.0.9"), readSize);
+        ASSERT_TRUE(processEventsUntil([&] { return connection->closed(); }));
+        const QByteArray received = connection->received();
+        qsizetype from = 0;
+        for (const QByteArray& answer : answers) {
+            const qsizetype at = received.indexOf(answer, from);
+            ASSERT_GE(at, 0) << answer.toStdString() << " missing after " << from << " in " << received.toStdString();
+            from = at + answer.size();
+        }
+        EXPECT_EQ(received.count("HTTP/1.1 "), 6) << "the cut-short body gets no answer";
+        EXPECT_EQ(QFile(dir_.filePath(QStringLiteral("uploaded"))).size(), upload.size());
+    }
+}
+
 TEST_F(HttpServerTest, ABodyCutShortFailsTheUploadAndStopCutsRunningOnes) {
     HttpServerConfig config;
     config.idleTimeout = std::chrono::milliseconds(300);
