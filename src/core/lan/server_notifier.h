@@ -28,6 +28,9 @@ public:
 
     // The address the server listens on: all IPv4 interfaces unless set (tests use loopback).
     void setListenAddress(const QString& address) { listenAddress_ = address; }
+    // Later starts bind nothing: requests reach the routes only over the running server's
+    // in-memory connections (the route fuzz target drives them so).
+    void serveInMemoryOnly() { listen_ = false; }
 
     // The new state; none when a server already runs; an error when listening fails.
     Result<std::optional<ServerState>> startServer(const QString& alias, int port, bool https);
@@ -55,6 +58,7 @@ private:
     std::unique_ptr<ReceiveController> receiveController_;
     std::unique_ptr<SendController> sendController_;
     QString listenAddress_ = QStringLiteral("0.0.0.0");
+    bool listen_ = true;
 };
 
 }  // namespace qm

@@ -1,0 +1,406 @@
+// Feeds raw HTTP request bytes through the LAN server's own request handling and every route it
+// serves (receive, message, clipboard, connection and web-share routes), over connections held in
+// memory instead of sockets. Side effects stay in a temporary folder: a real database file and a
+// real destination folder; the window, the clipboard and the screens are stubs that answer every
+// question at once, so a route that waits by design is always answered.
+//
+// Input: one byte of choices (below), one byte of read size (0: whole reads, else at most that
+// many bytes per read), then the bytes of one or more client connections. "\0NEXT\0" between two
+// connections starts the second once the first is closed; "\0ALSO\0" starts it at the same time.
+// A connection comes from one peer address, or from a second one when it begins with "\0OTHER\0".
+// Before a connection starts, "$SESSION" and "$TOKEN" (the receive session id and the first
+// upload token still unused), "$WEBSESSION" (the first browser visit), "$WEBFILE" and "$WEBFILE2"
+// (the shared text and the shared file on disk) in its bytes are replaced by their values of that
+// moment.
+//
+// Every connection must be closed by the server in bounded time (all its requests answered, or
+// refused), and nothing may appear outside the destination folder.
+#include "core/account/user_provider.h"
+#include "core/cloud/cloud_devices_notifier.h"
+#include "core/cloud/cloud_message_store.h"
+#include "core/cloud/direct_message_entry.h"
+#include "core/db/app_database.h"
+#include "core/db/device_setting_dao.h"
+#include "core/db/message_entity_dao.h"
+#include "core/foundation/logger.h"
+#include "core/lan/message_routes.h"
+#include "core/lan/nearby_devices_notifier.h"
+#include "core/lan/progress_notifier.h"
+#include "core/lan/receive_history_notifier.h"
+#include "core/lan/receive_screens.h"
+#include "core/lan/server_notifier.h"
+#include "core/settings/file_secret_store.h"
+#include "core/settings/persistence_service.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace qm {
+namespace {
+
+// The choice byte.
+enum Choice : std::uint8_t {
+    kAnswerMask = 0x03,        // the receiving user: 0 accepts all, 1 the first file, 2 none, 3 declines
+    kWebAccept = 0x04,         // the user lets browser visits in
+    kClipboardAllow = 0x08,    // the user allows clipboard pairing
+    kQuickSave = 0x10,
+    kWebShareOn = 0x20,
+    kSignedIn = 0x40,
+    kClipboardSyncOn = 0x80,
+};
+
+const QByteArray kNext("\0NEXT\0", 6);
+const QByteArray kAlso("\0ALSO\0", 6);
+const QByteArray kFromOther("\0OTHER\0", 7);
+const QString kPeer = QStringLiteral("192.168.7.20");
+const QString kOtherPeer = QStringLiteral("192.168.7.21");
+constexpr int kAnswerTimeMs = 4000;  // far beyond what any input needs; the fuzzer's time-out is 5 s
+
+[[noreturn]] void violated(const char* what, const QByteArray& detail) {
+    std::fprintf(stderr, "property violated: %s: %s\n", what, detail.constData());
+    std::abort();
+}
+
+template <typename T>
+Future<T> ready(T value) {
+    auto [future, promise] = Future<T>::make();
+    promise.set(std::move(value));
+    return future;
+}
+
+// What lives for the whole run: the folders, the database and the preference store.
+struct Sandbox {
+    QTemporaryDir root;
+    QString destination;
+    QString sharedFile;
+    std::unique_ptr<AppDatabase> database;
+    std::unique_ptr<PersistenceService> persistence;
+
+    Sandbox() {
+        if (!root.isValid()) violated("no temporary folder", root.errorString().toUtf8());
+        const QByteArray home = root.path().toUtf8();
+        qputenv("HOME", home);
+        qputenv("XDG_DATA_HOME", home + "/data");
+        qputenv("XDG_CONFIG_HOME", home + "/config");
+        qputenv("XDG_CACHE_HOME", home + "/cache");
+        destination = root.filePath(QStringLiteral("box/destination"));
+        sharedFile = root.filePath(QStringLiteral("shared.bin"));
+        QFile shared(sharedFile);
+        if (!shared.open(QIODevice::WriteOnly) || shared.write(QByteArray(3000, 's')) != 3000)
+            violated("cannot write the shared file", sharedFile.toUtf8());
+        const QString databaseFolder = root.filePath(QStringLiteral("db"));
+        QDir().mkpath(databaseFolder);
+        database = std::make_unique<AppDatabase>(AppDatabase::Options{databaseFolder});
+        PersistenceSetup setup;
+        const QString secrets = root.filePath(QStringLiteral("secrets.json"));
+        setup.openSecretStore = [secrets]() -> Result<std::unique_ptr<SecretStore>> {
+            auto store = FileSecretStore::open(secrets);
+            if (!store) return store.error();
+            return std::unique_ptr<SecretStore>(std::move(store).value());
+        };
+        auto opened = PersistenceService::initialize(setup);
+        if (!opened) violated("no preference store", opened.error().message.toUtf8());
+        persistence = std::move(opened).value();
+    }
+
+    // The destination starts empty; everything the previous input wrote goes.
+    void reset() const {
+        QDir(root.filePath(QStringLiteral("box"))).removeRecursively();
+        QDir().mkpath(destination);
+    }
+    bool somethingEscaped() const {
+        return QDir(root.filePath(QStringLiteral("box"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size() != 1;
+    }
+};
+
+struct StubUser : UserProvider {
+    bool isLogined() const override { return signedIn; }
+    qint64 getUserId() const override { return 42; }
+    bool signedIn = false;
+};
+
+// "sp_mine" claims to be one of the user's own devices; no certificate ever proves it here.
+struct StubCloudDevices : CloudDevicesNotifier {
+    Result<bool> isMyDevice(const Device& device) const override { return device.did == QStringLiteral("sp_mine"); }
+    std::optional<QString> provenFingerprint(const QString&) const override { return std::nullopt; }
+};
+
+struct StubCloudStore : ImFileMsgProvider, ImMsgProvider {
+    Future<Status> saveParcelnetFileMsg(const MsgFileData&) override { return ready(Status()); }
+    Future<Status> saveMsg(qint64, const CloudMsgData&, bool, int) override { return ready(Status()); }
+};
+
+struct StubWindow : WindowControl {
+    bool isMinimized() const override { return false; }
+    bool isVisible() const override { return true; }
+    bool isFocused() const override { return false; }
+    Status showFromTray() override { return {}; }
+};
+
+// The receive screen: answers the waiting offer right after it is shown, as the input chose.
+struct StubScreens : ReceiveScreens {
+    ServerNotifier* server = nullptr;
+    std::uint8_t answer = 0;
+
+    void openReceivePage() override {
+        QTimer::singleShot(0, server, [server = server, answer = answer] {
+            const auto& state = server->state();
+            if (!state || !state->session) return;
+            FileSelection chosen;
+            for (const auto& [id, file] : state->session->files) {
+                if (answer == 0 || (answer == 1 && chosen.empty())) chosen.emplace_back(id, file.file.fileName);
+            }
+            if (answer == 3) server->declineFileRequest();
+            else server->acceptFileRequest(chosen);
+        });
+    }
+    void openProgressPage(const QString&) override {}
+    void popTop() override {}
+};
+
+// The server with every route installed, over the run's database and folders. Like the
+// application it lives for the whole run and restarts the server for each input, so no thread
+// still at work on an earlier input (a file writer, the database) ever finds its receiver gone.
+class Routes {
+public:
+    explicit Routes(Sandbox& sandbox) : sandbox_(sandbox) {
+        settings_.showToken = QStringLiteral("show-secret");
+        settings_.destination = sandbox.destination;
+        settings_.saveToHistory = true;
+
+        nearby_ = std::make_unique<NearbyDevicesNotifier>(*sandbox.persistence);
+        history_ = std::make_unique<ReceiveHistoryNotifier>([] { return true; }, MessageEntityDao(*sandbox.database));
+        messageRoutes_ = std::make_unique<MessageRoutes>(messageServices());
+
+        ReceiveServices services;
+        services.settings = [this] { return settings_; };
+        services.deviceInfo = [] {
+            return DeviceInfoResult{QStringLiteral("sp_self"), DeviceType::desktop, QStringLiteral("Linux"), QStringLiteral("host")};
+        };
+        services.localIps = [] { return QStringList{QStringLiteral("192.168.7.1")}; };
+        services.securityContext = [] { return StoredSecurityContext{{}, {}, {}, QStringLiteral("OWNFINGERPRINT")}; };
+        services.randomAlias = [] { return QStringLiteral("Clever Mango"); };
+        services.discoveryLog = [](const QString&) {};
+        services.notifySenderCancel = [](const Device&, const QString&) {};
+        services.cancelSendSessionByReceiver = [](const QString&, const QString&) { return false; };
+        services.progress = &progress_;
+        services.receiveHistory = history_.get();
+        services.nearbyDevices = nearby_.get();
+        services.messageRoutes = messageRoutes_.get();
+        services.screens = &screens_;
+        services.window = &window_;
+        services.user = &user_;
+        services.cloudDevices = &cloudDevices_;
+        services.fileMessages = &cloudStore_;
+        services.messages = &cloudStore_;
+        server_ = std::make_unique<ServerNotifier>(std::move(services));
+        screens_.server = server_.get();
+        server_->serveInMemoryOnly();
+        // The web-share screen: decides every new visit right after it appears.
+        server_->watch(server_.get(), [this](const std::optional<ServerState>& state) {
+            if (!state || !state->webSendState) return;
+            for (const auto& [id, visit] : state->webSendState->sessions) {
+                if (!visit.responseHandler) continue;
+                QTimer::singleShot(0, server_.get(), [this, id = id, letIn = bool(choices_ & kWebAccept)] {
+                    if (letIn) server_->acceptWebSendRequest(id);
+                    else server_->declineWebSendRequest(id);
+                });
+            }
+        });
+    }
+
+    // A fresh server for the next input, answering as its choices say.
+    void restart(std::uint8_t choices) {
+        choices_ = choices;
+        settings_.quickSave = choices & kQuickSave;
+        user_.signedIn = choices & kSignedIn;
+        screens_.answer = choices & kAnswerMask;
+        nearby_->clearFoundDevices();
+        const auto started = server_->restartServer(QStringLiteral("Receiver"), ServerNotifier::kDefaultPort, false);
+        if (!started || !server_->state()) violated("the server did not start", started ? QByteArray() : started.error().message.toUtf8());
+        if (choices & kWebShareOn) {
+            CrossFile text;
+            text.name = QStringLiteral("note.txt");
+            text.fileType = FileType::text;
+            text.bytes = QByteArray("shared words");
+            text.size = text.bytes->size();
+            CrossFile file;
+            file.name = QStringLiteral("folder/shared file.bin");
+            file.path = sandbox_.sharedFile;
+            file.size = 3000;
+            server_->initializeWebSend({text, file});
+        }
+    }
+
+    // Cuts every connection still open and lets the work the input started come to rest.
+    void stop() {
+        server_->stopServer();
+        sandbox_.database->drain(std::chrono::seconds(2));
+        QCoreApplication::processEvents();
+    }
+
+    // Starts a connection with the placeholders of `bytes` filled in.
+    std::shared_ptr<const HttpMemoryConnection> connect(QByteArray bytes, const QString& peer, std::size_t readSize) {
+        bytes.replace("$SESSION", sessionId().toUtf8());
+        bytes.replace("$TOKEN", unusedToken().toUtf8());
+        bytes.replace("$WEBSESSION", webSessionId().toUtf8());
+        bytes.replace("$WEBFILE2", sharedFileId(1).toUtf8());
+        bytes.replace("$WEBFILE", sharedFileId(0).toUtf8());
+        return server_->state()->httpServer->connectInMemory(bytes, peer, readSize);
+    }
+
+private:
+    MessageRouteServices messageServices() {
+        MessageRouteServices services;
+        services.copyToClipboard = [](const QString&, bool) { return ready(true); };
+        services.handleReceiveClipboardMessage = [](const DirectMessageEntry&) { return ready(Status()); };
+        services.addDirectMessage = [](const DirectMessageEntry&) { return ready(Status()); };
+        services.isDeviceDidClipboardEnabled = [](const std::optional<QString>& did) { return did == QStringLiteral("sp_paired"); };
+        services.enableDeviceSyncClipboard = [this](const QString& did, bool allowed) {
+            auto [future, promise] = Future<Status>::make();
+            DeviceSettingDao(*sandbox_.database).enableDeviceClipboard(did, allowed).then(messageRoutes_.get(), [promise](const Result<qint64>& stored) {
+                promise.set(stored ? Status() : Status(stored.error()));
+            });
+            return future;
+        };
+        services.autoSyncClipboard = [this] { return bool(choices_ & kClipboardSyncOn); };
+        services.registerDevice = [this](const Device& device) { return nearby_->registerDevice(device); };
+        services.ownDevice = [] {
+            Device own;
+            own.did = QStringLiteral("sp_self");
+            own.ip = QStringLiteral("192.168.7.1");
+            own.version = QStringLiteral("2.0");
+            own.port = ServerNotifier::kDefaultPort;
+            own.fingerprint = QStringLiteral("OWNFINGERPRINT");
+            own.alias = QStringLiteral("Receiver");
+            return own;
+        };
+        // The permission dialog: answered as the input chose, after the current work.
+        services.askPermission = [this](const QString&, const QString&) {
+            auto [future, promise] = Future<bool>::make();
+            QTimer::singleShot(0, messageRoutes_.get(), [promise, allow = bool(choices_ & kClipboardAllow)]() mutable { promise.set(allow); });
+            return future;
+        };
+        services.user = &user_;
+        services.messages = &cloudStore_;
+        return services;
+    }
+
+    QString sessionId() const {
+        const auto& state = server_->state();
+        return state && state->session ? state->session->sessionId : QStringLiteral("none");
+    }
+    QString unusedToken() const {
+        const auto& state = server_->state();
+        if (state && state->session) {
+            for (const auto& [id, file] : state->session->files)
+                if (file.token) return *file.token;
+        }
+        return QStringLiteral("none");
+    }
+    QString webSessionId() const {
+        const auto& state = server_->state();
+        if (!state || !state->webSendState || state->webSendState->sessions.empty()) return QStringLiteral("none");
+        return state->webSendState->sessions.front().first;
+    }
+    QString sharedFileId(std::size_t index) const {
+        const auto& state = server_->state();
+        if (!state || !state->webSendState || state->webSendState->files.size() <= index) return QStringLiteral("none");
+        return state->webSendState->files[index].first;
+    }
+
+    Sandbox& sandbox_;
+    std::uint8_t choices_ = 0;
+    SettingsState settings_;
+    StubUser user_;
+    StubCloudDevices cloudDevices_;
+    StubCloudStore cloudStore_;
+    StubWindow window_;
+    StubScreens screens_;
+    ProgressNotifier progress_;
+    std::unique_ptr<NearbyDevicesNotifier> nearby_;
+    std::unique_ptr<ReceiveHistoryNotifier> history_;
+    std::unique_ptr<MessageRoutes> messageRoutes_;
+    std::unique_ptr<ServerNotifier> server_;
+};
+
+// The connections of an input, in groups that start together.
+std::vector<std::vector<QByteArray>> splitConnections(const QByteArray& bytes) {
+    std::vector<std::vector<QByteArray>> groups(1);
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype next = bytes.indexOf(kNext, from);
+        const qsizetype also = bytes.indexOf(kAlso, from);
+        const qsizetype cut = next < 0 ? also : (also < 0 ? next : std::min(next, also));
+        groups.back().push_back(bytes.mid(from, cut < 0 ? -1 : cut - from));
+        if (cut < 0) return groups;
+        if (cut == next) groups.emplace_back();
+        from = cut + kNext.size();
+    }
+}
+
+// Runs the application thread's events until every connection is closed.
+void serve(const std::vector<std::shared_ptr<const HttpMemoryConnection>>& connections, const QDeadlineTimer& deadline) {
+    const auto allClosed = [&] {
+        return std::all_of(connections.begin(), connections.end(), [](const auto& c) { return c->closed(); });
+    };
+    while (!allClosed()) {
+        if (deadline.hasExpired()) violated("a connection was left without an answer", QByteArray::number(kAnswerTimeMs) + " ms");
+        QCoreApplication::processEvents();
+        QThread::usleep(20);
+    }
+}
+
+}  // namespace
+}  // namespace qm
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace qm;
+    static int argc = 1;
+    static char name[] = "fuzz_routes";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    // Set to see the log and what the server answered each connection when replaying an input.
+    static const bool showAnswers = qEnvironmentVariableIsSet("QUILLMOSS_FUZZ_SHOW_ANSWERS");
+    static Sandbox sandbox = [] {
+        // A log line per request would be most of the work.
+        if (!showAnswers) Logger::setRootLevel(LogLevel::Off);
+        else Logger::setRootListener([](const LogRecord& record) {
+            std::fprintf(stderr, "log: %s %s\n", record.message.toUtf8().constData(), record.error.value_or(QString()).toUtf8().constData());
+        });
+        return Sandbox();
+    }();
+    static Routes routes(sandbox);
+    if (size < 2) return 0;
+    const std::uint8_t choices = data[0];
+    const std::size_t readSize = data[1] == 0 ? 64 * 1024 : data[1];
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 2), static_cast<qsizetype>(size - 2));
+
+    sandbox.reset();
+    routes.restart(choices);
+    const QDeadlineTimer deadline(kAnswerTimeMs);
+    for (const auto& group : splitConnections(bytes)) {
+        std::vector<std::shared_ptr<const HttpMemoryConnection>> open;
+        for (const QByteArray& connection : group) {
+            const bool other = connection.startsWith(kFromOther);
+            open.push_back(routes.connect(other ? connection.mid(kFromOther.size()) : connection, other ? kOtherPeer : kPeer, readSize));
+        }
+        serve(open, deadline);
+        if (showAnswers) {
+            for (const auto& connection : open) std::fprintf(stderr, "---- answers\n%s\n", connection->received().constData());
+        }
+    }
+    routes.stop();
+    if (sandbox.somethingEscaped()) violated("a file or folder appeared outside the destination", bytes.left(200));
+    return 0;
+}
