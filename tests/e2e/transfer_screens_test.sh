@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Two devices in a private network, each a harness of the real core and the real transfer
+# screens on a virtual display: A sends three files to B, whose receive screen is driven in
+# process (a file unchecked and checked again, one renamed, accept) and the files land under
+# their names; B declines and A's send screen says so; B waits with one offer and A's second is
+# answered busy; A cancels a running transfer from its progress screen ("Continue" first keeps
+# it) and B's progress screen shows the sender's cancel. Pictures of every screen state go to
+# the artifacts folder. Skipped (77) without lan-sandbox, root, tc or Xvfb.
+set -uo pipefail
+harness=$1
+sandbox=${2:-}
+artifacts=${3:-}
+[[ -x $sandbox ]] || { echo "lan-sandbox not found: skipped"; exit 77; }
+[[ $(id -u) == 0 ]] || { echo "not root: skipped"; exit 77; }
+for tool in Xvfb ip tc; do
+  command -v "$tool" >/dev/null || { echo "$tool not installed: skipped"; exit 77; }
+done
+
+prefix=qt$((RANDOM % 90 + 10))
+work=$(mktemp -d)
+shots=${artifacts:-$work}/transfer-screens
+mkdir -p "$shots"
+pids=()
+cleanup() {
+  local rc=$?
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+  "$sandbox" down "$prefix" >/dev/null 2>&1
+  rm -rf "$work"
+  exit "$rc"
+}
+trap cleanup EXIT
+
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+read -r -t 10 -u "$display_fd" number || { echo "FAIL: Xvfb did not start"; exit 1; }
+"$sandbox" up 2 "$prefix" >/dev/null || { echo "FAIL: lan-sandbox up"; exit 1; }
+a_ip=10.77.0.11
+b_ip=10.77.0.12
+
+# device HOST NAME ARGS...: the harness in host HOST with a fresh home; its output in NAME.log.
+device() {
+  local host=$1 name=$2
+  shift 2
+  local home=$work/$name-home
+  mkdir -p "$home/run" && chmod 700 "$home/run"
+  "$sandbox" exec "$prefix-$host" -- env HOME="$home" XDG_DATA_HOME="$home/.local/share" \
+    XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" \
+    DISPLAY=":$number" QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 \
+    timeout -s TERM 120 "$harness" --alias "$name" --shots "$shots" "$@" >"$work/$name.log" 2>&1 &
+  pids+=($!)
+  last=$!
+}
+fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; cat "$f"; done; exit 1; }
+expect() { grep -qF -- "$2" "$work/$1.log" || fail "$1 never showed: $2"; }
+wait_for_line() {
+  for _ in $(seq 300); do grep -qF -- "$2" "$work/$1.log" 2>/dev/null && return 0; sleep 0.1; done
+  fail "$1 never printed: $2"
+}
+run_sender() {  # NAME ARGS...: waits for that sender and checks it ended well
+  local name=$1
+  shift
+  device 1 "$name" --role sender --address "$a_ip" --target "$b_ip" "$@"
+  wait "$last" || fail "$name ended with $?"
+}
+
+files=$work/files
+mkdir -p "$files"
+printf 'first file' >"$files/first.txt"
+printf 'second file' >"$files/second.txt"
+head -c 300000 /dev/urandom >"$files/third.bin"
+dest=$work/received
+mkdir -p "$dest"
+
+device 2 B --role receiver --address "$b_ip" --dest "$dest" --plan accept-edited,decline,hold,accept --ms 110000
+receiver=$last
+wait_for_line B READY
+
+# 1. Three files; B unchecks one and checks it again, renames the first and accepts.
+run_sender A1 --scenario files --files "$files/first.txt,$files/second.txt,$files/third.bin"
+expect A1 "SHOWN progress Sending"
+expect A1 "SHOWN sent"
+wait_for_line B "SHOWN progress-closed"
+cmp -s "$files/first.txt" "$dest/renamed-first.txt" || fail "the renamed file did not land"
+cmp -s "$files/second.txt" "$dest/second.txt" || fail "second.txt did not land"
+cmp -s "$files/third.bin" "$dest/third.bin" || fail "third.bin did not land"
+[[ ! -e $dest/first.txt ]] || fail "first.txt landed under its offered name"
+
+# 2. B declines.
+run_sender A2 --scenario decline --files "$files/first.txt"
+expect A2 "SHOWN send-status Receiver rejected."
+
+# 3. B leaves one offer waiting; the second is answered busy; A gives both up.
+run_sender A3 --scenario busy --files "$files/first.txt"
+expect A3 "SHOWN send-status Receiver busy."
+wait_for_line B "SHOWN offer-closed"
+
+# 4. A slow link; A cancels while the big file is on its way.
+truncate -s 64M "$files/big.bin"
+"$sandbox" exec "$prefix-1" -- tc qdisc add dev eth0 root tbf rate 40mbit burst 64kb latency 50ms ||
+  fail "tc on host 1"
+run_sender A4 --scenario cancel --files "$files/big.bin,$files/second.txt"
+expect A4 "SHOWN after-continue still sending"
+expect A4 "SHOWN cancelled"
+wait_for_line B "SHOWN progress-label Sender canceled"
+wait "$receiver" || fail "B ended with $?"
+expect B "EXIT 0"
+
+for shot in send-waiting send-declined send-busy send-progress send-cancel-sheet receive-offer-1 \
+  receive-options-unchecked receive-rename-dialog receive-options-renamed receive-progress-1 receive-progress-canceled; do
+  [[ -s $shots/$shot.png ]] || fail "no picture $shot"
+done
+echo "transfer screens end-to-end: ok"
