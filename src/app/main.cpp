@@ -1,6 +1,7 @@
 #include "app/app_container.h"
 #include "app/error_hooks.h"
 #include "app/startup.h"
+#include "app/transfer_screens_setup.h"
 #include "core/foundation/exit_hooks.h"
 #include "core/foundation/update_check.h"
 #include "core/foundation/logger.h"
@@ -110,6 +111,7 @@ int main(int argc, char* argv[]) {
     };
     auto* home = new qm::PCHomePage(homeTab, pcUIState, std::move(shell));
     window.setCentralWidget(home);
+    const qm::InstalledTransferScreens transferScreens(container, *home->navigator(), desktop);
     desktop.attach({&container.sleep(), [&settingsNotifier] { return settingsNotifier.state().minimizeToTray; },
                     &container.clipboard(), [home] {
                         home->navigator()->back();

@@ -7,6 +7,8 @@
 // "DEVICE <alias> <ip>". "FIRST <ms> ms at <epoch ms>" tells when the first peer was known, and
 // "SCAN <ms> ms ok" when a scan ended. The TLS identity is the one its settings store keeps, so
 // a second start in the same home starts like the program does. Runs only inside lan-sandbox hosts.
+#include "harness_output.h"
+
 #include "core/foundation/device_info.h"
 #include "core/foundation/thread_bridge.h"
 #include "core/lan/multicast_service.h"
@@ -26,19 +28,11 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <cstdio>
 
 namespace {
 
-void print(const QString& line) {
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-QString argument(const QStringList& args, const QString& name, const QString& fallback = {}) {
-    const qsizetype at = args.indexOf(name);
-    return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
-}
+using qm::harness::argument;
+using qm::harness::print;
 
 }  // namespace
 

@@ -8,6 +8,8 @@
 //
 // It prints what a person would read on the screens as "SHOWN <what> <text>" lines and saves a
 // picture of each screen state in the shots folder. Runs only inside lan-sandbox hosts, on a display.
+#include "harness_output.h"
+
 #include "core/db/app_database.h"
 #include "core/db/message_entity_dao.h"
 #include "core/foundation/device_info.h"
@@ -47,21 +49,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cstdio>
 #include <deque>
 
 namespace qm {
 namespace {
 
-void print(const QString& line) {
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-QString argument(const QStringList& args, const QString& name, const QString& fallback = {}) {
-    const qsizetype at = args.indexOf(name);
-    return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
-}
+using harness::argument;
+using harness::print;
 
 // Runs the event loop until `done` holds or `ms` pass.
 bool waitFor(const std::function<bool()>& done, int ms) {

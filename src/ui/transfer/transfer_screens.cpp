@@ -12,7 +12,7 @@ TransferScreens::TransferScreens(std::function<TransferServices()> services, Rec
 void TransferScreens::openReceivePage() {
     const TransferServices services = services_();
     if (!services.navigator || !receivePage_) return;
-    services.navigator->push(receivePage_(), QString(), nullptr, false);
+    if (QWidget* page = receivePage_()) services.navigator->push(page, QString(), nullptr, false);
 }
 
 void TransferScreens::openProgressPage(const QString& sessionId) {

@@ -15,7 +15,7 @@ namespace qm {
 // after this object (the server is made on first use).
 class TransferScreens : public ReceiveScreens, public SendScreens {
 public:
-    // Makes the receive screen of the open receive session.
+    // Makes the receive screen of the open receive session; none when it cannot be made.
     using ReceivePageFactory = std::function<QWidget*()>;
 
     TransferScreens(std::function<TransferServices()> services, ReceivePageFactory receivePage);

@@ -1,4 +1,5 @@
 #include "app/app_container.h"
+#include "app/transfer_screens_setup.h"
 
 #include "core/cloud/direct_message_entry.h"
 #include "core/foundation/app_paths.h"
@@ -23,11 +24,18 @@
 #include "support/event_loop.h"
 #include "support/temp_home.h"
 #include "support/test_http_server.h"
+#include "ui/shell/shell_navigator.h"
+#include "ui/transfer/progress_page.h"
+#include "ui/transfer/receive_page.h"
+#include "ui/transfer/send_page.h"
+#include "ui/window/main_window.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -542,6 +550,39 @@ TEST_F(AppContainerWiring, ASmartScanAnnouncesAndFindsAPeerOnTheSettingsPort) {
     EXPECT_EQ(QUrl(QString::fromUtf8(peer.requests().front().target)).path(), QStringLiteral("/api/parcelnet/v2/info"));
     ASSERT_TRUE(test::processEventsUntil([&] { return !socketRequests_.empty(); }, 3000));
     EXPECT_EQ(socketRequests_.front(), std::nullopt);
+}
+
+TEST_F(AppContainerWiring, InstalledScreensCarryASendThroughTheReceivePageToTheProgressScreens) {
+    startServer(false);
+    MainWindow window;
+    DesktopWindow desktop(window, *container_->persistence().value());
+    auto* navigator = new ShellNavigator(new QLabel(QStringLiteral("home")));
+    window.setCentralWidget(navigator);
+    window.resize(800, 640);
+    window.show();
+    const InstalledTransferScreens installed(*container_, *navigator, desktop);
+    const auto top = [navigator]() -> QWidget* { return navigator->canPop() ? navigator->widget(navigator->count() - 1) : nullptr; };
+
+    // This device sends to itself: its send screen, then its own receive screen above it.
+    const QString path = writeFile(QStringLiteral("both-ways.txt"), QByteArrayLiteral("to myself"));
+    std::optional<Status> ended;
+    container_->send().value()->startSession({convertFilePath(path).value()},
+                                             peerAt(QStringLiteral("127.0.0.1"), port_, QStringLiteral("sp_self")))
+        .then(container_.get(), [&](Status s) { ended = s; });
+    ASSERT_TRUE(top() && top()->findChild<SendPage*>());
+    ReceivePage* offer = nullptr;
+    ASSERT_TRUE(test::processEventsUntil([&] { return top() && (offer = top()->findChild<ReceivePage*>()) != nullptr; }, 10000));
+    offer->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click();
+
+    // Accepting opens the receive progress; the send swaps its screen for its own progress. Once
+    // the file is in, both close and the home screen is left.
+    ASSERT_TRUE(test::processEventsUntil([&] { return ended.has_value(); }, 15000));
+    ASSERT_TRUE(ended->ok());
+    ASSERT_TRUE(test::processEventsUntil([&] { return !navigator->canPop(); }, 10000));
+    QFile received(destination_ + QStringLiteral("/both-ways.txt"));
+    ASSERT_TRUE(received.open(QIODevice::ReadOnly));
+    EXPECT_EQ(received.readAll(), QByteArrayLiteral("to myself"));
+    EXPECT_TRUE(screens_.opened.isEmpty());  // the recording screens were replaced
 }
 
 }  // namespace
