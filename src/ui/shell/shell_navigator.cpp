@@ -1,11 +1,12 @@
 #include "ui/shell/shell_navigator.h"
 
+#include "ui/views/icons.h"
 #include "ui/views/text_style.h"
+#include "ui/views/theme_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,7 +37,8 @@ void ShellNavigator::push(QWidget* page, const QString& title, QWidget* action, 
     auto* back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("navigatorBack"));
     back->setAutoRaise(true);
-    back->setIcon(style()->standardIcon(layoutDirection() == Qt::LeftToRight ? QStyle::SP_ArrowBack : QStyle::SP_ArrowForward));
+    back->setIcon(makeIcon(layoutDirection() == Qt::LeftToRight ? IconKind::arrowBack : IconKind::arrowForward,
+                           themeColors(this).onBackground));
     back->setIconSize(QSize(20, 20));
     back->setAccessibleName(QStringLiteral("Back"));
     back->setToolTip(QStringLiteral("Back"));

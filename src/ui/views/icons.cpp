@@ -238,6 +238,14 @@ void draw(QPainter& p, IconKind kind) {
             p.drawLine(QPointF(12, 7), QPointF(12, 13));
             p.drawPoint(QPointF(12, 16.5));
             return;
+        case IconKind::arrowBack:
+            p.drawLine(QPointF(19, 12), QPointF(5, 12));
+            p.drawPolyline(QPolygonF{{11, 6}, {5, 12}, {11, 18}});
+            return;
+        case IconKind::arrowForward:
+            p.drawLine(QPointF(5, 12), QPointF(19, 12));
+            p.drawPolyline(QPolygonF{{13, 6}, {19, 12}, {13, 18}});
+            return;
     }
 }
 

@@ -43,6 +43,8 @@ enum class IconKind {
     checkCircle,
     qrCode,
     error,
+    arrowBack,
+    arrowForward,
 };
 
 // The icon at `size` logical pixels for the given device pixel ratio.
