@@ -215,9 +215,13 @@ Result<MulticastService*> AppContainer::multicast() {
             return enableDeviceSyncClipboard(did, allowed);
         };
         environment.sockets = overrides_.multicastSockets;
-        multicast_ = std::make_unique<MulticastService>(std::move(environment), info.value()->state());
-        // A change of this device's addresses is announced at once.
+        const DerivedNotifier<DeviceInfoResult>* infoNotifier = info.value();
+        multicast_ = std::make_unique<MulticastService>(std::move(environment), infoNotifier->state());
         MulticastService* service = multicast_.get();
+        // The one service stands for the one a change of the device information would build anew,
+        // so the listener it runs is bound once for the process.
+        infoNotifier->watch(service, [service](const DeviceInfoResult& changed) { service->setDeviceInfo(changed); });
+        // A change of this device's addresses is announced at once.
         connect(&networkState(), &NetworkStateNotifier::announcementNeeded, service,
                 [service] { service->sendAnnouncement(); });
     }
@@ -247,11 +251,8 @@ Result<ServerNotifier*> AppContainer::server() {
         const DerivedNotifier<DeviceInfoResult>* info = deviceInfo().value();
         SecurityNotifier* identity = security().value();
         DiscoveryLogsNotifier& log = discoveryLogs();
-        if (!receiveHistory_) {
-            receiveHistory_ = std::make_unique<ReceiveHistoryNotifier>(
-                [settingsNotifier] { return settingsNotifier->state().saveToHistory; },
-                MessageEntityDao(DatabaseHolder::get()));
-        }
+        const Result<ReceiveHistoryNotifier*> history = receiveHistory();
+        if (!history) return history.error();
         ReceiveServices services;
         services.settings = [settingsNotifier] { return settingsNotifier->state(); };
         services.deviceInfo = [info] { return info->state(); };
@@ -267,7 +268,7 @@ Result<ServerNotifier*> AppContainer::server() {
             return send_ && send_->cancelSessionByRemote(remoteSessionId, peerAddress);
         };
         services.progress = &progress();
-        services.receiveHistory = receiveHistory_.get();
+        services.receiveHistory = history.value();
         services.nearbyDevices = nearby.value();
         services.screens = &receiveScreens_;
         services.window = &window_;
@@ -370,6 +371,20 @@ Result<SendHistoryNotifier*> AppContainer::sendHistory() {
                                                              SendHistoryNotifier::PutSendEntry(), std::move(stored).value());
     }
     return sendHistory_.get();
+}
+
+Result<ReceiveHistoryNotifier*> AppContainer::receiveHistory() {
+    if (!receiveHistory_) {
+        const Result<SettingsNotifier*> settingsNotifier = settings();
+        if (!settingsNotifier) return settingsNotifier.error();
+        SettingsNotifier* s = settingsNotifier.value();
+        Result<std::vector<ReceiveHistoryEntry>> stored = readReceiveHistory(persistence().value()->getReceiveHistory());
+        if (!stored) return stored.error();
+        receiveHistory_ = std::make_unique<ReceiveHistoryNotifier>([s] { return s->state().saveToHistory; },
+                                                                   MessageEntityDao(DatabaseHolder::get()), nullptr,
+                                                                   std::move(stored).value());
+    }
+    return receiveHistory_.get();
 }
 
 SelectedSendingFilesNotifier& AppContainer::selectedSendingFiles() {

@@ -99,14 +99,16 @@ public:
     // The known LAN devices, stored in the device history; fails as `multicast` does.
     Result<NearbyDevicesNotifier*> nearbyDevices();
     // The LAN server with its receive, message, clipboard and connection routes, not started;
-    // fails as `nearbyDevices` does.
+    // fails as `nearbyDevices` and `receiveHistory` do.
     Result<ServerNotifier*> server();
     // The smart and subnet scans; fails as `nearbyDevices` does.
     Result<ScanFacade*> scan();
     // The send sessions; fails as `server` does.
     Result<SendNotifier*> send();
-    // The send history; fails as `settings` does.
+    // The send and receive histories, each starting with the list older versions stored; fail as
+    // `settings` does, or with the decoding error of a stored entry.
     Result<SendHistoryNotifier*> sendHistory();
+    Result<ReceiveHistoryNotifier*> receiveHistory();
     // The pending-send list, kept in the database; restored from it by `initDataFromLocal`.
     SelectedSendingFilesNotifier& selectedSendingFiles();
     // The pending-send list as the shell, the pickers and the clipboard add to it.

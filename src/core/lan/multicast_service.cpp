@@ -30,22 +30,22 @@ MulticastService::MulticastService(MulticastEnvironment environment, DeviceInfoR
 
 // --- this device's records
 
-MulticastDto MulticastService::getMulticastDto(bool announcement) const {
-    const RegisterDto own = getRegisterDto();
+MulticastDto MulticastService::multicastDtoWith(const DeviceInfoResult& info, bool announcement) const {
+    const RegisterDto own = registerDtoWith(info);
     return MulticastDto{own.did,      own.alias,    own.version,  own.deviceModel,
                         own.deviceType, own.fingerprint, own.port, own.protocol,
                         own.download, announcement, announcement, own.allIps};
 }
 
-RegisterDto MulticastService::getRegisterDto() const {
+RegisterDto MulticastService::registerDtoWith(const DeviceInfoResult& info) const {
     const SettingsState settings = environment_.settings();
     const std::optional<OwnServerFacts> server = environment_.runningServer();
     RegisterDto dto;
-    dto.did = deviceInfo_.deviceId;
+    dto.did = info.deviceId;
     dto.alias = environment_.alias();
     dto.version = QStringLiteral("2.0");
-    dto.deviceModel = deviceInfo_.deviceModel;
-    dto.deviceType = deviceInfo_.deviceType;
+    dto.deviceModel = info.deviceModel;
+    dto.deviceType = info.deviceType;
     dto.fingerprint = environment_.fingerprint();
     dto.port = server ? server->port : settings.port;
     dto.protocol = (server ? server->https : settings.https) ? ProtocolType::https : ProtocolType::http;
@@ -101,6 +101,7 @@ bool MulticastService::startListener(std::function<void(const Device&)> onDevice
         return false;
     }
     listening_ = true;
+    listenerDeviceInfo_ = deviceInfo_;
     onDevice_ = std::move(onDevice);
     const SettingsState settings = environment_.settings();
     facts_ = ListenerFacts{environment_.fingerprint(), settings.port, settings.https};
@@ -148,7 +149,7 @@ void MulticastService::answerAnnouncement(const Device& announcer) {
     else
         log(QStringLiteral("[RESPONSE/TCP] register peer device: %1").arg(peerLabel(announcer)));
 
-    const OrderedJson body = getRegisterDto().toJson();
+    const OrderedJson body = registerDtoWith(listenerDeviceInfo_).toJson();
     targetOf(ApiRoute::registerDevice, announcer, [this, announcer, body](const QString& url) {
         environment_.clients().discoveryClient->send(
             ClientRequest::postJson(url, body), this, [this, announcer](const ClientResult& result) {
@@ -161,7 +162,7 @@ void MulticastService::answerAnnouncement(const Device& announcer) {
 void MulticastService::answerByDatagram(const Device& announcer) {
     const SettingsState settings = environment_.settings();
     const SocketSet sockets = environment_.sockets(QHostAddress(settings.multicastGroup), std::nullopt);
-    sendFromEach(sockets, getMulticastDto(false).toDatagram());
+    sendFromEach(sockets, multicastDtoWith(listenerDeviceInfo_, false).toDatagram());
     log(QStringLiteral("[RESPONSE/UDP] Announcement of %1 with UDP because TCP failed").arg(peerLabel(announcer)));
 }
 

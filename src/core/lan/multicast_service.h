@@ -53,6 +53,10 @@ public:
 
     MulticastService(MulticastEnvironment environment, DeviceInfoResult deviceInfo, QObject* parent = nullptr);
 
+    // The device information changed: what the service is from now on built with. A running
+    // listener keeps answering with the information it was started with.
+    void setDeviceInfo(DeviceInfoResult deviceInfo) { deviceInfo_ = std::move(deviceInfo); }
+
     // Sends this device's announcement three times; `done` runs after the last pass.
     void sendAnnouncement(std::function<void()> done = {});
     // Binds the listening sockets once for the life of the service and passes every peer heard
@@ -62,8 +66,8 @@ public:
     void handleDatagram(const QByteArray& bytes, const QString& sourceIp);
 
     // This device's datagram, with both announcement flags set to `announcement`.
-    MulticastDto getMulticastDto(bool announcement) const;
-    RegisterDto getRegisterDto() const;
+    MulticastDto getMulticastDto(bool announcement) const { return multicastDtoWith(deviceInfo_, announcement); }
+    RegisterDto getRegisterDto() const { return registerDtoWith(deviceInfo_); }
 
     // Probes a complete is-connect address: the fast probe client, or the discovery client.
     void isUrlConnect(const QString& url, bool fast, std::function<void(bool)> done);
@@ -82,6 +86,9 @@ public:
 
 private:
     struct Announcement;
+    // The records above with the device id, type and model of `info`; the rest is read now.
+    MulticastDto multicastDtoWith(const DeviceInfoResult& info, bool announcement) const;
+    RegisterDto registerDtoWith(const DeviceInfoResult& info) const;
     void announcementPass(std::shared_ptr<Announcement> announcement, std::size_t index);
     void answerAnnouncement(const Device& announcer);
     void answerByDatagram(const Device& announcer);
@@ -94,7 +101,8 @@ private:
     void sendFromEach(const SocketSet& sockets, const QByteArray& datagram) const;
 
     MulticastEnvironment environment_;
-    const DeviceInfoResult deviceInfo_;
+    DeviceInfoResult deviceInfo_;
+    DeviceInfoResult listenerDeviceInfo_;  // what the listener was started with
     bool listening_ = false;
     ListenerFacts facts_;
     SocketSet listeningSockets_;

@@ -2,11 +2,14 @@
 
 #include "core/db/message_entity_dao.h"
 #include "core/foundation/future.h"
-#include "core/foundation/notifier.h"
+#include "core/foundation/json_fields.h"
+#include "core/foundation/result.h"
 #include "core/lan/file_type.h"
+#include "core/lan/history_notifier.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -28,7 +31,15 @@ struct ReceiveHistoryEntry {
     QDateTime timestamp;
 
     bool operator==(const ReceiveHistoryEntry&) const = default;
+
+    // Every key in field order, absent values as null; "timestamp" as local ISO-8601 text.
+    OrderedJson toJson() const;
+    static Result<ReceiveHistoryEntry> fromJson(const OrderedJson& json);
 };
+
+// A stored list of entries, each text the JSON of one; the first text that does not read fails
+// the whole list.
+Result<std::vector<ReceiveHistoryEntry>> readReceiveHistory(const QStringList& texts);
 
 // Where a history entry also shows: the conversation of its peer.
 class ConversationTimelines {
@@ -39,18 +50,18 @@ public:
 
 // The receive history: the newest 200 entries in memory, every entry as a row of the LAN history
 // table and an item of the sender's conversation. Application thread only.
-class ReceiveHistoryNotifier : public Notifier<std::vector<ReceiveHistoryEntry>> {
+class ReceiveHistoryNotifier : public HistoryNotifier<ReceiveHistoryEntry> {
 public:
+    // Starts with `stored`, the list kept by older versions, in stored order.
     ReceiveHistoryNotifier(std::function<bool()> isSaveToHistory, MessageEntityDao dao,
-                           ConversationTimelines* timelines = nullptr, QObject* parent = nullptr);
+                           ConversationTimelines* timelines = nullptr, std::vector<ReceiveHistoryEntry> stored = {},
+                           QObject* parent = nullptr);
 
     // Records the entry unless saving to history is off; the list and the timeline change only
-    // after the row is written.
+    // after the row is written, and a failed write reaches the caller.
     Future<Status> addEntry(const ReceiveHistoryEntry& entry);
 
 private:
-    std::function<bool()> isSaveToHistory_;
-    MessageEntityDao dao_;
     ConversationTimelines* timelines_;
 };
 

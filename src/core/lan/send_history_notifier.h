@@ -3,9 +3,9 @@
 #include "core/db/message_entity_dao.h"
 #include "core/foundation/future.h"
 #include "core/foundation/json_fields.h"
-#include "core/foundation/notifier.h"
 #include "core/foundation/result.h"
 #include "core/lan/file_type.h"
+#include "core/lan/history_notifier.h"
 
 #include <QDateTime>
 #include <QString>
@@ -41,7 +41,7 @@ Result<std::vector<SendHistoryEntry>> readSendHistory(const QStringList& texts);
 
 // The send history: the newest 200 entries in memory, every entry as a row of the LAN history
 // table and an item of the receiver's conversation. Application thread only.
-class SendHistoryNotifier : public Notifier<std::vector<SendHistoryEntry>> {
+class SendHistoryNotifier : public HistoryNotifier<SendHistoryEntry> {
 public:
     using PutSendEntry = std::function<void(const SendHistoryEntry& entry, bool publish)>;
 
@@ -52,13 +52,8 @@ public:
     // The stored entry, or none when saving to history is off; the list and the timeline change
     // only after the row is written, and a failed write reaches the caller.
     Future<Result<std::optional<SendHistoryEntry>>> addEntry(const SendHistoryEntry& entry);
-    // Drops every entry with the id from the list once its row is deleted; a failed delete
-    // leaves the list as it was. The conversation item is removed by the caller.
-    Future<Status> removeEntry(const QString& id);
 
 private:
-    std::function<bool()> isSaveToHistory_;
-    MessageEntityDao dao_;
     PutSendEntry putSendEntry_;
 };
 

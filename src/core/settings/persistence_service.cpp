@@ -382,6 +382,10 @@ QStringList PersistenceService::getSendHistory() const {
     return store_.getStringList(keys::sendHistory).value_or(QStringList());
 }
 
+QStringList PersistenceService::getReceiveHistory() const {
+    return store_.getStringList(keys::receiveHistory).value_or(QStringList());
+}
+
 std::optional<Account> PersistenceService::getAccount() const {
     return decodeRecord<Account>(store_.getString(keys::account), keys::account);
 }

@@ -142,9 +142,10 @@ public:
     Status removeDevice(const Device& device);
     // Direct messages kept by older versions, in stored order; nothing writes them any more.
     std::vector<DirectMessageEntry> getDirectMessageHistory() const;
-    // The send history kept by older versions, each text the JSON of one entry, in stored order;
-    // nothing writes it any more.
+    // The send and receive histories kept by older versions, each text the JSON of one entry, in
+    // stored order; nothing writes them any more.
     QStringList getSendHistory() const;
+    QStringList getReceiveHistory() const;
 
     std::optional<Account> getAccount() const;
     Status setAccount(const std::optional<Account>& account);  // none removes the key

@@ -8,7 +8,9 @@
 #include "core/lan/discovery_dtos.h"
 #include "core/lan/lan_logs.h"
 #include "core/lan/multicast_service.h"
+#include "core/lan/multicast_dto.h"
 #include "core/lan/nearby_devices_notifier.h"
+#include "core/lan/receive_history_notifier.h"
 #include "core/lan/scan_facade.h"
 #include "core/lan/network_state_notifier.h"
 #include "core/lan/security_notifier.h"
@@ -19,6 +21,7 @@
 #include "core/lan/transfer_dtos.h"
 #include "core/net/dio_collection.h"
 #include "core/settings/file_secret_store.h"
+#include "core/settings/persistence_keys.h"
 #include "core/settings/persistence_service.h"
 #include "core/settings/settings_notifier.h"
 #include "support/event_loop.h"
@@ -39,6 +42,8 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -211,6 +216,104 @@ TEST_F(AppContainerLan, WebShareIsAnnouncedWhileItRuns) {
     ASSERT_TRUE(container.restartServerFromSettings().ok());
     EXPECT_FALSE(self.state().download);
     EXPECT_EQ(multicast.getRegisterDto().download, false);
+}
+
+TEST_F(AppContainerLan, AnnouncementsFollowTheDeviceInformationWhileTheListenerIsBoundOnce) {
+    // Announcements go to a loopback "group" where this test reads them; the listener's own
+    // socket set is only counted.
+    QUdpSocket group;
+    ASSERT_TRUE(group.bind(QHostAddress::LocalHost, 0));
+    int listenerSets = 0;
+    StartupOverrides overrides = lanOverrides();
+    ASSERT_NE(overrides.persistence, nullptr);
+    overrides.multicastSockets = [&listenerSets](const QHostAddress&, std::optional<quint16> port) {
+        SocketSet sockets;
+        if (port) {
+            ++listenerSets;
+            return sockets;
+        }
+        auto socket = std::make_unique<QUdpSocket>();
+        EXPECT_TRUE(socket->bind(QHostAddress::LocalHost, 0));
+        sockets.push_back(SocketResult{QNetworkInterface(), {QStringLiteral("127.0.0.1")}, std::move(socket)});
+        return sockets;
+    };
+    AppContainer container(std::move(overrides));
+    SettingsNotifier& settings = *container.settings().value();
+    ASSERT_TRUE(settings.setMulticastGroup(QStringLiteral("127.0.0.1")).ok());
+    ASSERT_TRUE(settings.setPort(group.localPort()).ok());
+    const auto nextAnnouncements = [&group] {
+        std::vector<MulticastDto> heard;
+        EXPECT_TRUE(test::processEventsUntil(
+            [&] {
+                while (group.hasPendingDatagrams()) {
+                    const Result<MulticastDto> dto = MulticastDto::fromDatagram(group.receiveDatagram().data());
+                    EXPECT_TRUE(dto.ok());
+                    if (dto) heard.push_back(*dto);
+                }
+                return heard.size() == 3;  // the three passes of one announcement
+            },
+            10000));
+        return heard;
+    };
+
+    ASSERT_TRUE(container.startMulticastListener().ok());
+    for (const MulticastDto& dto : nextAnnouncements()) {
+        EXPECT_EQ(dto.deviceType, DeviceType::desktop);
+        EXPECT_EQ(dto.deviceModel, QStringLiteral("Linux"));
+    }
+
+    MulticastService* service = container.multicast().value();
+    settings.setState(settings.state().copyWith([](SettingsState& s) {
+        s.deviceType = DeviceType::headless;
+        s.deviceModel = QStringLiteral("Rack");
+    }));
+    ASSERT_EQ(container.deviceInfo().value()->state().deviceModel, QStringLiteral("Rack"));
+    EXPECT_EQ(container.multicast().value(), service);
+    ASSERT_TRUE(container.startMulticastListener().ok());  // already listening: nothing bound again
+    EXPECT_EQ(listenerSets, 1);
+
+    container.nearbyDevices().value()->startMulticastScan();
+    for (const MulticastDto& dto : nextAnnouncements()) {
+        EXPECT_EQ(dto.did, QStringLiteral("sp_self"));
+        EXPECT_EQ(dto.deviceType, DeviceType::headless);
+        EXPECT_EQ(dto.deviceModel, QStringLiteral("Rack"));
+        EXPECT_EQ(dto.announcement, true);
+    }
+}
+
+TEST_F(AppContainerLan, ReceiveHistoryStartsWithTheStoredListAndABrokenOneIsReported) {
+    const auto stored = [](const QString& id) {
+        ReceiveHistoryEntry entry;
+        entry.id = id;
+        entry.fileName = id + QStringLiteral(".txt");
+        entry.fileType = FileType::text;
+        entry.senderAlias = QStringLiteral("Old peer");
+        entry.timestamp = QDateTime(QDate(2023, 1, 2), QTime(3, 4, 5));
+        return QString::fromStdString(entry.toJson().dump());
+    };
+    {
+        StartupOverrides overrides = lanOverrides();
+        ASSERT_NE(overrides.persistence, nullptr);
+        ASSERT_TRUE(overrides.persistence->getSP()
+                        .setStringList(keys::receiveHistory, {stored(QStringLiteral("new")), stored(QStringLiteral("old"))})
+                        .ok());
+        AppContainer container(std::move(overrides));
+        ASSERT_TRUE(container.receiveHistory().ok()) << container.receiveHistory().error().message.toStdString();
+        const std::vector<ReceiveHistoryEntry>& list = container.receiveHistory().value()->state();
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0].id, QStringLiteral("new"));
+        EXPECT_EQ(list[1].senderAlias, QStringLiteral("Old peer"));
+        EXPECT_EQ(container.receiveHistory().value(), container.receiveHistory().value());
+        EXPECT_TRUE(container.server().ok());
+    }
+    StartupOverrides overrides = lanOverrides();
+    ASSERT_NE(overrides.persistence, nullptr);
+    ASSERT_TRUE(overrides.persistence->getSP()
+                    .setStringList(keys::receiveHistory, {stored(QStringLiteral("good")), QStringLiteral("{\"id\":1}")})
+                    .ok());
+    AppContainer container(std::move(overrides));
+    EXPECT_FALSE(container.receiveHistory().ok());
+    EXPECT_FALSE(container.server().ok());  // the server records into it
 }
 
 TEST_F(AppContainerLan, LanProvidersAreMadeOnceAndTheClientsFollowTheIdentity) {

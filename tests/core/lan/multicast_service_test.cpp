@@ -306,6 +306,34 @@ TEST_F(MulticastServiceTest, AnnouncerIsRegisteredAndAnsweredOverHttp) {
     EXPECT_EQ(body.port, 40001);
 }
 
+TEST_F(MulticastServiceTest, NewDeviceInformationIsAnnouncedWhileTheListenerAnswersAsStarted) {
+    server = OwnServerFacts{40001, false, false};
+    const auto peer = serve(answer(200, "{}"));
+    ASSERT_TRUE(service->startListener([](const Device&) {}));
+    const RegisterDto started = service->getRegisterDto();
+
+    service->setDeviceInfo(DeviceInfoResult{QStringLiteral("sp_me"), DeviceType::mobile, QStringLiteral("Pixel"),
+                                            QStringLiteral("host")});
+    const MulticastDto announced = service->getMulticastDto(true);
+    EXPECT_EQ(announced.deviceType, DeviceType::mobile);
+    EXPECT_EQ(announced.deviceModel, QStringLiteral("Pixel"));
+    EXPECT_EQ(service->getRegisterDto().deviceModel, QStringLiteral("Pixel"));
+    EXPECT_TRUE(service->listening());
+    EXPECT_FALSE(service->startListener([](const Device&) {}));  // still the one listener
+
+    MulticastDto announcement = announced;
+    announcement.fingerprint = QStringLiteral("PEERFP");
+    announcement.alias = QStringLiteral("Peer");
+    announcement.port = peer->port();
+    announcement.allIps = std::nullopt;
+    service->handleDatagram(announcement.toDatagram(), QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !peer->requests().empty(); }));
+    const RegisterDto body = RegisterDto::fromJson(parseJsonObject(peer->requests().at(0).body).value()).value();
+    EXPECT_EQ(body, started);
+    EXPECT_EQ(body.deviceType, DeviceType::desktop);
+    EXPECT_EQ(body.deviceModel, QStringLiteral("Linux"));
+}
+
 TEST_F(MulticastServiceTest, FailedHttpAnswerFallsBackToOneDatagramAnswer) {
     server = OwnServerFacts{40001, false, false};
     failRegistration = true;

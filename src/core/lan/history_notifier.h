@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/db/message_db.h"
+#include "core/db/message_entity_dao.h"
+#include "core/foundation/future.h"
+#include "core/foundation/json_fields.h"
+#include "core/foundation/notifier.h"
+#include "core/foundation/result.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace qm {
+
+// The "timestamp" of a stored history entry: local ISO-8601 text; anything else is a failure
+// recorded in `fields`.
+QDateTime readHistoryTimestamp(JsonFields& fields);
+
+// A stored list of history entries, each text the JSON of one, in stored order; the first text
+// that does not read fails the whole list.
+template <typename Entry>
+Result<std::vector<Entry>> readHistoryEntries(const QStringList& texts) {
+    std::vector<Entry> entries;
+    for (const QString& text : texts) {
+        const Result<OrderedJson> json = parseJsonObject(text.toUtf8());
+        if (!json) return json.error();
+        Result<Entry> entry = Entry::fromJson(*json);
+        if (!entry) return entry.error();
+        entries.push_back(std::move(entry).value());
+    }
+    return entries;
+}
+
+// What the send and the receive history share: the newest entries in memory, newest first, each
+// also a row of the LAN history table, and the removal of an entry. Application thread only.
+template <typename Entry>
+class HistoryNotifier : public Notifier<std::vector<Entry>> {
+public:
+    static constexpr std::size_t kKeptEntries = 200;
+
+    // Drops every entry with the id from the list once its row is deleted; a failed delete
+    // leaves the list as it was. The conversation item is removed by the caller.
+    Future<Status> removeEntry(const QString& id) {
+        auto [future, promise] = Future<Status>::make();
+        MessageDB::removeMessageByMsgId(dao_, id).then(this, [this, id, promise = promise](Status removed) {
+            if (removed) {
+                this->update([&](std::vector<Entry> list) {
+                    std::erase_if(list, [&](const Entry& entry) { return entry.id == id; });
+                    return list;
+                });
+            }
+            promise.set(removed);
+        });
+        return future;
+    }
+
+protected:
+    HistoryNotifier(std::function<bool()> isSaveToHistory, MessageEntityDao dao, std::vector<Entry> stored,
+                    QObject* parent)
+        : Notifier<std::vector<Entry>>(std::move(stored), parent),
+          isSaveToHistory_(std::move(isSaveToHistory)),
+          dao_(dao) {}
+
+    bool isSaveToHistory() const { return isSaveToHistory_(); }
+    const MessageEntityDao& dao() const { return dao_; }
+
+    // Puts `entry` first in the list of this moment, keeping the newest entries only.
+    void prepend(const Entry& entry) {
+        this->update([&](std::vector<Entry> list) {
+            list.insert(list.begin(), entry);
+            if (list.size() > kKeptEntries) list.resize(kKeptEntries);
+            return list;
+        });
+    }
+
+private:
+    std::function<bool()> isSaveToHistory_;
+    MessageEntityDao dao_;
+};
+
+}  // namespace qm
