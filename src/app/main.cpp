@@ -1,4 +1,5 @@
 #include "app/app_container.h"
+#include "app/connections_setup.h"
 #include "app/error_hooks.h"
 #include "app/startup.h"
 #include "app/transfer_screens_setup.h"
@@ -13,6 +14,7 @@
 #include "core/lan/selected_sending_files_notifier.h"
 #include "core/settings/persistence_service.h"
 #include "core/settings/settings_notifier.h"
+#include "ui/connections/connections_home_pages.h"
 #include "ui/shell/home_tab.h"
 #include "ui/shell/pc_home_page.h"
 #include "ui/shell/pc_ui_state.h"
@@ -96,6 +98,15 @@ int main(int argc, char* argv[]) {
     shell.loading.initPendingSendList = [&container](const qm::StepDone& done) {
         container.selectedSendingFiles().initDataFromLocal().then(&container, done);
     };
+    qm::PCHomePage* home = nullptr;
+    qm::ConnectionsSetup connections(
+        container, pcUIState,
+        [&home](QWidget* page, const QString& title) {
+            if (home) home->navigator()->push(page, title);
+            else delete page;
+        },
+        [&window](const QString& title) { window.setWindowTitle(title); });
+    shell.pages = std::make_shared<qm::ConnectionsHomePages>([&connections] { return connections.services(); });
     shell.postInit = [&container, &window](const std::function<void(int)>&) {
         qm::PostInitSteps steps;
         steps.restartServerFromSettings = [&container](const std::function<void(qm::Status)>& done) {
@@ -109,7 +120,7 @@ int main(int argc, char* argv[]) {
         qm::checkAppUpdate(false, {});
         done({});
     };
-    auto* home = new qm::PCHomePage(homeTab, pcUIState, std::move(shell));
+    home = new qm::PCHomePage(homeTab, pcUIState, std::move(shell));
     window.setCentralWidget(home);
     const qm::InstalledTransferScreens transferScreens(container, *home->navigator(), desktop);
     desktop.attach({&container.sleep(), [&settingsNotifier] { return settingsNotifier.state().minimizeToTray; },

@@ -45,7 +45,7 @@ pending() {
   for path in "$@"; do grep -qxF -- "$path" <<<"$rows" || return 1; done
 }
 
-visible_window() { xdotool search --onlyvisible --name '^Quillmoss$' | head -1; }
+visible_window() { xdotool search --onlyvisible --name '^Quillmoss( - .*)?$' | head -1; }
 
 in_home() {
   HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache \
@@ -132,7 +132,7 @@ wait_until "the tray host never showed" xdotool search --name "^panel$"
 start_app '{"pn_minimize_to_tray": true}'
 logged "Failed to init tray" && fail "tray warning although a tray host runs"
 python3 "$here/x11_close.py" "$window"
-wait_until "the window did not hide" bash -c '! xdotool search --onlyvisible --name "^Quillmoss$"'
+wait_until "the window did not hide" bash -c '! xdotool search --onlyvisible --name "^Quillmoss( - .*)?$"'
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended instead of hiding"
 # The panel holds our icon alone, at its right end.
 eval "$(xdotool search --name '^panel$' | head -1 | xargs xdotool getwindowgeometry --shell)"

@@ -246,6 +246,27 @@ void draw(QPainter& p, IconKind kind) {
             p.drawLine(QPointF(5, 12), QPointF(19, 12));
             p.drawPolyline(QPolygonF{{13, 6}, {19, 12}, {13, 18}});
             return;
+        case IconKind::qrScanner:
+            p.drawPolyline(QPolygonF{{3, 8}, {3, 3}, {8, 3}});
+            p.drawPolyline(QPolygonF{{16, 3}, {21, 3}, {21, 8}});
+            p.drawPolyline(QPolygonF{{3, 16}, {3, 21}, {8, 21}});
+            p.drawPolyline(QPolygonF{{21, 16}, {21, 21}, {16, 21}});
+            p.drawLine(QPointF(6, 12), QPointF(18, 12));
+            return;
+        case IconKind::plus:
+            p.drawLine(QPointF(12, 5), QPointF(12, 19));
+            p.drawLine(QPointF(5, 12), QPointF(19, 12));
+            return;
+        case IconKind::questionMark:
+            p.drawEllipse(QPointF(12, 12), 9, 9);
+            p.drawArc(QRectF(9, 6.5, 6, 5.5), 0, 180 * 16);
+            p.drawPolyline(QPolygonF{{15, 9.3}, {12, 12}, {12, 13.8}});
+            p.drawPoint(QPointF(12, 17));
+            return;
+        case IconKind::person:
+            p.drawEllipse(QPointF(12, 8.5), 4, 4);
+            p.drawArc(QRectF(4.5, 14, 15, 12), 0, 180 * 16);
+            return;
     }
 }
 

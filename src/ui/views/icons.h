@@ -45,6 +45,10 @@ enum class IconKind {
     error,
     arrowBack,
     arrowForward,
+    qrScanner,
+    plus,
+    questionMark,
+    person,
 };
 
 // The icon at `size` logical pixels for the given device pixel ratio.

@@ -1,0 +1,104 @@
+#include "app/connections_setup.h"
+
+#include "app/app_container.h"
+#include "core/db/app_database.h"
+#include "core/foundation/logger.h"
+#include "core/i18n/translations.h"
+#include "core/lan/multicast_service.h"
+#include "core/lan/nearby_devices_notifier.h"
+#include "core/lan/network_state_notifier.h"
+#include "core/lan/scan_facade.h"
+#include "core/lan/selected_sending_files_notifier.h"
+#include "core/lan/server_notifier.h"
+#include "core/settings/settings_notifier.h"
+#include "ui/connections/lan_device_list_services.h"
+#include "ui/shell/placeholder_page.h"
+
+#include <QDesktopServices>
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("ConnectionsSetup"));
+
+}  // namespace
+
+ConnectionsSetup::ConnectionsSetup(AppContainer& container, PCUIStateNotifier& pcUIState,
+                                   std::function<void(QWidget*, const QString&)> push,
+                                   std::function<void(const QString&)> setWindowTitle)
+    : container_(container),
+      pcUIState_(pcUIState),
+      push_(std::move(push)),
+      setWindowTitle_(std::move(setWindowTitle)) {}
+
+ConnectionsSetup::~ConnectionsSetup() = default;
+
+void ConnectionsSetup::pushPlaceholder(IconKind icon, std::function<QString()> title) {
+    const QString shown = title();
+    push_(new PlaceholderPage(icon, std::move(title)), shown);
+}
+
+ConnectionsServices ConnectionsSetup::services() {
+    ConnectionsServices services;
+    services.pcUIState = &pcUIState_;
+    services.desktop = true;
+    services.network = &container_.networkState();
+    services.setWindowTitle = setWindowTitle_;
+    services.openUrl = [](const QUrl& page) {
+        if (!QDesktopServices::openUrl(page)) log.warning(QStringLiteral("cannot open ") + page.toString());
+    };
+    services.webSite = QUrl(QString::fromLatin1(kWebSite));
+
+    ConnectionsPages& pages = services.pages;
+    pages.push = push_;
+    pages.openTroubleshoot = [this] { pushPlaceholder(IconKind::questionMark, [] { return t().general.troubleshoot(); }); };
+    pages.openLogin = [this] { pushPlaceholder(IconKind::person, [] { return t().general.login(); }); };
+    services.header.openMine = [this] { pushPlaceholder(IconKind::person, [] { return t().general.mine(); }); };
+    services.header.openLogin = pages.openLogin;
+    services.header.pendingFiles = &container_.selectedSendingFiles();
+    services.header.openPendingFiles = [this] {
+        if (openPendingFiles_) openPendingFiles_();
+        else pushPlaceholder(IconKind::inbox, [] { return t().general.pendingFilesBox(); });
+    };
+
+    const Result<DerivedNotifier<Device>*> self = container_.deviceFullInfo();
+    const Result<ServerNotifier*> server = container_.server();
+    const Result<MulticastService*> multicast = container_.multicast();
+    const Result<NearbyDevicesNotifier*> nearby = container_.nearbyDevices();
+    const Result<SettingsNotifier*> settings = container_.settings();
+    if (!self || !server || !multicast || !nearby || !settings) {
+        log.warning(QStringLiteral("the LAN layer is not available; the connections list stays empty"));
+        return services;
+    }
+    if (const Result<DerivedNotifier<bool>*> animations = container_.animation(); animations) {
+        services.animations = animations.value();
+    }
+    services.self = self.value();
+    services.server = server.value();
+    services.nearby = nearby.value();
+    MulticastService* service = multicast.value();
+    services.isConnect = [service](const Device& device, std::function<void(bool)> done) {
+        service->isConnect(device, true, std::move(done));
+    };
+    services.connect = connectThrough(*service);
+    if (!scan_) {
+        SettingsNotifier* settingsNotifier = settings.value();
+        NetworkStateNotifier* network = &container_.networkState();
+        scan_ = std::make_unique<ScanFacade>(
+            *nearby.value(), [settingsNotifier] { return settingsNotifier->state(); },
+            [network] { return network->state().localIps; });
+    }
+    services.startSmartScan = [scan = scan_.get()] { scan->startSmartScan(); };
+    if (!deviceList_) {
+        LanDeviceListServices::Parts parts;
+        parts.nearby = nearby.value();
+        parts.multicast = service;
+        parts.self = self.value();
+        parts.database = &DatabaseHolder::get();
+        deviceList_ = std::make_unique<LanDeviceListServices>(std::move(parts));
+    }
+    services.deviceList = deviceList_.get();
+    return services;
+}
+
+}  // namespace qm

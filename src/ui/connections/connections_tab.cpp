@@ -1,0 +1,396 @@
+#include "ui/connections/connections_tab.h"
+
+#include "core/cloud/cloud_message_store.h"
+#include "core/foundation/logger.h"
+#include "core/i18n/translation_provider.h"
+#include "core/i18n/translations.h"
+#include "ui/connections/home_menus.h"
+#include "ui/connections/lan_device_list.h"
+#include "ui/connections/pull_to_refresh_list.h"
+#include "ui/views/device_list_item.h"
+#include "ui/views/motion.h"
+#include "ui/views/responsive.h"
+#include "ui/views/text_style.h"
+#include "ui/views/theme_colors.h"
+#include "ui/views/toast.h"
+
+#include <QApplication>
+#include <QHideEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("ConnectionsTab"));
+
+constexpr int kGap = 24;
+constexpr int kTileMargin = 8;
+constexpr int kTabletIndent = 16;
+constexpr int kBusyRetryMs = 200;
+
+QLabel* helpText(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    setTextStyle(label, 13, QFont::Normal, QColor(Qt::gray));
+    return label;
+}
+
+}  // namespace
+
+// One pass over the known devices, one probe at a time.
+struct ConnectionsTab::Probe {
+    std::vector<Device> devices;
+    size_t next = 0;
+};
+
+ConnectionsTab::ConnectionsTab(ConnectionsServices services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)), list_(new PullToRefreshList(this)) {
+    setObjectName(QStringLiteral("connectionsTab"));
+    if (!services_.header.user) services_.header.user = services_.user;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(list_, 1);
+
+    auto* body = list_->column();
+    sections_ = new QWidget;
+    body->addWidget(sections_);
+    body->addSpacing(kGap);
+    std::vector<QWidget*> tips{helpText(t().sendTab.help())};
+    if (!services_.desktop) tips.push_back(helpText(t().sendTab.shareIntentInfo()));
+    const bool animate = services_.animations ? services_.animations->state() : true;
+    slideshow_ = new OpacitySlideshow(tips, std::chrono::milliseconds(6000), std::chrono::milliseconds(300), animate);
+    body->addWidget(slideshow_);
+    body->addSpacing(kGap);
+    body->addStretch(1);
+    if (services_.animations) {
+        services_.animations->watch(this, [this](bool running) { slideshow_->setRunning(running); });
+    }
+    connect(list_, &PullToRefreshList::refreshRequested, this, &ConnectionsTab::runRefresh);
+
+    rebuildTimer_.setSingleShot(true);
+    rebuildTimer_.setInterval(0);
+    connect(&rebuildTimer_, &QTimer::timeout, this, &ConnectionsTab::rebuild);
+    const auto later = [this] { scheduleRebuild(); };
+    if (services_.nearby) connect(services_.nearby, &NotifierSignals::changed, this, later);
+    if (services_.pcUIState) connect(services_.pcUIState, &NotifierSignals::changed, this, later);
+    if (services_.self) connect(services_.self, &NotifierSignals::changed, this, later);
+    if (services_.user) connect(services_.user, &NotifierSignals::changed, this, later);
+    if (services_.cloudDevices) connect(services_.cloudDevices, &NotifierSignals::changed, this, later);
+    if (services_.timelines) connect(services_.timelines, &NotifierSignals::changed, this, later);
+    if (services_.drives.changes) connect(services_.drives.changes, &NotifierSignals::changed, this, later);
+    (void)Translations::of(this, [this, tips](const Strings&) {
+        tips[0]->setProperty("text", t().sendTab.help());
+        if (tips.size() > 1) tips[1]->setProperty("text", t().sendTab.shareIntentInfo());
+        list_->retranslate();
+        scheduleRebuild();
+    });
+    create();
+    rebuild();
+}
+
+ConnectionsTab::~ConnectionsTab() = default;
+
+// What the tab does each time it is made: the menu list, the header and the status text anew;
+// the start step follows the first frame.
+void ConnectionsTab::create() {
+    mainMenus_ = services_.desktop ? HomeMenus::desktopMenus() : HomeMenus::mobileMenus();
+    statusText_ = t().general.searchNearbyDevices();
+    list_->setStatusText(statusText_);
+    PCHomeHeader* header = getHomeHeader(
+        mainMenus_, [this](const QString& text) { onMenuSelected(text); }, [this] { refresh(); },
+        [this] { showDeviceQrDialog(); }, services_.header);
+    header->setParent(this);
+    if (header_) {
+        delete layout()->replaceWidget(header_, header);
+        header_->deleteLater();
+    } else {
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, header);
+    }
+    header_ = header;
+    startPending_ = true;
+}
+
+void ConnectionsTab::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!startPending_) return;
+    startPending_ = false;
+    QTimer::singleShot(0, this, &ConnectionsTab::runStartStep);
+}
+
+void ConnectionsTab::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Another tab took the place: coming back makes the tab anew. A hidden window keeps it.
+    if (!event->spontaneous() && window() != this && !isVisibleTo(window())) create();
+}
+
+void ConnectionsTab::runStartStep() {
+    if (services_.user) services_.user->refreshState();
+    if (services_.setClipboardListener) services_.setClipboardListener();
+    if (services_.startSmartScan) services_.startSmartScan();
+    emit startStepFinished();
+}
+
+void ConnectionsTab::refresh() { list_->refresh(); }
+
+void ConnectionsTab::runRefresh() {
+    if (refreshing_) return;
+    refreshing_ = true;
+    if (services_.user) services_.user->refreshState();
+    if (signedIn() && services_.drives.fetchPanList) services_.drives.fetchPanList();
+    const QPointer<ConnectionsTab> guard(this);
+    const auto probeDevices = [this, guard] {
+        if (!guard) return;
+        if (services_.fetchUserConfig) services_.fetchUserConfig();
+        if (!services_.nearby) {
+            endRefresh({});
+            return;
+        }
+        services_.nearby->clearFoundDevices();
+        if (services_.startSmartScan) services_.startSmartScan();
+        auto probe = std::make_shared<Probe>();
+        for (const auto& [key, device] : services_.nearby->state().devices) probe->devices.push_back(device);
+        probeNext(std::move(probe));
+    };
+    if (services_.cloudDevices) {
+        services_.cloudDevices->fetchUserDevices([this, guard, probeDevices](const Status& fetched) {
+            if (!guard) return;
+            if (!fetched.ok()) {
+                endRefresh(fetched);
+                return;
+            }
+            probeDevices();
+        });
+    } else {
+        probeDevices();
+    }
+}
+
+void ConnectionsTab::probeNext(std::shared_ptr<Probe> probe) {
+    if (probe->next >= probe->devices.size() || !services_.isConnect) {
+        endRefresh({});
+        return;
+    }
+    const Device device = probe->devices[probe->next++];
+    setStatusText(t().general.connectingDevice() + QStringLiteral("：") + device.alias);
+    const QPointer<ConnectionsTab> guard(this);
+    services_.isConnect(device, [this, guard, probe, device](bool reachable) {
+        if (!guard) return;
+        if (reachable) {
+            if (const Status registered = services_.nearby->registerDevice(device); !registered.ok()) {
+                endRefresh(registered);
+                return;
+            }
+        }
+        probeNext(probe);
+    });
+}
+
+void ConnectionsTab::endRefresh(const Status& outcome) {
+    if (!outcome.ok()) log.warning(QStringLiteral("refresh ended early"), outcome.error().message);
+    refreshing_ = false;
+    // The indicator closes also after a failed step, so the list can be pulled again.
+    list_->finishRefresh();
+    emit refreshFinished(outcome);
+}
+
+void ConnectionsTab::setStatusText(const QString& text) {
+    statusText_ = text;
+    list_->setStatusText(text);
+}
+
+bool ConnectionsTab::signedIn() const { return services_.user && services_.user->isLogined(); }
+
+bool ConnectionsTab::isTablet() const { return !services_.desktop && sizingForWidth(window()->width()).isWide; }
+
+std::optional<QColor> ConnectionsTab::highlightWhen(bool selected) const {
+    if (!services_.desktop || !selected) return std::nullopt;
+    return QColor::fromRgba(themeColors(this).dark ? kDarkHighlight : kLightHighlight);
+}
+
+void ConnectionsTab::scheduleRebuild() { rebuildTimer_.start(0); }
+
+void ConnectionsTab::rebuild() {
+    // A tile's menu or a dialog is open: its tile must live on until it closes.
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) {
+        rebuildTimer_.start(kBusyRetryMs);
+        return;
+    }
+    auto* next = new QWidget;
+    auto* column = new QVBoxLayout(next);
+    const int indent = kTileMargin + (isTablet() ? kTabletIndent : 0);
+    column->setContentsMargins(indent, 0, indent, 0);
+    column->setSpacing(6);
+    buildOwnDevices(column);
+    buildDrives(column);
+    buildLan(column);
+    delete list_->column()->replaceWidget(sections_, next);
+    delete sections_;
+    sections_ = next;
+
+    if (services_.desktop && services_.self && services_.setWindowTitle) {
+        services_.setWindowTitle(t().general.windowTitle(services_.self->state().alias));
+    }
+}
+
+void ConnectionsTab::addTitle(QVBoxLayout* column, const QString& text) {
+    auto* title = new QLabel(text);
+    title->setObjectName(QStringLiteral("sectionTitle"));
+    setTextStyle(title, 14, QFont::DemiBold, themeColors(this).muted);
+    title->setContentsMargins(4, 12, 4, 2);
+    column->addWidget(title);
+}
+
+void ConnectionsTab::addTile(QVBoxLayout* column, QWidget* tile) { column->addWidget(tile); }
+
+void ConnectionsTab::buildOwnDevices(QVBoxLayout* column) {
+    if (!signedIn()) return;
+    addTitle(column, t().general.myDevices());
+    const PCUIState selection = services_.pcUIState ? services_.pcUIState->state() : PCUIState{};
+    CloudDeviceList* cloud = services_.cloudDevices;
+    const Device self = services_.self ? services_.self->state() : Device{};
+    if (services_.pages.fileHelperTile) {
+        const QString line = cloud ? cloud->getFirstMsgInfo(QStringLiteral("all")).value_or(QString()) : QString();
+        addTile(column, services_.pages.fileHelperTile(highlightWhen(selection.isFileHelperSelected), line, [this, self] {
+            if (services_.desktop) {
+                if (services_.pcUIState) services_.pcUIState->selectFileHelper();
+            } else if (services_.pages.fileHelperPage) {
+                openPage(services_.pages.fileHelperPage(self, true), t().general.myDevices());
+            }
+        }));
+    }
+    if (!cloud || !services_.deviceList) return;
+    for (const QString& did : cloud->deviceIds()) {
+        const std::optional<Device> device = cloud->getParcelnetDevice(did);
+        if (!device) continue;
+        const QString key = generateConversationKey(self.did.value_or(QString()), did);
+        const bool selected = selection.currentChatDevice == device;
+        addTile(column, new DeviceListItem(
+                            *device,
+                            [this, device = *device, key] {
+                                if (services_.desktop) {
+                                    if (services_.pcUIState) services_.pcUIState->setCurrentChatDevice(device);
+                                    services_.cloudDevices->refreshCloudMsgList(key, [](const Status& pulled) {
+                                        if (!pulled.ok()) log.warning(QStringLiteral("cannot pull the conversation"), pulled.error().message);
+                                    });
+                                } else if (services_.pages.fileHelperPage) {
+                                    openPage(services_.pages.fileHelperPage(device, false), device.alias);
+                                }
+                            },
+                            highlightWhen(selected), cloud->getFirstMsgInfo(key), *services_.deviceList));
+    }
+}
+
+void ConnectionsTab::buildDrives(QVBoxLayout* column) {
+    const DriveSection& section = services_.drives;
+    if (!section.drives || !section.makeTile) return;
+    const std::vector<UserPanInfoRef> drives = section.drives();
+    if (drives.empty()) return;
+    addTitle(column, t().general.myCloudDrives());
+    const UserPanInfoRef selected = services_.pcUIState ? services_.pcUIState->state().userPanInfo : nullptr;
+    for (const UserPanInfoRef& drive : drives) addTile(column, section.makeTile(drive, highlightWhen(drive == selected)));
+}
+
+void ConnectionsTab::buildLan(QVBoxLayout* column) {
+    lanDevices_.clear();
+    if (!services_.nearby || !services_.deviceList) return;
+    const bool ownDevicesShown = signedIn() && services_.cloudDevices;
+    LanListContext context;
+    if (ownDevicesShown) {
+        context.isOwnCloudDevice = [cloud = services_.cloudDevices](const QString& did) { return cloud->hasCloudDevice(did); };
+    }
+    const LanTimelines* timelines = services_.timelines;
+    if (timelines) {
+        context.newestMessageTime = [timelines](const Device& device) -> std::optional<QDateTime> {
+            const std::optional<TimelineHead> newest = timelines->newestMessage(timelineKey(device));
+            return newest ? std::optional<QDateTime>(newest->timestamp) : std::nullopt;
+        };
+    }
+    lanDevices_ = buildLanDeviceList(services_.nearby->state(), context);
+    if (lanDevices_.empty()) return;
+    addTitle(column, t().general.externalDevices());
+    const PCUIState selection = services_.pcUIState ? services_.pcUIState->state() : PCUIState{};
+    for (const Device& device : lanDevices_) {
+        const std::optional<TimelineHead> newest = timelines ? timelines->newestMessage(timelineKey(device)) : std::nullopt;
+        const QString line = newest ? newest->description : t().general.noMessages();
+        auto* item = new DeviceListItem(
+            device,
+            [this, device] {
+                if (services_.desktop) {
+                    if (services_.pcUIState) services_.pcUIState->setCurrentChatDevice(device);
+                } else if (services_.pages.localChatPage) {
+                    openPage(services_.pages.localChatPage(device), device.alias);
+                }
+            },
+            highlightWhen(selection.currentChatDevice == device), line, *services_.deviceList);
+        item->setObjectName(QStringLiteral("lanDevice"));
+        addTile(column, item);
+    }
+}
+
+QList<DeviceListItem*> ConnectionsTab::lanItems() const {
+    return sections_->findChildren<DeviceListItem*>(QStringLiteral("lanDevice"));
+}
+
+void ConnectionsTab::openPage(QWidget* page, const QString& title) {
+    if (services_.pages.push) services_.pages.push(page, title);
+    else delete page;
+}
+
+void ConnectionsTab::openWebPage(const QString& path) {
+    if (!services_.openUrl || services_.webSite.isEmpty()) return;
+    QUrl page = services_.webSite;
+    page.setPath(path);
+    services_.openUrl(page);
+}
+
+void ConnectionsTab::onMenuSelected(const QString& text) {
+    const std::optional<HomeMenu> entry = HomeMenus::fromText(text);
+    if (!entry) return;
+    switch (*entry) {
+        case HomeMenu::scan:
+            // This system has no camera facility to read a code with.
+            log.info(QStringLiteral("scanning a connection code is not available here"));
+            return;
+        case HomeMenu::input: showInputConnectDialog(); return;
+        case HomeMenu::qa:
+            if (services_.pages.openTroubleshoot) services_.pages.openTroubleshoot();
+            return;
+        case HomeMenu::help: openWebPage(QStringLiteral("/about.html")); return;
+        case HomeMenu::download: openWebPage(QStringLiteral("/download.html")); return;
+        case HomeMenu::addCloudPan:
+            if (!signedIn()) {
+                showToast(this, t().general.addCloudPan());
+                if (services_.pages.openLogin) services_.pages.openLogin();
+            } else if (services_.pages.openDriveEditor) {
+                services_.pages.openDriveEditor();
+            }
+            return;
+    }
+}
+
+void ConnectionsTab::showInputConnectDialog() {
+    if (!services_.self || !services_.connect) return;
+    auto* dialog = new InputConnectDialog(*services_.self, services_.connect, this);
+    dialog->setObjectName(QStringLiteral("inputConnectDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void ConnectionsTab::showDeviceQrDialog() {
+    if (!services_.self || !services_.server || !services_.network) return;
+    auto* dialog = new DeviceQRDialog(*services_.self, *services_.server, *services_.network, this);
+    dialog->setObjectName(QStringLiteral("deviceQrDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Tapping outside closes it: not modal, and it goes when it loses the focus.
+    dialog->setWindowFlag(Qt::Popup);
+    dialog->adjustSize();
+    const QRect frame = window()->geometry();
+    dialog->move(frame.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+    dialog->show();
+}
+
+}  // namespace qm

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/foundation/result.h"
+#include "core/lan/device.h"
+#include "ui/connections/connections_services.h"
+
+#include <QList>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace qm {
+
+class DeviceListItem;
+class OpacitySlideshow;
+class PullToRefreshList;
+
+// The list of everything the user can send to or open: the own devices with the file helper
+// (signed in only), the cloud drives and the devices seen on the LAN, under the home header,
+// with pull-to-refresh that checks the account and the reachability of every known LAN device.
+class ConnectionsTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit ConnectionsTab(ConnectionsServices services, QWidget* parent = nullptr);
+    ~ConnectionsTab() override;
+
+    // Selected-tile colours of the desktop list.
+    static constexpr QRgb kLightHighlight = 0xFFC9C9C9u;
+    static constexpr QRgb kDarkHighlight = 0xFF292929u;
+
+    // The header menu's action for the chosen entry text.
+    void onMenuSelected(const QString& text);
+    // The manual-connection dialog; tapping outside does not close it.
+    void showInputConnectDialog();
+    // This device's connection code; tapping outside closes it.
+    void showDeviceQrDialog();
+    // Starts the refresh with its indicator shown, as the header's refresh button does.
+    void refresh();
+
+    const QStringList& mainMenus() const { return mainMenus_; }
+    PCHomeHeader* header() const { return header_; }
+    PullToRefreshList* list() const { return list_; }
+    // The LAN section as last built, and its tiles.
+    const std::vector<Device>& lanDevices() const { return lanDevices_; }
+    QList<DeviceListItem*> lanItems() const;
+    QString statusText() const { return statusText_; }
+    bool refreshing() const { return refreshing_; }
+
+signals:
+    void startStepFinished();
+    void refreshFinished(const qm::Status& outcome);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    struct Probe;
+
+    void create();
+    void runStartStep();
+    void runRefresh();
+    void probeNext(std::shared_ptr<Probe> probe);
+    void endRefresh(const Status& outcome);
+    void setStatusText(const QString& text);
+    void scheduleRebuild();
+    void rebuild();
+    void buildOwnDevices(QVBoxLayout* column);
+    void buildDrives(QVBoxLayout* column);
+    void buildLan(QVBoxLayout* column);
+    void addTitle(QVBoxLayout* column, const QString& text);
+    void addTile(QVBoxLayout* column, QWidget* tile);
+    std::optional<QColor> highlightWhen(bool selected) const;
+    bool signedIn() const;
+    bool isTablet() const;
+    void openPage(QWidget* page, const QString& title);
+    void openWebPage(const QString& path);
+
+    ConnectionsServices services_;
+    QStringList mainMenus_;
+    PCHomeHeader* header_ = nullptr;
+    PullToRefreshList* list_;
+    QWidget* sections_ = nullptr;
+    OpacitySlideshow* slideshow_ = nullptr;
+    QString statusText_;
+    std::vector<Device> lanDevices_;
+    QTimer rebuildTimer_;
+    bool startPending_ = true;
+    bool refreshing_ = false;
+};
+
+}  // namespace qm

@@ -1,0 +1,313 @@
+// The connections tab over a real container: the LAN list, the refresh that probes every known
+// device against loopback servers, the start step, the header menu's actions and the dialogs.
+#include "ui/connections/connections_tab.h"
+
+#include "connections_fixture.h"
+#include "core/cloud/cloud_message_store.h"
+#include "support/test_http_server.h"
+#include "ui/connections/pull_to_refresh_list.h"
+#include "ui/views/device_list_item.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QStackedWidget>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+using test::ConnectionsFixture;
+
+// A loopback peer that answers the reachability probe.
+std::unique_ptr<test::TestHttpServer> answeringPeer() {
+    return std::make_unique<test::TestHttpServer>(test::TestHttpServer::Options{}, [](const test::TestHttpServer::Request&) {
+        return test::TestHttpServer::Response{200, "application/json", R"({"is-connect":true})"};
+    });
+}
+
+// A loopback port nobody listens on.
+int closedPort() {
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost));
+    return probe.serverPort();
+}
+
+QStringList aliases(const std::vector<Device>& devices) {
+    QStringList shown;
+    for (const Device& d : devices) shown << d.alias + (d.state == 1 ? QStringLiteral("+") : QStringLiteral("-"));
+    return shown;
+}
+
+QString toastText(const QWidget& widget) {
+    const auto* toast = widget.window()->findChild<QLabel*>(QStringLiteral("toast"));
+    return toast ? toast->text() : QString();
+}
+
+class ConnectionsTabTest : public ConnectionsFixture {
+protected:
+    void settle() { test::processEventsUntil([] { return false; }, 30); }
+};
+
+TEST_F(ConnectionsTabTest, ListsNearbyDevicesOnlineFirstWithTheirNewestMessage) {
+    test::FakeTimelines timelines;
+    ConnectionsServices s = services();
+    s.timelines = &timelines;
+    ConnectionsTab tab(s);
+    tab.resize(320, 600);
+    tab.show();
+    settle();
+    EXPECT_TRUE(tab.lanDevices().empty());
+    EXPECT_TRUE(tab.findChildren<QLabel*>(QStringLiteral("sectionTitle")).isEmpty());  // no empty section titles
+
+    ASSERT_TRUE(nearby()->registerDevice(peer(QStringLiteral("Laptop"), QStringLiteral("d1"))).ok());
+    ASSERT_TRUE(nearby()->registerDevice(peer(QStringLiteral("Phone"), QStringLiteral("d2"))).ok());
+    timelines.set(QStringLiteral("d2"), QDateTime::currentDateTime(), QStringLiteral("hello"));
+    settle();
+    EXPECT_EQ(aliases(tab.lanDevices()), (QStringList{QStringLiteral("Phone+"), QStringLiteral("Laptop+")}));
+    ASSERT_EQ(tab.lanItems().size(), 2);
+    const auto titles = tab.findChildren<QLabel*>(QStringLiteral("sectionTitle"));
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_EQ(titles.front()->text(), QStringLiteral("External Devices"));
+    EXPECT_EQ(windowTitle, QStringLiteral("Quillmoss - ") + container_->deviceFullInfo().value()->state().alias);
+
+    // A tap selects the device for the pane and highlights its tile.
+    tab.lanItems().front()->setFocus();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(tab.lanItems().front(), &press);
+    QApplication::sendEvent(tab.lanItems().front(), &release);
+    ASSERT_TRUE(pcUIState.state().currentChatDevice.has_value());
+    EXPECT_EQ(pcUIState.state().currentChatDevice->alias, QStringLiteral("Phone"));
+    EXPECT_FALSE(pcUIState.state().isFileHelperSelected);
+    settle();
+    EXPECT_TRUE(tab.lanItems().front()->hasShadow());
+    EXPECT_EQ(tab.lanItems().front()->backgroundColor(), QColor::fromRgba(ConnectionsTab::kLightHighlight));
+}
+
+TEST_F(ConnectionsTabTest, RefreshProbesEveryKnownDeviceAndShowsWhoIsOnline) {
+    const auto reachable = answeringPeer();
+    ASSERT_TRUE(reachable->listening());
+    const int gone = closedPort();
+    ASSERT_TRUE(nearby()->registerDevice(peer(QStringLiteral("Gone"), QStringLiteral("g"), gone)).ok());
+    ASSERT_TRUE(nearby()->registerDevice(peer(QStringLiteral("Here"), QStringLiteral("h"), reachable->port())).ok());
+
+    test::FakeUser user;
+    ConnectionsServices s = services();
+    s.user = &user;
+    int configFetches = 0;
+    s.fetchUserConfig = [&configFetches] { ++configFetches; };
+    ConnectionsTab tab(s);
+    bool started = false;
+    QObject::connect(&tab, &ConnectionsTab::startStepFinished, &tab, [&started] { started = true; });
+    tab.show();
+    ASSERT_TRUE(test::processEventsUntil([&] { return started; }));
+    EXPECT_EQ(aliases(tab.lanDevices()), (QStringList{QStringLiteral("Gone+"), QStringLiteral("Here+")}));
+    const int scansBefore = scans;
+
+    QStringList statusTexts;
+    QObject::connect(tab.list(), &PullToRefreshList::refreshRequested, &tab, [] {});
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &tab, [&] {
+        if (tab.list()->phase() == PullToRefreshList::Phase::running && !statusTexts.contains(tab.list()->indicatorText()))
+            statusTexts << tab.list()->indicatorText();
+    });
+    watch.start(1);
+    std::optional<Status> outcome;
+    QObject::connect(&tab, &ConnectionsTab::refreshFinished, &tab, [&outcome](const Status& s) { outcome = s; });
+    tab.header()->refreshButton()->click();
+    ASSERT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }, 10000));
+    watch.stop();
+    settle();
+
+    EXPECT_TRUE(outcome->ok());
+    EXPECT_EQ(scans, scansBefore + 1);
+    EXPECT_EQ(configFetches, 1);
+    EXPECT_GE(user.refreshes, 2);  // the start step and the refresh
+    EXPECT_TRUE(statusTexts.contains(QStringLiteral("Connecting：Gone"))) << statusTexts.join(u'|').toStdString();
+    EXPECT_TRUE(statusTexts.contains(QStringLiteral("Connecting：Here"))) << statusTexts.join(u'|').toStdString();
+    EXPECT_EQ(tab.statusText(), QStringLiteral("Connecting：Here"));  // kept after the refresh
+    EXPECT_EQ(aliases(tab.lanDevices()), (QStringList{QStringLiteral("Here+"), QStringLiteral("Gone-")}));
+    EXPECT_EQ(tab.list()->phase(), PullToRefreshList::Phase::finished);
+    EXPECT_EQ(tab.list()->indicatorText(), QStringLiteral("Search complete"));
+    EXPECT_TRUE(tab.list()->lastRefreshText().startsWith(QStringLiteral("Recent: ")));
+    EXPECT_GE(reachable->requests().size(), 1u);
+    EXPECT_EQ(reachable->requests().back().target, QByteArray("/api/parcelnet/v2/is-connect"));
+}
+
+TEST_F(ConnectionsTabTest, PullingPastTheTopStartsARefreshAndAShortPullDoesNot) {
+    ConnectionsTab tab(services());
+    tab.show();
+    settle();
+    PullToRefreshList& list = *tab.list();
+    std::optional<Status> outcome;
+    QObject::connect(&tab, &ConnectionsTab::refreshFinished, &tab, [&outcome](const Status& s) { outcome = s; });
+
+    list.pullBy(30);
+    EXPECT_EQ(list.phase(), PullToRefreshList::Phase::pulling);
+    EXPECT_EQ(list.indicatorText(), QStringLiteral("Pull down to search devices"));
+    list.releasePull();
+    EXPECT_EQ(list.phase(), PullToRefreshList::Phase::idle);
+    EXPECT_FALSE(outcome.has_value());
+
+    list.pullBy(PullToRefreshList::kArmDistance);
+    EXPECT_EQ(list.phase(), PullToRefreshList::Phase::armed);
+    EXPECT_EQ(list.indicatorText(), QStringLiteral("Release to start"));
+    list.releasePull();
+    ASSERT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }));
+    EXPECT_TRUE(outcome->ok());
+}
+
+TEST_F(ConnectionsTabTest, AFailingStepEndsTheRefreshBeforeTheProbes) {
+    test::FakeUser user;
+    test::FakeCloudDevices cloud;
+    cloud.fetchOutcome = Status(Error{QStringLiteral("backend unreachable")});
+    ConnectionsServices s = services();
+    s.user = &user;
+    s.cloudDevices = &cloud;
+    ConnectionsTab tab(s);
+    bool started = false;
+    QObject::connect(&tab, &ConnectionsTab::startStepFinished, &tab, [&started] { started = true; });
+    tab.show();
+    ASSERT_TRUE(test::processEventsUntil([&] { return started; }));
+    const int scansBefore = scans;
+    std::optional<Status> outcome;
+    QObject::connect(&tab, &ConnectionsTab::refreshFinished, &tab, [&outcome](const Status& st) { outcome = st; });
+    tab.refresh();
+    ASSERT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }));
+    EXPECT_FALSE(outcome->ok());
+    EXPECT_EQ(cloud.fetches, 1);
+    EXPECT_EQ(scans, scansBefore);  // the probe step did not run
+    EXPECT_EQ(tab.list()->phase(), PullToRefreshList::Phase::finished);
+}
+
+TEST_F(ConnectionsTabTest, StartStepRunsAfterTheFirstFrameAndAgainWhenTheTabIsMadeAgain) {
+    test::FakeUser user;
+    ConnectionsServices s = services();
+    s.user = &user;
+    QStackedWidget pages;
+    auto* tab = new ConnectionsTab(s);
+    auto* other = new QWidget;
+    pages.addWidget(tab);
+    pages.addWidget(other);
+    int starts = 0;
+    QObject::connect(tab, &ConnectionsTab::startStepFinished, tab, [&starts] { ++starts; });
+    EXPECT_EQ(scans, 0);  // nothing before the first frame
+
+    pages.show();
+    ASSERT_TRUE(test::processEventsUntil([&] { return starts == 1; }));
+    EXPECT_EQ(user.refreshes, 1);
+    EXPECT_EQ(clipboardListeners, 1);
+    EXPECT_EQ(scans, 1);
+    EXPECT_EQ(tab->statusText(), QStringLiteral("Searching nearby devices..."));
+
+    pages.setCurrentWidget(other);
+    settle();
+    EXPECT_EQ(starts, 1);
+    pages.setCurrentWidget(tab);
+    ASSERT_TRUE(test::processEventsUntil([&] { return starts == 2; }));
+    EXPECT_EQ(scans, 2);
+    EXPECT_EQ(clipboardListeners, 2);
+
+    // Hiding the whole window (to the tray) is no new tab.
+    pages.hide();
+    pages.show();
+    settle();
+    EXPECT_EQ(starts, 2);
+}
+
+TEST_F(ConnectionsTabTest, SignedInOwnDevicesAreListedOnceInTheirSection) {
+    test::FakeUser user;
+    test::FakeCloudDevices cloud;
+    const Device own = peer(QStringLiteral("My Laptop"), QStringLiteral("own-1"));
+    cloud.add(own);
+    const QString self = container_->deviceFullInfo().value()->state().did.value_or(QString());
+    cloud.previews[generateConversationKey(self, QStringLiteral("own-1"))] = QStringLiteral("Upload 2 files");
+    ASSERT_TRUE(nearby()->registerDevice(own).ok());
+    ASSERT_TRUE(nearby()->registerDevice(peer(QStringLiteral("Guest"), QStringLiteral("guest"))).ok());
+
+    ConnectionsServices s = services();
+    s.user = &user;
+    s.cloudDevices = &cloud;
+    QStringList fileHelperLines;
+    s.pages.fileHelperTile = [&fileHelperLines](std::optional<QColor>, const QString& line, std::function<void()>) {
+        fileHelperLines << line;
+        return new QLabel(QStringLiteral("file helper"));
+    };
+    ConnectionsTab tab(s);
+    tab.show();
+    settle();
+
+    // Signed out: no own-devices section, the own device is a LAN device like any other.
+    EXPECT_TRUE(fileHelperLines.isEmpty());
+    EXPECT_EQ(aliases(tab.lanDevices()), (QStringList{QStringLiteral("My Laptop+"), QStringLiteral("Guest+")}));
+    EXPECT_EQ(tab.findChildren<DeviceListItem*>().size(), 2);
+
+    user.signIn(QStringLiteral("Ada"), 7);
+    settle();
+    EXPECT_FALSE(fileHelperLines.isEmpty());
+    EXPECT_EQ(aliases(tab.lanDevices()), QStringList{QStringLiteral("Guest+")});
+    const auto items = tab.findChildren<DeviceListItem*>();
+    ASSERT_EQ(items.size(), 2);  // the own device once, and the guest
+    QStringList titles;
+    for (const QLabel* title : tab.findChildren<QLabel*>(QStringLiteral("sectionTitle"))) titles << title->text();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("My Devices"), QStringLiteral("External Devices")}));
+}
+
+TEST_F(ConnectionsTabTest, MenuActionsOpenTheirTargets) {
+    test::FakeUser user;
+    ConnectionsServices s = services();
+    s.user = &user;
+    ConnectionsTab tab(s);
+    tab.show();
+    settle();
+    EXPECT_EQ(tab.mainMenus().size(), 5);
+
+    tab.onMenuSelected(QStringLiteral("Instructions"));
+    tab.onMenuSelected(QStringLiteral("Download Clients"));
+    tab.onMenuSelected(QStringLiteral("Troubleshoot"));
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("https://example.test/about.html"),
+                                   QStringLiteral("https://example.test/download.html"), QStringLiteral("troubleshoot")}));
+
+    // Signed out, adding a drive asks to sign in first and opens no editor.
+    opened.clear();
+    tab.onMenuSelected(QStringLiteral("Add cloud drive, please login first"));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("login")});
+    EXPECT_EQ(toastText(tab), QStringLiteral("Add cloud drive, please login first"));
+    user.signIn(QStringLiteral("Ada"), 7);
+    opened.clear();
+    tab.onMenuSelected(QStringLiteral("Add cloud drive, please login first"));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("driveEditor")});
+
+    // An unknown text does nothing.
+    opened.clear();
+    tab.onMenuSelected(QStringLiteral("Nothing"));
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(ConnectionsTabTest, ManualConnectionAndQrCodeOpenTheirDialogs) {
+    ConnectionsTab tab(services());
+    tab.show();
+    settle();
+
+    tab.onMenuSelected(QStringLiteral("Manual Connect"));
+    auto* input = tab.findChild<InputConnectDialog*>(QStringLiteral("inputConnectDialog"));
+    ASSERT_NE(input, nullptr);
+    EXPECT_TRUE(input->isVisible());
+    EXPECT_TRUE(input->isModal());
+    input->reject();
+    settle();
+
+    tab.header()->qrButton()->click();
+    auto* qr = tab.findChild<DeviceQRDialog*>(QStringLiteral("deviceQrDialog"));
+    ASSERT_NE(qr, nullptr);
+    EXPECT_TRUE(qr->isVisible());
+    EXPECT_TRUE(qr->windowFlags().testFlag(Qt::Popup));  // a tap outside closes it
+    qr->close();
+}
+
+}  // namespace
+}  // namespace qm

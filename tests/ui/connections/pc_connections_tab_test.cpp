@@ -1,0 +1,108 @@
+// The desktop connections tab: the list column and the pane that follows the desktop selection.
+#include "ui/connections/pc_connections_tab.h"
+
+#include "connections_fixture.h"
+#include "ui/connections/connections_tab.h"
+#include "ui/shell/placeholder_page.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace qm {
+
+// The drive list's records are not part of this build; a drive only needs to be a record.
+struct UserPanInfo {
+    QString name;
+};
+
+namespace {
+
+using Kind = PCConnectionsTab::PaneKind;
+
+class PCConnectionsTabTest : public test::ConnectionsFixture {
+protected:
+    void settle() { test::processEventsUntil([] { return false; }, 30); }
+};
+
+TEST_F(PCConnectionsTabTest, ListColumnBesideAPaneThatFollowsTheSelection) {
+    ConnectionsServices s = services();
+    QStringList made;
+    s.pages.localChatPage = [&made](const Device& device) {
+        made << QStringLiteral("chat ") + device.alias;
+        return new QLabel(device.alias);
+    };
+    s.pages.panManagerPage = [&made](const UserPanInfoRef& drive) {
+        made << QStringLiteral("drive ") + drive->name;
+        return new QLabel(drive->name);
+    };
+    s.pages.fileHelperPage = [&made](const Device& device, bool allDevices) {
+        made << QStringLiteral("helper %1 %2").arg(device.alias, allDevices ? u"all" : u"one");
+        return new QLabel(device.alias);
+    };
+    PCConnectionsTab tab(s);
+    tab.resize(900, 600);
+    tab.show();
+    settle();
+    EXPECT_EQ(tab.tab()->width(), PCConnectionsTab::kListWidth);
+    EXPECT_GE(tab.pane()->width(), PCConnectionsTab::kPaneMinWidth);
+
+    const QString self = container_->deviceFullInfo().value()->state().alias;
+    EXPECT_EQ(tab.paneKind(), Kind::fileHelper);  // the file helper with this device at first
+    ASSERT_FALSE(made.isEmpty());
+    EXPECT_EQ(made.back(), QStringLiteral("helper %1 all").arg(self));
+    made.clear();
+
+    pcUIState.setCurrentChatDevice(peer(QStringLiteral("Laptop"), QStringLiteral("d1")));
+    EXPECT_EQ(tab.paneKind(), Kind::localChat);
+    const auto drive = std::make_shared<const UserPanInfo>(UserPanInfo{QStringLiteral("Nas")});
+    pcUIState.setCurrentUserPan(drive);
+    EXPECT_EQ(tab.paneKind(), Kind::drive);
+    pcUIState.setCurrentTab(HomeTab::clipboard);  // a tab change keeps the pane as it is
+    pcUIState.selectFileHelper();
+    EXPECT_EQ(tab.paneKind(), Kind::fileHelper);
+    pcUIState.setCurrentUserPan(drive);
+    pcUIState.setCurrentUserPan(nullptr);  // the drive went away at sign-out: nothing chosen
+    EXPECT_EQ(tab.paneKind(), Kind::nothing);
+    const auto* empty = tab.pane()->findChild<QLabel*>(QStringLiteral("paneEmpty"));
+    const auto* shown = empty ? empty : qobject_cast<QLabel*>(tab.pane());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), QStringLiteral("No messages"));
+    EXPECT_EQ(made, (QStringList{QStringLiteral("chat Laptop"),
+                                 QStringLiteral("drive Nas"), QStringLiteral("helper %1 all").arg(self),
+                                 QStringLiteral("drive Nas")}));
+}
+
+TEST_F(PCConnectionsTabTest, AnOwnDeviceOpensItsCloudConversation) {
+    test::FakeUser user;
+    test::FakeCloudDevices cloud;
+    const Device own = peer(QStringLiteral("My Laptop"), QStringLiteral("own-1"));
+    cloud.add(own);
+    ConnectionsServices s = services();
+    s.user = &user;
+    s.cloudDevices = &cloud;
+    QStringList made;
+    s.pages.fileHelperPage = [&made](const Device& device, bool allDevices) {
+        made << QStringLiteral("helper %1 %2").arg(device.alias, allDevices ? u"all" : u"one");
+        return new QLabel(device.alias);
+    };
+    PCConnectionsTab tab(s);
+    tab.show();
+
+    pcUIState.setCurrentChatDevice(own);
+    EXPECT_EQ(tab.paneKind(), Kind::localChat);  // signed out, it is a LAN peer
+    user.signIn(QStringLiteral("Ada"), 7);
+    EXPECT_EQ(tab.paneKind(), Kind::ownDevice);
+    EXPECT_EQ(made.back(), QStringLiteral("helper My Laptop one"));
+}
+
+TEST_F(PCConnectionsTabTest, PagesThisBuildLacksAreShownAsPlaceholders) {
+    PCConnectionsTab tab(services());
+    tab.show();
+    EXPECT_NE(qobject_cast<PlaceholderPage*>(tab.pane()), nullptr);
+    pcUIState.setCurrentChatDevice(peer(QStringLiteral("Laptop"), QStringLiteral("d1")));
+    EXPECT_NE(qobject_cast<PlaceholderPage*>(tab.pane()), nullptr);
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,124 @@
+// The home header: who is signed in, where the name and avatar lead, the pending-files counter
+// and the "more" menu.
+#include "ui/connections/pc_home_header.h"
+
+#include "connections_fixture.h"
+#include "ui/connections/elided_button.h"
+#include "ui/connections/home_menus.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+struct Opened {
+    QStringList pages;
+    HomeHeaderServices services(const UserStateNotifier* user, const Notifier<std::vector<CrossFile>>* files) {
+        HomeHeaderServices s;
+        s.user = user;
+        s.pendingFiles = files;
+        s.openMine = [this] { pages << QStringLiteral("mine"); };
+        s.openLogin = [this] { pages << QStringLiteral("login"); };
+        s.openPendingFiles = [this] { pages << QStringLiteral("pending"); };
+        return s;
+    }
+};
+
+TEST(PCHomeHeader, SignedOutShowsNotLoggedInAndLeadsToSignIn) {
+    test::FakeUser user;
+    Opened opened;
+    PCHomeHeader header({}, {}, HomeMenus::desktopMenus(), {}, opened.services(&user, nullptr));
+    header.show();
+
+    EXPECT_EQ(header.nameButton()->text(), QStringLiteral("Not logged in"));
+    EXPECT_FALSE(header.userIdLabel()->isVisible());
+    EXPECT_EQ(header.height(), PCHomeHeader::kHeight);
+    header.nameButton()->click();
+    header.avatarButton()->click();
+    EXPECT_EQ(opened.pages, (QStringList{QStringLiteral("login"), QStringLiteral("mine")}));
+
+    // Without an account layer at all the header reads the same.
+    PCHomeHeader bare({}, {}, {}, {}, HomeHeaderServices{});
+    EXPECT_EQ(bare.nameButton()->text(), QStringLiteral("Not logged in"));
+}
+
+TEST(PCHomeHeader, SignedInShowsTheNicknameAndUserIdAndFollowsChanges) {
+    test::FakeUser user;
+    Opened opened;
+    PCHomeHeader header({}, {}, {}, {}, opened.services(&user, nullptr));
+    header.show();
+
+    user.signIn(QStringLiteral("Ada"), 42);
+    EXPECT_EQ(header.nameButton()->text(), QStringLiteral("Ada"));
+    EXPECT_TRUE(header.userIdLabel()->isVisible());
+    EXPECT_EQ(header.userIdLabel()->text(), QStringLiteral("@42"));
+    header.nameButton()->click();
+    EXPECT_EQ(opened.pages, QStringList{QStringLiteral("mine")});
+
+    user.signIn(QString(), 42);
+    EXPECT_EQ(header.nameButton()->text(), QStringLiteral("Nickname not set"));
+
+    user.setState(UserState{});
+    EXPECT_EQ(header.nameButton()->text(), QStringLiteral("Not logged in"));
+    EXPECT_FALSE(header.userIdLabel()->isVisible());
+}
+
+TEST(PCHomeHeader, PendingFilesCounterFollowsTheListAndOpensIt) {
+    Notifier<std::vector<CrossFile>> files;
+    Opened opened;
+    PCHomeHeader header({}, {}, {}, {}, opened.services(nullptr, &files));
+
+    EXPECT_EQ(header.pendingFilesButton()->text(), QStringLiteral("0"));
+    EXPECT_FALSE(header.pendingFilesHighlighted());
+    CrossFile file;
+    file.name = QStringLiteral("a.txt");
+    file.path = QStringLiteral("/tmp/a.txt");
+    files.setState({file, file});
+    EXPECT_EQ(header.pendingFilesButton()->text(), QStringLiteral("2"));
+    EXPECT_TRUE(header.pendingFilesHighlighted());
+    files.setState({});
+    EXPECT_FALSE(header.pendingFilesHighlighted());
+
+    header.pendingFilesButton()->click();
+    EXPECT_EQ(opened.pages, QStringList{QStringLiteral("pending")});
+}
+
+TEST(PCHomeHeader, ButtonsCallTheTabsActionsAndTheMenuHandsOverTheChosenText) {
+    QStringList calls;
+    PCHomeHeader header([&calls] { calls << QStringLiteral("refresh"); }, [&calls] { calls << QStringLiteral("qr"); },
+                        HomeMenus::desktopMenus(), [&calls](const QString& text) { calls << text; }, HomeHeaderServices{});
+    EXPECT_EQ(header.refreshButton()->toolTip(), QStringLiteral("刷新连接状态"));
+    EXPECT_EQ(header.qrButton()->toolTip(), QStringLiteral("局域网扫码连接"));
+    EXPECT_EQ(header.moreButton()->toolTip(), QStringLiteral("更多操作"));
+    header.refreshButton()->click();
+    header.qrButton()->click();
+
+    const std::unique_ptr<QMenu> menu = header.buildMenu();
+    QStringList texts;
+    for (const QAction* action : menu->actions()) texts << action->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Manual Connect"), QStringLiteral("Troubleshoot"),
+                                  QStringLiteral("Add cloud drive, please login first"), QStringLiteral("Instructions"),
+                                  QStringLiteral("Download Clients")}));
+    menu->actions().at(3)->trigger();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("refresh"), QStringLiteral("qr"), QStringLiteral("Instructions")}));
+}
+
+TEST(HomeMenus, DesktopHasFiveEntriesWithoutScanningMobileSixScanningFirst) {
+    EXPECT_EQ(HomeMenus::desktopMenus().size(), 5);
+    EXPECT_FALSE(HomeMenus::desktopMenus().contains(QStringLiteral("Scan Connect")));
+    EXPECT_EQ(HomeMenus::mobileMenus(),
+              (QStringList{QStringLiteral("Scan Connect"), QStringLiteral("Manual Connect"),
+                           QStringLiteral("Add cloud drive, please login first"), QStringLiteral("Troubleshoot"),
+                           QStringLiteral("Instructions"), QStringLiteral("Download Clients")}));
+    EXPECT_EQ(HomeMenus::fromText(QStringLiteral("Manual Connect")), HomeMenu::input);
+    EXPECT_EQ(HomeMenus::fromText(QStringLiteral("Something else")), std::nullopt);
+    EXPECT_EQ(HomeMenus::lookOf(QStringLiteral("Something else"), Qt::red).icon, IconKind::plus);
+    EXPECT_EQ(HomeMenus::lookOf(QStringLiteral("Something else"), Qt::red).accent, QColor(Qt::red));
+}
+
+}  // namespace
+}  // namespace qm
