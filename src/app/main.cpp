@@ -15,6 +15,7 @@
 #include "core/settings/persistence_service.h"
 #include "core/settings/settings_notifier.h"
 #include "ui/connections/connections_home_pages.h"
+#include "ui/sending/sending_navigation.h"
 #include "ui/shell/home_tab.h"
 #include "ui/shell/pc_home_page.h"
 #include "ui/shell/pc_ui_state.h"
@@ -106,6 +107,12 @@ int main(int argc, char* argv[]) {
             else delete page;
         },
         [&window](const QString& title) { window.setWindowTitle(title); });
+    connections.setOpenPendingFiles([&container, &home, &settingsNotifier] {
+        if (!home || !container.server() || !container.deviceFullInfo()) return;
+        qm::openSelectedFilesPage(*home->navigator(),
+                                  {&container.selectedSendingFiles(), container.server().value(), &container.networkState(),
+                                   &settingsNotifier, container.deviceFullInfo().value()});
+    });
     shell.pages = std::make_shared<qm::ConnectionsHomePages>([&connections] { return connections.services(); });
     shell.postInit = [&container, &window](const std::function<void(int)>&) {
         qm::PostInitSteps steps;
