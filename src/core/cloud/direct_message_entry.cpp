@@ -30,13 +30,13 @@ Result<DirectMessageEntry> DirectMessageEntry::fromJson(const OrderedJson& json)
     JsonFields f(json, QStringLiteral("DirectMessageEntry"));
     DirectMessageEntry entry;
     entry.id = f.requiredText("id");
-    entry.messageType = static_cast<int>(f.requiredInt("messageType"));
+    entry.messageType = f.requiredInt32("messageType");
     entry.data = f.requiredText("data");
     entry.senderAlias = f.requiredText("senderAlias");
     entry.senderDeviceId = f.requiredText("senderDeviceId");
     entry.receiverAlias = f.requiredText("receiverAlias");
     entry.receiverDeviceId = f.requiredText("receiverDeviceId");
-    entry.status = static_cast<int>(f.requiredInt("status"));
+    entry.status = f.requiredInt32("status");
     const QString timestamp = f.requiredText("timestamp");
     entry.base64Encoded = f.optionalBool("base64Encoded").value_or(false);
     if (!f.failed()) {

@@ -90,6 +90,15 @@ qint64 JsonFields::requiredInt(std::string_view key) {
     return value ? value->get<qint64>() : 0;
 }
 
+int JsonFields::requiredInt32(std::string_view key) {
+    const qint64 value = requiredInt(key);
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
+        fail(key, QStringLiteral("must be a 32-bit integer"));
+        return 0;
+    }
+    return static_cast<int>(value);
+}
+
 std::optional<qint64> JsonFields::optionalInt(std::string_view key) {
     const OrderedJson* value = find(key);
     if (!value) return std::nullopt;

@@ -42,6 +42,8 @@ public:
     QString requiredText(std::string_view key);
     std::optional<QString> optionalText(std::string_view key);
     qint64 requiredInt(std::string_view key);
+    // For fields held as `int`: a number outside its range is a failure, never a cut-down value.
+    int requiredInt32(std::string_view key);
     std::optional<qint64> optionalInt(std::string_view key);
     bool requiredBool(std::string_view key);
     std::optional<bool> optionalBool(std::string_view key);

@@ -51,5 +51,35 @@ TEST(JsonFields, ReadsOnlyIntegersThatFitSigned64Bits) {
     }
 }
 
+// Fields held as `int` (message types, statuses) take only what an `int` holds.
+TEST(JsonFields, ReadsIntFieldsOnlyWithinTheirRange) {
+    const struct {
+        const char* number;
+        std::optional<int> expected;  // absent: the record is malformed
+        const char* problem;
+    } cases[] = {
+        {"2147483647", std::numeric_limits<int>::max(), ""},
+        {"-2147483648", std::numeric_limits<int>::min(), ""},
+        {"2147483648", std::nullopt, "must be a 32-bit integer"},
+        {"4294967298", std::nullopt, "must be a 32-bit integer"},
+        {"-2147483649", std::nullopt, "must be a 32-bit integer"},
+        {"9223372036854775808", std::nullopt, "must be an integer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        const Result<OrderedJson> json = parseJsonObject(QByteArray(R"({"type":)") + c.number + "}");
+        ASSERT_TRUE(json.ok());
+        JsonFields fields(*json, QStringLiteral("Record"));
+        const int type = fields.requiredInt32("type");
+        if (c.expected) {
+            EXPECT_FALSE(fields.failed());
+            EXPECT_EQ(type, *c.expected);
+        } else {
+            ASSERT_TRUE(fields.failed());
+            EXPECT_EQ(fields.error().message, QStringLiteral("Record: \"type\" ") + QString::fromLatin1(c.problem));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qm

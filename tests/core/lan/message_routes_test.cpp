@@ -214,6 +214,8 @@ TEST_F(MessageRoutesTest, ClipboardPushIsTakenOnlyFromPairedPeersWithTheSwitchOn
 
 TEST_F(MessageRoutesTest, MalformedBodiesGetTheGenericErrorAndNothingIsDone) {
     const QByteArray noStatus = message(DirectMessageEntry::text, QStringLiteral("x"), false);
+    // Numbers that only a cut-down reading would make a clipboard text (2) or a port.
+    const QByteArray wrappedType = message(DirectMessageEntry::clipboard).replace(R"("messageType":2)", R"("messageType":4294967298)");
     const struct {
         const char* route;
         QByteArray body;
@@ -222,6 +224,9 @@ TEST_F(MessageRoutesTest, MalformedBodiesGetTheGenericErrorAndNothingIsDone) {
         {"direct-message", "not json"},
         {"direct-message", R"([1,2])"},
         {"direct-message", R"({"status":0})"},
+        {"direct-message", wrappedType},
+        {"sync-clipboard", wrappedType},
+        {"connect", R"({"device":{"ip":"10.0.0.9","version":"2.0","port":18446744073709551615,"https":false,"fingerprint":"F","alias":"A","deviceType":"desktop"},"connectionType":"input"})"},
         {"sync-clipboard", noStatus},
         {"sync-clipboard", QByteArray("\xff\xfe\x00", 3)},
         {"connect", R"({"device":{}})"},
