@@ -1,4 +1,5 @@
 #include "app/app_container.h"
+#include "app/sending_screens_setup.h"
 #include "app/transfer_screens_setup.h"
 
 #include "core/cloud/direct_message_entry.h"
@@ -27,6 +28,8 @@
 #include "support/event_loop.h"
 #include "support/temp_home.h"
 #include "support/test_http_server.h"
+#include "ui/sending/selected_files_page.h"
+#include "ui/sending/web_send_page.h"
 #include "ui/shell/shell_navigator.h"
 #include "ui/transfer/progress_page.h"
 #include "ui/transfer/receive_page.h"
@@ -38,6 +41,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -686,6 +690,36 @@ TEST_F(AppContainerWiring, InstalledScreensCarryASendThroughTheReceivePageToTheP
     ASSERT_TRUE(received.open(QIODevice::ReadOnly));
     EXPECT_EQ(received.readAll(), QByteArrayLiteral("to myself"));
     EXPECT_TRUE(screens_.opened.isEmpty());  // the recording screens were replaced
+}
+
+TEST_F(AppContainerWiring, TheOutboxSharesThePendingFilesThroughTheContainersServer) {
+    startServer(false);
+    container_->pendingSendList()->addFiles({writeFile(QStringLiteral("shared.txt"), QByteArrayLiteral("words"))});
+    ASSERT_TRUE(test::processEventsUntil([&] { return container_->selectedSendingFiles().state().size() == 1; }));
+    const Result<SendingScreenServices> services = sendingScreenServices(*container_);
+    ASSERT_TRUE(services.ok()) << services.error().message.toStdString();
+
+    ShellNavigator navigator(new QWidget);
+    openSelectedFilesPage(navigator, services.value());
+    auto* outbox = navigator.currentWidget()->findChild<SelectedFilesPage*>();
+    ASSERT_NE(outbox, nullptr);
+    outbox->webShareButton()->click();
+    QPointer<WebSendPage> share = navigator.currentWidget()->findChild<WebSendPage*>();
+    ASSERT_FALSE(share.isNull());
+    ASSERT_TRUE(test::processEventsUntil([&] { return share->phase() == WebSendPage::Phase::running; }));
+    const ServerNotifier& server = *container_->server().value();
+    ASSERT_TRUE(server.state() && server.state()->webSendState);
+    ASSERT_EQ(server.state()->webSendState->files.size(), 1u);
+    EXPECT_EQ(server.state()->webSendState->files[0].second.file.fileName, QStringLiteral("shared.txt"));
+    EXPECT_TRUE(container_->deviceFullInfo().value()->state().download);
+
+    navigator.pop();
+    ASSERT_TRUE(test::processEventsUntil([&] { return navigator.currentWidget()->findChild<WebSendPage*>() == nullptr; }));
+    EXPECT_NE(navigator.currentWidget()->findChild<SelectedFilesPage*>(), nullptr);
+    ASSERT_TRUE(server.state().has_value());
+    EXPECT_EQ(server.state()->port, port_);
+    EXPECT_FALSE(server.state()->webSendState.has_value());
+    EXPECT_FALSE(container_->deviceFullInfo().value()->state().download);
 }
 
 }  // namespace

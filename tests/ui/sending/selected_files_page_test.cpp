@@ -219,7 +219,7 @@ TEST_F(SelectedFilesPageTest, Pictures) {
     addPaths({writeFile(QStringLiteral("holiday photo with a rather long name that does not fit.jpg"), 123456),
               writeFile(QStringLiteral("report.pdf"), 2048)});
     addText(QStringLiteral("Meet at the station\nplatform 4, 9:15"));
-    applyLightTheme();
+    applyPictureTheme();
     auto* page = new SelectedFilesPage(*files_, hooks_);
     QWidget window;
     window.resize(760, 560);

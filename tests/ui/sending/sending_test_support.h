@@ -25,8 +25,12 @@ inline void clickOn(QWidget* widget) {
     QApplication::sendEvent(widget, &release);
 }
 
-// The light theme the program starts with, for pictures that look like the program.
-inline void applyLightTheme() { applyTheme(*qApp, getTheme(ColorMode::system, Brightness::light, nullptr)); }
+// The theme the program starts with, for pictures that look like the program: light, or dark
+// when QM_SCREENSHOT_DARK is set.
+inline void applyPictureTheme() {
+    const bool dark = !qEnvironmentVariable("QM_SCREENSHOT_DARK").isEmpty();
+    applyTheme(*qApp, getTheme(ColorMode::system, dark ? Brightness::dark : Brightness::light, nullptr));
+}
 
 // Presses a button that must be there.
 inline void press(QAbstractButton* button) {

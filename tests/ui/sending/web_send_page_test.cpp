@@ -60,7 +60,7 @@ class WebSendPageTest : public TempHome {
 protected:
     void SetUp() override {
         TempHome::SetUp();
-        applyLightTheme();
+        applyPictureTheme();
         PersistenceSetup setup;
         setup.openSecretStore = [this]() -> Result<std::unique_ptr<SecretStore>> {
             Result<std::unique_ptr<FileSecretStore>> store = FileSecretStore::open(homePath() + QStringLiteral("/secrets.json"));
