@@ -1,6 +1,7 @@
 #include "app/app_container.h"
 #include "app/connections_setup.h"
 #include "app/error_hooks.h"
+#include "app/sending_screens_setup.h"
 #include "app/startup.h"
 #include "app/transfer_screens_setup.h"
 #include "core/foundation/exit_hooks.h"
@@ -107,11 +108,10 @@ int main(int argc, char* argv[]) {
             else delete page;
         },
         [&window](const QString& title) { window.setWindowTitle(title); });
-    connections.setOpenPendingFiles([&container, &home, &settingsNotifier] {
-        if (!home || !container.server() || !container.deviceFullInfo()) return;
-        qm::openSelectedFilesPage(*home->navigator(),
-                                  {&container.selectedSendingFiles(), container.server().value(), &container.networkState(),
-                                   &settingsNotifier, container.deviceFullInfo().value()});
+    connections.setOpenPendingFiles([&container, &home] {
+        if (!home) return;
+        const qm::Result<qm::SendingScreenServices> services = qm::sendingScreenServices(container);
+        if (services) qm::openSelectedFilesPage(*home->navigator(), services.value());
     });
     shell.pages = std::make_shared<qm::ConnectionsHomePages>([&connections] { return connections.services(); });
     shell.postInit = [&container, &window](const std::function<void(int)>&) {
