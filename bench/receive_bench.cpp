@@ -1,7 +1,9 @@
 // Receive throughput over loopback: the real server with quick save on, a real history database
-// and destination, and Debian's curl as the sender (one keep-alive connection per run).
+// and destination, and Debian's curl as the sender (one keep-alive connection per run); then the
+// same uploads into nginx (PUT, WebDAV module) as the baseline, and the ratio.
 //
 //   receive_bench [--https] [--big-mib N] [--files N]   (defaults: 1024 MiB, 10000 files of 4 KiB)
+//   receive_bench [--https] --memory                     (one 4 GiB file: resident memory only)
 //
 // Prints MB/s for one big file, files/s for many small ones, and the peak resident memory over the
 // idle figure while receiving.
@@ -15,12 +17,13 @@
 #include "core/lan/server_notifier.h"
 #include "core/lan/transfer_dtos.h"
 #include "core/foundation/ordered_json_parser.h"
+#include "nginx_baseline.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QProcess>
+#include <QStorageInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -45,17 +48,6 @@ qint64 residentKib() {
 void fail(const QString& what) {
     std::fprintf(stderr, "failed: %s\n", qPrintable(what));
     std::exit(1);
-}
-
-// Runs curl to its end while the event loop (and so the server's handlers) keeps turning.
-QByteArray curl(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("curl"), QStringList{QStringLiteral("-sk")} + arguments);
-    if (!process.waitForStarted()) fail(QStringLiteral("curl does not start"));
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    if (process.state() != QProcess::NotRunning) loop.exec();
-    return process.readAllStandardOutput();
 }
 
 class Bench {
@@ -100,7 +92,7 @@ public:
         out.open(QIODevice::WriteOnly);
         out.write(jsonBytes(request.toJson()));
         out.close();
-        const auto answer = parseJsonObject(curl({QStringLiteral("--data-binary"), u'@' + offerPath, url(ApiRoute::prepareUpload)}));
+        const auto answer = parseJsonObject(bench::runCurl({QStringLiteral("-k"), QStringLiteral("--data-binary"), u'@' + offerPath, url(ApiRoute::prepareUpload)}));
         if (!answer) fail(QStringLiteral("the offer was not accepted"));
         const auto response = PrepareUploadResponseDto::fromJson(*answer);
         if (!response) fail(response.error().message);
@@ -111,6 +103,8 @@ public:
     }
 
     QString url(ApiRoute route) const { return targetRaw(route, QStringLiteral("127.0.0.1"), port_, https_); }
+    const StoredSecurityContext& identity() const { return identity_; }
+    QString destination() const { return *settings_.destination; }
 
 private:
     bool https_;
@@ -124,25 +118,27 @@ private:
     quint16 port_ = 0;
 };
 
-// Uploads every file with one curl process, which keeps one connection for all of them.
-double uploadAll(const QStringList& urls, const QString& source, const QString& root, qint64& peakKib) {
-    const QString config = root + QStringLiteral("/curl.conf");
-    QFile out(config);
-    out.open(QIODevice::WriteOnly);
-    for (qsizetype i = 0; i < urls.size(); ++i) {
-        if (i) out.write("next\n");
-        out.write(QStringLiteral("url = \"%1\"\nupload-file = \"%2\"\nrequest = \"POST\"\nheader = \"Expect:\"\noutput = \"/dev/null\"\n").arg(urls[i], source).toUtf8());
-    }
-    out.close();
+// Uploads every file with one curl process, which keeps one connection for all of them; the
+// seconds it took. Ends the benchmark when any upload was refused.
+double uploadAll(const QStringList& urls, const QString& source, const QString& root, const char* method, qint64& peakKib) {
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] { peakKib = std::max(peakKib, residentKib()); });
     sampler.start(20);
     QElapsedTimer clock;
     clock.start();
-    curl({QStringLiteral("-K"), config});
+    const int accepted = bench::uploadWithCurl(urls, source, root + QStringLiteral("/curl.conf"), method);
     // The last answers may still be on their way through the history writes.
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    if (accepted != urls.size()) fail(QStringLiteral("%1 of %2 uploads were accepted").arg(accepted).arg(urls.size()));
+    return seconds;
+}
+
+void makeFile(const QString& path, qint64 size, char fill) {
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    const QByteArray block(1024 * 1024, fill);
+    for (qint64 left = size; left > 0; left -= block.size()) file.write(block.constData(), std::min<qint64>(left, block.size()));
 }
 
 }  // namespace
@@ -151,41 +147,69 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const bool https = args.contains(QStringLiteral("--https"));
+    const bool memoryRun = args.contains(QStringLiteral("--memory"));
     const auto number = [&](const QString& flag, qint64 fallback) {
         const qsizetype at = args.indexOf(flag);
         return at >= 0 && at + 1 < args.size() ? args[at + 1].toLongLong() : fallback;
     };
-    const qint64 bigBytes = number(QStringLiteral("--big-mib"), 1024) * 1024 * 1024;
-    const int smallCount = static_cast<int>(number(QStringLiteral("--files"), 10000));
+    const qint64 bigBytes = memoryRun ? 4ll << 30 : number(QStringLiteral("--big-mib"), 1024) * 1024 * 1024;
+    const int smallCount = memoryRun ? 0 : static_cast<int>(number(QStringLiteral("--files"), 10000));
 
     QTemporaryDir root;
+    // The received copy lands on disk beside its source (a sparse file in the memory run).
+    const qint64 needed = bigBytes * (memoryRun ? 1 : 2) + (1ll << 30);
+    if (QStorageInfo(root.path()).bytesAvailable() < needed)
+        fail(QStringLiteral("%1 needs %2 GiB free").arg(root.path()).arg(needed >> 30));
     const QString big = root.filePath(QStringLiteral("big.src"));
-    {
+    if (memoryRun) {
         QFile file(big);
         file.open(QIODevice::WriteOnly);
-        const QByteArray block(1024 * 1024, 'q');
-        for (qint64 left = bigBytes; left > 0; left -= block.size()) file.write(block.constData(), std::min<qint64>(left, block.size()));
+        file.resize(bigBytes);  // sparse: reading it costs no disk
+    } else {
+        makeFile(big, bigBytes, 'q');
     }
     const QString small = root.filePath(QStringLiteral("small.src"));
-    {
-        QFile file(small);
-        file.open(QIODevice::WriteOnly);
-        file.write(QByteArray(4096, 's'));
-    }
+    makeFile(small, 4096, 's');
 
     Bench bench(https, root.path());
     std::printf("receive_bench over %s, loopback, curl keep-alive\n", https ? "HTTPS" : "HTTP");
 
     const qint64 idleKib = residentKib();
     qint64 peakKib = idleKib;
-    const double bigSeconds = uploadAll(bench.offer(1, bigBytes), big, root.path(), peakKib);
+    const double bigSeconds = uploadAll(bench.offer(1, bigBytes), big, root.path(), "POST", peakKib);
+    QDir(bench.destination()).removeRecursively();
+    QDir().mkpath(bench.destination());
+    const double bigRate = static_cast<double>(bigBytes) / 1e6 / bigSeconds;
     std::printf("one file of %lld MiB: %.1f MB/s (%.2f s); peak resident %lld MiB over idle %lld MiB\n",
-                static_cast<long long>(bigBytes >> 20), static_cast<double>(bigBytes) / 1e6 / bigSeconds, bigSeconds,
+                static_cast<long long>(bigBytes >> 20), bigRate, bigSeconds,
                 static_cast<long long>((peakKib - idleKib) / 1024), static_cast<long long>(idleKib / 1024));
+    if (memoryRun) {
+        const bool within = peakKib - idleKib <= 64 * 1024;
+        std::printf("resident memory while receiving %lld MiB: %s 64 MiB of idle\n", static_cast<long long>(bigBytes >> 20),
+                    within ? "within" : "NOT within");
+        return within ? 0 : 1;
+    }
 
     QThread::msleep(300);
     QCoreApplication::processEvents();
-    const double smallSeconds = uploadAll(bench.offer(smallCount, 4096), small, root.path(), peakKib);
-    std::printf("%d files of 4 KiB: %.0f files/s (%.2f s)\n", smallCount, smallCount / smallSeconds, smallSeconds);
+    const double smallSeconds = uploadAll(bench.offer(smallCount, 4096), small, root.path(), "POST", peakKib);
+    const double smallRate = smallCount / smallSeconds;
+    std::printf("%d files of 4 KiB: %.0f files/s (%.2f s)\n", smallCount, smallRate, smallSeconds);
+
+    const auto nginx = bench::NginxBaseline::start(root.filePath(QStringLiteral("nginx")), https,
+                                                   bench.identity().certificate.toUtf8(), bench.identity().privateKey.toUtf8());
+    if (!nginx) return 0;
+    qint64 unused = 0;
+    const double nginxBig = static_cast<double>(bigBytes) / 1e6 /
+                            uploadAll({nginx->url(QStringLiteral("big.bin"))}, big, root.path(), "PUT", unused);
+    nginx->clear();
+    QStringList smallUrls;
+    for (int i = 0; i < smallCount; ++i) smallUrls << nginx->url(QStringLiteral("f%1.bin").arg(i));
+    const double nginxSmall = smallCount / uploadAll(smallUrls, small, root.path(), "PUT", unused);
+    nginx->clear();
+    std::printf("nginx baseline: one file of %lld MiB %.1f MB/s, %d files of 4 KiB %.0f files/s\n",
+                static_cast<long long>(bigBytes >> 20), nginxBig, smallCount, nginxSmall);
+    std::printf("ratio to nginx: big file %.0f%% (target %d%%), small files %.0f%%\n", 100 * bigRate / nginxBig,
+                https ? 80 : 90, 100 * smallRate / nginxSmall);
     return 0;
 }

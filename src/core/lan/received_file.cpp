@@ -174,7 +174,9 @@ Result<CreatedFile> createReceivedFile(const QString& destination, const QString
     receiveLog.info(QStringLiteral("创建路径：") + folder);
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         receiveLog.info(QStringLiteral("创建目录失败：") + QStringLiteral("could not create ") + folder);
-    if (!isInside(folder, destination))
+    // Sub-folders of the offer may meet a link that leads elsewhere; the destination itself is
+    // the user's choice, so a plain name needs no such check (it costs a path walk per file).
+    if (parts->size() > 1 && !isInside(folder, destination))
         return Error{QStringLiteral("The folder %1 is not inside the destination %2").arg(folder, destination)};
 
     for (int count = 1; count <= kMaxNumberedNames; ++count) {

@@ -65,6 +65,11 @@ struct SendNotifier::Run {
     QString messageId;
     std::vector<MsgFileData> cloudFiles;
     bool failedFile = false;
+    // The records of tried files are written while the next file uploads; the end of the
+    // transfer waits for them.
+    int pendingRecords = 0;
+    std::function<void()> afterRecords;
+    std::optional<Error> recordFailure;
 };
 
 SendNotifier::SendNotifier(SendServices services, QObject* parent)
@@ -118,7 +123,7 @@ void SendNotifier::routeUrl(ApiRoute route, const Device& device, std::optional<
 
 Future<Status> SendNotifier::startSession(const std::vector<CrossFile>& files, const Device& target) {
     auto [future, promise] = Future<Status>::make();
-    auto run = std::make_shared<Run>(Run{newUuid(), target, {}, promise, 0, {}, {}, {}, false});
+    auto run = std::make_shared<Run>(Run{newUuid(), target, {}, promise, 0, {}, {}, {}, false, 0, {}, {}});
 
     std::optional<QString> preview;
     if (files.size() == 1 && files.front().fileType == FileType::text && files.front().bytes)
@@ -250,6 +255,7 @@ void SendNotifier::acceptTokens(const std::shared_ptr<Run>& run, const FileToken
 
 void SendNotifier::uploadNext(const std::shared_ptr<Run>& run) {
     for (;;) {
+        if (run->recordFailure) break;
         const SendSessionState* current = session(run->sessionId);
         // A session the sender removed or the receiver cancelled sends nothing more.
         if (!current || current->status != SessionStatus::sending || run->next >= current->files.size()) break;
@@ -313,12 +319,14 @@ void SendNotifier::upload(const std::shared_ptr<Run>& run, size_t index) {
 }
 
 void SendNotifier::recordAttempt(const std::shared_ptr<Run>& run, const SendingFile& attempted) {
-    const auto proceed = [this, run] {
-        ++run->next;
-        uploadNext(run);
-    };
-    if (!services_.history) return proceed();
+    if (services_.history) writeRecords(run, attempted);
+    // The next file goes out while this one's records are written; they stay in order, since the
+    // database takes its work in the order given.
+    ++run->next;
+    uploadNext(run);
+}
 
+void SendNotifier::writeRecords(const std::shared_ptr<Run>& run, const SendingFile& attempted) {
     // Taken from the file as offered: the session may be gone already (the sender cancelled).
     const SendHistoryEntry entry{attempted.file.id,
                                  attempted.file.fileName,
@@ -328,20 +336,23 @@ void SendNotifier::recordAttempt(const std::shared_ptr<Run>& run, const SendingF
                                  run->target.alias,
                                  run->target.did,
                                  QDateTime::currentDateTime()};
+    ++run->pendingRecords;
     services_.history->addEntry(entry).then(
-        this, [this, run, attempted, proceed](Result<std::optional<SendHistoryEntry>> recorded) {
+        this, [this, run, attempted](Result<std::optional<SendHistoryEntry>> recorded) {
             if (!recorded) {
                 // The transfer cannot be recorded: end it here rather than leave it sending.
-                log.warning(QStringLiteral("Transfer finished with errors."), recorded.error().message);
-                updateSession(run->sessionId, [&](SendSessionState& s) {
-                    s.status = SessionStatus::finishedWithErrors;
-                    s.errorMessage = recorded.error().message;
-                    s.endTime = nowMillis();
-                });
-                run->done.set(recorded.error());
-                return;
+                if (!run->recordFailure) {
+                    log.warning(QStringLiteral("Transfer finished with errors."), recorded.error().message);
+                    run->recordFailure = recorded.error();
+                    updateSession(run->sessionId, [&](SendSessionState& s) {
+                        s.status = SessionStatus::finishedWithErrors;
+                        s.errorMessage = recorded.error().message;
+                        s.endTime = nowMillis();
+                    });
+                }
+                return recordWritten(run);
             }
-            if (!*recorded || !services_.fileMessages) return proceed();
+            if (!*recorded || !services_.fileMessages) return recordWritten(run);
             const MsgFileData cloudFile{attempted.file.id,
                                         run->messageId,
                                         attempted.file.fileName,
@@ -353,14 +364,32 @@ void SendNotifier::recordAttempt(const std::shared_ptr<Run>& run, const SendingF
                                         std::nullopt,
                                         std::nullopt,
                                         attempted.path};
-            services_.fileMessages->saveParcelnetFileMsg(cloudFile).then(this, [run, cloudFile, proceed](Status) {
+            services_.fileMessages->saveParcelnetFileMsg(cloudFile).then(this, [this, run, cloudFile](Status) {
                 run->cloudFiles.push_back(cloudFile);
-                proceed();
+                recordWritten(run);
             });
         });
 }
 
+void SendNotifier::recordWritten(const std::shared_ptr<Run>& run) {
+    if (--run->pendingRecords > 0 || !run->afterRecords) return;
+    const auto next = std::move(run->afterRecords);
+    run->afterRecords = nullptr;
+    next();
+}
+
 void SendNotifier::finishUploads(const std::shared_ptr<Run>& run) {
+    if (run->pendingRecords > 0) {
+        // Weak: the pending records hold the run until they are written.
+        run->afterRecords = [this, weak = std::weak_ptr<Run>(run)] {
+            if (const auto held = weak.lock()) finishUploads(held);
+        };
+        return;
+    }
+    if (run->recordFailure) {
+        run->done.set(*run->recordFailure);
+        return;
+    }
     const SendSessionState* current = session(run->sessionId);
     if (!current || current->status != SessionStatus::sending) {
         log.info(QStringLiteral("Transfer was canceled."));

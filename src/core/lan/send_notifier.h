@@ -81,6 +81,8 @@ private:
     void uploadNext(const std::shared_ptr<Run>& run);
     void upload(const std::shared_ptr<Run>& run, size_t index);
     void recordAttempt(const std::shared_ptr<Run>& run, const SendingFile& attempted);
+    void writeRecords(const std::shared_ptr<Run>& run, const SendingFile& attempted);
+    void recordWritten(const std::shared_ptr<Run>& run);
     void finishUploads(const std::shared_ptr<Run>& run);
     void recordCloudMessage(const std::shared_ptr<Run>& run);
     void closeTransferScreen();

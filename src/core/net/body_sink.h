@@ -8,7 +8,8 @@
 namespace qm {
 
 // Where a streamed request body goes. The server calls it on its own thread, one call at a time;
-// an implementation must never block that thread.
+// an implementation must never block that thread. A small body the server has already read is
+// handed over whole on the thread that asked for it.
 class BodySink {
 public:
     virtual ~BodySink() = default;

@@ -56,6 +56,9 @@ constexpr std::size_t kReadBufferSize = 64 * 1024;
 constexpr std::uint64_t kDiscardOnAnswer = 1024 * 1024;
 // A body over the in-memory limit is still drained up to this size before the 413 answer.
 constexpr std::uint64_t kDiscardOversize = 1024ull * 1024 * 1024;
+// A body up to this size that arrived with its header goes to the handler with the request: the
+// handler then has it at once instead of asking this thread for it, a round trip per small request.
+constexpr std::uint64_t kHandOverLimit = kReadBufferSize;
 constexpr auto kLingerTime = std::chrono::seconds(2);
 
 QString fromStd(const std::string_view text) {
@@ -83,6 +86,14 @@ std::string certificateFingerprint(SSL* ssl) {
     }
     X509_free(cert);
     return result;
+}
+
+// `onDone` wrapped to run on the thread of `context` (and not at all once `context` is gone).
+std::function<void(Status)> onThreadOf(QPointer<QObject> context, std::function<void(Status)> onDone) {
+    return [context, onDone = std::move(onDone)](Status outcome) mutable {
+        if (!context || !onDone) return;
+        postTo(context.data(), [onDone = std::move(onDone), outcome = std::move(outcome)] { onDone(outcome); });
+    };
 }
 
 HttpResponse genericError(int status) {
@@ -138,10 +149,11 @@ public:
 
 class Exchange final : public HttpExchange {
 public:
+    // `body`: the whole body when it came with the request.
     Exchange(std::shared_ptr<Core> core, std::shared_ptr<SessionBase> session, std::uint64_t number,
-             HttpRequest request, std::shared_ptr<std::atomic<bool>> answered)
+             HttpRequest request, std::shared_ptr<std::atomic<bool>> answered, std::optional<QByteArray> body)
         : core_(std::move(core)), session_(std::move(session)), number_(number),
-          request_(std::move(request)), answered_(std::move(answered)) {}
+          request_(std::move(request)), answered_(std::move(answered)), body_(std::move(body)) {}
 
     ~Exchange() override {
         if (!answered_->load()) post([](SessionBase& s, std::uint64_t n) { s.respond(n, genericError(500)); });
@@ -165,6 +177,12 @@ public:
 
     void readBody(std::function<void(Result<QByteArray>)> onBody) override {
         if (bodyClaimed_.exchange(true)) return;
+        if (body_) {
+            if (answered_->load()) return;
+            if (QObject* context = core_->context.data())
+                postTo(context, [onBody = std::move(onBody), body = *body_] { onBody(body); });
+            return;
+        }
         post([onBody = std::move(onBody)](SessionBase& s, std::uint64_t n) mutable {
             s.readBody(n, std::move(onBody));
         });
@@ -173,6 +191,16 @@ public:
     void streamBody(std::shared_ptr<BodySink> sink, std::function<void(Status)> onDone) override {
         if (bodyClaimed_.exchange(true)) {
             sink->finish(Error{QStringLiteral("The body was already taken")}, [](Status) {});
+            return;
+        }
+        if (body_) {
+            if (answered_->load()) {
+                sink->finish(Error{QStringLiteral("The request is no longer open")}, [](Status) {});
+                return;
+            }
+            // At most one read buffer: the sink takes it whole and never asks to wait.
+            sink->write(std::string_view(body_->constData(), static_cast<std::size_t>(body_->size())), [] {});
+            sink->finish(Status(), onThreadOf(core_->context, std::move(onDone)));
             return;
         }
         const bool posted = post([sink, onDone = std::move(onDone)](SessionBase& s, std::uint64_t n) mutable {
@@ -194,6 +222,7 @@ private:
     const std::uint64_t number_;
     const HttpRequest request_;
     std::shared_ptr<std::atomic<bool>> answered_;
+    const std::optional<QByteArray> body_;
     std::atomic<bool> bodyClaimed_{false};
 };
 
@@ -414,8 +443,29 @@ private:
 
         const HttpHandler* handler = core_->router->find(request.method, request.path);
         if (handler == nullptr) return respond(number_, genericError(404));
+        const auto length = headerParser_->content_length();
+        if (!bodyDone_ && !expectContinue_ && length && *length <= kHandOverLimit && buffer_.size() >= *length)
+            return handOverBufferedBody(std::move(request), handler);
+        hand(std::move(request), handler, std::nullopt);
+    }
 
-        auto exchange = std::make_shared<Exchange>(core_, shared_from_this(), number_, std::move(request), answered_);
+    // The whole body is in the read buffer already: parsed from there, without reading.
+    void handOverBufferedBody(HttpRequest request, const HttpHandler* handler) {
+        bodyStarted_ = true;
+        stringParser_.emplace(std::move(*headerParser_));
+        stringParser_->eager(true);
+        beast::error_code ec;
+        const std::size_t used = stringParser_->put(buffer_.data(), ec);
+        if (ec || !stringParser_->is_done()) return close();
+        buffer_.consume(used);
+        bodyDone_ = true;
+        const std::string& body = stringParser_->get().body();
+        hand(std::move(request), handler, QByteArray(body.data(), static_cast<qsizetype>(body.size())));
+    }
+
+    void hand(HttpRequest request, const HttpHandler* handler, std::optional<QByteArray> body) {
+        auto exchange = std::make_shared<Exchange>(core_, shared_from_this(), number_, std::move(request), answered_,
+                                                   std::move(body));
         QObject* context = core_->context.data();
         if (context == nullptr) return;  // the exchange answers 500 as it goes
         postTo(context, [router = core_->router, handler, exchange = std::move(exchange)] {
@@ -480,13 +530,10 @@ private:
     void finishStream(Status status) {
         auto sink = std::move(sink_);
         sink_.reset();
-        auto onDone = std::move(onStreamDone_);
+        auto onDone = onThreadOf(core_->context, std::move(onStreamDone_));
         onStreamDone_ = nullptr;
-        QPointer<QObject> context = core_->context;
-        sink->finish(status, [context, onDone = std::move(onDone), status](Status written) mutable {
-            const Status outcome = status.ok() ? written : status;
-            if (!context || !onDone) return;
-            postTo(context.data(), [onDone = std::move(onDone), outcome] { onDone(outcome); });
+        sink->finish(status, [onDone = std::move(onDone), status](Status written) mutable {
+            onDone(status.ok() ? written : status);
         });
     }
 

@@ -13,25 +13,78 @@
 #include <unistd.h>
 
 namespace qm {
+namespace {
 
-struct QueuedFileWriter::State {
+// The one thread that writes every received body to disk. Bodies take turns: each turn writes
+// what one body has queued, so a small file behind a large one waits for one turn, not for the
+// whole large file. A thread per body would cost more than writing a small file does.
+class DiskThread {
+public:
+    static DiskThread& instance() {
+        static DiskThread* const thread = new DiskThread();  // runs until the process ends
+        return *thread;
+    }
+
+    void run(std::function<void()> turn) {
+        {
+            const std::lock_guard lock(mutex_);
+            turns_.push_back(std::move(turn));
+        }
+        wake_.notify_one();
+    }
+
+private:
+    DiskThread() {
+        std::thread([this] { loop(); }).detach();
+    }
+
+    void loop() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return !turns_.empty(); });
+            std::function<void()> turn = std::move(turns_.front());
+            turns_.pop_front();
+            lock.unlock();
+            turn();
+            turn = nullptr;  // what the turn holds is released outside the lock
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> turns_;
+};
+
+// Bytes written in one turn of a body before the next body gets its turn.
+constexpr std::size_t kTurnBytes = 1024 * 1024;
+
+}  // namespace
+
+struct QueuedFileWriter::State : std::enable_shared_from_this<State> {
     int fd = -1;
     Options options;
     std::mutex mutex;
-    std::condition_variable wake;
     std::deque<std::string> queue;
     std::size_t queuedBytes = 0;
+    bool turnWaiting = false;      // a turn of this body is queued on the disk thread
     std::function<void()> resume;  // set while the server waits for room
     std::optional<Status> ending;  // the body's outcome once the server is done with it
     std::function<void(Status)> done;
     std::optional<Error> writeError;
     std::uint64_t written = 0;
 
-    void run() {
+    // With the lock held: makes sure a turn will look at this body.
+    void wantTurn() {
+        if (turnWaiting) return;
+        turnWaiting = true;
+        DiskThread::instance().run([self = shared_from_this()] { self->turn(); });
+    }
+
+    void turn() {
         std::unique_lock lock(mutex);
-        for (;;) {
-            wake.wait(lock, [&] { return !queue.empty() || ending.has_value(); });
-            if (queue.empty()) break;
+        std::size_t turnBytes = 0;
+        while (!queue.empty() && turnBytes < kTurnBytes) {
             std::string chunk = std::move(queue.front());
             queue.pop_front();
             lock.unlock();
@@ -40,6 +93,7 @@ struct QueuedFileWriter::State {
             lock.lock();
             if (failure) writeError = failure;
             queuedBytes -= chunk.size();
+            turnBytes += chunk.size();
             if (resume && queuedBytes <= options.maxQueuedBytes / 2) {
                 auto resumeNow = std::move(resume);
                 resume = nullptr;
@@ -48,12 +102,18 @@ struct QueuedFileWriter::State {
                 lock.lock();
             }
         }
+        turnWaiting = false;
+        if (!queue.empty()) return wantTurn();  // the others first, then the rest of this body
+        if (!ending || fd < 0) return;
+
         const Status bodyStatus = *ending;
         auto onDone = std::move(done);
+        done = nullptr;
         const std::optional<Error> failure = writeError;
-        lock.unlock();
-        const bool closed = ::close(fd) == 0;
+        const int descriptor = fd;
         fd = -1;
+        lock.unlock();
+        const bool closed = ::close(descriptor) == 0;
         Status outcome;
         if (!bodyStatus.ok()) outcome = bodyStatus;
         else if (failure) outcome = *failure;
@@ -79,16 +139,14 @@ struct QueuedFileWriter::State {
 QueuedFileWriter::QueuedFileWriter(int fd, Options options) : state_(std::make_shared<State>()) {
     state_->fd = fd;
     state_->options = std::move(options);
-    // The thread owns the state it needs and ends once the body is finished.
-    std::thread([state = state_] { state->run(); }).detach();
 }
 
 QueuedFileWriter::~QueuedFileWriter() {
-    // Never finished (the request went away): end the thread and close the file.
+    // Never finished (the request went away): close the file on the disk thread.
     const std::lock_guard lock(state_->mutex);
     if (!state_->ending) {
         state_->ending = Status(Error{QStringLiteral("The body was abandoned")});
-        state_->wake.notify_one();
+        state_->wantTurn();
     }
 }
 
@@ -97,7 +155,7 @@ bool QueuedFileWriter::write(std::string_view chunk, std::function<void()> resum
     if (state_->ending) return true;
     state_->queue.emplace_back(chunk);
     state_->queuedBytes += chunk.size();
-    state_->wake.notify_one();
+    state_->wantTurn();
     if (state_->queuedBytes < state_->options.maxQueuedBytes || state_->writeError) return true;
     state_->resume = std::move(resume);
     return false;
@@ -117,7 +175,7 @@ void QueuedFileWriter::finish(Status bodyStatus, std::function<void(Status)> don
     state_->resume = nullptr;
     state_->done = std::move(done);
     state_->ending = std::move(bodyStatus);
-    state_->wake.notify_one();
+    state_->wantTurn();
 }
 
 }  // namespace qm

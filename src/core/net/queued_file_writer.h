@@ -8,14 +8,15 @@
 
 namespace qm {
 
-// A body sink that writes to an open file descriptor on a thread of its own, buffering at most
-// `maxQueuedBytes`: when the disk is slower than the network, `write` answers false and the server
-// stops reading until the queue has drained to half. The descriptor is closed when the body ends.
+// A body sink that writes to an open file descriptor on the one disk thread all bodies share,
+// buffering at most `maxQueuedBytes`: when the disk is slower than the network, `write` answers
+// false and the server stops reading until the queue has drained to half. The descriptor is
+// closed when the body ends.
 class QueuedFileWriter final : public BodySink {
 public:
     struct Options {
         std::size_t maxQueuedBytes = 4 * 1024 * 1024;
-        // Called on the writer thread after each write with the bytes written so far.
+        // Called on the disk thread after each write with the bytes written so far.
         std::function<void(std::uint64_t written)> onProgress;
     };
 

@@ -253,6 +253,31 @@ TEST_F(HttpServerTest, ServesPipelinedRequestsOverAnInMemoryConnection) {
     }
 }
 
+TEST_F(HttpServerTest, ASmallBodyReachesItsHandlerWhetherItCameWithTheHeaderOrLater) {
+    start();
+    struct Case {
+        const char* name;
+        QString path;
+        QString pause;  // between the header and the body
+    } const cases[] = {
+        {"read, together", QStringLiteral("/echo"), QString()},
+        {"read, later", QStringLiteral("/echo"), QStringLiteral("sleep 0.3;")},
+        {"streamed, together", QStringLiteral("/slow-sink"), QString()},
+        {"streamed, later", QStringLiteral("/slow-sink"), QStringLiteral("sleep 0.3;")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        slowSink_->data.clear();
+        const auto result = runProcess(QStringLiteral("bash"), {QStringLiteral("-c"),
+            QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/%1; printf 'POST %2 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                           "Content-Length: 11\r\n\r\n' >&3; %3 printf 'small body!' >&3; timeout 5 cat <&3")
+                .arg(server_->port()).arg(c.path, c.pause)});
+        EXPECT_TRUE(result.out.startsWith("HTTP/1.1 200 OK")) << result.out.toStdString();
+        if (c.path == QStringLiteral("/echo")) EXPECT_TRUE(result.out.endsWith("small body!")) << result.out.toStdString();
+        else EXPECT_EQ(slowSink_->data, "small body!");
+    }
+}
+
 TEST_F(HttpServerTest, ABodyCutShortFailsTheUploadAndStopCutsRunningOnes) {
     HttpServerConfig config;
     config.idleTimeout = std::chrono::milliseconds(300);
