@@ -41,7 +41,7 @@ ReceivingFiles::ReceivingFiles(const std::vector<Entry>& entries) : size_(entrie
 const ReceivingFile* ReceivingFiles::find(const QString& id) const {
     if (!index_) return nullptr;
     const auto it = index_->constFind(id);
-    return it == index_->constEnd() ? nullptr : &at(*it).second;
+    return it == index_->constEnd() ? nullptr : &(*this)[*it].second;
 }
 
 ReceivingFiles ReceivingFiles::with(const QString& id, const std::function<void(ReceivingFile&)>& change) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/foundation/index_iterator.h"
 #include "core/lan/file_dto.h"
 
 #include <QHash>
@@ -56,40 +57,16 @@ public:
 
     bool operator==(const ReceivingFiles& other) const;
 
-    class const_iterator {
-    public:
-        using value_type = Entry;
-        using difference_type = std::ptrdiff_t;
-        using reference = const Entry&;
-        using pointer = const Entry*;
-        using iterator_category = std::forward_iterator_tag;
-        const_iterator() = default;
-        const_iterator(const ReceivingFiles* files, std::size_t index) : files_(files), index_(index) {}
-        reference operator*() const { return files_->at(index_); }
-        pointer operator->() const { return &files_->at(index_); }
-        const_iterator& operator++() {
-            ++index_;
-            return *this;
-        }
-        const_iterator operator++(int) {
-            const_iterator before = *this;
-            ++index_;
-            return before;
-        }
-        bool operator==(const const_iterator& other) const { return index_ == other.index_; }
-
-    private:
-        const ReceivingFiles* files_ = nullptr;
-        std::size_t index_ = 0;
-    };
+    using const_iterator = IndexIterator<ReceivingFiles, Entry>;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size_}; }
+
+    const Entry& operator[](std::size_t index) const { return (*blocks_[index / kBlockSize])[index % kBlockSize]; }
 
 private:
     using Block = std::vector<Entry>;
     static constexpr std::size_t kBlockSize = 64;
 
-    const Entry& at(std::size_t index) const { return (*blocks_[index / kBlockSize])[index % kBlockSize]; }
     void count(const ReceivingFile& file, int sign);
 
     std::vector<std::shared_ptr<const Block>> blocks_;

@@ -223,11 +223,11 @@ void SendNotifier::acceptTokens(const std::shared_ptr<Run>& run, const FileToken
     for (const auto& [id, token] : tokens) granted.insert(id, token);
     updateSession(run->sessionId, [&](SendSessionState& s) {
         s.remoteSessionId = run->remoteSessionId;
-        for (auto& [id, shared] : s.files) {
-            SendingFile file = *shared;
-            if (const auto token = granted.constFind(id); token != granted.constEnd()) file.token = *token;
-            else file.status = FileStatus::skipped;
-            shared = std::make_shared<const SendingFile>(std::move(file));
+        for (std::size_t i = 0; i < s.files.size(); ++i) {
+            s.changeFileAt(i, [&](SendingFile& file) {
+                if (const auto token = granted.constFind(s.files[i].first); token != granted.constEnd()) file.token = *token;
+                else file.status = FileStatus::skipped;
+            });
         }
     });
 

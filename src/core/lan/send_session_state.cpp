@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <stdexcept>
+
 namespace qm {
 
 using namespace record_text;
@@ -34,20 +36,50 @@ QString SendSessionState::toString() const {
              optionalNumber(endTime), optionalText(errorMessage));
 }
 
-bool SendSessionState::operator==(const SendSessionState& other) const {
-    const auto sameFiles = [&] {
-        if (files.size() != other.files.size()) return false;
-        for (size_t i = 0; i < files.size(); ++i) {
-            const auto& [id, file] = files[i];
-            const auto& [otherId, otherFile] = other.files[i];
+const SendingFileList::value_type& SendingFileList::at(std::size_t index) const {
+    if (index >= size_) throw std::out_of_range("SendingFileList::at");
+    return (*this)[index];
+}
+
+void SendingFileList::emplace_back(QString id, std::shared_ptr<const SendingFile> file) {
+    if (size_ % kBlockSize == 0) {
+        blocks_.push_back(std::make_shared<const Block>());
+    }
+    // The last block may be shared with a copy of this list: it is copied, never changed.
+    auto last = std::make_shared<Block>(*blocks_.back());
+    last->emplace_back(std::move(id), std::move(file));
+    blocks_.back() = std::move(last);
+    ++size_;
+}
+
+void SendingFileList::replace(std::size_t index, std::shared_ptr<const SendingFile> file) {
+    if (index >= size_) throw std::out_of_range("SendingFileList::replace");
+    auto& shared = blocks_[index / kBlockSize];
+    auto block = std::make_shared<Block>(*shared);
+    (*block)[index % kBlockSize].second = std::move(file);
+    shared = std::move(block);
+}
+
+bool SendingFileList::operator==(const SendingFileList& other) const {
+    if (size_ != other.size_) return false;
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+        if (blocks_[b] == other.blocks_[b]) continue;
+        const Block& mine = *blocks_[b];
+        const Block& theirs = *other.blocks_[b];
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+            const auto& [id, file] = mine[i];
+            const auto& [otherId, otherFile] = theirs[i];
             if (id != otherId || (file != otherFile && *file != *otherFile)) return false;
         }
-        return true;
-    };
+    }
+    return true;
+}
+
+bool SendSessionState::operator==(const SendSessionState& other) const {
     return sessionId == other.sessionId && remoteSessionId == other.remoteSessionId &&
            background == other.background && status == other.status && target == other.target &&
            startTime == other.startTime && endTime == other.endTime && cancelToken == other.cancelToken &&
-           errorMessage == other.errorMessage && sameFiles();
+           errorMessage == other.errorMessage && files == other.files;
 }
 
 const SendingFile* SendSessionState::file(const QString& fileId) const {

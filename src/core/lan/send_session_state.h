@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/foundation/index_iterator.h"
 #include "core/lan/device.h"
 #include "core/lan/file_dto.h"
 #include "core/lan/receive_session.h"
@@ -43,9 +44,35 @@ struct SendingFile {
     QString toString() const;  // the token masked
 };
 
-// The offered files by file id, in the order chosen. Each file is shared between the copies of
-// its session until it changes, so replacing the session record stays cheap with many files.
-using SendingFileList = std::vector<std::pair<QString, std::shared_ptr<const SendingFile>>>;
+// The offered files by file id, in the order chosen: a value whose copies share their storage.
+// Each file is shared until it changes, and the list is kept in blocks, so changing one file of a
+// session with many copies one small block, not the whole list.
+class SendingFileList {
+public:
+    using value_type = std::pair<QString, std::shared_ptr<const SendingFile>>;
+    using const_iterator = IndexIterator<SendingFileList, value_type>;
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const value_type& operator[](std::size_t index) const { return (*blocks_[index / kBlockSize])[index % kBlockSize]; }
+    const value_type& at(std::size_t index) const;  // throws std::out_of_range past the end
+    const value_type& front() const { return at(0); }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size_}; }
+
+    void emplace_back(QString id, std::shared_ptr<const SendingFile> file);
+    // The entry at `index` gets `file`; only its block is copied.
+    void replace(std::size_t index, std::shared_ptr<const SendingFile> file);
+
+    bool operator==(const SendingFileList& other) const;  // by value; shared entries at once
+
+private:
+    using Block = std::vector<value_type>;
+    static constexpr std::size_t kBlockSize = 64;
+
+    std::vector<std::shared_ptr<const Block>> blocks_;
+    std::size_t size_ = 0;
+};
 
 // One outgoing session, under its local id.
 struct SendSessionState {
@@ -69,7 +96,7 @@ struct SendSessionState {
     void changeFileAt(size_t index, Change&& change) {
         auto changed = std::make_shared<SendingFile>(*files.at(index).second);
         change(*changed);
-        files.at(index).second = std::move(changed);
+        files.replace(index, std::move(changed));
     }
 };
 

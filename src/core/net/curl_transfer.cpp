@@ -235,6 +235,10 @@ int CurlTransfer::onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, c
     const auto now = std::chrono::steady_clock::now();
     if (now - t->lastProgress_ < kProgressInterval && !(ulTotal > 0 && ulNow == ulTotal)) return 0;
     if (dlNow == 0 && ulNow == 0) return 0;
+    // libcurl calls in again while it waits for the answer; without new bytes there is nothing to tell.
+    if (ulNow == t->reportedUp_ && dlNow == t->reportedDown_) return 0;
+    t->reportedUp_ = ulNow;
+    t->reportedDown_ = dlNow;
     t->lastProgress_ = now;
     t->progress_(HttpProgress{ulNow, ulTotal, dlNow, dlTotal});
     return 0;

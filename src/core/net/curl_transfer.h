@@ -85,6 +85,8 @@ private:
     bool uploadDone_ = false;
     std::optional<std::chrono::steady_clock::time_point> connectedAt_;
     std::chrono::steady_clock::time_point lastProgress_{};
+    curl_off_t reportedUp_ = 0;
+    curl_off_t reportedDown_ = 0;
 
     ClientResponse response_;
     bool finished_ = false;

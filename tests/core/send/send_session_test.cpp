@@ -303,6 +303,28 @@ TEST_F(SendSessionTest, AFailingFileDoesNotStopTheOthers) {
     EXPECT_TRUE(contains(logged(logs), QStringLiteral("Transfer finished with errors.")));
 }
 
+TEST_F(SendSessionTest, AHistoryThatCannotBeWrittenEndsTheTransferWithItsError) {
+    account_.signedIn = true;
+    account_.ownDid = QStringLiteral("sp_peer");
+    ASSERT_TRUE(await(database().run([](SqliteConnection& c) { c.exec("DROP TABLE message_entity_tb"); })).ok());
+    LogCapture logs;
+    const Status ended = send({chosen(QStringLiteral("1.txt"), "1"), chosen(QStringLiteral("2.txt"), "2"),
+                               chosen(QStringLiteral("3.txt"), "3")},
+                              peer(receiver_.server.port()));
+
+    ASSERT_FALSE(ended.ok());
+    const SendSessionState session = onlySession();
+    EXPECT_EQ(session.status, SessionStatus::finishedWithErrors);
+    EXPECT_EQ(session.errorMessage, ended.error().message);
+    EXPECT_TRUE(session.endTime.has_value());
+    // The upload already on its way when the failure is learnt may finish; none starts after it.
+    EXPECT_GE(receiver_.uploads.size(), 1u);
+    EXPECT_LE(receiver_.uploads.size(), 2u);
+    EXPECT_TRUE(account_.files.empty());
+    EXPECT_TRUE(account_.messages.empty());
+    EXPECT_FALSE(contains(logged(logs), QStringLiteral("Transfer finished and session removed.")));
+}
+
 TEST_F(SendSessionTest, AFileThatChangedSizeSinceItWasChosenFailsAlone) {
     const CrossFile grown = chosen(QStringLiteral("grown.bin"), "1234");
     const CrossFile shrunk = chosen(QStringLiteral("shrunk.bin"), "1234");
