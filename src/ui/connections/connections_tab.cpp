@@ -200,6 +200,7 @@ void ConnectionsTab::endRefresh(const Status& outcome) {
 void ConnectionsTab::setStatusText(const QString& text) {
     statusText_ = text;
     list_->setStatusText(text);
+    emit statusTextChanged(text);
 }
 
 bool ConnectionsTab::signedIn() const { return services_.user && services_.user->isLogined(); }

@@ -54,6 +54,7 @@ public:
 signals:
     void startStepFinished();
     void refreshFinished(const qm::Status& outcome);
+    void statusTextChanged(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -110,17 +110,14 @@ TEST_F(ConnectionsTabTest, RefreshProbesEveryKnownDeviceAndShowsWhoIsOnline) {
 
     QStringList statusTexts;
     QObject::connect(tab.list(), &PullToRefreshList::refreshRequested, &tab, [] {});
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &tab, [&] {
-        if (tab.list()->phase() == PullToRefreshList::Phase::running && !statusTexts.contains(tab.list()->indicatorText()))
-            statusTexts << tab.list()->indicatorText();
+    // A refused probe answers within a millisecond, so each text is taken as it is set, not sampled.
+    QObject::connect(&tab, &ConnectionsTab::statusTextChanged, &tab, [&](const QString& text) {
+        if (tab.list()->phase() == PullToRefreshList::Phase::running && !statusTexts.contains(text)) statusTexts << text;
     });
-    watch.start(1);
     std::optional<Status> outcome;
     QObject::connect(&tab, &ConnectionsTab::refreshFinished, &tab, [&outcome](const Status& s) { outcome = s; });
     tab.header()->refreshButton()->click();
     ASSERT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }, 10000));
-    watch.stop();
     settle();
 
     EXPECT_TRUE(outcome->ok());
