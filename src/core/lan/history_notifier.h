@@ -73,10 +73,14 @@ protected:
 
     // Puts `entry` first in the list of this moment, keeping the newest entries only.
     void prepend(const Entry& entry) {
-        this->update([&](std::vector<Entry> list) {
-            list.insert(list.begin(), entry);
-            if (list.size() > kKeptEntries) list.resize(kKeptEntries);
-            return list;
+        this->update([&](const std::vector<Entry>& list) {
+            // Built in one pass: the list is copied once, not copied and then shifted.
+            const std::size_t kept = std::min(list.size(), kKeptEntries - 1);
+            std::vector<Entry> next;
+            next.reserve(kept + 1);
+            next.push_back(entry);
+            next.insert(next.end(), list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept));
+            return next;
         });
     }
 

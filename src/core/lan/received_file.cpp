@@ -94,8 +94,18 @@ public:
     }
 
     void finish(Status bodyStatus, std::function<void(Status)> done) override {
-        writer_.finish(std::move(bodyStatus), [path = path_, lastModified = lastModifiedMilli_, progress = progress_,
-                                               done = std::move(done)](Status outcome) {
+        writer_.finish(std::move(bodyStatus), completion(std::move(done)));
+    }
+
+    void writeWhole(std::string_view body, std::function<void(Status)> done) override {
+        writer_.writeWhole(body, completion(std::move(done)));
+    }
+
+private:
+    // What follows the written and closed file: its modification time, or its removal after a
+    // failure; then `done` with the outcome.
+    std::function<void(Status)> completion(std::function<void(Status)> done) const {
+        return [path = path_, lastModified = lastModifiedMilli_, progress = progress_, done = std::move(done)](Status outcome) {
             const QByteArray local = QFile::encodeName(path);
             if (outcome.ok() && lastModified) {
                 const qint64 ms = *lastModified;
@@ -115,10 +125,9 @@ public:
             }
             PartialFiles::instance().done(path);
             if (done) done(outcome);
-        });
+        };
     }
 
-private:
     // Throttles the progress reports of the writer thread and carries them to the application.
     class Progress {
     public:

@@ -36,8 +36,9 @@ struct SaveFileOptions {
     std::function<void(qint64 written)> onProgress;
 };
 
-// The sink that writes an upload into `file` off the application thread; `onProgress` runs on
-// the thread of `context`. When the body ends it closes the file and restores the modification
+// The sink that writes an upload into `file` off the application thread (a small body that came
+// with its request is written at once, where it is handed over); `onProgress` runs on the thread
+// of `context`. When the body ends it closes the file and restores the modification
 // time; when the body or a write fails it removes the partly written file instead.
 std::shared_ptr<BodySink> saveFile(const CreatedFile& file, SaveFileOptions options, QObject* context);
 

@@ -26,11 +26,13 @@ QString ReceivingFile::toString() const {
 ReceivingFiles::ReceivingFiles(const std::vector<Entry>& entries) : size_(entries.size()) {
     auto index = std::make_shared<QHash<QString, std::size_t>>();
     index->reserve(static_cast<qsizetype>(entries.size()));
+    auto blocks = std::make_shared<Blocks>();
     for (std::size_t start = 0; start < entries.size(); start += kBlockSize) {
         const std::size_t end = std::min(entries.size(), start + kBlockSize);
-        blocks_.push_back(std::make_shared<const Block>(entries.begin() + static_cast<std::ptrdiff_t>(start),
+        blocks->push_back(std::make_shared<const Block>(entries.begin() + static_cast<std::ptrdiff_t>(start),
                                                         entries.begin() + static_cast<std::ptrdiff_t>(end)));
     }
+    blocks_ = std::move(blocks);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!index->contains(entries[i].first)) index->insert(entries[i].first, i);
         count(entries[i].second, 1);
@@ -50,26 +52,32 @@ ReceivingFiles ReceivingFiles::with(const QString& id, const std::function<void(
     if (it == index_->constEnd()) return *this;
     ReceivingFiles copy = *this;
     const std::size_t blockIndex = *it / kBlockSize;
-    auto block = std::make_shared<Block>(*blocks_[blockIndex]);
+    auto block = std::make_shared<Block>(*(*blocks_)[blockIndex]);
     ReceivingFile& file = (*block)[*it % kBlockSize].second;
     copy.count(file, -1);
     change(file);
     copy.count(file, 1);
-    copy.blocks_[blockIndex] = std::move(block);
+    auto blocks = std::make_shared<Blocks>(*blocks_);
+    (*blocks)[blockIndex] = std::move(block);
+    copy.blocks_ = std::move(blocks);
     return copy;
 }
 
 ReceivingFiles ReceivingFiles::withEach(const std::function<void(const QString& id, ReceivingFile&)>& change) const {
     ReceivingFiles copy = *this;
+    if (!blocks_) return copy;
     copy.done_ = copy.failed_ = 0;
-    for (auto& shared : copy.blocks_) {
+    auto blocks = std::make_shared<Blocks>();
+    blocks->reserve(blocks_->size());
+    for (const auto& shared : *blocks_) {
         auto block = std::make_shared<Block>(*shared);
         for (auto& [id, file] : *block) {
             change(id, file);
             copy.count(file, 1);
         }
-        shared = std::move(block);
+        blocks->push_back(std::move(block));
     }
+    copy.blocks_ = std::move(blocks);
     return copy;
 }
 
@@ -80,8 +88,9 @@ void ReceivingFiles::count(const ReceivingFile& file, int sign) {
 
 bool ReceivingFiles::operator==(const ReceivingFiles& other) const {
     if (size_ != other.size_ || done_ != other.done_ || failed_ != other.failed_) return false;
-    for (std::size_t b = 0; b < blocks_.size(); ++b)
-        if (blocks_[b] != other.blocks_[b] && *blocks_[b] != *other.blocks_[b]) return false;
+    if (blocks_ == other.blocks_ || size_ == 0) return true;
+    for (std::size_t b = 0; b < blocks_->size(); ++b)
+        if ((*blocks_)[b] != (*other.blocks_)[b] && *(*blocks_)[b] != *(*other.blocks_)[b]) return false;
     return true;
 }
 

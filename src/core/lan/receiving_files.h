@@ -32,8 +32,9 @@ struct ReceivingFile {
 };
 
 // The files of a receive session by id, in the order of the offer: an immutable value whose
-// copies share their storage. Changing one file copies only the small block that holds it, so a
-// session of 100,000 files is not copied whole at every upload.
+// copies share their storage. A copy costs a pointer, and changing one file copies only the small
+// block that holds it and the table of blocks, so a session of 100,000 files is not copied whole
+// at every upload.
 class ReceivingFiles {
 public:
     using Entry = std::pair<QString, ReceivingFile>;
@@ -43,7 +44,7 @@ public:
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    const Entry& front() const { return blocks_.front()->front(); }
+    const Entry& front() const { return blocks_->front()->front(); }
     const ReceivingFile* find(const QString& id) const;
 
     // A copy with the file of that id changed (the same when the id is unknown).
@@ -61,15 +62,16 @@ public:
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size_}; }
 
-    const Entry& operator[](std::size_t index) const { return (*blocks_[index / kBlockSize])[index % kBlockSize]; }
+    const Entry& operator[](std::size_t index) const { return (*(*blocks_)[index / kBlockSize])[index % kBlockSize]; }
 
 private:
     using Block = std::vector<Entry>;
+    using Blocks = std::vector<std::shared_ptr<const Block>>;
     static constexpr std::size_t kBlockSize = 64;
 
     void count(const ReceivingFile& file, int sign);
 
-    std::vector<std::shared_ptr<const Block>> blocks_;
+    std::shared_ptr<const Blocks> blocks_;
     std::shared_ptr<const QHash<QString, std::size_t>> index_;  // id to the first position with it
     std::size_t size_ = 0;
     std::size_t done_ = 0;

@@ -4,12 +4,13 @@
 
 #include <functional>
 #include <string_view>
+#include <utility>
 
 namespace qm {
 
 // Where a streamed request body goes. The server calls it on its own thread, one call at a time;
 // an implementation must never block that thread. A small body the server has already read is
-// handed over whole on the thread that asked for it.
+// handed over whole (`writeWhole`) on the thread that asked for it.
 class BodySink {
 public:
     virtual ~BodySink() = default;
@@ -22,6 +23,14 @@ public:
     // Ends the body: `bodyStatus` tells whether it arrived whole. `done` is called once, from any
     // thread, when everything is written and closed (or removed after a failure) with the outcome.
     virtual void finish(Status bodyStatus, std::function<void(Status)> done) = 0;
+
+    // Takes a whole body that is already in memory (at most one read buffer) and ends it. A sink
+    // may write it at once on the calling thread: for a small body that costs less than handing
+    // it to another thread and back. `done` is called once, possibly before this returns.
+    virtual void writeWhole(std::string_view body, std::function<void(Status)> done) {
+        write(body, [] {});
+        finish(Status(), std::move(done));
+    }
 };
 
 }  // namespace qm

@@ -34,8 +34,9 @@ public:
     // kMaxBufferedBody is answered 413 by the server itself and `onBody` gets an error.
     virtual void readBody(std::function<void(Result<QByteArray>)> onBody) = 0;
 
-    // Streams the body into `sink` on the server thread; `onDone` runs on the application thread
-    // once the sink has finished, with the outcome of reading and writing.
+    // Streams the body into `sink` on the server thread (a small body that came with the request
+    // goes to the sink whole, on the calling thread); `onDone` runs on the application thread once
+    // the sink has finished, with the outcome of reading and writing.
     virtual void streamBody(std::shared_ptr<BodySink> sink, std::function<void(Status)> onDone) = 0;
 
     // Whether an answer was already given (by the handler or by the server).

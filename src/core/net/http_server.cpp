@@ -198,9 +198,9 @@ public:
                 sink->finish(Error{QStringLiteral("The request is no longer open")}, [](Status) {});
                 return;
             }
-            // At most one read buffer: the sink takes it whole and never asks to wait.
-            sink->write(std::string_view(body_->constData(), static_cast<std::size_t>(body_->size())), [] {});
-            sink->finish(Status(), onThreadOf(core_->context, std::move(onDone)));
+            // At most one read buffer: the sink takes it whole, here and now.
+            sink->writeWhole(std::string_view(body_->constData(), static_cast<std::size_t>(body_->size())),
+                             onThreadOf(core_->context, std::move(onDone)));
             return;
         }
         const bool posted = post([sink, onDone = std::move(onDone)](SessionBase& s, std::uint64_t n) mutable {
@@ -378,6 +378,7 @@ public:
             return;
         }
         bodyStarted_ = true;
+        chunkWritten_ = false;
         sink_ = std::move(sink);
         onStreamDone_ = std::move(onDone);
         if (bodyDone_) return finishStream(Status());
@@ -509,6 +510,13 @@ private:
         }
         const std::size_t received = chunk_.size() - streamParser_->get().body().size;
         const bool done = streamParser_->is_done();
+        if (done && !chunkWritten_) {
+            // The whole body came in one read: the sink takes it at once, on this thread.
+            lowest().expires_never();
+            bodyDone_ = true;
+            return finishStream(Status(), std::string_view(chunk_.data(), received));
+        }
+        chunkWritten_ = true;
         bool more = true;
         if (received > 0) {
             std::weak_ptr<Session> weak = self();
@@ -527,11 +535,14 @@ private:
         else lowest().expires_never();  // waiting for the sink to drain, not for the peer
     }
 
-    void finishStream(Status status) {
+    // Ends the body in the sink: with `whole`, the body that came in one read and was not yet
+    // written; otherwise what was written so far.
+    void finishStream(Status status, std::optional<std::string_view> whole = std::nullopt) {
         auto sink = std::move(sink_);
         sink_.reset();
         auto onDone = onThreadOf(core_->context, std::move(onStreamDone_));
         onStreamDone_ = nullptr;
+        if (whole) return sink->writeWhole(*whole, std::move(onDone));
         sink->finish(status, [onDone = std::move(onDone), status](Status written) mutable {
             onDone(status.ok() ? written : status);
         });
@@ -650,6 +661,7 @@ private:
     bool continueSent_ = false;
     bool bodyStarted_ = false;
     bool bodyDone_ = false;
+    bool chunkWritten_ = false;  // a chunk of the streamed body went to the sink
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 namespace qm {
@@ -110,18 +111,31 @@ struct QueuedFileWriter::State : std::enable_shared_from_this<State> {
         auto onDone = std::move(done);
         done = nullptr;
         const std::optional<Error> failure = writeError;
-        const int descriptor = fd;
-        fd = -1;
         lock.unlock();
-        const bool closed = ::close(descriptor) == 0;
-        Status outcome;
-        if (!bodyStatus.ok()) outcome = bodyStatus;
-        else if (failure) outcome = *failure;
-        else if (!closed) outcome = Error{QStringLiteral("Could not close the file: ") + QString::fromLocal8Bit(std::strerror(errno))};
+        const Status outcome = close(bodyStatus, failure);
         if (onDone) onDone(outcome);
     }
 
-    std::optional<Error> writeAll(const std::string& chunk) {
+    // Ends the body for writing it whole on the calling thread; false while a turn on the disk
+    // thread may still touch the file.
+    bool claimWhole() {
+        const std::lock_guard lock(mutex);
+        if (ending || turnWaiting || !queue.empty() || fd < 0) return false;
+        ending = Status();
+        return true;
+    }
+
+    // Closes the file once nothing else will write to it; the body's outcome.
+    Status close(const Status& bodyStatus, const std::optional<Error>& failure) {
+        const int descriptor = std::exchange(fd, -1);
+        const bool closed = ::close(descriptor) == 0;
+        if (!bodyStatus.ok()) return bodyStatus;
+        if (failure) return *failure;
+        if (!closed) return Error{QStringLiteral("Could not close the file: ") + QString::fromLocal8Bit(std::strerror(errno))};
+        return Status();
+    }
+
+    std::optional<Error> writeAll(std::string_view chunk) {
         const char* data = chunk.data();
         std::size_t left = chunk.size();
         while (left > 0) {
@@ -159,6 +173,14 @@ bool QueuedFileWriter::write(std::string_view chunk, std::function<void()> resum
     if (state_->queuedBytes < state_->options.maxQueuedBytes || state_->writeError) return true;
     state_->resume = std::move(resume);
     return false;
+}
+
+void QueuedFileWriter::writeWhole(std::string_view body, std::function<void(Status)> done) {
+    if (!state_->claimWhole()) return BodySink::writeWhole(body, std::move(done));
+    const std::optional<Error> failure = state_->writeAll(body);
+    if (!failure && state_->options.onProgress) state_->options.onProgress(state_->written);
+    const Status outcome = state_->close(Status(), failure);
+    if (done) done(outcome);
 }
 
 void QueuedFileWriter::finish(Status bodyStatus, std::function<void(Status)> done) {

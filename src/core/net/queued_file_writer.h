@@ -25,6 +25,8 @@ public:
 
     bool write(std::string_view chunk, std::function<void()> resume) override;
     void finish(Status bodyStatus, std::function<void(Status)> done) override;
+    // Writes and closes the file on the calling thread when nothing of this body is queued.
+    void writeWhole(std::string_view body, std::function<void(Status)> done) override;
 
     struct State;
 

@@ -106,10 +106,12 @@ TEST_F(ReceivedFileTest, SavesWithModificationTimeAndRemovesAFailedFile) {
         std::vector<QByteArray> chunks;
         bool bodyComplete;
         std::optional<qint64> lastModified;
+        bool whole = false;  // handed over in one piece, as a small body that came with its request
     } const cases[] = {
         {{}, true, std::nullopt},
         {{"hello ", "world"}, true, 1700000000123},
         {{"partial"}, false, 1700000000123},
+        {{"all at once"}, true, 1700000000456, true},
     };
     for (const auto& c : cases) {
         const auto created = createReceivedFile(dest(), QStringLiteral("f.bin"));
@@ -118,12 +120,14 @@ TEST_F(ReceivedFileTest, SavesWithModificationTimeAndRemovesAFailedFile) {
         auto sink = saveFile(*created, {c.lastModified, [&](qint64 bytes) { reports.push_back(bytes); }},
                              QCoreApplication::instance());
         QByteArray all;
-        for (const auto& chunk : c.chunks) {
-            sink->write(std::string_view(chunk.constData(), chunk.size()), [] {});
-            all += chunk;
-        }
+        for (const auto& chunk : c.chunks) all += chunk;
         std::optional<Status> outcome;
-        sink->finish(c.bodyComplete ? Status() : Status(Error{QStringLiteral("cut")}), [&](Status s) { outcome = s; });
+        if (c.whole) {
+            sink->writeWhole(std::string_view(all.constData(), all.size()), [&](Status s) { outcome = s; });
+        } else {
+            for (const auto& chunk : c.chunks) sink->write(std::string_view(chunk.constData(), chunk.size()), [] {});
+            sink->finish(c.bodyComplete ? Status() : Status(Error{QStringLiteral("cut")}), [&](Status s) { outcome = s; });
+        }
         ASSERT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }));
         test::processEventsUntil([] { return false; }, 50);
         if (c.bodyComplete) {

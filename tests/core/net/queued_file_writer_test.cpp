@@ -170,5 +170,39 @@ TEST(QueuedFileWriterTest, ABodyThatEndsBadlyOrIsAbandonedClosesItsFile) {
     EXPECT_TRUE(closed(abandonedFd));
 }
 
+TEST(QueuedFileWriterTest, AWholeBodyIsWrittenAtOnceOrBehindWhatIsQueued) {
+    QTemporaryDir dir;
+    const QString alonePath = dir.filePath(QStringLiteral("alone"));
+    const QString behindPath = dir.filePath(QStringLiteral("behind"));
+    const int aloneFd = createFile(alonePath);
+    const int behindFd = createFile(behindPath);
+    const int fullFd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(aloneFd, 0);
+    ASSERT_GE(behindFd, 0);
+    ASSERT_GE(fullFd, 0);
+
+    Outcome alone;
+    Outcome behind;
+    Outcome full;
+    {
+        QueuedFileWriter writer(aloneFd, QueuedFileWriter::Options{});
+        writer.writeWhole(chunkOf(4, 0, 4096), alone.callback());
+        QueuedFileWriter queued(behindFd, QueuedFileWriter::Options{});
+        queued.write(chunkOf(5, 0, 1000), [] {});
+        queued.writeWhole(chunkOf(5, 1, 3000), behind.callback());
+        QueuedFileWriter failing(fullFd, QueuedFileWriter::Options{});
+        failing.writeWhole(chunkOf(6, 0, 4096), full.callback());
+    }
+    ASSERT_TRUE(alone.wait().value_or(Error{QStringLiteral("none")}).ok());
+    ASSERT_TRUE(behind.wait().value_or(Error{QStringLiteral("none")}).ok());
+    EXPECT_EQ(readFile(alonePath).toStdString(), chunkOf(4, 0, 4096));
+    EXPECT_EQ(readFile(behindPath).toStdString(), chunkOf(5, 0, 1000) + chunkOf(5, 1, 3000));
+    const auto failed = full.wait();
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_TRUE(failed->error().message.startsWith(QStringLiteral("Could not write the file"))) << failed->error().message.toStdString();
+    EXPECT_EQ(alone.calls() + behind.calls() + full.calls(), 3);
+    for (const int fd : {aloneFd, fullFd}) EXPECT_TRUE(::fcntl(fd, F_GETFD) == -1 && errno == EBADF);
+}
+
 }  // namespace
 }  // namespace qm
