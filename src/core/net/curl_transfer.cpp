@@ -44,6 +44,7 @@ std::optional<HttpFailure> CurlTransfer::prepare() {
     CURL* e = easy_.get();
     if (!e) return HttpFailure{HttpFailure::Kind::invalidRequest, QStringLiteral("no HTTP handle could be made"), {}};
     const ClientRequest& request = settings_.request;
+    lastProgress_ = std::chrono::steady_clock::now();  // the first report after one interval
 
     qint64 bodySize = 0;
     if (const auto* file = std::get_if<FileBody>(&request.body)) {
@@ -232,16 +233,32 @@ int CurlTransfer::onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, c
     auto* t = static_cast<CurlTransfer*>(self);
     if (ulTotal > 0 && ulNow >= ulTotal) t->uploadDone_ = true;
     if (!t->progress_) return 0;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - t->lastProgress_ < kProgressInterval && !(ulTotal > 0 && ulNow == ulTotal)) return 0;
     if (dlNow == 0 && ulNow == 0) return 0;
     // libcurl calls in again while it waits for the answer; without new bytes there is nothing to tell.
     if (ulNow == t->reportedUp_ && dlNow == t->reportedDown_) return 0;
-    t->reportedUp_ = ulNow;
-    t->reportedDown_ = dlNow;
-    t->lastProgress_ = now;
-    t->progress_(HttpProgress{ulNow, ulTotal, dlNow, dlTotal});
+    const HttpProgress progress{ulNow, ulTotal, dlNow, dlTotal};
+    const auto now = std::chrono::steady_clock::now();
+    if (now - t->lastProgress_ < kProgressInterval) {
+        // The end of an upload is told once the interval is over or with the answer, whichever
+        // comes first: a small upload then wakes its receiver once, not twice.
+        if (ulTotal > 0 && ulNow == ulTotal) t->pendingProgress_ = progress;
+        return 0;
+    }
+    t->report(progress, now);
     return 0;
+}
+
+void CurlTransfer::report(const HttpProgress& progress, std::chrono::steady_clock::time_point now) {
+    reportedUp_ = progress.sent;
+    reportedDown_ = progress.received;
+    lastProgress_ = now;
+    pendingProgress_.reset();
+    progress_(progress);
+}
+
+void CurlTransfer::complete(ClientResult result) {
+    if (pendingProgress_) report(*pendingProgress_, std::chrono::steady_clock::now());
+    done_(std::move(result));
 }
 
 bool CurlTransfer::sendTimedOut(std::chrono::steady_clock::time_point now) {
@@ -270,7 +287,7 @@ void CurlTransfer::fail(HttpFailure failure) {
     if (finished_) return;
     finished_ = true;
     if (responseFile_) responseFile_->close();
-    done_(std::move(failure));
+    complete(std::move(failure));
 }
 
 void CurlTransfer::finish(CURLcode code) {
@@ -298,12 +315,12 @@ void CurlTransfer::finish(CURLcode code) {
     if (responseFile_) responseFile_->close();
     finished_ = true;
     if (isSuccess(response_.status)) {
-        done_(std::move(response_));
+        complete(std::move(response_));
         return;
     }
     HttpFailure failure{HttpFailure::Kind::badStatus,
                         QStringLiteral("the server answered with status %1").arg(response_.status), std::move(response_)};
-    done_(std::move(failure));
+    complete(std::move(failure));
 }
 
 }  // namespace qm

@@ -63,6 +63,8 @@ private:
     static int onSeek(void* self, curl_off_t offset, int origin);
     static int onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow);
 
+    void report(const HttpProgress& progress, std::chrono::steady_clock::time_point now);
+    void complete(ClientResult result);
     void configureMethodAndBody(CurlHeaderList& headers, qint64 bodySize);
     void configureTls();
     long responseCode() const;
@@ -87,6 +89,7 @@ private:
     std::chrono::steady_clock::time_point lastProgress_{};
     curl_off_t reportedUp_ = 0;
     curl_off_t reportedDown_ = 0;
+    std::optional<HttpProgress> pendingProgress_;  // the end of the upload, not yet told
 
     ClientResponse response_;
     bool finished_ = false;
