@@ -8,6 +8,7 @@
 #include <QUrlQuery>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/_experimental/test/stream.hpp>
 #include <boost/beast/core.hpp>
@@ -59,6 +60,8 @@ constexpr std::uint64_t kDiscardOversize = 1024ull * 1024 * 1024;
 // A body up to this size that arrived with its header goes to the handler with the request: the
 // handler then has it at once instead of asking this thread for it, a round trip per small request.
 constexpr std::uint64_t kHandOverLimit = kReadBufferSize;
+// How long such a body may lag behind its header and still be handed over with the request.
+constexpr auto kSmallBodyWait = std::chrono::milliseconds(1);
 constexpr auto kLingerTime = std::chrono::seconds(2);
 
 QString fromStd(const std::string_view text) {
@@ -445,9 +448,44 @@ private:
         const HttpHandler* handler = core_->router->find(request.method, request.path);
         if (handler == nullptr) return respond(number_, genericError(404));
         const auto length = headerParser_->content_length();
-        if (!bodyDone_ && !expectContinue_ && length && *length <= kHandOverLimit && buffer_.size() >= *length)
-            return handOverBufferedBody(std::move(request), handler);
+        const bool smallBody = !bodyDone_ && !expectContinue_ && length && *length <= kHandOverLimit;
+        if (smallBody && buffer_.size() >= *length) return handOverBufferedBody(std::move(request), handler);
+        if constexpr (std::is_same_v<Stream, PlainStream>) {
+            if (smallBody) return awaitSmallBody(std::move(request), handler);
+        }
         hand(std::move(request), handler, std::nullopt);
+    }
+
+    // A small body that did not come with its header is usually right behind it: waiting a moment
+    // for it lets the handler have the request whole. A body that is later than that streams.
+    // (Plain connections only: TLS may hold the body already decrypted, out of the socket's sight.)
+    void awaitSmallBody(HttpRequest request, const HttpHandler* handler) {
+        auto settled = std::make_shared<bool>(false);
+        auto timer = std::make_shared<asio::steady_timer>(core_->ioc, kSmallBodyWait);
+        timer->async_wait([self = self(), settled](beast::error_code ec) {
+            if (ec || *settled) return;
+            beast::error_code ignored;
+            self->lowest().socket().cancel(ignored);  // ends the wait below
+        });
+        lowest().socket().async_wait(tcp::socket::wait_read, [self = self(), settled, timer, request = std::move(request),
+                                                              handler](beast::error_code ec) mutable {
+            *settled = true;
+            timer->cancel();
+            if (self->closed_) return;
+            if (!ec) self->readSmallBody();
+            // A body still incomplete, or a connection that failed meanwhile, takes the streaming
+            // way, which ends a cut body as a failed upload.
+            if (self->buffer_.size() >= *self->headerParser_->content_length())
+                return self->handOverBufferedBody(std::move(request), handler);
+            self->hand(std::move(request), handler, std::nullopt);
+        });
+    }
+
+    // Takes what the socket holds into the read buffer; a failure shows again on the next read.
+    void readSmallBody() {
+        beast::error_code ec;
+        const std::size_t read = lowest().socket().read_some(buffer_.prepare(kReadBufferSize - buffer_.size()), ec);
+        if (!ec) buffer_.commit(read);
     }
 
     // The whole body is in the read buffer already: parsed from there, without reading.
