@@ -17,42 +17,19 @@ for tool in Xvfb ip tc; do
 done
 
 prefix=qt$((RANDOM % 90 + 10))
-work=$(mktemp -d)
+source "$(dirname "$0")/desktop_lan.sh"
+desktop_lan_up 2
 shots=${artifacts:-$work}/transfer-screens
 mkdir -p "$shots"
-pids=()
-cleanup() {
-  local rc=$?
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-  "$sandbox" down "$prefix" >/dev/null 2>&1
-  rm -rf "$work"
-  exit "$rc"
-}
-trap cleanup EXIT
-
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t 10 -u "$display_fd" number || { echo "FAIL: Xvfb did not start"; exit 1; }
-"$sandbox" up 2 "$prefix" >/dev/null || { echo "FAIL: lan-sandbox up"; exit 1; }
 a_ip=10.77.0.11
 b_ip=10.77.0.12
 
-# device HOST NAME ARGS...: the harness in host HOST with a fresh home; its output in NAME.log.
+# device HOST NAME ARGS...: a device for at most 120 s, its pictures in the shots folder.
 device() {
   local host=$1 name=$2
   shift 2
-  local home=$work/$name-home
-  mkdir -p "$home/run" && chmod 700 "$home/run"
-  "$sandbox" exec "$prefix-$host" -- env HOME="$home" XDG_DATA_HOME="$home/.local/share" \
-    XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" \
-    DISPLAY=":$number" QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 \
-    timeout -s TERM 120 "$harness" --alias "$name" --shots "$shots" "$@" >"$work/$name.log" 2>&1 &
-  pids+=($!)
-  last=$!
+  desktop_peer 120 "$host" "$name" --shots "$shots" "$@"
 }
-fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; cat "$f"; done; exit 1; }
-expect() { grep -qF -- "$2" "$work/$1.log" || fail "$1 never showed: $2"; }
 wait_for_line() {
   for _ in $(seq 300); do grep -qF -- "$2" "$work/$1.log" 2>/dev/null && return 0; sleep 0.1; done
   fail "$1 never printed: $2"
