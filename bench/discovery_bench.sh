@@ -18,16 +18,8 @@ rounds=${3:-5}
 [[ $(id -u) == 0 ]] || { echo "needs root"; exit 2; }
 
 prefix=qb$((RANDOM % 90 + 10))
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-  "$sandbox" down "$prefix" >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-"$sandbox" up 3 "$prefix" >/dev/null || { echo "lan-sandbox up failed"; exit 1; }
-
+source "$(dirname "$0")/../tests/e2e/sandbox_lan.sh"
+sandbox_lan_up 3
 source "$(dirname "$0")/../tests/e2e/harness_peers.sh"
 now_ms() { date +%s%3N; }
 first_at() { sed -n 's/^FIRST [0-9]* ms at \([0-9]*\)$/\1/p' "$work/$1.log" | head -1; }

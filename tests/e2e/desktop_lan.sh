@@ -1,26 +1,15 @@
 # Desktop harnesses in lan-sandbox hosts that share one virtual display (sourced by the tests).
-# The caller sets `harness`, `sandbox` and `prefix`; desktop_lan_up makes `work`, `pids`, the
-# display and the hosts, and everything is undone when the test exits.
+# The caller sets `harness`, `sandbox` and `prefix`.
+source "$(dirname "${BASH_SOURCE[0]}")/sandbox_lan.sh"
 
-# desktop_lan_up HOSTS: a work folder, an Xvfb display and a private network of HOSTS hosts.
+# desktop_lan_up HOSTS: the private network of sandbox_lan_up and an Xvfb display.
 desktop_lan_up() {
-  work=$(mktemp -d)
-  pids=()
-  trap desktop_lan_down EXIT
+  sandbox_lan_up "$1"
   local display_fd
   exec {display_fd}<> <(:)
   Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
   pids+=($!)
   read -r -t 10 -u "$display_fd" display_number || { echo "FAIL: Xvfb did not start"; exit 1; }
-  "$sandbox" up "$1" "$prefix" >/dev/null || { echo "FAIL: lan-sandbox up"; exit 1; }
-}
-
-desktop_lan_down() {
-  local rc=$?
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-  "$sandbox" down "$prefix" >/dev/null 2>&1
-  rm -rf "$work"
-  exit "$rc"
 }
 
 # desktop_peer SECONDS HOST NAME ARGS...: the harness in host HOST on the display with a fresh
@@ -37,6 +26,3 @@ desktop_peer() {
   pids+=($!)
   last=$!
 }
-
-fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; cat "$f"; done; exit 1; }
-expect() { grep -qF -- "$2" "$work/$1.log" || fail "$1 never showed: $2"; }

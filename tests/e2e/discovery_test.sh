@@ -10,21 +10,9 @@ sandbox=${2:-}
 command -v ip >/dev/null || { echo "no ip command: skipped"; exit 77; }
 
 prefix=qd$((RANDOM % 90 + 10))
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local rc=$?
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-  "$sandbox" down "$prefix" >/dev/null 2>&1
-  rm -rf "$work"
-  exit "$rc"
-}
-trap cleanup EXIT
-"$sandbox" up 3 "$prefix" >/dev/null || { echo "FAIL: lan-sandbox up"; exit 1; }
-
+source "$(dirname "$0")/sandbox_lan.sh"
+sandbox_lan_up 3
 source "$(dirname "$0")/harness_peers.sh"
-fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; cat "$f"; done; exit 1; }
-expect() { grep -qF -- "$2" "$work/$1.log" || fail "$1 never showed: $2"; }
 refuse() { ! grep -qF -- "$2" "$work/$1.log" || fail "$1 showed: $2"; }
 
 # 1. Both run servers: each lists the other, announcements are answered over HTTP.

@@ -1,5 +1,5 @@
-# Discovery harness peers in lan-sandbox hosts, for the discovery test and benchmark (sourced).
-# The caller sets `harness`, `sandbox`, `prefix` and `work` and keeps the started pids in `pids`.
+# Discovery harness peers in the hosts of sandbox_lan.sh, for the discovery test and benchmark
+# (sourced). The caller sets `harness` and has called sandbox_lan_up.
 
 # peer HOST NAME ARGS...: starts the harness in host HOST with the home of NAME (made on first
 # use, kept after); output in NAME.log.
