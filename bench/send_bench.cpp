@@ -20,7 +20,7 @@
 #include "core/lan/send_history_notifier.h"
 #include "core/lan/send_notifier.h"
 #include "core/lan/server_notifier.h"
-#include "core/settings/file_secret_store.h"
+#include "support/file_secrets.h"
 #include "core/settings/persistence_service.h"
 
 #include <QCoreApplication>
@@ -94,13 +94,7 @@ public:
     explicit Bench(const QString& root) : root_(root) {
         QDir().mkpath(root + QStringLiteral("/receiver"));
         QDir().mkpath(root + QStringLiteral("/sender"));
-        PersistenceSetup setup;
-        setup.openSecretStore = [root]() -> Result<std::unique_ptr<SecretStore>> {
-            auto store = FileSecretStore::open(root + QStringLiteral("/secrets.json"));
-            if (!store) return store.error();
-            return std::unique_ptr<SecretStore>(std::move(store).value());
-        };
-        auto persistence = PersistenceService::initialize(setup);
+        auto persistence = PersistenceService::initialize(test::fileSecretsAt(root + QStringLiteral("/secrets.json")));
         check(persistence.ok(), "open the settings store");
         persistence_ = std::move(persistence).value();
         nearby_ = std::make_unique<NearbyDevicesNotifier>(*persistence_);

@@ -19,7 +19,7 @@
 #include "core/lan/security_context.h"
 #include "core/lan/server_notifier.h"
 #include "core/net/dio_collection.h"
-#include "core/settings/file_secret_store.h"
+#include "support/file_secrets.h"
 #include "core/settings/persistence_service.h"
 
 #include <QCoreApplication>
@@ -47,13 +47,7 @@ int main(int argc, char** argv) {
     const QString scanOnly = argument(args, QStringLiteral("--scan-only"));
     const bool smartScan = args.contains(QStringLiteral("--smart-scan"));
 
-    PersistenceSetup setup;
-    setup.openSecretStore = []() -> Result<std::unique_ptr<SecretStore>> {
-        auto store = FileSecretStore::open(QDir::home().filePath(QStringLiteral("secrets.json")));
-        if (!store) return store.error();
-        return std::unique_ptr<SecretStore>(std::move(store).value());
-    };
-    auto persistence = PersistenceService::initialize(setup);
+    auto persistence = PersistenceService::initialize(test::fileSecretsAt(QDir::home().filePath(QStringLiteral("secrets.json"))));
     if (!persistence) {
         print(QStringLiteral("ERROR settings: ") + persistence.error().message);
         return 2;

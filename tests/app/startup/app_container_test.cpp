@@ -21,7 +21,7 @@
 #include "core/lan/server_notifier.h"
 #include "core/lan/transfer_dtos.h"
 #include "core/net/dio_collection.h"
-#include "core/settings/file_secret_store.h"
+#include "support/file_secrets.h"
 #include "core/settings/persistence_keys.h"
 #include "core/settings/persistence_service.h"
 #include "core/settings/settings_notifier.h"
@@ -123,13 +123,7 @@ TEST(AppContainer, InitialisesTheMessagingChannelItHolds) {
 
 // The settings store of the current home, its secrets in a file of `home`; null when it fails.
 std::shared_ptr<PersistenceService> openStoreIn(const QString& home) {
-    PersistenceSetup setup;
-    setup.openSecretStore = [home]() -> Result<std::unique_ptr<SecretStore>> {
-        Result<std::unique_ptr<FileSecretStore>> store = FileSecretStore::open(home + QStringLiteral("/secrets.json"));
-        if (!store) return store.error();
-        return std::unique_ptr<SecretStore>(std::move(store).value());
-    };
-    Result<std::unique_ptr<PersistenceService>> persistence = PersistenceService::initialize(setup);
+    Result<std::unique_ptr<PersistenceService>> persistence = PersistenceService::initialize(test::fileSecretsAt(home + QStringLiteral("/secrets.json")));
     EXPECT_TRUE(persistence.ok()) << persistence.error().message.toStdString();
     return persistence.ok() ? std::shared_ptr<PersistenceService>(std::move(persistence).value()) : nullptr;
 }

@@ -1,5 +1,5 @@
 #include "core/lan/nearby_devices_notifier.h"
-#include "core/settings/file_secret_store.h"
+#include "support/file_secrets.h"
 #include "core/settings/persistence_service.h"
 #include "support/temp_home.h"
 
@@ -22,13 +22,7 @@ Device device(std::optional<QString> did, const QString& fingerprint, const QStr
 class NearbyDevicesTest : public test::TempHome {
 protected:
     std::unique_ptr<PersistenceService> open() {
-        PersistenceSetup setup;
-        setup.openSecretStore = [this]() -> Result<std::unique_ptr<SecretStore>> {
-            auto store = FileSecretStore::open(dir_.filePath(QStringLiteral("secrets.json")));
-            if (!store) return store.error();
-            return std::unique_ptr<SecretStore>(std::move(store).value());
-        };
-        auto persistence = PersistenceService::initialize(setup);
+        auto persistence = PersistenceService::initialize(test::fileSecretsAt(dir_.filePath(QStringLiteral("secrets.json"))));
         EXPECT_TRUE(persistence.ok());
         return std::move(persistence).value();
     }

@@ -12,7 +12,7 @@
 #include "core/lan/receive_screens.h"
 #include "core/lan/server_notifier.h"
 #include "core/lan/transfer_dtos.h"
-#include "core/settings/file_secret_store.h"
+#include "support/file_secrets.h"
 #include "core/settings/persistence_service.h"
 #include "support/event_loop.h"
 #include "support/process_runner.h"
@@ -124,13 +124,7 @@ protected:
     void SetUp() override {
         TempHome::SetUp();
         ASSERT_TRUE(QDir().mkpath(dest()));
-        PersistenceSetup setup;
-        setup.openSecretStore = [this]() -> Result<std::unique_ptr<SecretStore>> {
-            auto store = FileSecretStore::open(root_.filePath(QStringLiteral("secrets.json")));
-            if (!store) return store.error();
-            return std::unique_ptr<SecretStore>(std::move(store).value());
-        };
-        auto persistence = PersistenceService::initialize(setup);
+        auto persistence = PersistenceService::initialize(test::fileSecretsAt(root_.filePath(QStringLiteral("secrets.json"))));
         ASSERT_TRUE(persistence.ok()) << persistence.error().message.toStdString();
         persistence_ = std::move(persistence).value();
         nearby_ = std::make_unique<NearbyDevicesNotifier>(*persistence_);

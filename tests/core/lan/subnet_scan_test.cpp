@@ -3,7 +3,7 @@
 #include "core/lan/nearby_devices_notifier.h"
 #include "core/lan/scan_facade.h"
 #include "core/lan/subnet_targets.h"
-#include "core/settings/file_secret_store.h"
+#include "support/file_secrets.h"
 #include "core/settings/persistence_service.h"
 #include "support/event_loop.h"
 #include "support/qt_print.h"
@@ -37,13 +37,7 @@ class SubnetScanTest : public test::TempHome {
 protected:
     void SetUp() override {
         TempHome::SetUp();
-        PersistenceSetup setup;
-        setup.openSecretStore = [this]() -> Result<std::unique_ptr<SecretStore>> {
-            auto store = FileSecretStore::open(homePath() + QStringLiteral("/secrets.json"));
-            if (!store) return store.error();
-            return std::unique_ptr<SecretStore>(std::move(store).value());
-        };
-        auto persistence = PersistenceService::initialize(setup);
+        auto persistence = PersistenceService::initialize(test::fileSecretsAt(homePath() + QStringLiteral("/secrets.json")));
         ASSERT_TRUE(persistence.ok()) << persistence.error().message.toStdString();
         persistence_ = std::move(persistence).value();
         nearby_ = std::make_unique<NearbyDevicesNotifier>(

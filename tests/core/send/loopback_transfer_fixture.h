@@ -6,7 +6,7 @@
 #include "core/lan/receive_history_notifier.h"
 #include "core/lan/receive_screens.h"
 #include "core/lan/server_notifier.h"
-#include "core/settings/file_secret_store.h"
+#include "support/file_secrets.h"
 #include "core/settings/persistence_service.h"
 
 #include <QTcpServer>
@@ -40,13 +40,7 @@ protected:
         SendFixture::SetUp();
         dest_ = homePath() + QStringLiteral("/received");
         QDir().mkpath(dest_);
-        PersistenceSetup setup;
-        setup.openSecretStore = [this]() -> Result<std::unique_ptr<SecretStore>> {
-            auto store = FileSecretStore::open(homePath() + QStringLiteral("/secrets.json"));
-            if (!store) return store.error();
-            return std::unique_ptr<SecretStore>(std::move(store).value());
-        };
-        auto persistence = PersistenceService::initialize(setup);
+        auto persistence = PersistenceService::initialize(test::fileSecretsAt(homePath() + QStringLiteral("/secrets.json")));
         ASSERT_TRUE(persistence.ok()) << persistence.error().message.toStdString();
         persistence_ = std::move(persistence).value();
         nearby_ = std::make_unique<NearbyDevicesNotifier>(*persistence_);

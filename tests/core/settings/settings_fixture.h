@@ -2,7 +2,7 @@
 
 #include "core/foundation/app_paths.h"
 #include "core/foundation/logger.h"
-#include "core/settings/file_secret_store.h"
+#include "support/file_secrets.h"
 #include "core/settings/persistence_service.h"
 #include "support/temp_home.h"
 
@@ -32,15 +32,7 @@ protected:
     static QString preferencesPath() { return appSupportDir() + QStringLiteral("/preferences.json"); }
     static QString secretsPath() { return appSupportDir() + QStringLiteral("/secrets.json"); }
 
-    static PersistenceSetup fileSecrets() {
-        PersistenceSetup setup;
-        setup.openSecretStore = []() -> Result<std::unique_ptr<SecretStore>> {
-            Result<std::unique_ptr<FileSecretStore>> store = FileSecretStore::open(secretsPath());
-            if (!store) return store.error();
-            return std::unique_ptr<SecretStore>(std::move(store).value());
-        };
-        return setup;
-    }
+    static PersistenceSetup fileSecrets() { return test::fileSecretsAt(secretsPath()); }
 
     static std::unique_ptr<PersistenceService> open(const PersistenceSetup& setup = fileSecrets()) {
         Result<std::unique_ptr<PersistenceService>> service = PersistenceService::initialize(setup);

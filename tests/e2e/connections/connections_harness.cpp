@@ -13,7 +13,7 @@
 #include "core/i18n/locale_settings.h"
 #include "core/i18n/translation_provider.h"
 #include "core/lan/network_state_notifier.h"
-#include "core/settings/file_secret_store.h"
+#include "support/file_secrets.h"
 #include "core/settings/persistence_service.h"
 #include "core/settings/settings_notifier.h"
 #include "ui/connections/connections_tab.h"
@@ -61,13 +61,7 @@ int main(int argc, char** argv) {
     const QString shots = argument(args, QStringLiteral("--shots"));
     const QString doneFile = argument(args, QStringLiteral("--done"));
 
-    PersistenceSetup setup;
-    setup.openSecretStore = []() -> Result<std::unique_ptr<SecretStore>> {
-        auto store = FileSecretStore::open(QDir::home().filePath(QStringLiteral("secrets.json")));
-        if (!store) return store.error();
-        return std::unique_ptr<SecretStore>(std::move(store).value());
-    };
-    auto persistence = PersistenceService::initialize(setup);
+    auto persistence = PersistenceService::initialize(test::fileSecretsAt(QDir::home().filePath(QStringLiteral("secrets.json"))));
     if (!persistence) {
         print(QStringLiteral("ERROR settings: ") + persistence.error().message);
         return 2;

@@ -10,7 +10,7 @@
 #include "core/lan/nearby_devices_notifier.h"
 #include "core/lan/network_state_notifier.h"
 #include "core/lan/server_notifier.h"
-#include "core/settings/file_secret_store.h"
+#include "support/file_secrets.h"
 #include "core/settings/persistence_service.h"
 #include "support/event_loop.h"
 #include "support/temp_home.h"
@@ -90,13 +90,7 @@ class ConnectionsFixture : public TempHome {
 protected:
     void SetUp() override {
         TempHome::SetUp();
-        PersistenceSetup setup;
-        setup.openSecretStore = [this]() -> Result<std::unique_ptr<SecretStore>> {
-            Result<std::unique_ptr<FileSecretStore>> store = FileSecretStore::open(homePath() + QStringLiteral("/secrets.json"));
-            if (!store) return store.error();
-            return std::unique_ptr<SecretStore>(std::move(store).value());
-        };
-        Result<std::unique_ptr<PersistenceService>> persistence = PersistenceService::initialize(setup);
+        Result<std::unique_ptr<PersistenceService>> persistence = PersistenceService::initialize(test::fileSecretsAt(homePath() + QStringLiteral("/secrets.json")));
         ASSERT_TRUE(persistence.ok()) << persistence.error().message.toStdString();
         StartupOverrides overrides;
         overrides.persistence = std::shared_ptr<PersistenceService>(std::move(persistence).value());

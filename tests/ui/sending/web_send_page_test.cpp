@@ -4,7 +4,7 @@
 
 #include "core/lan/network_state_notifier.h"
 #include "core/lan/server_notifier.h"
-#include "core/settings/file_secret_store.h"
+#include "support/file_secrets.h"
 #include "core/settings/persistence_service.h"
 #include "core/settings/settings_notifier.h"
 #include "sending_test_support.h"
@@ -61,13 +61,7 @@ protected:
     void SetUp() override {
         TempHome::SetUp();
         applyPictureTheme();
-        PersistenceSetup setup;
-        setup.openSecretStore = [this]() -> Result<std::unique_ptr<SecretStore>> {
-            Result<std::unique_ptr<FileSecretStore>> store = FileSecretStore::open(homePath() + QStringLiteral("/secrets.json"));
-            if (!store) return store.error();
-            return std::unique_ptr<SecretStore>(std::move(store).value());
-        };
-        Result<std::unique_ptr<PersistenceService>> store = PersistenceService::initialize(setup);
+        Result<std::unique_ptr<PersistenceService>> store = PersistenceService::initialize(test::fileSecretsAt(homePath() + QStringLiteral("/secrets.json")));
         ASSERT_TRUE(store.ok()) << store.error().message.toStdString();
         store_ = std::move(store).value();
         settings_ = std::make_unique<SettingsNotifier>(*store_, QStringLiteral("Desk"));
