@@ -111,8 +111,9 @@ struct QueuedFileWriter::State : std::enable_shared_from_this<State> {
         auto onDone = std::move(done);
         done = nullptr;
         const std::optional<Error> failure = writeError;
+        const int descriptor = std::exchange(fd, -1);
         lock.unlock();
-        const Status outcome = close(bodyStatus, failure);
+        const Status outcome = close(descriptor, bodyStatus, failure);
         if (onDone) onDone(outcome);
     }
 
@@ -125,9 +126,8 @@ struct QueuedFileWriter::State : std::enable_shared_from_this<State> {
         return true;
     }
 
-    // Closes the file once nothing else will write to it; the body's outcome.
-    Status close(const Status& bodyStatus, const std::optional<Error>& failure) {
-        const int descriptor = std::exchange(fd, -1);
+    // Closes the body's file, taken out of `fd`; the body's outcome.
+    static Status close(int descriptor, const Status& bodyStatus, const std::optional<Error>& failure) {
         const bool closed = ::close(descriptor) == 0;
         if (!bodyStatus.ok()) return bodyStatus;
         if (failure) return *failure;
@@ -179,7 +179,7 @@ void QueuedFileWriter::writeWhole(std::string_view body, std::function<void(Stat
     if (!state_->claimWhole()) return BodySink::writeWhole(body, std::move(done));
     const std::optional<Error> failure = state_->writeAll(body);
     if (!failure && state_->options.onProgress) state_->options.onProgress(state_->written);
-    const Status outcome = state_->close(Status(), failure);
+    const Status outcome = State::close(std::exchange(state_->fd, -1), Status(), failure);
     if (done) done(outcome);
 }
 
