@@ -7,7 +7,7 @@ packages=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config python3
   # libraries
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-pdf-dev
   libboost1.81-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev libmpv-dev qtkeychain-qt6-dev libqrencode-dev
   # tests
@@ -21,6 +21,8 @@ packages=(
   fonts-kacst
   # the web-share page driven in a real browser (playwright-core comes from npm with node)
   chromium
+  # the test video of the video preview
+  ffmpeg
 )
 
 missing=()
