@@ -1,0 +1,32 @@
+#include "core/filemanager/file_manager_entry.h"
+
+#include <QFileInfo>
+
+namespace qm {
+
+bool fileExistsAt(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+bool FileManagerEntry::isEntryExist() const { return fileExistsAt(path); }
+
+FileManagerEntry FileManagerEntry::fromParcelnet(const MessageEntityTbData& row) {
+    return {row.fileName,
+            row.path,
+            parseFileTypeName(row.fileType).value_or(FileType::other),
+            row.fileSize,
+            row.timestamp,
+            FileManagerEntrySource::localNetwork,
+            row};
+}
+
+FileType fileTypeFromCloudCode(qint64 code) {
+    switch (code) {
+    case 10: return FileType::image;
+    case 11: return FileType::video;
+    case 12: return FileType::pdf;
+    case 13: return FileType::text;
+    case 14: return FileType::apk;
+    default: return FileType::other;
+    }
+}
+
+}  // namespace qm
