@@ -14,4 +14,8 @@ sandbox=$(command -v lan-sandbox || echo /work/shared/tools/lan-sandbox)
   env QT_QPA_PLATFORM=xcb QM_SCREENSHOT_DIR="$out" \
   ASAN_OPTIONS=detect_leaks=0 \
   build/asan-ubsan/tests/ui_connections_tests --gtest_filter='ConnectionsScreenshots.*'
+"$sandbox" run -- xvfb-run -a -s "-screen 0 1920x1080x24" \
+  env QT_QPA_PLATFORM=xcb QM_SCREENSHOT_DIR="$out" \
+  ASAN_OPTIONS=detect_leaks=0 \
+  build/asan-ubsan/tests/ui_filemanager_tests --gtest_filter='FileManagerScreenshots.*'
 ls "$out"

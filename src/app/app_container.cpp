@@ -2,6 +2,7 @@
 
 #include "core/clipboard/clipboard_notifier.h"
 #include "core/cloud/direct_message_entry.h"
+#include "core/filemanager/file_manager_notifier.h"
 #include "core/db/app_database.h"
 #include "core/db/device_setting_dao.h"
 #include "core/db/message_db.h"
@@ -396,6 +397,15 @@ SelectedSendingFilesNotifier& AppContainer::selectedSendingFiles() {
 const std::shared_ptr<PendingSendList>& AppContainer::pendingSendList() {
     if (!pendingSendList_) pendingSendList_ = std::make_shared<PendingSendListAdapter>(selectedSendingFiles());
     return pendingSendList_;
+}
+
+FileManagerProviderNotifier& AppContainer::fileManager() {
+    if (!fileManager_) {
+        // No drive transfer queue yet, so no download of a drive is ever running.
+        fileManager_ = std::make_unique<FileManagerProviderNotifier>(
+            std::make_unique<DatabaseFileManagerStore>(DatabaseHolder::get()));
+    }
+    return *fileManager_;
 }
 
 Result<SendNotifier*> AppContainer::send() {

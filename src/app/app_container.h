@@ -24,6 +24,7 @@ class PersistenceService;
 class SecurityNotifier;
 class SettingsNotifier;
 class DiscoveryLogsNotifier;
+class FileManagerProviderNotifier;
 class HttpLogsNotifier;
 class DioProvider;
 class MessageRoutes;
@@ -113,6 +114,9 @@ public:
     SelectedSendingFilesNotifier& selectedSendingFiles();
     // The pending-send list as the shell, the pickers and the clipboard add to it.
     const std::shared_ptr<PendingSendList>& pendingSendList();
+    // Every transferred file that still exists, from the database; made on first use, empty until
+    // its first refresh.
+    FileManagerProviderNotifier& fileManager();
 
     // The screens and the window that the receive and send sessions drive. Until they are
     // installed the sessions show nothing; install them before the first offer can arrive.
@@ -154,6 +158,7 @@ private:
     std::unique_ptr<SendHistoryNotifier> sendHistory_;
     std::unique_ptr<SelectedSendingFilesNotifier> selectedSendingFiles_;
     std::shared_ptr<PendingSendList> pendingSendList_;
+    std::unique_ptr<FileManagerProviderNotifier> fileManager_;
     std::unique_ptr<MulticastService> multicast_;
     // Each after what it points to, so it is destroyed first.
     std::unique_ptr<NearbyDevicesNotifier> nearbyDevices_;

@@ -1,9 +1,11 @@
 #include "app/app_container.h"
 #include "app/connections_setup.h"
 #include "app/error_hooks.h"
+#include "app/file_manager_setup.h"
 #include "app/sending_screens_setup.h"
 #include "app/startup.h"
 #include "app/transfer_screens_setup.h"
+#include "core/filemanager/file_manager_notifier.h"
 #include "core/foundation/exit_hooks.h"
 #include "core/foundation/update_check.h"
 #include "core/foundation/logger.h"
@@ -16,6 +18,7 @@
 #include "core/settings/persistence_service.h"
 #include "core/settings/settings_notifier.h"
 #include "ui/connections/connections_home_pages.h"
+#include "ui/filemanager/file_manager_home_pages.h"
 #include "ui/sending/sending_navigation.h"
 #include "ui/shell/home_tab.h"
 #include "ui/shell/pc_home_page.h"
@@ -113,7 +116,12 @@ int main(int argc, char* argv[]) {
         const qm::Result<qm::SendingScreenServices> services = qm::sendingScreenServices(container);
         if (services) qm::openSelectedFilesPage(*home->navigator(), services.value());
     });
-    shell.pages = std::make_shared<qm::ConnectionsHomePages>([&connections] { return connections.services(); });
+    shell.pages = std::make_shared<qm::ConnectionsHomePages>(
+        [&connections] { return connections.services(); },
+        std::make_unique<qm::FileManagerHomePages>([&container, &home] {
+            return qm::fileManagerTabServices(container, [&home] { return home ? home->navigator() : nullptr; });
+        }));
+    shell.refreshFileManager = [&container] { container.fileManager().refreshData(); };
     shell.postInit = [&container, &window](const std::function<void(int)>&) {
         qm::PostInitSteps steps;
         steps.restartServerFromSettings = [&container](const std::function<void(qm::Status)>& done) {

@@ -32,24 +32,33 @@ void ThumbnailBox::setImage(const QImage& image) {
     update();
 }
 
+void paintThumbnail(QPainter& p, const QRectF& box, qreal radius, const QImage& image, FileType type, int iconSize,
+                    const QColor& fill, const QColor& iconColor, qreal devicePixelRatio) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath outline;
+    outline.addRoundedRect(box, radius, radius);
+    p.fillPath(outline, fill);
+    if (image.isNull()) {
+        const QPixmap glyph = iconPixmap(fileTypeIcon(type), iconColor, iconSize, devicePixelRatio);
+        p.drawPixmap(QPointF(box.x() + (box.width() - iconSize) / 2.0, box.y() + (box.height() - iconSize) / 2.0), glyph);
+    } else {
+        // Cover: scale to fill the box, centre, cut what sticks out.
+        p.setClipPath(outline);
+        const QSizeF scaled = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+        p.drawImage(QRectF(QPointF(box.x() + (box.width() - scaled.width()) / 2,
+                                   box.y() + (box.height() - scaled.height()) / 2),
+                           scaled),
+                    image);
+    }
+    p.restore();
+}
+
 void ThumbnailBox::paintEvent(QPaintEvent*) {
     const ThemeColors colors = themeColors(this);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath box;
-    box.addRoundedRect(QRectF(rect()), 10, 10);
-    p.fillPath(box, colors.inputFill);
-    if (image_.isNull()) {
-        const QPixmap glyph = iconPixmap(fileTypeIcon(type_), colors.muted, iconSize_, devicePixelRatioF());
-        p.drawPixmap(QPointF((width() - iconSize_) / 2.0, (height() - iconSize_) / 2.0), glyph);
-        return;
-    }
-    // Cover: scale to fill the box, centre, cut what sticks out.
-    p.setClipPath(box);
-    const QSizeF scaled = QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-    const QRectF target(QPointF((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
-    p.drawImage(target, image_);
+    paintThumbnail(p, QRectF(rect()), 10, image_, type_, iconSize_, colors.inputFill, colors.muted, devicePixelRatioF());
 }
 
 FilePathThumbnail::FilePathThumbnail(std::optional<QString> path, FileType type, int decodeWidth, QWidget* parent)

@@ -15,6 +15,11 @@ namespace qm {
 // The icon that stands for a kind of file where no picture is shown.
 IconKind fileTypeIcon(FileType type);
 
+// Paints a thumbnail into `box`: the picture scaled to cover it and clipped to the rounded corners,
+// or, for a null picture, the type's icon at `iconSize` on the fill.
+void paintThumbnail(class QPainter& p, const QRectF& box, qreal radius, const QImage& image, FileType type,
+                    int iconSize, const QColor& fill, const QColor& iconColor, qreal devicePixelRatio);
+
 // The common 50 x 50 box: a picture scaled to cover it and clipped, or else an icon; rounded
 // corners on the input-field fill colour.
 class ThumbnailBox : public QWidget {

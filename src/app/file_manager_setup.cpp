@@ -1,0 +1,26 @@
+#include "app/file_manager_setup.h"
+
+#include "app/app_container.h"
+#include "core/filemanager/file_manager_notifier.h"
+#include "ui/dialogs/open_folder.h"
+#include "ui/shell/shell_navigator.h"
+
+namespace qm {
+
+FileManagerTabServices fileManagerTabServices(AppContainer& container, std::function<ShellNavigator*()> navigator) {
+    FileManagerTabServices services;
+    services.files = &container.fileManager();
+    services.menu.files = services.files;
+    services.menu.pendingSendList = container.pendingSendList();
+    services.menu.openFolder = openFolder;
+    services.push = [navigator](QWidget* page, const QString& title, bool withBar) {
+        if (ShellNavigator* shown = navigator()) shown->push(page, title, nullptr, withBar);
+        else delete page;
+    };
+    services.pop = [navigator] {
+        if (ShellNavigator* shown = navigator()) shown->pop();
+    };
+    return services;
+}
+
+}  // namespace qm

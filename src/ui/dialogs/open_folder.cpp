@@ -1,0 +1,45 @@
+#include "ui/dialogs/open_folder.h"
+
+#include "core/foundation/logger.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("open_folder"));
+
+void openWithSystem(const QString& folder) {
+    const QString withSlash = folder.endsWith(u'/') ? folder : folder + u'/';
+    const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(withSlash));
+    log.info(QStringLiteral("Open folder result: ") + (opened ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+}  // namespace
+
+void openFolder(const std::optional<QString>& fileName, const QString& folder) {
+    if (!fileName) return openWithSystem(folder);
+    // The freedesktop file manager shows the folder with the file selected; a desktop without one
+    // gets the folder alone. Asked without waiting: a file manager may take a while to start.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(QDir(folder).filePath(*fileName)).toString()} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [folder](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        if (finished->isError()) {
+            log.info(QStringLiteral("FileManager1 unavailable: ") + finished->error().message());
+            return openWithSystem(folder);
+        }
+        log.info(QStringLiteral("Open folder result: true"));
+    });
+}
+
+}  // namespace qm

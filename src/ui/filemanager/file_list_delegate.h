@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QSet>
+#include <QStyledItemDelegate>
+
+namespace qm {
+
+// Paints one file row: thumbnail, name with its source badge, type · size · time, and the folder.
+// Pictures are decoded off the application thread; the view repaints as each arrives.
+class FileListDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 76;
+    static constexpr int kThumbnailSize = 40;
+    static constexpr int kDecodeWidth = 80;
+
+    explicit FileListDelegate(QWidget* view);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    QImage thumbnailOf(const QString& path) const;
+
+    QWidget* view_;
+    mutable QSet<QString> requested_;
+};
+
+}  // namespace qm

@@ -1,0 +1,195 @@
+// The file manager screen: pages of 20, selectors, how it follows the list, opening entries and
+// dragging them out.
+#include "file_manager_fixture.h"
+#include "ui/filemanager/file_gallery_page.h"
+#include "ui/filemanager/file_list_model.h"
+#include "ui/preview/image_preview_widget.h"
+#include "ui/preview/video_preview_widget.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QToolButton>
+
+namespace qm::test {
+namespace {
+
+class FileManagerTabTest : public FileManagerFixture {
+protected:
+    FileManagerTab& tab() {
+        if (!tab_) {
+            FileManagerTabServices services;
+            services.files = files_.get();
+            services.menu.files = files_.get();
+            services.openFile = [this](QWidget*, FileType type, const QString& path) { opened_.push_back({type, path}); };
+            services.push = [this](QWidget* page, const QString& title, bool withBar) {
+                pushed_.push_back({page, title, withBar});
+            };
+            services.pop = [this] { ++pops_; };
+            tab_ = new FileManagerTab(services, &window_);
+            tab_->resize(400, 500);
+            window_.show();
+        }
+        return *tab_;
+    }
+
+    std::vector<FileManagerEntry> numbered(int count, const char* prefix = "file") {
+        std::vector<FileManagerEntry> all;
+        for (int i = 0; i < count; ++i) {
+            all.push_back(entry(QStringLiteral("%1-%2.bin").arg(QString::fromUtf8(prefix)).arg(i), FileType::other, 10,
+                                FileManagerEntrySource::localNetwork, i));
+        }
+        return all;
+    }
+
+    struct Pushed {
+        QWidget* page;
+        QString title;
+        bool withBar;
+    };
+    FileManagerTab* tab_ = nullptr;
+    std::vector<std::pair<FileType, QString>> opened_;
+    std::vector<Pushed> pushed_;
+    int pops_ = 0;
+
+    void TearDown() override {
+        for (const Pushed& p : pushed_) delete p.page;
+    }
+};
+
+TEST_F(FileManagerTabTest, ShowsPagesOfTwentyUntilEverythingIsLoaded) {
+    setEntries(numbered(45));
+    EXPECT_EQ(tab().model().rowCount(), 20);
+    EXPECT_FALSE(tab().noMore());
+    EXPECT_EQ(tab().footer()->text(), t().general.pullToLoadMore());
+    tab().footer()->click();
+    EXPECT_EQ(tab().model().rowCount(), 40);
+    tab().loadMore();
+    EXPECT_EQ(tab().model().rowCount(), 45);
+    EXPECT_TRUE(tab().noMore());
+    EXPECT_EQ(tab().footer()->text(), t().general.loadComplete());
+    tab().loadMore();
+    EXPECT_EQ(tab().model().rowCount(), 45);
+    EXPECT_EQ(tab().totalLabel()->text(), QStringLiteral("共 450 B"));
+}
+
+TEST_F(FileManagerTabTest, AnEmptyListSaysThereIsNoContent) {
+    tab();
+    EXPECT_TRUE(tab().emptyLabel()->isVisible());
+    EXPECT_EQ(tab().emptyLabel()->text(), t().general.noContent());
+    setEntries(numbered(1));
+    EXPECT_FALSE(tab().emptyLabel()->isVisible());
+}
+
+TEST_F(FileManagerTabTest, ChangingASelectorGoesBackToTheFirstPageAndTheTop) {
+    std::vector<FileManagerEntry> all = numbered(60);
+    for (int i = 0; i < 5; ++i) all[static_cast<size_t>(i)].fileType = FileType::image;
+    setEntries(all);
+    tab().loadMore();
+    tab().list()->verticalScrollBar()->setValue(tab().list()->verticalScrollBar()->maximum());
+    const struct Case {
+        const char* what;
+        std::function<void()> change;
+        int rows;
+    } cases[] = {
+        {"type", [&] { tab().typeBar()->setCurrentIndex(static_cast<int>(FileManagerTabType::images)); }, 5},
+        {"back to all", [&] { tab().typeBar()->setCurrentIndex(0); }, 20},
+        {"source", [&] { tab().sourceButton(FileSourceType::cloudDisk)->click(); }, 0},
+        {"source all", [&] { tab().sourceButton(FileSourceType::all)->click(); }, 20},
+        {"search", [&] { tab().searchField()->setText(QStringLiteral("  FILE-1 ")); }, 11},
+        {"size", [&] { tab().sizeButton()->menu()->actions()[static_cast<int>(FileSizeType::large)]->trigger(); }, 0},
+    };
+    for (const Case& c : cases) {
+        if (tab().model().rowCount() == 20) tab().loadMore();
+        c.change();
+        EXPECT_EQ(tab().page(), 0) << c.what;
+        EXPECT_EQ(tab().model().rowCount(), c.rows) << c.what;
+        EXPECT_EQ(tab().list()->verticalScrollBar()->value(), 0) << c.what;
+    }
+    EXPECT_EQ(tab().filter().search, QStringLiteral("FILE-1"));
+    EXPECT_EQ(tab().sizeButton()->text(), t().general.large());
+}
+
+TEST_F(FileManagerTabTest, FollowsTheListKeepingItsPages) {
+    std::vector<FileManagerEntry> all = numbered(50);
+    setEntries(all);
+    tab().loadMore();
+    QScrollBar* bar = tab().list()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const int middle = bar->value();
+    ASSERT_GT(middle, 0);
+
+    // Removed entries: same pages, no scrolling.
+    all.erase(all.begin() + 45, all.end());
+    setEntries(all);
+    EXPECT_EQ(tab().page(), 1);
+    EXPECT_EQ(tab().model().rowCount(), 40);
+    EXPECT_EQ(bar->value(), middle);
+
+    // A change that keeps the length still shows.
+    all[0].name = QStringLiteral("renamed.bin");
+    setEntries(all);
+    EXPECT_EQ(tab().model().entry(0).name, QStringLiteral("renamed.bin"));
+
+    // Added entries: same pages, back to the top where they are.
+    std::vector<FileManagerEntry> more = numbered(3, "new");
+    more.insert(more.end(), all.begin(), all.end());
+    setEntries(more);
+    EXPECT_EQ(tab().page(), 1);
+    EXPECT_EQ(tab().model().rowCount(), 40);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(tab().model().entry(0).name, QStringLiteral("new-0.bin"));
+}
+
+TEST_F(FileManagerTabTest, OpensPicturesInTheGalleryVideosAloneAndOtherFilesWithTheSystem) {
+    const FileManagerEntry first = entry(QStringLiteral("a.png"), FileType::image, 1, FileManagerEntrySource::cloudDisk, 1);
+    const FileManagerEntry video = entry(QStringLiteral("b.mp4"), FileType::video, 1, FileManagerEntrySource::cloudDisk, 2);
+    const FileManagerEntry second = entry(QStringLiteral("c.png"), FileType::image, 1, FileManagerEntrySource::cloudDisk, 3);
+    const FileManagerEntry paper = entry(QStringLiteral("d.pdf"), FileType::pdf, 1, FileManagerEntrySource::cloudDisk, 4);
+    setEntries({first, video, second, paper});
+
+    tab().openEntry(second);
+    ASSERT_EQ(pushed_.size(), 1u);
+    auto* gallery = qobject_cast<FileGalleryPage*>(pushed_[0].page);
+    ASSERT_NE(gallery, nullptr);
+    EXPECT_FALSE(pushed_[0].withBar);
+    EXPECT_EQ(gallery->current(), 1);  // the pictures only: a.png, c.png
+    auto* shown = qobject_cast<ImagePreviewWidget*>(gallery->body());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->heroTag(), QStringLiteral("c.png"));
+    gallery->previousButton()->click();
+    EXPECT_EQ(qobject_cast<ImagePreviewWidget*>(gallery->body())->path(), first.path);
+    gallery->closeButton()->click();
+    EXPECT_EQ(pops_, 1);
+
+    tab().openEntry(video);
+    ASSERT_EQ(pushed_.size(), 2u);
+    auto* player = qobject_cast<VideoPreviewWidget*>(pushed_[1].page);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->path(), video.path);
+    EXPECT_EQ(pushed_[1].title, QStringLiteral("b.mp4"));
+
+    tab().openEntry(paper);
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0], std::make_pair(FileType::pdf, paper.path));
+}
+
+TEST_F(FileManagerTabTest, ADraggedRowCarriesItsFileOrElseItsName) {
+    FileManagerEntry there = entry(QStringLiteral("there.txt"));
+    FileManagerEntry gone = entry(QStringLiteral("gone.txt"));
+    QFile::remove(gone.path);
+    setEntries({there, gone});
+    const FileListModel& model = tab().model();
+    std::unique_ptr<QMimeData> file(model.mimeData({model.index(0)}));
+    ASSERT_EQ(file->urls().size(), 1);
+    EXPECT_EQ(file->urls()[0].toLocalFile(), there.path);
+    std::unique_ptr<QMimeData> name(model.mimeData({model.index(1)}));
+    EXPECT_FALSE(name->hasUrls());
+    EXPECT_EQ(name->text(), QStringLiteral("gone.txt"));
+}
+
+}  // namespace
+}  // namespace qm::test
