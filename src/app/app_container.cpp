@@ -1,7 +1,11 @@
 #include "app/app_container.h"
 
 #include "core/clipboard/clipboard_notifier.h"
+#include "core/cloud/chat_state.h"
 #include "core/cloud/direct_message_entry.h"
+#include "core/cloud/direct_message_notifier.h"
+#include "core/cloud/unify_message_provider.h"
+#include "core/lan/direct_message_sender.h"
 #include "core/filemanager/file_manager_notifier.h"
 #include "core/db/app_database.h"
 #include "core/db/device_setting_dao.h"
@@ -48,13 +52,6 @@ Error notInitialized(const QString& provider) {
                                                : provider + QStringLiteral(" not initialized");
     containerLog().warning(message);
     return Error{message};
-}
-
-template <typename T>
-Future<T> ready(T value) {
-    auto [future, promise] = Future<T>::make();
-    promise.set(std::move(value));
-    return future;
 }
 
 // What this device's own record takes from the running server, when one runs.
@@ -319,14 +316,10 @@ std::unique_ptr<MessageRoutes> AppContainer::makeMessageRoutes() {
         copy(text);
         return ready(Status());
     };
-    // The conversations come with cloud messaging; until then a received text is stored as a
-    // row of the LAN history table.
-    services.addDirectMessage = [](const DirectMessageEntry& entry) {
-        return MessageDB::saveTxtMessage(
-            MessageEntityDao(DatabaseHolder::get()),
-            DirectMessageRecord{entry.id, entry.messageType, entry.data, entry.senderAlias, entry.senderDeviceId,
-                                entry.receiverAlias, entry.receiverDeviceId, entry.status, entry.timestamp,
-                                entry.base64Encoded});
+    services.addDirectMessage = [this](const DirectMessageEntry& entry) {
+        const Result<DirectMessageNotifier*> messages = directMessages();
+        if (!messages) return ready(Status(messages.error()));
+        return messages.value()->addEntry(entry);
     };
     // The per-device pairing is kept by clipboard sync; until it is built no device is paired,
     // so no clipboard push is taken.
@@ -369,7 +362,7 @@ Result<SendHistoryNotifier*> AppContainer::sendHistory() {
         if (!stored) return stored.error();
         sendHistory_ = std::make_unique<SendHistoryNotifier>([s] { return s->state().saveToHistory; },
                                                              MessageEntityDao(DatabaseHolder::get()),
-                                                             SendHistoryNotifier::PutSendEntry(), std::move(stored).value());
+                                                             putSendEntry(), std::move(stored).value());
     }
     return sendHistory_.get();
 }
@@ -382,8 +375,8 @@ Result<ReceiveHistoryNotifier*> AppContainer::receiveHistory() {
         Result<std::vector<ReceiveHistoryEntry>> stored = readReceiveHistory(persistence().value()->getReceiveHistory());
         if (!stored) return stored.error();
         receiveHistory_ = std::make_unique<ReceiveHistoryNotifier>([s] { return s->state().saveToHistory; },
-                                                                   MessageEntityDao(DatabaseHolder::get()), nullptr,
-                                                                   std::move(stored).value());
+                                                                   MessageEntityDao(DatabaseHolder::get()),
+                                                                   conversationsOrNone(), std::move(stored).value());
     }
     return receiveHistory_.get();
 }
@@ -466,6 +459,69 @@ Result<bool> AppContainer::tv() const {
 Result<std::shared_ptr<const DynamicColors>> AppContainer::dynamicColors() const {
     if (!overrides_.dynamicColors) return notInitialized(QString());
     return *overrides_.dynamicColors;
+}
+
+Result<UnifyMessageProvider*> AppContainer::conversations() {
+    if (!conversations_) {
+        const Result<DerivedNotifier<DeviceInfoResult>*> info = deviceInfo();
+        if (!info) return info.error();
+        const DeviceInfoResult& device = info.value()->state();
+        const ChatUser me{device.deviceId, persistence().value()->getAlias().value_or(device.defaultAlias)};
+        UnifyMessageProvider::Owners owners;
+        owners.removeSendEntry = [this](const QString& id) {
+            const Result<SendHistoryNotifier*> history = sendHistory();
+            return history ? history.value()->removeEntry(id) : ready(Status(history.error()));
+        };
+        owners.removeReceiveEntry = [this](const QString& id) {
+            const Result<ReceiveHistoryNotifier*> history = receiveHistory();
+            return history ? history.value()->removeEntry(id) : ready(Status(history.error()));
+        };
+        owners.removeDirectMessage = [this](const QString& id) {
+            const Result<DirectMessageNotifier*> messages = directMessages();
+            return messages ? messages.value()->removeEntry(id) : ready(Status(messages.error()));
+        };
+        conversations_ = std::make_unique<UnifyMessageProvider>(MessageEntityDao(DatabaseHolder::get()), me,
+                                                                std::move(owners));
+    }
+    return conversations_.get();
+}
+
+ConversationTimelines* AppContainer::conversationsOrNone() {
+    const Result<UnifyMessageProvider*> timelines = conversations();
+    return timelines ? timelines.value() : nullptr;
+}
+
+SendHistoryNotifier::PutSendEntry AppContainer::putSendEntry() {
+    const Result<UnifyMessageProvider*> timelines = conversations();
+    if (!timelines) return {};
+    return [provider = timelines.value()](const SendHistoryEntry& entry, bool notify) {
+        provider->putSendEntry(entry, notify);
+    };
+}
+
+Result<DirectMessageNotifier*> AppContainer::directMessages() {
+    if (!directMessages_) {
+        const Result<UnifyMessageProvider*> timelines = conversations();
+        if (!timelines) return timelines.error();
+        directMessages_ = std::make_unique<DirectMessageNotifier>(MessageEntityDao(DatabaseHolder::get()),
+                                                                  *timelines.value(),
+                                                                  persistence().value()->getDirectMessageHistory());
+    }
+    return directMessages_.get();
+}
+
+ChatStateProvider& AppContainer::chatState() {
+    if (!chatState_) chatState_ = std::make_unique<ChatStateProvider>();
+    return *chatState_;
+}
+
+Result<DirectMessageSender*> AppContainer::directMessageSender() {
+    if (!directMessageSender_) {
+        const Result<MulticastService*> service = multicast();
+        if (!service) return service.error();
+        directMessageSender_ = std::make_unique<MulticastDirectMessageSender>(*service.value());
+    }
+    return directMessageSender_.get();
 }
 
 ClipboardNotifier& AppContainer::clipboard() {

@@ -10,6 +10,7 @@
 #include "core/lan/multicast_sockets.h"
 #include "core/lan/network_state_notifier.h"
 #include "core/lan/pending_send_list.h"
+#include "core/lan/send_history_notifier.h"
 
 #include <QObject>
 #include <QStringList>
@@ -19,7 +20,12 @@
 
 namespace qm {
 
+class ChatStateProvider;
 class ClipboardNotifier;
+class ConversationTimelines;
+class DirectMessageNotifier;
+class DirectMessageSender;
+class UnifyMessageProvider;
 class PersistenceService;
 class SecurityNotifier;
 class SettingsNotifier;
@@ -34,7 +40,6 @@ class ProgressNotifier;
 class ReceiveHistoryNotifier;
 class ScanFacade;
 class SelectedSendingFilesNotifier;
-class SendHistoryNotifier;
 class SendNotifier;
 class ServerNotifier;
 struct DynamicColors;
@@ -126,6 +131,14 @@ public:
     // Starts listening for peers' announcements, once for the life of the process.
     Status startMulticastListener();
 
+    // The device conversations; fail as `deviceInfo` does.
+    Result<UnifyMessageProvider*> conversations();
+    Result<DirectMessageNotifier*> directMessages();
+    // The transfer mode of each conversation.
+    ChatStateProvider& chatState();
+    // Direct messages over the LAN client; fails as `multicast` does.
+    Result<DirectMessageSender*> directMessageSender();
+
     // The instant-messaging channel; a build without the messaging SDK until one is installed.
     ImService& im() { return *im_; }
     void installImService(std::unique_ptr<ImService> service) { im_ = std::move(service); }
@@ -139,6 +152,9 @@ private:
     Future<Status> enableDeviceSyncClipboard(const QString& did, bool allowed);
     Status registerNearbyDevice(const Device& device);
     std::unique_ptr<MessageRoutes> makeMessageRoutes();
+    // The conversations as the histories feed them; none when they cannot be made.
+    ConversationTimelines* conversationsOrNone();
+    SendHistoryNotifier::PutSendEntry putSendEntry();
 
     StartupOverrides overrides_;
     ReceiveScreensSlot receiveScreens_;
@@ -154,6 +170,10 @@ private:
     std::unique_ptr<SecurityNotifier> security_;
     std::unique_ptr<DioProvider> dio_;
     std::unique_ptr<ProgressNotifier> progress_;
+    // Before the histories and routes that feed it, so it outlives them.
+    std::unique_ptr<UnifyMessageProvider> conversations_;
+    std::unique_ptr<DirectMessageNotifier> directMessages_;
+    std::unique_ptr<ChatStateProvider> chatState_;
     std::unique_ptr<ReceiveHistoryNotifier> receiveHistory_;
     std::unique_ptr<SendHistoryNotifier> sendHistory_;
     std::unique_ptr<SelectedSendingFilesNotifier> selectedSendingFiles_;
@@ -162,6 +182,7 @@ private:
     std::unique_ptr<MulticastService> multicast_;
     // Each after what it points to, so it is destroyed first.
     std::unique_ptr<NearbyDevicesNotifier> nearbyDevices_;
+    std::unique_ptr<DirectMessageSender> directMessageSender_;
     std::unique_ptr<ScanFacade> scan_;
     std::unique_ptr<MessageRoutes> messageRoutes_;
     std::unique_ptr<ServerNotifier> server_;

@@ -13,6 +13,7 @@
 #include "core/i18n/locale_settings.h"
 #include "core/i18n/translation_provider.h"
 #include "core/clipboard/clipboard_notifier.h"
+#include "core/cloud/unify_message_provider.h"
 #include "core/lan/network_state_notifier.h"
 #include "core/lan/selected_sending_files_notifier.h"
 #include "core/settings/persistence_service.h"
@@ -100,6 +101,11 @@ int main(int argc, char* argv[]) {
     qm::DesktopShellServices shell;
     shell.events = &shellEvents;
     shell.pendingSendList = container.pendingSendList();
+    shell.loading.initConversationHistory = [&container](const qm::StepDone& done) {
+        const qm::Result<qm::UnifyMessageProvider*> conversations = container.conversations();
+        if (!conversations.ok()) return done(conversations.error());
+        conversations.value()->initHistory().then(&container, done);
+    };
     shell.loading.initPendingSendList = [&container](const qm::StepDone& done) {
         container.selectedSendingFiles().initDataFromLocal().then(&container, done);
     };

@@ -96,6 +96,14 @@ Future<Status> MessageDB::removeMessageByMsgId(const MessageEntityDao& dao, cons
     return dao.database().run([msgId](SqliteConnection& c) { c.transaction([&] { removeByMsgId(c, msgId); }); });
 }
 
+Future<Status> MessageDB::removeMessagesByMsgIds(const MessageEntityDao& dao, const QStringList& msgIds) {
+    return dao.database().run([msgIds](SqliteConnection& c) {
+        c.transaction([&] {
+            for (const QString& msgId : msgIds) removeByMsgId(c, msgId);
+        });
+    });
+}
+
 Future<Result<bool>> MessageDB::existFile(const MessageEntityDao& dao, const QString& path) {
     return dao.database().run([path](SqliteConnection& c) { return Statements::existsWithPath(c, path); });
 }

@@ -3,6 +3,8 @@
 #include "core/db/history_records.h"
 #include "core/db/message_entity_dao.h"
 
+#include <QStringList>
+
 namespace qm {
 
 // Writes the LAN history: each entry becomes one row of message_entity_tb, replacing any row
@@ -15,6 +17,8 @@ public:
     static Future<Status> saveFileSendMessage(const MessageEntityDao& dao, const SentFileRecord& entry);
     // Deletes the row with that id, if there is one.
     static Future<Status> removeMessageByMsgId(const MessageEntityDao& dao, const QString& msgId);
+    // Deletes the rows of all those ids in one transaction.
+    static Future<Status> removeMessagesByMsgIds(const MessageEntityDao& dao, const QStringList& msgIds);
     // True when at least one row's path equals `path` byte for byte.
     static Future<Result<bool>> existFile(const MessageEntityDao& dao, const QString& path);
 

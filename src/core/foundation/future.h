@@ -82,4 +82,12 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// A future that already holds its value.
+template <typename T>
+Future<T> ready(T value) {
+    auto [future, promise] = Future<T>::make();
+    promise.set(std::move(value));
+    return future;
+}
+
 }  // namespace qm

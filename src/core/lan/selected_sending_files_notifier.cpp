@@ -15,13 +15,6 @@ namespace {
 
 const Logger log(QStringLiteral("SelectedSendingFiles"));
 
-template <typename T>
-Future<T> ready(T value) {
-    auto [future, promise] = Future<T>::make();
-    promise.set(std::move(value));
-    return future;
-}
-
 Status statusOf(const Result<int>& result) { return result ? Status() : Status(result.error()); }
 
 }  // namespace

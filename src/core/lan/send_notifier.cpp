@@ -27,13 +27,6 @@ const Logger log(QStringLiteral("Send"));
 QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 qint64 nowMillis() { return QDateTime::currentMSecsSinceEpoch(); }
 
-template <typename T>
-Future<T> ready(T value) {
-    auto [future, promise] = Future<T>::make();
-    promise.set(std::move(value));
-    return future;
-}
-
 // The code of a file kind in the cloud file records.
 qint64 cloudFileCode(FileType type) {
     switch (type) {

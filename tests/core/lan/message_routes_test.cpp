@@ -14,13 +14,6 @@
 namespace qm {
 namespace {
 
-template <typename T>
-Future<T> ready(T value) {
-    auto [future, promise] = Future<T>::make();
-    promise.set(std::move(value));
-    return future;
-}
-
 class FakeUser : public UserProvider {
 public:
     bool isLogined() const override { return signedIn; }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/cloud/unify_message.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace qm {
+
+// One peer's conversation, newest first. Putting a new entry costs the same however long the
+// conversation is; putting one again (a status change) costs the number of entries newer than it.
+class PeerTimeline {
+public:
+    std::size_t size() const { return oldestFirst_.size(); }
+    bool empty() const { return oldestFirst_.empty(); }
+    // Index 0 is the newest entry.
+    const UnifyMessage& at(std::size_t indexFromNewest) const {
+        return oldestFirst_[oldestFirst_.size() - 1 - indexFromNewest];
+    }
+    const UnifyMessage& newest() const { return oldestFirst_.back(); }
+    std::optional<std::size_t> indexOf(const QString& id) const;
+
+    // Makes `entry` the newest, dropping the entry of the same id; gives where that one stood
+    // (counted from the newest, before the put).
+    std::optional<std::size_t> put(UnifyMessage entry);
+    // Takes the entry of that id out.
+    std::optional<UnifyMessage> remove(const QString& id);
+    // Orders by timestamp, newest first; entries of one time keep their order.
+    void sortByTimestamp();
+
+    // The entries, oldest first.
+    const std::vector<UnifyMessage>& oldestFirst() const { return oldestFirst_; }
+
+private:
+    void eraseAt(std::size_t position, const QString& id);
+    void reindexFrom(std::size_t position);
+
+    std::vector<UnifyMessage> oldestFirst_;
+    QHash<QString, std::size_t> positions_;  // id → index in oldestFirst_
+};
+
+}  // namespace qm
