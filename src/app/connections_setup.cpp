@@ -1,6 +1,8 @@
 #include "app/connections_setup.h"
 
 #include "app/app_container.h"
+#include "app/chat_setup.h"
+#include "core/cloud/unify_message_provider.h"
 #include "core/db/app_database.h"
 #include "core/foundation/logger.h"
 #include "core/i18n/translations.h"
@@ -95,9 +97,29 @@ ConnectionsServices ConnectionsSetup::services() {
         parts.multicast = service;
         parts.self = self.value();
         parts.database = &DatabaseHolder::get();
+        if (const Result<UnifyMessageProvider*> conversations = container_.conversations(); conversations) {
+            parts.removeByChatDevice = [provider = conversations.value()](const Device& peer, bool deleteFiles) {
+                provider->removeByChatDevice(peer, deleteFiles);
+            };
+        }
         deviceList_ = std::make_unique<LanDeviceListServices>(std::move(parts));
     }
     services.deviceList = deviceList_.get();
+    if (const Result<UnifyMessageProvider*> conversations = container_.conversations(); conversations) {
+        services.timelines = conversations.value();
+    }
+    pages.localChatPage = [this](const Device& peer) -> QWidget* {
+        ChatNavigation navigation;
+        navigation.openWebShare = openWebShare_;
+        navigation.openSelectedFiles = [this] {
+            if (openPendingFiles_) openPendingFiles_();
+        };
+        navigation.openChatSettings = [this](const Device&) {
+            pushPlaceholder(IconKind::settings, [] { return t().general.chatInfo(); });
+        };
+        if (QWidget* page = makeLocalChatPage(container_, peer, navigation)) return page;
+        return new PlaceholderPage(IconKind::message, [alias = peer.alias] { return alias; });
+    };
     return services;
 }
 

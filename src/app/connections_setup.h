@@ -1,12 +1,14 @@
 #pragma once
 
 #include "ui/connections/connections_services.h"
+#include "core/lan/cross_file.h"
 #include "ui/views/icons.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -16,9 +18,9 @@ class AppContainer;
 class LanDeviceListServices;
 class ScanFacade;
 
-// The connections tab's services over the container's LAN notifiers. The account, cloud and
-// drive layers are not part of this build, so the tab reads as signed out with no drives; the
-// pages they would open are shown as placeholders.
+// The connections tab's services over the container's LAN notifiers and device conversations.
+// The account, cloud and drive layers are not part of this build, so the tab reads as signed out
+// with no drives; the pages they would open are shown as placeholders.
 class ConnectionsSetup {
 public:
     // `push` shows a page above the home shell; `setWindowTitle` titles the main window.
@@ -31,6 +33,8 @@ public:
 
     // Opens the pending-files screen; a placeholder until that screen is installed.
     void setOpenPendingFiles(std::function<void()> open) { openPendingFiles_ = std::move(open); }
+    // Opens the web-share screen offering the files.
+    void setOpenWebShare(std::function<void(const std::vector<CrossFile>&)> open) { openWebShare_ = std::move(open); }
 
     ConnectionsServices services();
 
@@ -42,6 +46,7 @@ private:
     std::function<void(QWidget*, const QString&)> push_;
     std::function<void(const QString&)> setWindowTitle_;
     std::function<void()> openPendingFiles_;
+    std::function<void(const std::vector<CrossFile>&)> openWebShare_;
     std::unique_ptr<ScanFacade> scan_;
     std::unique_ptr<LanDeviceListServices> deviceList_;
 };

@@ -122,6 +122,11 @@ int main(int argc, char* argv[]) {
         const qm::Result<qm::SendingScreenServices> services = qm::sendingScreenServices(container);
         if (services) qm::openSelectedFilesPage(*home->navigator(), services.value());
     });
+    connections.setOpenWebShare([&container, &home](const std::vector<qm::CrossFile>& files) {
+        if (!home) return;
+        const qm::Result<qm::SendingScreenServices> services = qm::sendingScreenServices(container);
+        if (services) qm::openWebSendPage(*home->navigator(), services.value(), files);
+    });
     shell.pages = std::make_shared<qm::ConnectionsHomePages>(
         [&connections] { return connections.services(); },
         std::make_unique<qm::FileManagerHomePages>([&container, &home] {

@@ -4,6 +4,7 @@
 #include "core/foundation/logger.h"
 #include "core/lan/direct_message_sender.h"
 #include "core/lan/pending_send_list.h"
+#include "ui/dialogs/small_dialogs.h"
 #include "ui/views/toast.h"
 
 #include <QClipboard>
@@ -62,6 +63,8 @@ PickerDialogs PickerDialogs::desktop() {
         const QClipboard* clipboard = QGuiApplication::clipboard();
         return clipboard ? clipboard->text() : QString();
     };
+    dialogs.messageInput = [](QWidget* context) { return MessageInputDialog::ask(context); };
+    dialogs.noPermission = [](QWidget* context) { NoPermissionDialog(context).exec(); };
     dialogs.toast = [](QWidget* context, const QString& text) { showToast(context, text); };
     return dialogs;
 }

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QHash>
+#include <QListView>
+#include <QPersistentModelIndex>
+
+#include <functional>
+#include <vector>
+
+namespace qm {
+
+class ChatMessagesModel;
+class UnifyMessage;
+
+// The conversation's messages, each drawn by a widget of its own. Only the rows in view (and a
+// few around them) have a widget; the others are measured once per width and left empty, so a
+// long conversation scrolls without a widget per entry. Reaching the oldest row loads older
+// entries while the rows in view stay where they are; a new entry at the bottom is followed
+// when the view was at the bottom.
+class ChatListView : public QListView {
+    Q_OBJECT
+public:
+    using WidgetFactory = std::function<QWidget*(const UnifyMessage& entry, QWidget* parent)>;
+
+    ChatListView(ChatMessagesModel& model, WidgetFactory makeWidget, QWidget* parent = nullptr);
+
+    // The height of the entry's widget at the viewport's width, measured once.
+    int rowHeight(int row) const;
+    // How many rows have a widget now.
+    int liveWidgets() const { return static_cast<int>(live_.size()); }
+    void scrollToNewest();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+
+private:
+    void syncWidgets();
+    void loadOlderWhenAtTop();
+
+    ChatMessagesModel& model_;
+    WidgetFactory makeWidget_;
+    mutable QHash<QString, int> heights_;  // by entry id, for `measuredWidth_`
+    mutable int measuredWidth_ = -1;
+    std::vector<QPersistentModelIndex> live_;
+    bool atBottom_ = true;
+    bool syncing_ = false;
+};
+
+}  // namespace qm

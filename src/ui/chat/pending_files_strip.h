@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/lan/cross_file.h"
+
+#include <QAbstractListModel>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QListView;
+class QToolButton;
+
+namespace qm {
+
+class SelectedSendingFilesNotifier;
+
+// The pending-send list as rows; it follows the notifier's state.
+class PendingFilesModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit PendingFilesModel(SelectedSendingFilesNotifier& files, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    const CrossFile& fileAt(int row) const;
+
+private:
+    SelectedSendingFilesNotifier& files_;
+};
+
+// The pending files as a horizontal row of thumbnails, each with a delete button while the
+// pointer is over it (Delete removes the current one from the keyboard), followed by share,
+// edit and clear. Hidden while the list is empty.
+class PendingFilesStrip : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void(const std::vector<CrossFile>&)> share;
+        std::function<void()> edit;
+    };
+
+    PendingFilesStrip(SelectedSendingFilesNotifier& files, Actions actions, QWidget* parent = nullptr);
+
+    QListView* list() const { return list_; }
+    QToolButton* shareButton() const { return share_; }
+    QToolButton* editButton() const { return edit_; }
+    QToolButton* clearButton() const { return clear_; }
+    void removeRow(int row);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void retranslate();
+
+    SelectedSendingFilesNotifier& files_;
+    Actions actions_;
+    PendingFilesModel* model_;
+    QListView* list_;
+    QToolButton* share_;
+    QToolButton* edit_;
+    QToolButton* clear_;
+};
+
+}  // namespace qm

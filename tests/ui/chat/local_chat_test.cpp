@@ -1,0 +1,265 @@
+#include "core/cloud/chat_state.h"
+#include "core/cloud/direct_message_notifier.h"
+#include "core/cloud/unify_message_provider.h"
+#include "core/db/db_test_support.h"
+#include "core/lan/direct_message_sender.h"
+#include "core/lan/selected_sending_files_notifier.h"
+#include "ui/chat/chat_input.h"
+#include "ui/chat/chat_list_view.h"
+#include "ui/chat/chat_messages_model.h"
+#include "ui/chat/local_chat_page.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QKeyEvent>
+#include <QToolButton>
+
+namespace qm::test {
+namespace {
+
+const ChatUser kMe{QStringLiteral("sp_me"), QStringLiteral("Me")};
+
+Device device(const QString& did, const QString& alias) {
+    Device made;
+    made.did = did;
+    made.alias = alias;
+    made.ip = QStringLiteral("127.0.0.1");
+    made.deviceModel = QStringLiteral("Linux");
+    return made;
+}
+
+// Records the posts and answers them when told.
+class FakeSender : public DirectMessageSender {
+public:
+    void sendDirectMessage(const Device&, const DirectMessageEntry& entry, std::function<void(Status)> done) override {
+        posted.push_back(entry);
+        answers.push_back(std::move(done));
+    }
+    std::vector<DirectMessageEntry> posted;
+    std::vector<std::function<void(Status)>> answers;
+};
+
+ReceiveHistoryEntry receivedFile(int i) {
+    return ReceiveHistoryEntry{QStringLiteral("r%1").arg(i), QStringLiteral("f%1.bin").arg(i), FileType::other,
+                               std::nullopt, std::nullopt, false, 1, QStringLiteral("Peer"), QStringLiteral("sp_peer"),
+                               QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(i)};
+}
+
+class LocalChatTest : public DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        provider_ = std::make_unique<UnifyMessageProvider>(MessageEntityDao(database()), kMe, UnifyMessageProvider::Owners{});
+        messages_ = std::make_unique<DirectMessageNotifier>(MessageEntityDao(database()), *provider_);
+        pending_ = std::make_unique<SelectedSendingFilesNotifier>(database(), appSupportDir());
+        self_.setState(device(kMe.id, kMe.firstName.value()));
+    }
+    void TearDown() override {
+        pending_.reset();
+        messages_.reset();
+        provider_.reset();
+        DatabaseTest::TearDown();
+    }
+
+    LocalChatServices services() {
+        LocalChatServices made;
+        made.conversations = provider_.get();
+        made.directMessages = messages_.get();
+        made.sender = &sender_;
+        made.self = &self_;
+        made.startSession = [this](const std::vector<CrossFile>& files, const Device& target) {
+            sessions_.emplace_back(files, target);
+            return ready(Status());
+        };
+        made.messageWidget = [this](const Device&, const ChatUser&, const UnifyMessage& entry, bool, QWidget* parent) {
+            ++widgetsMade_;
+            auto* line = new QLabel(entry.getId(), parent);
+            line->setFixedHeight(30);
+            return line;
+        };
+        made.input.pending = pending_.get();
+        made.input.modes = &modes_;
+        return made;
+    }
+
+    std::unique_ptr<UnifyMessageProvider> provider_;
+    std::unique_ptr<DirectMessageNotifier> messages_;
+    std::unique_ptr<SelectedSendingFilesNotifier> pending_;
+    Notifier<Device> self_;
+    FakeSender sender_;
+    ChatStateProvider modes_;
+    std::vector<std::pair<std::vector<CrossFile>, Device>> sessions_;
+    int widgetsMade_ = 0;
+};
+
+TEST_F(LocalChatTest, EnterSendsAndModifiedEnterAddsALineAtTheEnd) {
+    const Device peer = device(QStringLiteral("sp_peer"), QStringLiteral("Peer"));
+    std::vector<QString> sent;
+    ChatInputServices input;
+    input.platform = Platform::Linux;
+    ChatInput bar(peer, self_.state(), [&](const QString& text, const std::vector<CrossFile>&, TransferMode,
+                                          std::function<void(bool)> done) { sent.push_back(text); done(true); },
+                  false, false, std::nullopt, input);
+    const struct {
+        const char* typed;
+        Qt::KeyboardModifiers held;
+        int caret;  // -1: at the end
+        bool sends;
+        const char* left;
+    } cases[] = {
+        {"  hi  ", Qt::NoModifier, -1, true, ""},
+        {"   ", Qt::NoModifier, -1, false, "   "},
+        {"ab", Qt::ShiftModifier, 0, false, "ab\n"},
+        {"ab", Qt::ControlModifier, 1, false, "ab\n"},
+        {"ab", Qt::AltModifier, -1, false, "ab\n"},
+        {"ab", Qt::MetaModifier, -1, false, "ab\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        sent.clear();
+        bar.field()->setPlainText(QString::fromUtf8(c.typed));
+        QTextCursor cursor = bar.field()->textCursor();
+        cursor.setPosition(c.caret < 0 ? bar.field()->toPlainText().size() : c.caret);
+        bar.field()->setTextCursor(cursor);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, c.held);
+        QApplication::sendEvent(bar.field(), &press);
+        EXPECT_EQ(sent.size(), c.sends ? 1u : 0u);
+        if (c.sends) {
+            EXPECT_EQ(sent.front(), QString::fromUtf8(c.typed));  // untrimmed
+        }
+        EXPECT_EQ(bar.field()->toPlainText(), QString::fromUtf8(c.left));
+    }
+    // The send button follows the same rule.
+    bar.field()->setPlainText(QStringLiteral(" "));
+    bar.sendButton()->click();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(bar.field()->toPlainText(), QStringLiteral(" "));
+}
+
+TEST_F(LocalChatTest, TransferModesPerConversation) {
+    EXPECT_EQ(ChatInput::modesOffered(false, false), std::vector<TransferMode>{TransferMode::local});
+    EXPECT_EQ(ChatInput::modesOffered(true, true), std::vector<TransferMode>{TransferMode::remote});
+    EXPECT_EQ(ChatInput::modesOffered(true, false),
+              (std::vector<TransferMode>{TransferMode::autoMode, TransferMode::local, TransferMode::remote}));
+
+    const Device peer = device(QStringLiteral("sp_peer"), QStringLiteral("Peer"));
+    ChatInputServices input;
+    input.modes = &modes_;
+    const auto noSend = [](const QString&, const std::vector<CrossFile>&, TransferMode, std::function<void(bool)>) {};
+    ChatInput all(peer, self_.state(), noSend, true, true, QStringLiteral("all"), input);
+    ASSERT_NE(all.modeButton(TransferMode::remote), nullptr);
+    EXPECT_EQ(all.modeButton(TransferMode::autoMode), nullptr);
+    EXPECT_TRUE(all.modeButton(TransferMode::remote)->isChecked());
+
+    ChatInput one(peer, self_.state(), noSend, true, false, QStringLiteral("k1"), input);
+    ChatInput two(peer, self_.state(), noSend, true, false, QStringLiteral("k2"), input);
+    EXPECT_TRUE(one.modeButton(TransferMode::autoMode)->isChecked());
+    one.modeButton(TransferMode::local)->click();
+    EXPECT_EQ(one.currentMode(), TransferMode::local);
+    EXPECT_TRUE(one.modeButton(TransferMode::local)->isChecked());
+    EXPECT_EQ(two.currentMode(), TransferMode::autoMode);
+    EXPECT_EQ(all.currentMode(), TransferMode::remote);
+
+    // Without a key nothing is kept.
+    ChatInput keyless(peer, self_.state(), noSend, true, false, std::nullopt, input);
+    keyless.modeButton(TransferMode::remote)->click();
+    EXPECT_EQ(keyless.currentMode(), TransferMode::autoMode);
+}
+
+TEST_F(LocalChatTest, TextsGoAsDirectMessagesWithTheirStatesAndFilesAsASession) {
+    const Device peer = device(QStringLiteral("sp_peer"), QStringLiteral("Peer"));
+    LocalChatPage page(peer, services());
+    EXPECT_EQ(LocalChatPage::titleOf(peer), QStringLiteral("Peer(Linux)"));
+
+    page.input()->field()->setPlainText(QStringLiteral("  hello  "));
+    page.input()->send();
+    ASSERT_TRUE(processEventsUntil([&] { return sender_.posted.size() == 1; }));
+    EXPECT_EQ(sender_.posted[0].data, QStringLiteral("  hello  "));
+    EXPECT_TRUE(page.input()->field()->toPlainText().isEmpty());
+    const PeerTimeline* timeline = provider_->timeline(QStringLiteral("sp_peer"));
+    ASSERT_NE(timeline, nullptr);
+    EXPECT_EQ(timeline->at(0).directMessage()->status, DirectMessageEntry::sending);
+    sender_.answers[0](Status());
+    ASSERT_TRUE(processEventsUntil([&] { return timeline->at(0).directMessage()->status == DirectMessageEntry::delivered; }));
+
+    page.input()->field()->setPlainText(QStringLiteral("second"));
+    page.input()->send();
+    ASSERT_TRUE(processEventsUntil([&] { return sender_.posted.size() == 2; }));
+    sender_.answers[1](Error{QStringLiteral("refused")});
+    ASSERT_TRUE(processEventsUntil([&] { return timeline->at(0).directMessage()->status == DirectMessageEntry::failed; }));
+    EXPECT_EQ(page.model()->rowCount(), 2);
+
+    // Only spaces and a pending file: the file goes, no text.
+    ASSERT_TRUE(await(pending_->addMessage(QStringLiteral("note"))));
+    page.input()->field()->setPlainText(QStringLiteral("   "));
+    page.input()->send();
+    ASSERT_EQ(sessions_.size(), 1u);
+    EXPECT_EQ(sessions_[0].first.size(), 1u);
+    EXPECT_EQ(sessions_[0].second.did, peer.did);
+    processEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(sender_.posted.size(), 2u);
+
+    // A peer without a device id gets no text.
+    Device noId = device(QString(), QStringLiteral("Web"));
+    noId.did.reset();
+    LocalChatPage withoutId(noId, services());
+    withoutId.input()->field()->setPlainText(QStringLiteral("hi"));
+    withoutId.input()->send();
+    processEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(sender_.posted.size(), 2u);
+    EXPECT_EQ(withoutId.input()->field()->toPlainText(), QStringLiteral("hi"));  // kept, not lost
+}
+
+TEST_F(LocalChatTest, PagesOfTenAndRowsThatFollowTheConversation) {
+    for (int i = 0; i < 25; ++i) provider_->putReceiveEntry(receivedFile(i), true);
+    ChatMessagesModel model(*provider_, QStringLiteral("sp_peer"));
+    ASSERT_EQ(model.rowCount(), 10);
+    EXPECT_EQ(model.entryAt(9).getId(), QStringLiteral("r24"));  // newest at the bottom
+    EXPECT_EQ(model.entryAt(0).getId(), QStringLiteral("r15"));
+    model.loadMore();
+    model.loadMore();
+    EXPECT_EQ(model.rowCount(), 25);
+    EXPECT_FALSE(model.canLoadMore());
+
+    ChatMessagesModel paged(*provider_, QStringLiteral("sp_peer"));
+    provider_->putReceiveEntry(receivedFile(20), true);  // put again: moves to the bottom
+    ASSERT_EQ(paged.rowCount(), 10);
+    EXPECT_EQ(paged.entryAt(9).getId(), QStringLiteral("r20"));
+    EXPECT_EQ(paged.entryAt(8).getId(), QStringLiteral("r24"));
+    provider_->putReceiveEntry(receivedFile(30), true);  // new: the oldest shown leaves the page
+    ASSERT_EQ(paged.rowCount(), 10);
+    EXPECT_EQ(paged.entryAt(9).getId(), QStringLiteral("r30"));
+    EXPECT_EQ(paged.entryAt(0).getId(), QStringLiteral("r16"));
+    for (int row = 0; row < paged.rowCount(); ++row) {
+        EXPECT_EQ(paged.data(paged.index(row), ChatMessagesModel::IdRole).toString(), paged.entryAt(row).getId());
+    }
+}
+
+TEST_F(LocalChatTest, ALongConversationKeepsFewLiveWidgets) {
+    for (int i = 0; i < 10000; ++i) provider_->putReceiveEntry(receivedFile(i), false);
+    const Device peer = device(QStringLiteral("sp_peer"), QStringLiteral("Peer"));
+    LocalChatPage page(peer, services());
+    page.resize(500, 700);
+    page.show();
+    ASSERT_TRUE(processEventsUntil([&] { return page.messages()->liveWidgets() > 0; }));
+    // Pages are added only until the rows fill the view.
+    EXPECT_LE(page.model()->rowCount(), 30);
+    // Scrolling to the top loads the next page, keeping what was in view in place.
+    for (int i = 0; i < 30; ++i) {
+        page.messages()->verticalScrollBar()->setValue(0);
+        QApplication::processEvents();
+    }
+    EXPECT_GT(page.model()->rowCount(), 100);
+    EXPECT_LT(page.messages()->liveWidgets(), 40);
+    const int made = widgetsMade_;
+    page.messages()->verticalScrollBar()->setValue(page.messages()->verticalScrollBar()->maximum() / 2);
+    QApplication::processEvents();
+    EXPECT_LT(widgetsMade_ - made, 60);
+    EXPECT_LT(page.messages()->liveWidgets(), 40);
+}
+
+}  // namespace
+}  // namespace qm::test
