@@ -1,0 +1,220 @@
+#!/usr/bin/env bash
+# Two instances of the real program, each in a lan-sandbox host, on one virtual display with an
+# accessibility bus, driven through their windows as a user would: on A the conversation with B
+# is opened from the connections list; two files and a folder are picked with the file dialogs, a
+# copied file is pasted with the copy-file shortcut, a text is typed and Enter sends it, Send
+# sends the files; B accepts on its receive screen. Everything must land byte-identical in B's
+# Downloads (the folder's files under the folder's name) and both timelines must hold the text
+# (delivered) and the files, in the history table and on screen. Pictures of both windows at
+# each step go to the artifacts folder. Skipped (77) without lan-sandbox, root or the tools.
+set -uo pipefail
+app=$1
+sandbox=${2:-}
+artifacts=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+[[ -x $sandbox ]] || { echo "lan-sandbox not found: skipped"; exit 77; }
+[[ $(id -u) == 0 ]] || { echo "not root: skipped"; exit 77; }
+for tool in Xvfb xdotool xclip dbus-daemon sqlite3 /usr/libexec/at-spi-bus-launcher; do
+  command -v "$tool" >/dev/null || { echo "$tool not installed: skipped"; exit 77; }
+done
+/usr/bin/python3 -c 'import dogtail' 2>/dev/null || { echo "python3-dogtail not installed: skipped"; exit 77; }
+
+prefix=qh$((RANDOM % 90 + 10))
+source "$here/../desktop_lan.sh"
+desktop_lan_up 2
+export DISPLAY=:$display_number
+shots=${artifacts:-$work}/chat
+mkdir -p "$shots"
+
+# A session bus of our own on a socket file (abstract sockets stay inside a network namespace)
+# that starts no services: only the accessibility bus launcher registers on it.
+cat >"$work/bus.conf" <<CONF
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$work/session-bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+dbus-daemon --config-file="$work/bus.conf" --nofork >"$work/dbus.log" 2>&1 &
+pids+=($!)
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/session-bus
+mkdir -p "$work/a11y-run" && chmod 700 "$work/a11y-run"
+for _ in $(seq 100); do [[ -S $work/session-bus ]] && break; sleep 0.1; done
+XDG_RUNTIME_DIR=$work/a11y-run /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/a11y.log" 2>&1 &
+pids+=($!)
+
+# Waits up to $1 seconds for a condition (the rest, a command line), polling.
+wait_until() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || fail "$what"
+    sleep 0.3
+  done
+}
+
+# device HOST NAME: the real program in host HOST with a fresh home named NAME (its alias).
+device() {
+  local host=$1 name=$2
+  local home=$work/$name
+  mkdir -p "$home/run" "$home/Downloads" "$home/.local/share/Quillmoss"
+  chmod 700 "$home/run"
+  printf '{"pn_alias": "%s", "pn_minimize_to_tray": false}\n' "$name" >"$home/.local/share/Quillmoss/preferences.json"
+  "$sandbox" exec "$prefix-$host" -- env HOME="$home" XDG_DATA_HOME="$home/.local/share" \
+    XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" \
+    DISPLAY="$DISPLAY" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" QT_QPA_PLATFORM=xcb \
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 ASAN_OPTIONS=detect_leaks=0 \
+    timeout -s TERM 300 "$app" >"$work/$name.log" 2>&1 &
+  pids+=($!)
+  last=$!
+}
+
+ui() { timeout 90 /usr/bin/python3 "$here/window_driver.py" "$@"; }
+# click WHO ROLE NAME: a pointer click on that control of WHO's window, brought to the top first.
+click() { activate "$1" && ui "$1" click "$2" "$3"; }
+must() { local what=$1; shift; "$@" || fail "$what"; }
+window_of() { xdotool search --onlyvisible --name "^Quillmoss - $1\$" | head -1; }
+# The windows overlap (no window manager): the one used comes to the top and takes the keyboard.
+activate() {
+  local id
+  id=$(window_of "$1")
+  xdotool windowraise "$id" windowfocus --sync "$id"
+}
+
+# shot NAME: a picture of each window at this moment.
+shot() {
+  local who id
+  for who in alice bob; do
+    id=$(window_of "$who") || continue
+    [[ -n $id ]] || continue
+    xdotool windowraise "$id"
+    sleep 0.5  # the server draws the raised window before the picture
+    import -window "$id" "$shots/$1-$who.png" 2>/dev/null
+  done
+  return 0
+}
+
+device 1 alice
+alice_pid=$last
+device 2 bob
+bob_pid=$last
+wait_until 120 "alice's window never showed" window_of alice
+wait_until 120 "bob's window never showed" window_of bob
+must "alice never listed bob" ui alice wait filler bob 120
+must "bob never listed alice" ui bob wait filler alice 120
+shot 1-listed
+
+# A opens the conversation with B from its connections list.
+must "alice could not open bob's row" click alice filler bob
+field="Type... Press Enter to send"
+must "alice's conversation with bob never opened" ui alice wait text "$field" 60
+shot 2-conversation
+
+# The text first: Enter sends it alone while nothing waits to be sent.
+must "alice's text field never took the pointer" click alice text "$field"
+text="Hello bob, here come the files"
+xdotool type --delay 30 "$text"
+shot 2-text-typed
+activate alice
+xdotool key Return
+must "the text never showed in alice's timeline" ui alice wait label "$text" 60
+# The keyboard moves on from the field to the Send button, which shows that it has the focus.
+xdotool key Tab
+wait_until 30 "Tab did not move the keyboard focus from the text field to Send" \
+  bash -c "timeout 60 /usr/bin/python3 '$here/window_driver.py' alice focused | grep -qx 'push button: Send'"
+shot 2-text-sent-focus-on-send
+
+# Files to send: two picked, a folder with a subfolder, and one copied in a file manager.
+files=$work/files
+mkdir -p "$files/album/inner"
+printf 'first file\n' >"$files/one.txt"
+head -c 3000000 /dev/urandom >"$files/two.bin"
+printf 'in the folder\n' >"$files/album/a.txt"
+head -c 200000 /dev/urandom >"$files/album/inner/b.bin"
+head -c 100000 /dev/urandom >"$files/copied.dat"
+
+# pick BUTTON PATHS: opens the picker of BUTTON and types PATHS in its dialog's name field.
+pick() {
+  must "alice's $1 button did not answer" click alice "push button" "$1"
+  wait_until 60 "the $1 dialog never opened" dialog_open
+  xdotool type --delay 20 "$2"
+  xdotool key Return
+  wait_until 60 "the $1 dialog never closed" dialog_closed
+}
+dialog_open() { [[ -n $(ui alice names dialog) ]]; }
+dialog_closed() { ! dialog_open; }
+pending_shows() { local name; for name in "$@"; do ui alice wait "list item" "$name" 1 || return 1; done; }
+
+pick File "\"$files/one.txt\" \"$files/two.bin\""
+wait_until 60 "the picked files never reached the outbox" pending_shows one.txt two.bin
+pick Folder "$files/album"
+wait_until 60 "the folder's files never reached the outbox" pending_shows album/a.txt album/inner/b.bin
+# A file copied elsewhere and pasted on the conversation with the copy-file shortcut.
+printf 'file://%s\r\n' "$files/copied.dat" | xclip -selection clipboard -t text/uri-list &
+pids+=($!)
+activate alice
+wait_until 20 "the copied file never reached the clipboard" bash -c "xclip -selection clipboard -o -t TARGETS | grep -q text/uri-list"
+xdotool key --clearmodifiers ctrl+v
+wait_until 60 "the pasted file never reached the outbox" pending_shows copied.dat
+shot 3-outbox
+must "alice's Send did not answer" click alice "push button" Send
+
+# B is asked and accepts.
+must "bob was never asked to receive" ui bob wait "push button" Accept 120
+shot 4-offer
+must "bob's Accept did not answer" click bob "push button" Accept
+
+# Everything lands byte-identical in B's Downloads, the folder's files under the folder's name.
+sent=(one.txt two.bin album/a.txt album/inner/b.bin copied.dat)
+landed() { local f; for f in "${sent[@]}"; do cmp -s "$files/$f" "$work/bob/Downloads/$f" || return 1; done; }
+wait_until 180 "the files did not all land byte-identical in bob's Downloads" landed
+[[ $(find "$work/bob/Downloads" -type f | wc -l) == "${#sent[@]}" ]] || fail "bob's Downloads holds other files"
+
+# Both histories hold the text, delivered (1), and one row per file.
+history() { sqlite3 "$work/$1/.local/share/Quillmoss/kvo.db" "$2"; }
+entries() {  # WHO TYPE: the file names of that kind of entry, sorted
+  history "$1" "SELECT file_name FROM message_entity_tb WHERE msg_entity_type = '$2' ORDER BY file_name"
+}
+expected_names=$(printf '%s\n' "${sent[@]}" | LC_ALL=C sort)
+all_recorded() {
+  [[ $(LC_ALL=C sort <<<"$(entries alice fileSend)") == "$expected_names" ]] &&
+    [[ $(LC_ALL=C sort <<<"$(entries bob fileReceive)") == "$expected_names" ]]
+}
+wait_until 60 "the file entries are not all in both histories" all_recorded
+for who in alice bob; do
+  [[ $(history "$who" "SELECT status || '|' || data FROM message_entity_tb WHERE msg_entity_type = 'txt'") == "1|$text" ]] ||
+    fail "$who's history does not hold the text as delivered"
+done
+# B's received rows point at the files as they landed.
+[[ $(history bob "SELECT count(*) FROM message_entity_tb WHERE msg_entity_type = 'fileReceive'
+    AND path = '$work/bob/Downloads/' || file_name") == "${#sent[@]}" ]] || fail "bob's received rows point elsewhere"
+
+# Both windows show the text and an entry per file in the conversation.
+# count_rows WHO PREFIX: the conversation rows of WHO's window that begin with PREFIX.
+count_rows() { ui "$1" names "list item" | grep -c -F -- "$2"; }
+timeline_shows() { [[ $(count_rows "$1" "$2") == "${#sent[@]}" ]] && ui "$1" wait "list item" "$text" 1; }
+wait_until 60 "alice's conversation does not show the sent entries" timeline_shows alice "[Sent] "
+must "bob could not open alice's row" click bob filler alice
+wait_until 60 "bob's conversation does not show the received entries" timeline_shows bob "[Received] "
+shot 5-timelines
+# The conversation at the smallest window size.
+xdotool windowsize --sync "$(window_of alice)" 400 500
+xdotool windowsize --sync "$(window_of bob)" 400 500
+shot 6-smallest
+
+# Both programs end cleanly with Ctrl+Q.
+for who in alice bob; do
+  activate "$who"
+  xdotool key --clearmodifiers ctrl+q
+done
+for who in alice bob; do
+  pid_var=${who}_pid
+  wait "${!pid_var}" || fail "$who ended with exit code $?"
+done
+echo "conversation end-to-end: ok"
