@@ -18,7 +18,7 @@ packages=(
   # window tests: key presses, a tray host; the toolkit's Chinese texts and a Chinese font
   xdotool xclip trayer qt6-translations-l10n fonts-wqy-microhei
   # window tests driven through the accessibility bus; window pictures
-  python3-dogtail at-spi2-core imagemagick
+  python3-dogtail python3-xlib at-spi2-core imagemagick
   # Japanese, Korean and Arabic screen fonts
   fonts-kacst
   # the web-share page driven in a real browser (playwright-core comes from npm with node)

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Two instances of the real program, each in a lan-sandbox host, on one virtual display with an
 # accessibility bus, driven through their windows as a user would: on A the conversation with B
-# is opened from the connections list; two files and a folder are picked with the file dialogs, a
-# copied file is pasted with the copy-file shortcut, a text is typed and Enter sends it, Send
-# sends the files; B accepts on its receive screen. Everything must land byte-identical in B's
-# Downloads (the folder's files under the folder's name) and both timelines must hold the text
-# (delivered) and the files, in the history table and on screen. Pictures of both windows at
+# is opened from the connections list; a text is typed and Enter sends it; two files and a folder
+# are picked with the file dialogs, a copied file is pasted with the copy-file shortcut and a file
+# is dropped on the page over the X drag-and-drop protocol; Send sends the files; B accepts on its
+# receive screen. Everything must land byte-identical in B's Downloads (the folder's files under
+# the folder's name) and both timelines must hold the text (delivered) and the files, in the
+# history table and on screen; both programs then end cleanly. Pictures of both windows at
 # each step go to the artifacts folder. Skipped (77) without lan-sandbox, root or the tools.
 set -uo pipefail
 app=$1
@@ -17,7 +18,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 for tool in Xvfb xdotool xclip dbus-daemon sqlite3 /usr/libexec/at-spi-bus-launcher; do
   command -v "$tool" >/dev/null || { echo "$tool not installed: skipped"; exit 77; }
 done
-/usr/bin/python3 -c 'import dogtail' 2>/dev/null || { echo "python3-dogtail not installed: skipped"; exit 77; }
+/usr/bin/python3 -c 'import dogtail, Xlib' 2>/dev/null || { echo "python3-dogtail or python3-xlib not installed: skipped"; exit 77; }
 
 prefix=qh$((RANDOM % 90 + 10))
 source "$here/../desktop_lan.sh"
@@ -138,6 +139,7 @@ head -c 3000000 /dev/urandom >"$files/two.bin"
 printf 'in the folder\n' >"$files/album/a.txt"
 head -c 200000 /dev/urandom >"$files/album/inner/b.bin"
 head -c 100000 /dev/urandom >"$files/copied.dat"
+head -c 50000 /dev/urandom >"$files/dropped.bin"
 
 # pick BUTTON PATHS: opens the picker of BUTTON and types PATHS in its dialog's name field.
 pick() {
@@ -162,6 +164,12 @@ activate alice
 wait_until 20 "the copied file never reached the clipboard" bash -c "xclip -selection clipboard -o -t TARGETS | grep -q text/uri-list"
 xdotool key --clearmodifiers ctrl+v
 wait_until 60 "the pasted file never reached the outbox" pending_shows copied.dat
+# A file dragged from a file manager and dropped on the conversation.
+activate alice
+read -r drop_x drop_y < <(ui alice center list "bob(Linux)") || fail "alice's conversation list has no place"
+timeout 60 /usr/bin/python3 "$here/xdnd_drop.py" "$(window_of alice)" "$drop_x" "$drop_y" "$files/dropped.bin" ||
+  fail "alice's window did not take the dropped file"
+wait_until 60 "the dropped file never reached the outbox" pending_shows dropped.bin
 shot 3-outbox
 must "alice's Send did not answer" click alice "push button" Send
 
@@ -171,7 +179,7 @@ shot 4-offer
 must "bob's Accept did not answer" click bob "push button" Accept
 
 # Everything lands byte-identical in B's Downloads, the folder's files under the folder's name.
-sent=(one.txt two.bin album/a.txt album/inner/b.bin copied.dat)
+sent=(one.txt two.bin album/a.txt album/inner/b.bin copied.dat dropped.bin)
 landed() { local f; for f in "${sent[@]}"; do cmp -s "$files/$f" "$work/bob/Downloads/$f" || return 1; done; }
 wait_until 180 "the files did not all land byte-identical in bob's Downloads" landed
 [[ $(find "$work/bob/Downloads" -type f | wc -l) == "${#sent[@]}" ]] || fail "bob's Downloads holds other files"

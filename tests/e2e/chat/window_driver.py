@@ -8,6 +8,7 @@ or a user would: finds controls by their accessible names, presses buttons, read
       click ROLE NAME              clicks the middle of the control with the pointer
       focus ROLE NAME              gives the control the keyboard focus
       names ROLE                   prints the names of every showing control of ROLE
+      center ROLE NAME             prints the screen position of the control's middle: X Y
       focused                      prints the role and name of the control with the keyboard focus
       dump                         prints the tree of the program's windows
 
@@ -95,6 +96,12 @@ def wait_for(app, role, name, seconds):
         time.sleep(0.3)
 
 
+def middle(node):
+    x, y = node.position
+    width, height = node.size
+    return x + width // 2, y + height // 2
+
+
 def dump(node, depth=0):
     try:
         text = ""
@@ -122,11 +129,10 @@ def main():
     elif command == "press":
         wait_for(app, args[0], args[1], 60).doActionNamed("Press")
     elif command == "click":
-        node = wait_for(app, args[0], args[1], 60)
-        x, y = node.position
-        width, height = node.size
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2),
-                        "click", "1"], check=True)
+        x, y = middle(wait_for(app, args[0], args[1], 60))
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], check=True)
+    elif command == "center":
+        print(*middle(wait_for(app, args[0], args[1], 60)))
     elif command == "focus":
         node = wait_for(app, args[0], args[1], 60)
         node.grabFocus()
