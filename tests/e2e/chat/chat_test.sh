@@ -91,6 +91,7 @@ activate() {
 # shot NAME: a picture of each window at this moment.
 shot() {
   local who id
+  command -v import >/dev/null || return 0
   for who in alice bob; do
     id=$(window_of "$who") || continue
     [[ -n $id ]] || continue
@@ -144,12 +145,14 @@ head -c 50000 /dev/urandom >"$files/dropped.bin"
 # pick BUTTON PATHS: opens the picker of BUTTON and types PATHS in its dialog's name field.
 pick() {
   must "alice's $1 button did not answer" click alice "push button" "$1"
-  wait_until 60 "the $1 dialog never opened" dialog_open
+  wait_until 60 "the $1 dialog never opened" dialog_ready
   xdotool type --delay 20 "$2"
   xdotool key Return
   wait_until 60 "the $1 dialog never closed" dialog_closed
 }
 dialog_open() { [[ -n $(ui alice names dialog) ]]; }
+# The dialog is up and its name field has the keyboard.
+dialog_ready() { dialog_open && ui alice focused | grep -q '^text: '; }
 dialog_closed() { ! dialog_open; }
 pending_shows() { local name; for name in "$@"; do ui alice wait "list item" "$name" 1 || return 1; done; }
 
@@ -158,7 +161,7 @@ wait_until 60 "the picked files never reached the outbox" pending_shows one.txt 
 pick Folder "$files/album"
 wait_until 60 "the folder's files never reached the outbox" pending_shows album/a.txt album/inner/b.bin
 # A file copied elsewhere and pasted on the conversation with the copy-file shortcut.
-printf 'file://%s\r\n' "$files/copied.dat" | xclip -selection clipboard -t text/uri-list &
+printf 'file://%s\r\n' "$files/copied.dat" | xclip -selection clipboard -t text/uri-list 2>/dev/null &
 pids+=($!)
 activate alice
 wait_until 20 "the copied file never reached the clipboard" bash -c "xclip -selection clipboard -o -t TARGETS | grep -q text/uri-list"
