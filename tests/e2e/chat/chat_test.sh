@@ -49,6 +49,14 @@ for _ in $(seq 100); do [[ -S $work/session-bus ]] && break; sleep 0.1; done
 XDG_RUNTIME_DIR=$work/a11y-run /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/a11y.log" 2>&1 &
 pids+=($!)
 
+# A failure keeps what each window showed to the accessibility bus with the logs.
+eval "logs_and_$(declare -f fail)"
+fail() {
+  local who
+  for who in alice bob; do timeout 60 /usr/bin/python3 "$here/window_driver.py" "$who" dump >"$work/$who-window.log" 2>&1; done
+  logs_and_fail "$@"
+}
+
 # Waits up to $1 seconds for a condition (the rest, a command line), polling.
 wait_until() {
   local seconds=$1 what=$2

@@ -3,10 +3,7 @@ or a user would: finds controls by their accessible names, presses buttons, read
 
     window_driver.py ALIAS COMMAND ARGS...
       wait ROLE NAME [SECONDS]     waits until a control of ROLE named NAME shows
-      gone ROLE NAME [SECONDS]     waits until no such control shows
-      press ROLE NAME              presses the control (its default action)
       click ROLE NAME              clicks the middle of the control with the pointer
-      focus ROLE NAME              gives the control the keyboard focus
       names ROLE                   prints the names of every showing control of ROLE
       center ROLE NAME             prints the screen position of the control's middle: X Y
       focused                      prints the role and name of the control with the keyboard focus
@@ -119,23 +116,11 @@ def main():
     app = program(alias)
     if command == "wait":
         wait_for(app, args[0], args[1], float(args[2]) if len(args) > 2 else 60)
-    elif command == "gone":
-        seconds = float(args[2]) if len(args) > 2 else 60
-        deadline = time.monotonic() + seconds
-        while find_all(app, args[0], args[1]):
-            if time.monotonic() > deadline:
-                sys.exit(f"the {args[0]} named {args[1]!r} still shows after {seconds} s")
-            time.sleep(0.3)
-    elif command == "press":
-        wait_for(app, args[0], args[1], 60).doActionNamed("Press")
     elif command == "click":
         x, y = middle(wait_for(app, args[0], args[1], 60))
         subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], check=True)
     elif command == "center":
         print(*middle(wait_for(app, args[0], args[1], 60)))
-    elif command == "focus":
-        node = wait_for(app, args[0], args[1], 60)
-        node.grabFocus()
     elif command == "names":
         for node in find_all(app, args[0]):
             print(node.name)
