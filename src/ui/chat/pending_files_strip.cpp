@@ -6,6 +6,7 @@
 #include "ui/views/icons.h"
 #include "ui/views/theme_colors.h"
 #include "ui/views/thumbnail_loader.h"
+#include "ui/views/thumbnails.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -24,19 +25,6 @@ namespace {
 constexpr int kTile = 56;
 constexpr int kDecodeWidth = 112;
 constexpr int kDeleteSize = 18;
-
-IconKind iconOf(FileType type) {
-    switch (type) {
-        case FileType::image: return IconKind::image;
-        case FileType::video: return IconKind::video;
-        case FileType::pdf: return IconKind::pdf;
-        case FileType::text: return IconKind::text;
-        case FileType::apk: return IconKind::apk;
-        case FileType::direct: return IconKind::message;
-        case FileType::other: break;
-    }
-    return IconKind::file;
-}
 
 QRect deleteRect(const QRect& tile) {
     return QRect(tile.right() - kDeleteSize - 1, tile.top() + 2, kDeleteSize, kDeleteSize);
@@ -78,7 +66,7 @@ public:
         } else {
             const int size = 28;
             painter->drawPixmap(QRect(tile.center() - QPoint(size / 2, size / 2), QSize(size, size)),
-                                iconPixmap(iconOf(file.fileType), colors.muted, size, view_->devicePixelRatioF()));
+                                iconPixmap(fileTypeIcon(file.fileType), colors.muted, size, view_->devicePixelRatioF()));
         }
         if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus)) {
             const QRect mark = deleteRect(tile);
