@@ -88,7 +88,17 @@ ui() { timeout 90 /usr/bin/python3 "$here/window_driver.py" "$@"; }
 # click WHO ROLE NAME: a pointer click on that control of WHO's window, brought to the top first.
 click() { activate "$1" && ui "$1" click "$2" "$3"; }
 must() { local what=$1; shift; "$@" || fail "$what"; }
-window_of() { xdotool search --onlyvisible --name "^Quillmoss - $1\$" | head -1; }
+# xdotool's search fails when a short-lived window (a tooltip, a menu) goes away while it looks:
+# asked again until it names the window.
+window_of() {
+  local id
+  for _ in $(seq 50); do
+    id=$(xdotool search --onlyvisible --name "^Quillmoss - $1\$" 2>/dev/null | head -1)
+    [[ -n $id ]] && { echo "$id"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
 # The windows overlap (no window manager): the one used comes to the top and takes the keyboard.
 activate() {
   local id
