@@ -71,13 +71,6 @@ constexpr int kAnswerTimeMs = 4000;  // far beyond what any input needs; the fuz
     std::abort();
 }
 
-template <typename T>
-Future<T> ready(T value) {
-    auto [future, promise] = Future<T>::make();
-    promise.set(std::move(value));
-    return future;
-}
-
 // What lives for the whole run: the folders, the database and the preference store.
 struct Sandbox {
     QTemporaryDir root;
