@@ -10,9 +10,13 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-pdf-dev
   libboost1.81-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev libmpv-dev qtkeychain-qt6-dev libqrencode-dev
+  # the launcher icons rendered from the drawn logo
+  librsvg2-bin
   # tests
   libgtest-dev libgmock-dev googletest sqlite3 openssl curl python3-cryptography
   xvfb xauth iproute2 dbus-daemon gnome-keyring zbar-tools
+  # the installed launcher and metadata files checked by their validators
+  desktop-file-utils appstream
   # fuzz targets (libFuzzer and the sanitizer runtimes; 16 is the first to capture structured bindings)
   clang-16 libclang-rt-16-dev
   # window tests: key presses, a tray host; the toolkit's Chinese texts and a Chinese font

@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "app/transfer_screens_setup.h"
 #include "core/filemanager/file_manager_notifier.h"
+#include "core/foundation/app_identity.h"
 #include "core/foundation/exit_hooks.h"
 #include "core/foundation/update_check.h"
 #include "core/foundation/logger.h"
@@ -47,6 +48,10 @@ int startFailed(const QString& what, const qm::Error& error) {
 
 int main(int argc, char* argv[]) {
     qm::GuardedApplication application(argc, argv);
+    // One id names the launcher, the window's class and the tray icon, so the desktop groups them;
+    // set before the first window, which takes its class from it.
+    QGuiApplication::setApplicationName(qm::applicationId());
+    QGuiApplication::setDesktopFileName(qm::applicationId());
     const QStringList arguments = application.arguments().mid(1);
     if (qm::SystemContextMenus::handleArguments(arguments)) return 0;
     // A file-manager entry chosen while the program runs goes to the running program.

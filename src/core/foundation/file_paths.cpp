@@ -1,14 +1,13 @@
 #include "core/foundation/file_paths.h"
 
+#include "core/foundation/app_identity.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 namespace qm {
 namespace {
-
-// Names the program's folder inside the system's temporary folder.
-constexpr char16_t kBundleIdentifier[] = u"org.quillmoss.app";
 
 Result<QString> ensureFolder(const QString& path) {
     if (!QDir().mkpath(path)) return Error{QStringLiteral("cannot create the folder %1").arg(path)};
@@ -41,8 +40,7 @@ Result<QString> getDefaultDestinationDirectory() {
 }
 
 Result<QString> tempCachePath() {
-    return ensureFolder(QDir::tempPath() + QLatin1Char('/') + QString::fromUtf16(kBundleIdentifier) +
-                        QStringLiteral("/cache"));
+    return ensureFolder(QDir::tempPath() + QLatin1Char('/') + applicationId() + QStringLiteral("/cache"));
 }
 
 Result<QString> clipboardCachePath() {

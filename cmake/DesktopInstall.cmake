@@ -1,0 +1,30 @@
+# Installs the program as a desktop application: the executable, its launcher, its icons in the
+# hicolor theme and the metadata software centres read, all named by the application id.
+include(GNUInstallDirs)
+
+install(TARGETS quillmoss RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+set(desktop_dir ${PROJECT_BINARY_DIR}/desktop)
+configure_file(${PROJECT_SOURCE_DIR}/assets/linux/launcher.desktop.in
+  ${desktop_dir}/${QUILLMOSS_APP_ID}.desktop @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/assets/linux/metainfo.xml.in
+  ${desktop_dir}/${QUILLMOSS_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${desktop_dir}/${QUILLMOSS_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${desktop_dir}/${QUILLMOSS_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The drawn logo is the scalable icon; the fixed sizes are rendered from it.
+set(logo ${PROJECT_SOURCE_DIR}/assets/img/logo.svg)
+set(icon_dir ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+install(FILES ${logo} DESTINATION ${icon_dir}/scalable/apps RENAME ${QUILLMOSS_APP_ID}.svg)
+find_program(QUILLMOSS_RSVG_CONVERT rsvg-convert REQUIRED)
+set(icon_pngs)
+foreach(size 48 128 256)
+  set(png ${desktop_dir}/${size}/${QUILLMOSS_APP_ID}.png)
+  add_custom_command(OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${desktop_dir}/${size}
+    COMMAND ${QUILLMOSS_RSVG_CONVERT} --width=${size} --height=${size} --output=${png} ${logo}
+    DEPENDS ${logo} VERBATIM)
+  list(APPEND icon_pngs ${png})
+  install(FILES ${png} DESTINATION ${icon_dir}/${size}x${size}/apps)
+endforeach()
+add_custom_target(desktop_icons ALL DEPENDS ${icon_pngs})
