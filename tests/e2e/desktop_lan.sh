@@ -1,15 +1,12 @@
 # Desktop harnesses in lan-sandbox hosts that share one virtual display (sourced by the tests).
 # The caller sets `harness`, `sandbox` and `prefix`.
 source "$(dirname "${BASH_SOURCE[0]}")/sandbox_lan.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/virtual_display.sh"
 
 # desktop_lan_up HOSTS: the private network of sandbox_lan_up and an Xvfb display.
 desktop_lan_up() {
   sandbox_lan_up "$1"
-  local display_fd
-  exec {display_fd}<> <(:)
-  Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  read -r -t 10 -u "$display_fd" display_number || { echo "FAIL: Xvfb did not start"; exit 1; }
+  xvfb_up
 }
 
 # desktop_peer SECONDS HOST NAME ARGS...: the harness in host HOST on the display with a fresh

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and into a DESTDIR staging folder, checks the launcher,
+# icons and metadata with the desktop's own validators, then starts the installed program on a
+# virtual display inside a private network namespace: its window carries the launcher's class, and
+# launch at login points at the installed program.
+set -euo pipefail
+build=$1
+id=$2
+sandbox=${3:-}
+for tool in desktop-file-validate appstreamcli; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool not installed (scripts/install-deps.sh)"; exit 1; }
+done
+
+source "$(dirname "$0")/virtual_display.sh"
+work_up
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "install"; }
+launcher=$prefix/share/applications/$id.desktop
+metainfo=$prefix/share/metainfo/$id.metainfo.xml
+icons=$prefix/share/icons/hicolor
+for file in "$prefix/bin/quillmoss" "$launcher" "$metainfo" "$icons/scalable/apps/$id.svg"; do
+  [[ -s $file ]] || fail "not installed: $file"
+done
+[[ -x $prefix/bin/quillmoss ]] || fail "the installed program is not executable"
+for size in 48 128 256; do
+  png=$icons/${size}x${size}/apps/$id.png
+  [[ -s $png ]] || fail "not installed: $png"
+  # A PNG's width and height are the two big-endian words after its signature and header name.
+  read -r width height < <(od -An -tu4 --endian=big -j16 -N8 "$png")
+  [[ $width == "$size" && $height == "$size" ]] || fail "$png is ${width}x$height"
+done
+
+# The same files land under DESTDIR, and nothing outside it.
+DESTDIR=$work/stage cmake --install "$build" --prefix /usr >"$work/stage.log" || { cat "$work/stage.log"; fail "DESTDIR install"; }
+[[ $(ls -A "$work/stage") == usr ]] || fail "DESTDIR holds more than the prefix: $(ls -A "$work/stage")"
+diff <(cd "$prefix" && find . -type f | sort) <(cd "$work/stage/usr" && find . -type f | sort) \
+  || fail "a DESTDIR install differs from a prefix install"
+
+# The launcher's keys; the validator of Debian 12 predates SingleMainWindow (format 1.5), so it
+# reads the entry without that one line, which is checked here instead.
+key() { sed -n "s/^$1=//p" "$launcher"; }
+[[ $(key Exec) == quillmoss ]] || fail "Exec=$(key Exec)"
+[[ $(key Icon) == "$id" ]] || fail "Icon=$(key Icon)"
+[[ $(key StartupWMClass) == "$id" ]] || fail "StartupWMClass=$(key StartupWMClass)"
+[[ $(key Categories) == "Network;FileTransfer;" ]] || fail "Categories=$(key Categories)"
+[[ $(key SingleMainWindow) == true ]] || fail "SingleMainWindow=$(key SingleMainWindow)"
+for name in Name GenericName Comment; do [[ -n $(key "$name") ]] || fail "no $name"; done
+grep -v '^SingleMainWindow=' "$launcher" >"$work/$id.desktop"
+desktop-file-validate "$work/$id.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
+# The tree check also finds the launcher the metadata names.
+appstreamcli validate-tree --no-net "$prefix" || fail "appstreamcli validate-tree"
+
+[[ -x $sandbox ]] || { echo "lan-sandbox not found: start skipped"; exit 77; }
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "$tool not installed: start skipped"; exit 77; }
+done
+xvfb_up
+export DISPLAY=:$display_number
+
+home=$work/home
+mkdir -p "$home/Downloads" "$home/.local/share/Quillmoss" "$home/run"
+chmod 700 "$home/run"
+echo '{"pn_launch_at_startup": true}' >"$home/.local/share/Quillmoss/preferences.json"
+HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache \
+  XDG_RUNTIME_DIR=$home/run QT_QPA_PLATFORM=xcb "$sandbox" run -- timeout -s TERM 60 "$prefix/bin/quillmoss" &
+pids+=($!)
+window_of_class() { xdotool search --onlyvisible --class "^${id//./\\.}\$" >/dev/null 2>&1; }
+for _ in $(seq 300); do window_of_class && break; sleep 0.1; done
+window_of_class || fail "no window of class $id showed"
+
+login=$home/.config/autostart/quillmoss.desktop
+[[ -f $login ]] || fail "no launch-at-login entry"
+grep -qxF "Exec=\"$prefix/bin/quillmoss\" \"autostart\"" "$login" || fail "the login entry runs $(grep '^Exec=' "$login")"
+echo "ok"
