@@ -137,7 +137,19 @@ QString styleSheetFor(const AppTheme& theme) {
 
 void useFusionStyle() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
 
+namespace {
+
+std::optional<ColorScheme>& lastScheme() {
+    static std::optional<ColorScheme> scheme;
+    return scheme;
+}
+
+}  // namespace
+
+const std::optional<ColorScheme>& appliedColorScheme() { return lastScheme(); }
+
 void applyTheme(QApplication& application, const AppTheme& theme) {
+    lastScheme() = theme.scheme;
     if (!theme.fontFamily.isEmpty()) {
         QFont font = QApplication::font();
         font.setFamilies({theme.fontFamily});

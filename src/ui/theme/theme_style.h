@@ -5,6 +5,8 @@
 #include <QPalette>
 #include <QString>
 
+#include <optional>
+
 class QApplication;
 
 namespace qm {
@@ -21,5 +23,9 @@ void useFusionStyle();
 
 // Draws the whole application with the theme's palette, style sheet and font.
 void applyTheme(QApplication& application, const AppTheme& theme);
+
+// The scheme of the theme applied last, for the colours the palette has no role for (the
+// container colours); none before the first theme.
+const std::optional<ColorScheme>& appliedColorScheme();
 
 }  // namespace qm

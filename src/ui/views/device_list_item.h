@@ -2,6 +2,7 @@
 
 #include "core/lan/device.h"
 #include "core/lan/wire_enums.h"
+#include "ui/dialogs/delete_msg_alert_dialog.h"
 
 #include <QColor>
 #include <QMetaObject>
@@ -25,12 +26,6 @@ class ElidedLabel;
 struct KickOffAnswer {
     int code = -1;
     QString msg;
-};
-
-// What the confirm-delete dialog gives back when confirmed.
-struct DeleteResult {
-    bool confirmed = true;
-    bool deleteFiles = false;
 };
 
 // What a device list item reads and calls in the rest of the program.

@@ -267,6 +267,11 @@ void draw(QPainter& p, IconKind kind) {
             p.drawEllipse(QPointF(12, 8.5), 4, 4);
             p.drawArc(QRectF(4.5, 14, 15, 12), 0, 180 * 16);
             return;
+        case IconKind::info:
+            p.drawEllipse(QPointF(12, 12), 9, 9);
+            p.drawPoint(QPointF(12, 7.5));
+            p.drawLine(QPointF(12, 11), QPointF(12, 17));
+            return;
     }
 }
 

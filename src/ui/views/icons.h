@@ -49,6 +49,7 @@ enum class IconKind {
     plus,
     questionMark,
     person,
+    info,
 };
 
 // The icon at `size` logical pixels for the given device pixel ratio.

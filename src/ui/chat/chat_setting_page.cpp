@@ -1,0 +1,320 @@
+#include "ui/chat/chat_setting_page.h"
+
+#include "core/foundation/logger.h"
+#include "core/i18n/translations.h"
+#include "ui/dialogs/notice_dialog.h"
+#include "ui/views/icons.h"
+#include "ui/views/text_style.h"
+#include "ui/views/theme_colors.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyleOptionFocusRect>
+#include <QVBoxLayout>
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("ChatSettingPage"));
+
+const QColor kOrange(0xFF, 0x98, 0x00);
+
+// A settings row: an icon, a title over a subtitle and an optional trailing control. The whole
+// row is one button, so it takes focus and reacts to Enter and Space.
+class SettingTile : public QAbstractButton {
+public:
+    SettingTile(IconKind icon, const QColor& iconColor, const QString& title, const QString& subtitle,
+                QWidget* trailing, QWidget* parent)
+        : QAbstractButton(parent) {
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(title);
+        setAccessibleDescription(subtitle);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 10, 16, 10);
+        row->setSpacing(14);
+        auto* iconLabel = new QLabel(this);
+        iconLabel->setPixmap(iconPixmap(icon, iconColor, 24, devicePixelRatioF()));
+        row->addWidget(iconLabel);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* titleLabel = new QLabel(title, this);
+        setTextStyle(titleLabel, 15, QFont::Medium);
+        auto* subtitleLabel = new QLabel(subtitle, this);
+        subtitleLabel->setWordWrap(true);
+        setTextStyle(subtitleLabel, 13, QFont::Normal, themeColors(this).muted);
+        texts->addWidget(titleLabel);
+        texts->addWidget(subtitleLabel);
+        row->addLayout(texts, 1);
+        for (QLabel* label : {iconLabel, titleLabel, subtitleLabel}) {
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        if (trailing) {
+            trailing->setParent(this);
+            row->addWidget(trailing);
+        }
+    }
+
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const ThemeColors colors = themeColors(this);
+        if (underMouse() || isDown()) painter.fillRect(rect(), withOpacity(colors.onBackground, 0.05));
+        if (hasFocus()) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(colors.primary, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+        }
+    }
+    void enterEvent(QEnterEvent* event) override {
+        QAbstractButton::enterEvent(event);
+        update();
+    }
+    void leaveEvent(QEvent* event) override {
+        QAbstractButton::leaveEvent(event);
+        update();
+    }
+};
+
+QWidget* sectionTitle(IconKind icon, const QString& title, QWidget* parent) {
+    auto* header = new QWidget(parent);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 16, 16, 6);
+    row->setSpacing(8);
+    const ThemeColors colors = themeColors(parent);
+    auto* iconLabel = new QLabel(header);
+    iconLabel->setPixmap(iconPixmap(icon, colors.primary, 20, parent->devicePixelRatioF()));
+    auto* text = new QLabel(title, header);
+    setTextStyle(text, 16, QFont::DemiBold, colors.primary);
+    row->addWidget(iconLabel);
+    row->addWidget(text, 1);
+    return header;
+}
+
+}  // namespace
+
+ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ToggleSwitch::paintEvent(QPaintEvent*) {
+    const ThemeColors colors = themeColors(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(2, 3, -2, -3);
+    const qreal radius = track.height() / 2;
+    painter.setPen(QPen(isChecked() ? colors.primary : colors.outline, 2));
+    painter.setBrush(isChecked() ? colors.primary : colors.inputFill);
+    painter.drawRoundedRect(track, radius, radius);
+    // The knob stands at the end when on, at the start when off; ends swap in right-to-left.
+    const bool atRight = isChecked() != (layoutDirection() == Qt::RightToLeft);
+    const qreal knob = track.height() - 6;
+    const qreal x = atRight ? track.right() - 3 - knob : track.left() + 3;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(isChecked() ? colors.background : colors.outline);
+    painter.drawEllipse(QRectF(x, track.top() + 3, knob, knob));
+    if (hasFocus()) {
+        painter.setPen(QPen(colors.primary, 1.5, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), radius + 2, radius + 2);
+    }
+}
+
+ChatSettingPage::ChatSettingPage(Device peer, ChatSettingServices services, QWidget* parent)
+    : QWidget(parent), peer_(std::move(peer)), services_(std::move(services)) {
+    const Strings& strings = t();
+    const ThemeColors colors = themeColors(this);
+    setAccessibleName(strings.general.chatInfo());
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto* body = new QWidget(scroll);
+    scroll->setWidget(body);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(8, 12, 8, 16);
+    column->setSpacing(0);
+
+    auto* intro = new QLabel(QStringLiteral("查看和管理设备会话信息"), body);
+    intro->setWordWrap(true);
+    intro->setContentsMargins(16, 0, 16, 0);
+    setTextStyle(intro, 14, QFont::Normal, colors.muted);
+    column->addWidget(intro);
+
+    column->addWidget(sectionTitle(IconKind::info, strings.general.basicInfo(), body));
+    if (peer_.did) lines_.append({strings.general.deviceId(), *peer_.did});
+    lines_.append({strings.general.alias(), peer_.alias});
+    lines_.append({QStringLiteral("IP"), peer_.ip});
+    lines_.append({QStringLiteral("All IP"), peer_.showAllIPs()});
+    lines_.append({strings.general.port(), QString::number(peer_.port)});
+    lines_.append({strings.general.deviceType(), enumName(peer_.deviceType)});
+    if (peer_.deviceModel) lines_.append({strings.general.deviceModel(), *peer_.deviceModel});
+    for (const auto& [label, value] : lines_) {
+        auto* line = new QWidget(body);
+        auto* lineColumn = new QVBoxLayout(line);
+        lineColumn->setContentsMargins(16, 6, 16, 6);
+        lineColumn->setSpacing(2);
+        auto* labelText = new QLabel(label, line);
+        setTextStyle(labelText, 13, QFont::Normal, colors.muted);
+        auto* valueText = new QLabel(value, line);
+        valueText->setTextFormat(Qt::PlainText);
+        valueText->setWordWrap(true);
+        valueText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        valueText->setFocusPolicy(Qt::StrongFocus);
+        valueText->setAccessibleName(label);
+        valueText->setAccessibleDescription(value);
+        setTextStyle(valueText, 15);
+        lineColumn->addWidget(labelText);
+        lineColumn->addWidget(valueText);
+        column->addWidget(line);
+    }
+
+    column->addWidget(sectionTitle(IconKind::settings, strings.general.settings(), body));
+    clear_ = new SettingTile(IconKind::trash, kOrange, strings.general.clearRecord(),
+                             QStringLiteral("清空与该设备的所有聊天记录"), nullptr, body);
+    deleteChat_ = new SettingTile(IconKind::close, colors.error, strings.general.deleteChat(),
+                                  QStringLiteral("删除该设备并移除所有相关数据"), nullptr, body);
+    clipboard_ = new ToggleSwitch;
+    clipboard_->setAccessibleName(strings.general.clipboardSync());
+    auto* clipboardTile = new SettingTile(IconKind::copy, colors.primary, strings.general.clipboardSync(),
+                                          QStringLiteral("与该设备同步剪贴板内容"), clipboard_, body);
+    // The row toggles through its switch, which is the one focus stop of the row.
+    clipboardTile->setFocusPolicy(Qt::NoFocus);
+    column->addWidget(clear_);
+    column->addWidget(deleteChat_);
+    column->addWidget(clipboardTile);
+    column->addStretch(1);
+
+    connect(clear_, &QAbstractButton::clicked, this, &ChatSettingPage::handleClear);
+    connect(deleteChat_, &QAbstractButton::clicked, this, &ChatSettingPage::handleDeleteChat);
+    // The switch shows the flag only; a change is stored first and then shown.
+    connect(clipboard_, &QAbstractButton::clicked, this, [this] {
+        showFlag();
+        handleClipboardSync(!clipboardSync_);
+    });
+    connect(clipboardTile, &QAbstractButton::clicked, this, [this] { handleClipboardSync(!clipboardSync_); });
+    if (services_.watchDeviceSettings) {
+        services_.watchDeviceSettings(this, [this] {
+            if (loaded_) loadClipboardFlag();
+        });
+    }
+    showFlag();
+}
+
+QList<std::pair<QString, QString>> ChatSettingPage::infoLines() const { return lines_; }
+
+void ChatSettingPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (loaded_) return;
+    loaded_ = true;
+    loadClipboardFlag();
+}
+
+void ChatSettingPage::loadClipboardFlag() {
+    if (!peer_.did || !services_.isDeviceDidClipboardEnabled) return;
+    const QPointer<ChatSettingPage> guard(this);
+    services_.isDeviceDidClipboardEnabled(*peer_.did, [guard](bool enabled) {
+        if (!guard) return;
+        guard->clipboardSync_ = enabled;
+        guard->showFlag();
+    });
+}
+
+void ChatSettingPage::showFlag() {
+    const QSignalBlocker quiet(clipboard_);
+    clipboard_->setChecked(clipboardSync_);
+}
+
+void ChatSettingPage::handleClear() {
+    const std::optional<DeleteResult> result =
+        services_.confirmDelete(this, t().general.confirmDeleteChat(), true);
+    if (!result) return;
+    const QPointer<ChatSettingPage> guard(this);
+    services_.removeByChatDevice(peer_, result->deleteFiles).then(this, [guard](const Status& removed) {
+        if (!removed.ok()) {
+            log.warning(QStringLiteral("cannot clear the conversation"), removed.error().message);
+            if (guard && guard->services_.toast) guard->services_.toast(guard, removed.error().message);
+            return;
+        }
+        if (guard && guard->services_.closePage) guard->services_.closePage();
+    });
+}
+
+void ChatSettingPage::handleDeleteChat() {
+    const bool confirmed = services_.confirmDeleteChat ? services_.confirmDeleteChat(this) : askDeleteChat(this);
+    if (!confirmed) return;
+    if (const Status removed = services_.removeDevice(peer_); !removed.ok()) {
+        log.warning(QStringLiteral("cannot forget ") + peer_.alias, removed.error().message);
+        if (services_.toast) services_.toast(this, removed.error().message);
+        return;
+    }
+    if (services_.popToRoot) services_.popToRoot();
+}
+
+void ChatSettingPage::handleClipboardSync(bool allowed) {
+    const auto apply = [this, allowed] {
+        clipboardSync_ = allowed;
+        showFlag();
+    };
+    // Nothing is stored for a device without an id; the switch moves all the same.
+    if (!peer_.did) {
+        apply();
+        return;
+    }
+    const QPointer<ChatSettingPage> guard(this);
+    services_.enableDeviceSyncClipboard(*peer_.did, allowed).then(this, [guard, apply](const Status& stored) {
+        if (!guard) return;
+        if (!stored.ok()) log.warning(QStringLiteral("cannot store the clipboard setting"), stored.error().message);
+        apply();
+    });
+}
+
+bool askDeleteChat(QWidget* parent) {
+    const Strings& strings = t();
+    QDialog dialog(parent);
+    dialog.setWindowTitle(strings.general.confirmDeleteChat());
+    dialog.setAccessibleName(strings.general.confirmDeleteChat());
+    dialog.setMinimumWidth(320);
+    auto* column = new QVBoxLayout(&dialog);
+    column->setContentsMargins(24, 22, 24, 14);
+    column->setSpacing(14);
+    auto* title = new QLabel(strings.general.confirmDeleteChat(), &dialog);
+    title->setWordWrap(true);
+    setTextStyle(title, 20, QFont::DemiBold);
+    auto* note = new QLabel(strings.general.deleteChatNote(), &dialog);
+    note->setWordWrap(true);
+    column->addWidget(title);
+    column->addWidget(note);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    QPushButton* cancel = makeTextButton(strings.general.cancel(), &dialog);
+    QPushButton* confirm = makeTextButton(strings.general.confirm(), &dialog);
+    for (QPushButton* button : {cancel, confirm}) {
+        button->setAccessibleName(button->text());
+        buttons->addWidget(button);
+    }
+    confirm->setDefault(true);
+    column->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, &dialog, &QDialog::accept);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace qm
