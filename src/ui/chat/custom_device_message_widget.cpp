@@ -1,0 +1,345 @@
+#include "ui/chat/custom_device_message_widget.h"
+
+#include "core/cloud/peer_timeline.h"
+#include "core/foundation/logger.h"
+#include "core/i18n/translations.h"
+#include "ui/chat/bubble_colors.h"
+#include "ui/chat/custom_bubble.h"
+#include "ui/chat/message_items.h"
+#include "ui/views/icons.h"
+#include "ui/views/kvo_dragable_widget.h"
+#include "ui/views/theme_colors.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("CustomMessageWidget"));
+
+constexpr int kRowPaddingX = 12;
+constexpr int kRowPaddingY = 4;
+constexpr int kStatusGap = 2;
+constexpr int kStatusHeight = 24;
+constexpr int kMaxTextLines = 20;
+constexpr int kLongPressMs = 500;
+
+CustomDeviceMessageWidget::Kind kindOf(const UnifyMessage& message) {
+    using Kind = CustomDeviceMessageWidget::Kind;
+    if (message.directMessage()) return Kind::text;
+    if (message.isVideo()) return Kind::video;
+    if (message.isImage()) return Kind::image;
+    return Kind::file;
+}
+
+// The text shown for an image without a local path.
+QString missingImageText(const UnifyMessage& message) {
+    const ReceiveHistoryEntry* received = message.receiveHistory();
+    const QString reason = received && received->savedToGallery ? t().general.fileSavedToGallery()
+                                                                 : t().general.imageNotExist();
+    return reason + message.getFileName();
+}
+
+QWidget* scrollableText(const QString& text) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto* label = new CommonSelectionArea(text, {}, {}, body);
+    label->setFocusPolicy(Qt::StrongFocus);
+    label->setAccessibleName(text.left(200));
+    column->addWidget(label);
+    column->addStretch(1);
+    scroll->setWidget(body);
+    return scroll;
+}
+
+}  // namespace
+
+CustomDeviceMessageWidget::CustomDeviceMessageWidget(Device device, ChatUser user, UnifyMessage message, bool isMine,
+                                                     const ChatMessageServices& services, QWidget* parent)
+    : QWidget(parent),
+      device_(std::move(device)),
+      user_(std::move(user)),
+      message_(std::move(message)),
+      isMine_(isMine),
+      services_(services),
+      kind_(kindOf(message_)),
+      handler_(services_, this) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(message_.msgDescription());
+    setAccessibleDescription(message_.getFileName());
+    QWidget* item = makeItem();
+    drag_ = new KVODragableWidget(
+        [name = message_.getFileName(), path = getFilePath(message_)] { return DragItem::forFile(name, path, name); },
+        item, this);
+    drag_->installEventFilter(this);
+    longPress_.setSingleShot(true);
+    longPress_.setInterval(kLongPressMs);
+    connect(&longPress_, &QTimer::timeout, this, [this] { openMenuAt(QCursor::pos()); });
+}
+
+CustomDeviceMessageWidget::~CustomDeviceMessageWidget() = default;
+
+QWidget* CustomDeviceMessageWidget::makeItem() {
+    const BubbleColors colors = bubbleColors(this, isMine_);
+    switch (kind_) {
+        case Kind::text: return makeTextItem(*message_.directMessage());
+        case Kind::image: {
+            const std::optional<QString> path = getFilePath(message_);
+            auto* image = new ImageItem(path, path ? QString() : missingImageText(message_));
+            image->setCursor(Qt::PointingHandCursor);
+            return image;
+        }
+        case Kind::video: {
+            const QString shown = getFilePath(message_).value_or(message_.getFileName());
+            bubble_ = new CustomBubble(isMine_, new IconTextRow(IconKind::video, shown, colors.content), colors.fill);
+            bubble_->setCursor(Qt::PointingHandCursor);
+            return bubble_;
+        }
+        case Kind::file: {
+            const bool apk = message_.isTargetFileType(FileType::apk);
+            bubble_ = new CustomBubble(
+                isMine_, new IconTextRow(apk ? IconKind::apk : IconKind::file, message_.getFileName(), colors.content),
+                colors.fill);
+            // Text files open on a tap; the others are there to be dragged.
+            bubble_->setCursor(message_.getFileType() == FileType::text ? Qt::PointingHandCursor : Qt::SizeAllCursor);
+            return bubble_;
+        }
+    }
+    return nullptr;
+}
+
+QWidget* CustomDeviceMessageWidget::makeTextItem(const DirectMessageEntry& entry) {
+    const BubbleColors colors = bubbleColors(this, isMine_);
+    const QString text = entry.data;
+    auto menu = [this](QMenu& menu, const QString& selected) {
+        const Strings& strings = t();
+        QObject::connect(menu.addAction(strings.general.deleteMessage()), &QAction::triggered, this,
+                         [this] { handler_.handleDelete(message_); });
+        QObject::connect(menu.addAction(strings.general.copyFullText()), &QAction::triggered, this,
+                         [this] { handler_.handleCopy(message_); });
+        if (!selected.isEmpty()) {
+            QObject::connect(menu.addAction(strings.general.copy()), &QAction::triggered, this,
+                             [this, selected] { services_.copyText(selected); });
+        }
+    };
+    auto* body = new MessageTextBody(text, kMaxTextLines, menu, [this, text] { openTextPreview(text); });
+    body->textView()->installEventFilter(this);  // a double click opens the whole text
+    bubble_ = new CustomBubble(isMine_, body, colors.fill);
+    // The sending state is shown for this device's own messages.
+    if (message_.author().id == user_.id) status_ = makeStatus(entry);
+    return bubble_;
+}
+
+QWidget* CustomDeviceMessageWidget::makeStatus(const DirectMessageEntry& entry) {
+    const ThemeColors colors = themeColors(this);
+    if (entry.status == DirectMessageEntry::failed) {
+        auto* retry = new QToolButton(this);
+        retry->setIcon(makeIcon(IconKind::error, colors.error));
+        retry->setIconSize({18, 18});
+        retry->setAutoRaise(true);
+        retry->setToolTip(t().general.sendFailedRetry());
+        retry->setAccessibleName(t().general.sendFailedRetry());
+        retry->setFocusPolicy(Qt::StrongFocus);
+        retry->setCursor(Qt::PointingHandCursor);
+        connect(retry, &QToolButton::clicked, this, [this, entry] { handleFailedMsgResend(services_, device_, entry); });
+        retry_ = retry;
+        return retry;
+    }
+    if (entry.status == DirectMessageEntry::sending) {
+        sending_ = new WaveDots(colors.onBackground, this);
+        return sending_;
+    }
+    return nullptr;
+}
+
+void CustomDeviceMessageWidget::handleFailedMsgResend(const ChatMessageServices& services, const Device& device,
+                                                      const DirectMessageEntry& failed) {
+    // The view is redrawn (and may be gone) as soon as the status changes; the steps hold what
+    // they need.
+    const auto update = services.updateEntryState;
+    const auto send = services.sendDirectMessage;
+    update(failed, DirectMessageEntry::sending).then(QCoreApplication::instance(), [update, send, device, failed](Status) {
+        DirectMessageEntry copy = failed;
+        copy.timestamp = QDateTime::currentDateTime();
+        send(device, copy, [update, failed](const Status& sent) {
+            if (sent.ok()) {
+                log.info(t().general.sendSuccess());
+                update(failed, DirectMessageEntry::delivered);
+            } else {
+                log.warning(t().general.sendFailed(), sent.error().message);
+                update(failed, DirectMessageEntry::failed);
+            }
+        });
+    });
+}
+
+std::vector<GalleryEntry> CustomDeviceMessageWidget::galleryEntries() const {
+    const PeerTimeline* timeline = services_.timelineOf ? services_.timelineOf(device_) : nullptr;
+    if (!timeline) return {};
+    return galleryMedia(timeline->oldestFirst(), services_.platform);
+}
+
+void CustomDeviceMessageWidget::tap() {
+    switch (kind_) {
+        case Kind::text: openTextPreview(message_.directMessage()->data); return;
+        case Kind::image:
+        case Kind::video: openGallery(); return;
+        case Kind::file: tapFile(); return;
+    }
+}
+
+void CustomDeviceMessageWidget::openGallery() {
+    std::vector<GalleryEntry> entries = galleryEntries();
+    const QString id = message_.getId();
+    const bool listed = std::any_of(entries.begin(), entries.end(), [&id](const GalleryEntry& e) { return e.id == id; });
+    if (!listed) {
+        // A video where the gallery holds pictures only: the system's player shows it.
+        if (const std::optional<QString> path = getFilePath(message_)) services_.openFile(this, message_.getFileType(), *path);
+        return;
+    }
+    if (!services_.pushPage) return;
+    services_.pushPage(new ConversationGalleryPage(std::move(entries), id, services_.popPage), t().general.preview(),
+                       nullptr, false);
+}
+
+void CustomDeviceMessageWidget::tapFile() {
+    const std::optional<QString> path = getFilePath(message_);
+    if (services_.platform == Platform::Android && message_.isTargetFileType(FileType::apk)) {
+        if (path && message_.isFileExist()) services_.openFile(this, FileType::apk, *path);
+        else if (services_.toast) services_.toast(this, t().general.apkFileNotExist());
+        return;
+    }
+    const FileType type = message_.getFileType();
+    const bool pdfOnMobile = type == FileType::pdf && checkPlatformIsMobile(services_.platform);
+    if ((type == FileType::text || pdfOnMobile) && path) services_.openFile(this, type, *path);
+}
+
+void CustomDeviceMessageWidget::openTextPreview(const QString& text) {
+    if (services_.pushPage) services_.pushPage(scrollableText(text), t().general.preview(), nullptr, true);
+}
+
+std::unique_ptr<QMenu> CustomDeviceMessageWidget::buildMenu() {
+    auto menu = std::make_unique<QMenu>(this);
+    handler_.fillMenu(*menu, message_);
+    return menu;
+}
+
+void CustomDeviceMessageWidget::openMenuAt(const QPoint& globalPosition) {
+    longPress_.stop();
+    const std::unique_ptr<QMenu> menu = buildMenu();
+    menu->exec(globalPosition);
+}
+
+int CustomDeviceMessageWidget::itemWidthFor(int width) const {
+    const int available = qMax(1, maxBubbleWidth(width - 2 * kRowPaddingX));
+    return qBound(qMin(drag_->minimumSizeHint().width(), available), drag_->sizeHint().width(), available);
+}
+
+int CustomDeviceMessageWidget::itemHeightFor(int itemWidth) const {
+    return drag_->hasHeightForWidth() ? drag_->heightForWidth(itemWidth) : drag_->sizeHint().height();
+}
+
+QSize CustomDeviceMessageWidget::sizeHint() const {
+    const int width = drag_->sizeHint().width() * 10 / 7 + 2 * kRowPaddingX;
+    return {width, heightForWidth(width)};
+}
+
+QSize CustomDeviceMessageWidget::minimumSizeHint() const { return {2 * kRowPaddingX + 40, heightForWidth(400)}; }
+
+int CustomDeviceMessageWidget::heightForWidth(int width) const {
+    const int status = status_ ? kStatusGap + kStatusHeight : 0;
+    return 2 * kRowPaddingY + itemHeightFor(itemWidthFor(width)) + status;
+}
+
+void CustomDeviceMessageWidget::resizeEvent(QResizeEvent*) {
+    const int itemWidth = itemWidthFor(width());
+    const int itemHeight = itemHeightFor(itemWidth);
+    // Own items at the end of the row; visualRect mirrors the row in right-to-left layouts.
+    const int x = isMine_ ? width() - kRowPaddingX - itemWidth : kRowPaddingX;
+    drag_->setGeometry(QStyle::visualRect(layoutDirection(), rect(), QRect(x, kRowPaddingY, itemWidth, itemHeight)));
+    if (status_) {
+        const QSize size(status_->sizeHint().width(), kStatusHeight);
+        const QRect box(width() - kRowPaddingX - size.width(), kRowPaddingY + itemHeight + kStatusGap, size.width(),
+                        size.height());
+        status_->setGeometry(QStyle::visualRect(layoutDirection(), rect(), box));
+    }
+}
+
+void CustomDeviceMessageWidget::paintEvent(QPaintEvent*) {
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(themeColors(this).primary, 2));
+    painter.drawRoundedRect(QRectF(drag_->geometry()).adjusted(-2, -2, 2, 2), 12, 12);
+}
+
+void CustomDeviceMessageWidget::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space: tap(); return;
+        default: QWidget::keyPressEvent(event);
+    }
+}
+
+void CustomDeviceMessageWidget::contextMenuEvent(QContextMenuEvent* event) {
+    const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(drag_->geometry().center())
+                                                                     : event->globalPos();
+    openMenuAt(at);
+}
+
+void CustomDeviceMessageWidget::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void CustomDeviceMessageWidget::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+// Taps and long presses on the item, and double clicks on the text.
+bool CustomDeviceMessageWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (kind_ == Kind::text && watched != drag_) {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            openTextPreview(message_.directMessage()->data);
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (watched != drag_) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) longPress_.start();
+            break;
+        case QEvent::MouseMove:
+            longPress_.stop();
+            break;
+        case QEvent::MouseButtonRelease:
+            if (longPress_.isActive() && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                longPress_.stop();
+                if (kind_ != Kind::text) tap();
+            }
+            break;
+        case QEvent::MouseButtonDblClick:
+            if (kind_ == Kind::text) openTextPreview(message_.directMessage()->data);
+            break;
+        default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace qm

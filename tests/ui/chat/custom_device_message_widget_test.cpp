@@ -1,0 +1,256 @@
+// One conversation entry's view over the real timelines: which item it draws, on which side,
+// the sending state with its resend, the gallery's pages, and its height for a width.
+#include "ui/chat/custom_device_message_widget.h"
+
+#include "chat_views_fixture.h"
+#include "ui/chat/custom_bubble.h"
+#include "ui/chat/message_items.h"
+#include "ui/views/kvo_dragable_widget.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QToolButton>
+#include <QUrl>
+
+namespace qm::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class MessageWidgetTest : public ChatViewsTest {
+protected:
+    std::unique_ptr<CustomDeviceMessageWidget> viewOf(const UnifyMessage& message) {
+        const bool mine = message.author().id == kMe.id;
+        auto view = std::make_unique<CustomDeviceMessageWidget>(peerDevice(), kMe, message, mine, services);
+        view->resize(400, view->heightForWidth(400));
+        return view;
+    }
+    std::unique_ptr<CustomDeviceMessageWidget> newestView() { return viewOf(newest()); }
+};
+
+TEST_F(MessageWidgetTest, ChoosesTheItemByKindAndStandsOnTheAuthorsSide) {
+    using Kind = CustomDeviceMessageWidget::Kind;
+    const QString png = makeFile(QStringLiteral("p.png"));
+    const struct Case {
+        UnifyMessage message;
+        Kind kind;
+        bool mine;
+    } cases[] = {
+        {UnifyMessage(kMe, ownText(QStringLiteral("t1"), QStringLiteral("hi"), 1)), Kind::text, true},
+        {UnifyMessage(ChatUser{QStringLiteral("x"), {}}, peerText(QStringLiteral("t2"), QStringLiteral("yo"), 1)), Kind::text, false},
+        {UnifyMessage(kMe, sentFile(QStringLiteral("s1"), QStringLiteral("p.png"), FileType::image, png)), Kind::image, true},
+        {UnifyMessage(ChatUser{QStringLiteral("r1"), {}}, receivedFile(QStringLiteral("r1"), QStringLiteral("m.mp4"), FileType::video, std::nullopt)), Kind::video, false},
+        {UnifyMessage(ChatUser{QStringLiteral("r2"), {}}, receivedFile(QStringLiteral("r2"), QStringLiteral("g.gif"), FileType::image, std::nullopt)), Kind::file, false},
+        {UnifyMessage(kMe, sentFile(QStringLiteral("s2"), QStringLiteral("a.apk"), FileType::apk, std::nullopt)), Kind::file, true},
+    };
+    for (const Case& c : cases) {
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            auto view = viewOf(c.message);
+            view->setLayoutDirection(direction);
+            view->resize(400, view->heightForWidth(400));
+            view->show();
+            EXPECT_EQ(view->kind(), c.kind) << c.message.getId().toStdString();
+            const QRect item = view->dragSource()->geometry();
+            const bool atRight = item.center().x() > view->width() / 2;
+            EXPECT_EQ(atRight, c.mine != (direction == Qt::RightToLeft)) << c.message.getId().toStdString();
+            EXPECT_LE(item.width(), maxBubbleWidth(400));
+            if (CustomBubble* bubble = view->bubble()) {
+                EXPECT_EQ(bubble->isMine(), c.mine);
+                // The free strip is on the author's edge of the screen.
+                EXPECT_EQ(bool(bubble->alignment() & Qt::AlignRight), atRight);
+            }
+        }
+    }
+}
+
+TEST_F(MessageWidgetTest, OwnTextsShowTheirStateAndAPeersFailedTextNoRetry) {
+    const struct Case {
+        UnifyMessage message;
+        bool retry;
+        bool sending;
+    } cases[] = {
+        {UnifyMessage(kMe, ownText(QStringLiteral("a"), QStringLiteral("a"), -1)), true, false},
+        {UnifyMessage(kMe, ownText(QStringLiteral("b"), QStringLiteral("b"), 0)), false, true},
+        {UnifyMessage(kMe, ownText(QStringLiteral("c"), QStringLiteral("c"), 1)), false, false},
+        {UnifyMessage(ChatUser{QStringLiteral("x"), {}}, peerText(QStringLiteral("d"), QStringLiteral("d"), -1)), false, false},
+    };
+    for (const Case& c : cases) {
+        auto view = viewOf(c.message);
+        EXPECT_EQ(view->retryButton() != nullptr, c.retry) << c.message.getId().toStdString();
+        EXPECT_EQ(view->sendingIndicator() != nullptr, c.sending) << c.message.getId().toStdString();
+        if (view->retryButton()) {
+            EXPECT_EQ(view->retryButton()->toolTip(), QStringLiteral("Send failed. Tap to retry"));
+            EXPECT_TRUE(view->retryButton()->focusPolicy() & Qt::TabFocus);
+        }
+    }
+}
+
+TEST_F(MessageWidgetTest, ResendGoesThroughSendingToDeliveredOrFailedAgain) {
+    for (const bool delivered : {true, false}) {
+        const QString id = delivered ? QStringLiteral("ok") : QStringLiteral("ko");
+        ASSERT_TRUE(await(messages().addEntry(ownText(QStringLiteral("older"), QStringLiteral("x"), 1, 1))).ok());
+        ASSERT_TRUE(await(messages().addEntry(ownText(id, QStringLiteral("hello"), -1, 0))).ok());
+        ASSERT_TRUE(await(messages().addEntry(ownText(QStringLiteral("newer"), QStringLiteral("y"), 1, 2))).ok());
+        posts.clear();
+        {
+            const PeerTimeline* timeline = provider().timelineOf(peerDevice());
+            auto view = viewOf(timeline->at(*timeline->indexOf(id)));
+            ASSERT_NE(view->retryButton(), nullptr);
+            view->retryButton()->click();
+        }  // the view goes with the redraw; the resend goes on without it
+        ASSERT_TRUE(processEventsUntil([&] { return !posts.empty(); }, 10000));
+        // Sending now, moved to the newest place, shown with the dots.
+        EXPECT_EQ(newest().getId(), id);
+        EXPECT_EQ(newest().directMessage()->status, DirectMessageEntry::sending);
+        EXPECT_NE(newestView()->sendingIndicator(), nullptr);
+        // The copy on the wire carries the time of the resend; the stored one keeps its own.
+        EXPECT_EQ(posts[0].target, peerDevice());
+        EXPECT_EQ(posts[0].entry.id, id);
+        EXPECT_GT(posts[0].entry.timestamp, at(0));
+        EXPECT_EQ(newest().directMessage()->timestamp, at(0));
+
+        posts[0].done(delivered ? Status() : Status(Error{QStringLiteral("refused")}));
+        const int expected = delivered ? DirectMessageEntry::delivered : DirectMessageEntry::failed;
+        ASSERT_TRUE(processEventsUntil([&] { return newest().directMessage()->status == expected; }, 10000));
+        const auto rows = valueOf(await(dao().getList()));
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.id == id; });
+        ASSERT_NE(row, rows.end());
+        EXPECT_EQ(row->status, expected);
+        EXPECT_EQ(newestView()->retryButton() != nullptr, !delivered);
+    }
+}
+
+TEST_F(MessageWidgetTest, TheGalleryHoldsTheConversationsPicturesOldestFirst) {
+    const QString jpg = makeFile(QStringLiteral("a.jpg"));
+    const QString gif = makeFile(QStringLiteral("b.gif"));
+    provider().putReceiveEntry(receivedFile(QStringLiteral("img"), QStringLiteral("a.jpg"), FileType::image, jpg, 1), true);
+    provider().putSendEntry(sentFile(QStringLiteral("vid"), QStringLiteral("v.mp4"), FileType::video, std::nullopt, 2), true);
+    provider().putReceiveEntry(receivedFile(QStringLiteral("gif"), QStringLiteral("b.gif"), FileType::image, gif, 3), true);
+    provider().putSendEntry(sentFile(QStringLiteral("doc"), QStringLiteral("d.pdf"), FileType::pdf, std::nullopt, 4), true);
+    ASSERT_TRUE(await(messages().addEntry(ownText(QStringLiteral("txt"), QStringLiteral("hi"), 1, 5))).ok());
+    const std::vector<UnifyMessage>& all = provider().timelineOf(peerDevice())->oldestFirst();
+
+    const std::vector<GalleryEntry> linux{{u"img"_s, jpg, false}, {u"gif"_s, gif, false}};
+    const std::vector<GalleryEntry> mac{{u"img"_s, jpg, false}, {u"vid"_s, u""_s, true}, {u"gif"_s, gif, false}};
+    EXPECT_EQ(galleryMedia(all, Platform::Linux), linux);
+    EXPECT_EQ(galleryMedia(all, Platform::MacOs), mac);
+    EXPECT_EQ(galleryMedia(all, Platform::Windows), mac);
+
+    // A tap on the GIF (drawn as a file) opens the gallery at its page.
+    const auto index = provider().timelineOf(peerDevice())->indexOf(QStringLiteral("gif"));
+    auto gifView = viewOf(provider().timelineOf(peerDevice())->at(*index));
+    EXPECT_EQ(gifView->kind(), CustomDeviceMessageWidget::Kind::file);
+    EXPECT_EQ(gifView->galleryEntries(), linux);
+    auto imageView = viewOf(provider().timelineOf(peerDevice())->at(*provider().timelineOf(peerDevice())->indexOf(QStringLiteral("img"))));
+    imageView->tap();
+    ASSERT_EQ(pushed.size(), 1u);
+    auto* gallery = qobject_cast<ConversationGalleryPage*>(pushed[0].get());
+    ASSERT_NE(gallery, nullptr);
+    EXPECT_EQ(gallery->currentIndex(), 0);
+    gallery->nextButton()->click();
+    EXPECT_EQ(gallery->currentIndex(), 1);
+    gallery->closeButton()->click();
+    EXPECT_EQ(calls.last(), QStringLiteral("pop"));
+
+    // On Linux a video is no page: a tap hands it to the system's player when it has a file.
+    const QString mp4 = makeFile(QStringLiteral("v2.mp4"));
+    auto videoView = viewOf(UnifyMessage(kMe, sentFile(QStringLiteral("vid2"), QStringLiteral("v2.mp4"), FileType::video, mp4)));
+    videoView->tap();
+    EXPECT_EQ(calls.last(), QStringLiteral("openFile video ") + mp4);
+}
+
+TEST_F(MessageWidgetTest, PicturesWithoutAFileTellWhy) {
+    ReceiveHistoryEntry saved = receivedFile(QStringLiteral("r1"), QStringLiteral("s.jpg"), FileType::image, std::nullopt);
+    saved.savedToGallery = true;
+    const QString broken = makeFile(QStringLiteral("broken.png"), "not a picture");
+    const struct Case {
+        UnifyMessage message;
+        QString text;
+    } cases[] = {
+        {UnifyMessage(ChatUser{QStringLiteral("r1"), {}}, saved), QStringLiteral("Saved to gallery: s.jpg")},
+        {UnifyMessage(kMe, sentFile(QStringLiteral("s1"), QStringLiteral("n.png"), FileType::image, std::nullopt)), QStringLiteral("Image missing: n.png")},
+        {UnifyMessage(kMe, sentFile(QStringLiteral("s2"), QStringLiteral("broken.png"), FileType::image, broken)), QStringLiteral("Image load failed: ") + broken},
+    };
+    for (const Case& c : cases) {
+        auto view = viewOf(c.message);
+        auto* image = qobject_cast<ImageItem*>(view->dragSource()->child());
+        ASSERT_NE(image, nullptr);
+        ASSERT_TRUE(processEventsUntil([&] { return !image->shownText().isEmpty(); }, 10000));
+        EXPECT_EQ(image->shownText(), c.text);
+    }
+}
+
+TEST_F(MessageWidgetTest, DraggingCarriesTheFileWhenItExistsElseItsName) {
+    const QString path = makeFile(QStringLiteral("f.bin"));
+    auto present = viewOf(UnifyMessage(kMe, sentFile(QStringLiteral("s1"), QStringLiteral("f.bin"), FileType::other, path)));
+    auto gone = viewOf(UnifyMessage(kMe, sentFile(QStringLiteral("s2"), QStringLiteral("g.bin"), FileType::other, folder() + QStringLiteral("/g.bin"))));
+
+    const std::optional<DragItem> file = present->dragSource()->provideDragItem();
+    ASSERT_TRUE(file.has_value());
+    const std::unique_ptr<QMimeData> fileData(file->toMimeData());
+    EXPECT_EQ(fileData->urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
+
+    const std::optional<DragItem> name = gone->dragSource()->provideDragItem();
+    ASSERT_TRUE(name.has_value());
+    const std::unique_ptr<QMimeData> nameData(name->toMimeData());
+    EXPECT_FALSE(nameData->hasUrls());
+    EXPECT_EQ(nameData->text(), QStringLiteral("g.bin"));
+}
+
+TEST_F(MessageWidgetTest, HeightForWidthMatchesTheLaidOutItemAndLongTextsAreCut) {
+    QString longText;
+    for (int line = 0; line < 40; ++line) longText += QStringLiteral("line %1\n").arg(line);
+    const UnifyMessage messages[] = {
+        UnifyMessage(kMe, ownText(QStringLiteral("short"), QStringLiteral("hello https://example.org"), 0)),
+        UnifyMessage(kMe, ownText(QStringLiteral("long"), longText, 1)),
+        UnifyMessage(kMe, ownText(QStringLiteral("wide"), QString(600, QLatin1Char('w')), 1)),
+        UnifyMessage(kMe, sentFile(QStringLiteral("f"), QStringLiteral("a-rather-long-file-name-for-a-bubble.bin"), FileType::other, std::nullopt)),
+        UnifyMessage(kMe, sentFile(QStringLiteral("i"), QStringLiteral("x.png"), FileType::image, std::nullopt)),
+    };
+    for (const UnifyMessage& message : messages) {
+        for (const int width : {400, 900}) {
+            auto view = viewOf(message);
+            const int height = view->heightForWidth(width);
+            view->resize(width, height);
+            view->show();
+            const QRect item = view->dragSource()->geometry();
+            EXPECT_GE(height, item.bottom()) << message.getId().toStdString() << " " << width;
+            EXPECT_LE(item.width(), maxBubbleWidth(width)) << message.getId().toStdString();
+            EXPECT_GT(item.height(), 0);
+        }
+    }
+    auto longView = viewOf(messages[1]);
+    longView->show();
+    auto* body = qobject_cast<MessageTextBody*>(longView->bubble()->child());
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->isCut());
+    EXPECT_TRUE(body->moreLink()->isVisible());
+    EXPECT_LE(body->textView()->height(), 20 * body->textView()->fontMetrics().lineSpacing());
+    emit body->moreLink()->linkActivated(QStringLiteral("more"));
+    EXPECT_EQ(calls.last(), QStringLiteral("push Preview bar"));
+}
+
+TEST_F(MessageWidgetTest, TheMenuAndTheKeyboardReachEveryAction) {
+    const QString path = makeFile(QStringLiteral("t.txt"));
+    auto view = viewOf(UnifyMessage(kMe, sentFile(QStringLiteral("s1"), QStringLiteral("t.txt"), FileType::text, path)));
+    EXPECT_TRUE(view->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(view->accessibleName().isEmpty());
+    const std::unique_ptr<QMenu> menu = view->buildMenu();
+    QStringList labels;
+    for (const QAction* action : menu->actions()) labels << action->text();
+    EXPECT_EQ(labels, (QStringList{u"复制"_s, u"复制文件路径"_s, u"转发到云盘"_s, u"添加到待发文件箱"_s, u"打开文件所在位置"_s, u"删除"_s}));
+    // Enter taps: a text file opens.
+    view->show();
+    view->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(view.get(), &enter);
+    EXPECT_EQ(calls.last(), QStringLiteral("openFile text ") + path);
+}
+
+}  // namespace
+}  // namespace qm::test
