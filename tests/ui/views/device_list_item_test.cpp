@@ -77,7 +77,8 @@ public:
 
 QStringList menuTexts(DeviceListItem& item) {
     QStringList texts;
-    for (const QAction* action : item.buildMenu()->actions()) texts << action->text();
+    const std::unique_ptr<QMenu> menu = item.buildMenu();  // the actions die with their menu
+    for (const QAction* action : menu->actions()) texts << action->text();
     return texts;
 }
 
