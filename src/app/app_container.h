@@ -145,11 +145,12 @@ public:
 
     // The clipboard state and its move into the pending-send list, made on first use.
     ClipboardNotifier& clipboard();
+    // Stores whether the device `did` may sync its clipboard with this one.
+    Future<Status> enableDeviceSyncClipboard(const QString& did, bool allowed);
 
 private:
     // Tells the sender of a receive session that this side cancelled it; nobody waits for it.
     void notifySenderCancel(const Device& sender, const QString& sessionId);
-    Future<Status> enableDeviceSyncClipboard(const QString& did, bool allowed);
     Status registerNearbyDevice(const Device& device);
     std::unique_ptr<MessageRoutes> makeMessageRoutes();
     // The conversations as the histories feed them; none when they cannot be made.

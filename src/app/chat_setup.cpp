@@ -1,13 +1,22 @@
 #include "app/chat_setup.h"
 
 #include "app/app_container.h"
+#include "core/cloud/direct_message_notifier.h"
 #include "core/cloud/unify_message_provider.h"
+#include "core/filemanager/file_manager_notifier.h"
 #include "core/foundation/logger.h"
+#include "core/lan/direct_message_sender.h"
 #include "core/lan/nearby_devices_notifier.h"
 #include "core/lan/send_notifier.h"
+#include "ui/chat/chat_message_services.h"
+#include "ui/chat/chat_setting_page.h"
+#include "ui/chat/custom_device_message_widget.h"
 #include "ui/chat/local_chat_page.h"
-
-#include <QLabel>
+#include "ui/dialogs/open_folder.h"
+#include "ui/preview/text_preview_page.h"
+#include "ui/shell/shell_navigator.h"
+#include "ui/views/device_list_item.h"
+#include "ui/views/toast.h"
 
 namespace qm {
 namespace {
@@ -16,7 +25,45 @@ const Logger log(QStringLiteral("ChatSetup"));
 
 }  // namespace
 
-QWidget* makeLocalChatPage(AppContainer& container, const Device& peer, const ChatNavigation& navigation) {
+Result<ChatMessageServices> chatMessageServices(AppContainer& container, const ChatNavigation& navigation) {
+    const Result<UnifyMessageProvider*> conversations = container.conversations();
+    const Result<DirectMessageNotifier*> directMessages = container.directMessages();
+    const Result<DirectMessageSender*> sender = container.directMessageSender();
+    if (!conversations) return conversations.error();
+    if (!directMessages) return directMessages.error();
+    if (!sender) return sender.error();
+    ChatMessageServices services;
+    services.updateEntryState = [messages = directMessages.value()](const DirectMessageEntry& entry, int status) {
+        return messages->updateEntryState(entry, status);
+    };
+    services.sendDirectMessage = [post = sender.value()](const Device& target, const DirectMessageEntry& entry,
+                                                         std::function<void(Status)> done) {
+        post->sendDirectMessage(target, entry, std::move(done));
+    };
+    services.removeMessage = [provider = conversations.value()](const QString& id, bool deleteLocalFile) {
+        return provider->removeMessage(id, deleteLocalFile);
+    };
+    services.timelineOf = [provider = conversations.value()](const Device& peer) { return provider->timelineOf(peer); };
+    services.copyText = copyTextToClipboard;
+    services.pendingSendList = container.pendingSendList().get();
+    services.openFolder = [](const QString& fileName, const QString& folder) { openFolder(fileName, folder); };
+    services.toast = [](QWidget* anchor, const QString& text) { showToast(anchor, text); };
+    services.pushPage = [navigator = navigation.navigator](QWidget* page, const QString& title, QWidget* barAction,
+                                                           bool withBar) {
+        if (ShellNavigator* shown = navigator()) return shown->push(page, title, barAction, withBar);
+        delete page;
+        delete barAction;
+    };
+    services.popPage = [navigator = navigation.navigator] {
+        if (ShellNavigator* shown = navigator()) shown->pop();
+    };
+    services.openLogin = navigation.openLogin;
+    services.refreshFileManager = [&container] { container.fileManager().refreshData(); };
+    return services;
+}
+
+QWidget* makeLocalChatPage(AppContainer& container, const Device& peer, const ChatNavigation& navigation,
+                           const ChatMessageServices& messages) {
     const Result<UnifyMessageProvider*> conversations = container.conversations();
     const Result<DirectMessageNotifier*> directMessages = container.directMessages();
     const Result<DirectMessageSender*> sender = container.directMessageSender();
@@ -35,10 +82,9 @@ QWidget* makeLocalChatPage(AppContainer& container, const Device& peer, const Ch
     services.startSession = [session = send.value()](const std::vector<CrossFile>& files, const Device& target) {
         return session->startSession(files, target);
     };
-    services.messageWidget = [](const Device&, const ChatUser&, const UnifyMessage& entry, bool, QWidget* parent) {
-        auto* line = new QLabel(entry.msgDescription(), parent);
-        line->setWordWrap(true);
-        return line;
+    services.messageWidget = [&messages](const Device& device, const ChatUser& user, const UnifyMessage& entry,
+                                         bool isMine, QWidget* parent) -> QWidget* {
+        return new CustomDeviceMessageWidget(device, user, entry, isMine, messages, parent);
     };
     services.openChatSettings = navigation.openChatSettings;
     ChatInputServices& input = services.input;
@@ -50,6 +96,39 @@ QWidget* makeLocalChatPage(AppContainer& container, const Device& peer, const Ch
     input.openWebShare = navigation.openWebShare;
     input.openSelectedFiles = navigation.openSelectedFiles;
     return new LocalChatPage(peer, std::move(services));
+}
+
+QWidget* makeChatSettingPage(AppContainer& container, const Device& peer, const ChatNavigation& navigation,
+                             DeviceListServices& devices) {
+    const Result<UnifyMessageProvider*> conversations = container.conversations();
+    const Result<NearbyDevicesNotifier*> nearby = container.nearbyDevices();
+    if (!conversations || !nearby) {
+        log.warning(QStringLiteral("the LAN layer is not available; no chat settings can be shown"));
+        return nullptr;
+    }
+    ChatSettingServices services;
+    services.isDeviceDidClipboardEnabled = [&devices](const QString& did, std::function<void(bool)> answer) {
+        devices.isDeviceDidClipboardEnabled(did, std::move(answer));
+    };
+    services.enableDeviceSyncClipboard = [&container](const QString& did, bool allowed) {
+        return container.enableDeviceSyncClipboard(did, allowed);
+    };
+    services.watchDeviceSettings = [&devices](const QObject* context, std::function<void()> changed) {
+        return devices.watchClipboardSettings(context, std::move(changed));
+    };
+    services.removeByChatDevice = [provider = conversations.value()](const Device& device, bool deleteLocalFile) {
+        return provider->removeByChatDevice(device, deleteLocalFile);
+    };
+    services.removeDevice = [known = nearby.value()](const Device& device) { return known->removeDevice(device); };
+    services.confirmDeleteChat = askDeleteChat;
+    services.closePage = [navigator = navigation.navigator] {
+        if (ShellNavigator* shown = navigator()) shown->pop();
+    };
+    services.popToRoot = [navigator = navigation.navigator] {
+        if (ShellNavigator* shown = navigator()) shown->popToRoot();
+    };
+    services.toast = [](QWidget* anchor, const QString& text) { showToast(anchor, text); };
+    return new ChatSettingPage(peer, std::move(services));
 }
 
 }  // namespace qm

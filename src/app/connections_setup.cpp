@@ -13,8 +13,11 @@
 #include "core/lan/selected_sending_files_notifier.h"
 #include "core/lan/server_notifier.h"
 #include "core/settings/settings_notifier.h"
+#include "ui/chat/chat_message_services.h"
 #include "ui/connections/lan_device_list_services.h"
+#include "ui/dialogs/delete_msg_alert_dialog.h"
 #include "ui/shell/placeholder_page.h"
+#include "ui/shell/shell_navigator.h"
 
 #include <QDesktopServices>
 
@@ -26,18 +29,40 @@ const Logger log(QStringLiteral("ConnectionsSetup"));
 }  // namespace
 
 ConnectionsSetup::ConnectionsSetup(AppContainer& container, PCUIStateNotifier& pcUIState,
-                                   std::function<void(QWidget*, const QString&)> push,
+                                   std::function<ShellNavigator*()> navigator,
                                    std::function<void(const QString&)> setWindowTitle)
     : container_(container),
       pcUIState_(pcUIState),
-      push_(std::move(push)),
+      navigator_(std::move(navigator)),
       setWindowTitle_(std::move(setWindowTitle)) {}
 
 ConnectionsSetup::~ConnectionsSetup() = default;
 
+void ConnectionsSetup::push(QWidget* page, const QString& title) {
+    if (ShellNavigator* shown = navigator_()) shown->push(page, title);
+    else delete page;
+}
+
 void ConnectionsSetup::pushPlaceholder(IconKind icon, std::function<QString()> title) {
     const QString shown = title();
-    push_(new PlaceholderPage(icon, std::move(title)), shown);
+    push(new PlaceholderPage(icon, std::move(title)), shown);
+}
+
+ChatNavigation ConnectionsSetup::chatNavigation() {
+    ChatNavigation navigation;
+    navigation.navigator = navigator_;
+    navigation.openWebShare = openWebShare_;
+    navigation.openSelectedFiles = [this] {
+        if (openPendingFiles_) openPendingFiles_();
+    };
+    navigation.openChatSettings = [this](const Device& peer) {
+        if (!deviceList_) return;
+        if (QWidget* page = makeChatSettingPage(container_, peer, chatNavigation(), *deviceList_)) {
+            push(page, t().general.chatInfo());
+        }
+    };
+    navigation.openLogin = [this] { pushPlaceholder(IconKind::person, [] { return t().general.login(); }); };
+    return navigation;
 }
 
 ConnectionsServices ConnectionsSetup::services() {
@@ -52,7 +77,7 @@ ConnectionsServices ConnectionsSetup::services() {
     services.webSite = QUrl(QString::fromLatin1(kWebSite));
 
     ConnectionsPages& pages = services.pages;
-    pages.push = push_;
+    pages.push = [this](QWidget* page, const QString& title) { push(page, title); };
     pages.openTroubleshoot = [this] { pushPlaceholder(IconKind::questionMark, [] { return t().general.troubleshoot(); }); };
     pages.openLogin = [this] { pushPlaceholder(IconKind::person, [] { return t().general.login(); }); };
     services.header.openMine = [this] { pushPlaceholder(IconKind::person, [] { return t().general.mine(); }); };
@@ -101,6 +126,7 @@ ConnectionsServices ConnectionsSetup::services() {
             parts.removeByChatDevice = [provider = conversations.value()](const Device& peer, bool deleteFiles) {
                 provider->removeByChatDevice(peer, deleteFiles);
             };
+            parts.confirmDelete = showDeleteMsgAlertDialog;
         }
         deviceList_ = std::make_unique<LanDeviceListServices>(std::move(parts));
     }
@@ -109,15 +135,14 @@ ConnectionsServices ConnectionsSetup::services() {
         services.timelines = conversations.value();
     }
     pages.localChatPage = [this](const Device& peer) -> QWidget* {
-        ChatNavigation navigation;
-        navigation.openWebShare = openWebShare_;
-        navigation.openSelectedFiles = [this] {
-            if (openPendingFiles_) openPendingFiles_();
-        };
-        navigation.openChatSettings = [this](const Device&) {
-            pushPlaceholder(IconKind::settings, [] { return t().general.chatInfo(); });
-        };
-        if (QWidget* page = makeLocalChatPage(container_, peer, navigation)) return page;
+        const ChatNavigation navigation = chatNavigation();
+        if (!messages_) {
+            Result<ChatMessageServices> built = chatMessageServices(container_, navigation);
+            if (built) messages_ = std::make_unique<ChatMessageServices>(std::move(built).value());
+        }
+        if (messages_) {
+            if (QWidget* page = makeLocalChatPage(container_, peer, navigation, *messages_)) return page;
+        }
         return new PlaceholderPage(IconKind::message, [alias = peer.alias] { return alias; });
     };
     return services;

@@ -17,15 +17,19 @@ namespace qm {
 class AppContainer;
 class LanDeviceListServices;
 class ScanFacade;
+class ShellNavigator;
+struct ChatMessageServices;
+struct ChatNavigation;
 
 // The connections tab's services over the container's LAN notifiers and device conversations.
 // The account, cloud and drive layers are not part of this build, so the tab reads as signed out
 // with no drives; the pages they would open are shown as placeholders.
 class ConnectionsSetup {
 public:
-    // `push` shows a page above the home shell; `setWindowTitle` titles the main window.
-    ConnectionsSetup(AppContainer& container, PCUIStateNotifier& pcUIState,
-                     std::function<void(QWidget*, const QString&)> push, std::function<void(const QString&)> setWindowTitle);
+    // `navigator` gives the stack of screens above the home shell (null while there is none);
+    // `setWindowTitle` titles the main window.
+    ConnectionsSetup(AppContainer& container, PCUIStateNotifier& pcUIState, std::function<ShellNavigator*()> navigator,
+                     std::function<void(const QString&)> setWindowTitle);
     ~ConnectionsSetup();
 
     // The product's web site, whose usage and clients pages the header menu opens.
@@ -39,16 +43,19 @@ public:
     ConnectionsServices services();
 
 private:
+    void push(QWidget* page, const QString& title);
     void pushPlaceholder(IconKind icon, std::function<QString()> title);
+    ChatNavigation chatNavigation();
 
     AppContainer& container_;
     PCUIStateNotifier& pcUIState_;
-    std::function<void(QWidget*, const QString&)> push_;
+    std::function<ShellNavigator*()> navigator_;
     std::function<void(const QString&)> setWindowTitle_;
     std::function<void()> openPendingFiles_;
     std::function<void(const std::vector<CrossFile>&)> openWebShare_;
     std::unique_ptr<ScanFacade> scan_;
     std::unique_ptr<LanDeviceListServices> deviceList_;
+    std::unique_ptr<ChatMessageServices> messages_;  // shared by every conversation's views
 };
 
 }  // namespace qm

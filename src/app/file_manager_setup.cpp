@@ -2,7 +2,9 @@
 
 #include "app/app_container.h"
 #include "core/filemanager/file_manager_notifier.h"
+#include "ui/dialogs/delete_msg_alert_dialog.h"
 #include "ui/dialogs/open_folder.h"
+#include "ui/preview/text_preview_page.h"
 #include "ui/shell/shell_navigator.h"
 
 namespace qm {
@@ -13,6 +15,8 @@ FileManagerTabServices fileManagerTabServices(AppContainer& container, std::func
     services.menu.files = services.files;
     services.menu.pendingSendList = container.pendingSendList();
     services.menu.openFolder = openFolder;
+    services.menu.copyText = copyTextToClipboard;
+    services.menu.showDeleteMsgAlertDialog = showDeleteMsgAlertDialog;
     services.push = [navigator](QWidget* page, const QString& title, bool withBar) {
         if (ShellNavigator* shown = navigator()) shown->push(page, title, nullptr, withBar);
         else delete page;

@@ -117,10 +117,7 @@ int main(int argc, char* argv[]) {
     qm::PCHomePage* home = nullptr;
     qm::ConnectionsSetup connections(
         container, pcUIState,
-        [&home](QWidget* page, const QString& title) {
-            if (home) home->navigator()->push(page, title);
-            else delete page;
-        },
+        [&home]() -> qm::ShellNavigator* { return home ? home->navigator() : nullptr; },
         [&window](const QString& title) { window.setWindowTitle(title); });
     connections.setOpenPendingFiles([&container, &home] {
         if (!home) return;

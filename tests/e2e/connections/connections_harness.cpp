@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     QWidget window;
     window.resize(900, 600);
     PCUIStateNotifier pcUIState;
-    ConnectionsSetup connections(container, pcUIState, [](QWidget* page, const QString&) { delete page; },
+    ConnectionsSetup connections(container, pcUIState, []() -> ShellNavigator* { return nullptr; },
                                  [&window](const QString& title) { window.setWindowTitle(title); });
     container.networkState().fetchLocalIp();
     if (const Status started = container.restartServerFromSettings(); !started.ok()) {
