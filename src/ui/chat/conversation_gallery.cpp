@@ -42,9 +42,9 @@ QToolButton* navigationButton(IconKind icon, const QString& name, QWidget* paren
 
 }  // namespace
 
-std::vector<GalleryEntry> galleryMedia(const std::vector<UnifyMessage>& oldestFirst, Platform platform) {
+std::vector<MediaFileModel> galleryMedia(const std::vector<UnifyMessage>& oldestFirst, Platform platform) {
     const bool withVideos = checkPlatform({Platform::Android, Platform::MacOs, Platform::Ios, Platform::Windows}, platform);
-    std::vector<GalleryEntry> media;
+    std::vector<MediaFileModel> media;
     for (const UnifyMessage& entry : oldestFirst) {
         const std::optional<FileType> kind = recordedKind(entry);
         if (!kind) continue;
@@ -98,7 +98,7 @@ void ZoomableImage::keyPressEvent(QKeyEvent* event) {
     else QWidget::keyPressEvent(event);
 }
 
-ConversationGalleryPage::ConversationGalleryPage(std::vector<GalleryEntry> entries, const QString& startId,
+ConversationGalleryPage::ConversationGalleryPage(std::vector<MediaFileModel> entries, const QString& startId,
                                                  std::function<void()> close, QWidget* parent)
     : QWidget(parent), entries_(std::move(entries)), pages_(entries_.size(), nullptr), stack_(new QStackedWidget(this)) {
     const Strings& strings = t();
@@ -161,7 +161,7 @@ void ConversationGalleryPage::showPage(int index) {
     next_->setEnabled(index + 1 < static_cast<int>(entries_.size()));
 }
 
-QWidget* ConversationGalleryPage::makePage(const GalleryEntry& entry) {
+QWidget* ConversationGalleryPage::makePage(const MediaFileModel& entry) {
     if (!entry.isVideo) return new ZoomableImage(entry.path, stack_);
     // Videos are pages only where the system plays them in place; there the player shows them.
     auto* label = new QLabel(entry.path, stack_);

@@ -2,6 +2,7 @@
 
 #include "core/cloud/unify_message.h"
 #include "core/foundation/platform.h"
+#include "ui/preview/media_file_model.h"
 
 #include <QImage>
 #include <QWidget>
@@ -15,19 +16,10 @@ class QToolButton;
 
 namespace qm {
 
-// One page of a conversation's gallery: the entry's id, its local path ("" without one) and kind.
-struct GalleryEntry {
-    QString id;
-    QString path;
-    bool isVideo = false;
-
-    bool operator==(const GalleryEntry&) const = default;
-};
-
 // The conversation's media, oldest first: every file entry whose recorded kind is an image or a
 // video (a video only where videos can be previewed: not on Linux). Extensions are not looked at,
 // so a GIF is a page too.
-std::vector<GalleryEntry> galleryMedia(const std::vector<UnifyMessage>& oldestFirst, Platform platform);
+std::vector<MediaFileModel> galleryMedia(const std::vector<UnifyMessage>& oldestFirst, Platform platform);
 
 // A picture fitted into the page, zoomable between 1x and 2.5x with the wheel or +/-; decoded off
 // the application thread.
@@ -61,10 +53,10 @@ private:
 class ConversationGalleryPage : public QWidget {
     Q_OBJECT
 public:
-    ConversationGalleryPage(std::vector<GalleryEntry> entries, const QString& startId, std::function<void()> close,
+    ConversationGalleryPage(std::vector<MediaFileModel> entries, const QString& startId, std::function<void()> close,
                             QWidget* parent = nullptr);
 
-    const std::vector<GalleryEntry>& entries() const { return entries_; }
+    const std::vector<MediaFileModel>& entries() const { return entries_; }
     int currentIndex() const { return index_; }
     void showPage(int index);
     QToolButton* closeButton() const { return close_; }
@@ -79,9 +71,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QWidget* makePage(const GalleryEntry& entry);
+    QWidget* makePage(const MediaFileModel& entry);
 
-    std::vector<GalleryEntry> entries_;
+    std::vector<MediaFileModel> entries_;
     std::vector<QWidget*> pages_;  // null until shown
     int index_ = -1;
     std::optional<QPoint> swipeStart_;

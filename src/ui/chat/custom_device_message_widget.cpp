@@ -186,7 +186,7 @@ void CustomDeviceMessageWidget::handleFailedMsgResend(const ChatMessageServices&
     });
 }
 
-std::vector<GalleryEntry> CustomDeviceMessageWidget::galleryEntries() const {
+std::vector<MediaFileModel> CustomDeviceMessageWidget::galleryEntries() const {
     const PeerTimeline* timeline = services_.timelineOf ? services_.timelineOf(device_) : nullptr;
     if (!timeline) return {};
     return galleryMedia(timeline->oldestFirst(), services_.platform);
@@ -202,9 +202,9 @@ void CustomDeviceMessageWidget::tap() {
 }
 
 void CustomDeviceMessageWidget::openGallery() {
-    std::vector<GalleryEntry> entries = galleryEntries();
+    std::vector<MediaFileModel> entries = galleryEntries();
     const QString id = message_.getId();
-    const bool listed = std::any_of(entries.begin(), entries.end(), [&id](const GalleryEntry& e) { return e.id == id; });
+    const bool listed = std::any_of(entries.begin(), entries.end(), [&id](const MediaFileModel& e) { return e.id == id; });
     if (!listed) {
         // A video where the gallery holds pictures only: the system's player shows it.
         if (const std::optional<QString> path = getFilePath(message_)) services_.openFile(this, message_.getFileType(), *path);

@@ -55,7 +55,7 @@ public:
     // The entry's menu as it stands now.
     std::unique_ptr<QMenu> buildMenu();
     // The gallery's pages for this conversation.
-    std::vector<GalleryEntry> galleryEntries() const;
+    std::vector<MediaFileModel> galleryEntries() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -135,8 +135,8 @@ TEST_F(MessageWidgetTest, TheGalleryHoldsTheConversationsPicturesOldestFirst) {
     ASSERT_TRUE(await(messages().addEntry(ownText(QStringLiteral("txt"), QStringLiteral("hi"), 1, 5))).ok());
     const std::vector<UnifyMessage>& all = provider().timelineOf(peerDevice())->oldestFirst();
 
-    const std::vector<GalleryEntry> linux{{u"img"_s, jpg, false}, {u"gif"_s, gif, false}};
-    const std::vector<GalleryEntry> mac{{u"img"_s, jpg, false}, {u"vid"_s, u""_s, true}, {u"gif"_s, gif, false}};
+    const std::vector<MediaFileModel> linux{{u"img"_s, jpg, false}, {u"gif"_s, gif, false}};
+    const std::vector<MediaFileModel> mac{{u"img"_s, jpg, false}, {u"vid"_s, u""_s, true}, {u"gif"_s, gif, false}};
     EXPECT_EQ(galleryMedia(all, Platform::Linux), linux);
     EXPECT_EQ(galleryMedia(all, Platform::MacOs), mac);
     EXPECT_EQ(galleryMedia(all, Platform::Windows), mac);
