@@ -48,8 +48,8 @@ ChatListView::ChatListView(ChatMessagesModel& model, WidgetFactory makeWidget, Q
         // Rows that all fit leave nothing to scroll: the oldest is in view already.
         QTimer::singleShot(0, this, &ChatListView::loadOlderWhenAtTop);
     });
+    connect(&model_, &QAbstractItemModel::modelAboutToBeReset, this, &ChatListView::dropWidgets);
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
-        live_.clear();  // the view dropped the widgets with the rows
         QTimer::singleShot(0, this, [this] {
             scrollToNewest();
             syncWidgets();
@@ -126,6 +126,16 @@ void ChatListView::rowsInserted(const QModelIndex& parent, int start, int end) {
     });
 }
 
+void ChatListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    std::erase_if(live_, [start, end](const LiveRow& row) { return row.index.row() >= start && row.index.row() <= end; });
+    QListView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void ChatListView::updateGeometries() {
+    QListView::updateGeometries();
+    placeWidgets();
+}
+
 void ChatListView::loadOlderWhenAtTop() {
     const QScrollBar* bar = verticalScrollBar();
     if (isVisible() && bar->value() == bar->minimum() && model_.canLoadMore()) model_.loadMore();
@@ -133,31 +143,35 @@ void ChatListView::loadOlderWhenAtTop() {
 
 // Gives the rows in view a widget and takes it from the rows that left the view.
 void ChatListView::syncWidgets() {
-    if (syncing_ || model_.rowCount() == 0) {
-        live_.erase(std::remove_if(live_.begin(), live_.end(), [](const QPersistentModelIndex& i) { return !i.isValid(); }),
-                    live_.end());
-        return;
-    }
+    std::erase_if(live_, [](const LiveRow& row) { return !row.index.isValid(); });
+    if (syncing_ || model_.rowCount() == 0) return;
     syncing_ = true;
     executeDelayedItemsLayout();
     const QModelIndex first = indexAt(QPoint(1, 1));
     const QModelIndex last = indexAt(QPoint(1, viewport()->height() - 2));
     const int top = std::max(0, (first.isValid() ? first.row() : 0) - kRowsAround);
     const int bottom = std::min(model_.rowCount() - 1, (last.isValid() ? last.row() : model_.rowCount() - 1) + kRowsAround);
-    std::vector<QPersistentModelIndex> kept;
-    for (const QPersistentModelIndex& index : live_) {
-        if (!index.isValid()) continue;
-        if (index.row() < top || index.row() > bottom) setIndexWidget(index, nullptr);
-        else kept.push_back(index);
-    }
+    std::erase_if(live_, [top, bottom](const LiveRow& row) { return row.index.row() < top || row.index.row() > bottom; });
+    std::vector<bool> shown(static_cast<std::size_t>(bottom - top + 1), false);
+    for (const LiveRow& row : live_) shown[static_cast<std::size_t>(row.index.row() - top)] = true;
     for (int row = top; row <= bottom; ++row) {
+        if (shown[static_cast<std::size_t>(row - top)]) continue;
         const QModelIndex index = model_.index(row);
-        if (indexWidget(index)) continue;
-        setIndexWidget(index, makeWidget_(model_.entryAt(row), viewport()));
-        kept.emplace_back(index);
+        std::unique_ptr<QWidget> widget(makeWidget_(model_.entryAt(row), viewport()));
+        widget->setGeometry(visualRect(index));
+        widget->show();
+        live_.push_back({index, std::move(widget)});
     }
-    live_ = std::move(kept);
     syncing_ = false;
 }
+
+// Puts each widget on its row after the rows moved.
+void ChatListView::placeWidgets() {
+    for (const LiveRow& row : live_) {
+        if (row.index.isValid()) row.widget->setGeometry(visualRect(row.index));
+    }
+}
+
+void ChatListView::dropWidgets() { live_.clear(); }
 
 }  // namespace qm

@@ -5,6 +5,7 @@
 #include <QPersistentModelIndex>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace qm {
@@ -35,16 +36,27 @@ protected:
     void showEvent(QShowEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void updateGeometries() override;
 
 private:
     void syncWidgets();
+    void placeWidgets();
+    void dropWidgets();
     void loadOlderWhenAtTop();
+
+    // A row in view and the widget that draws it, a child of the viewport. Not an index widget:
+    // giving a row one lays out every row again, which a long conversation cannot afford per frame.
+    struct LiveRow {
+        QPersistentModelIndex index;
+        std::unique_ptr<QWidget> widget;
+    };
 
     ChatMessagesModel& model_;
     WidgetFactory makeWidget_;
     mutable QHash<QString, int> heights_;  // by entry id, for `measuredWidth_`
     mutable int measuredWidth_ = -1;
-    std::vector<QPersistentModelIndex> live_;
+    std::vector<LiveRow> live_;
     bool atBottom_ = true;
     bool syncing_ = false;
 };
