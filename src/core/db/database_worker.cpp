@@ -36,6 +36,7 @@ void DatabaseWorker::run() {
         busy_ = true;
         lock.unlock();
         task();
+        task = nullptr;  // what the task holds may post again: released outside the lock
         lock.lock();
         busy_ = false;
         if (queue_.empty()) idle_.notify_all();

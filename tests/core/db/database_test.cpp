@@ -1,6 +1,7 @@
 // The connection: where statements run, the exit drain, stored values and the integrity check.
 #include "core/db/clipboard_content.h"
 #include "core/db/clipboard_dao.h"
+#include "core/db/database_worker.h"
 #include "core/db/local_file_msg_dao.h"
 #include "core/db/local_msg_dao.h"
 #include "core/db/message_db.h"
@@ -208,6 +209,30 @@ TEST(DatabaseHolder, HoldsOneDatabaseForTheProcess) {
     AppDatabase& first = DatabaseHolder::get();
     EXPECT_EQ(&first, &DatabaseHolder::get());
     EXPECT_TRUE(first.drain(std::chrono::seconds(1)));  // nothing is opened or queued by getting it
+}
+
+}  // namespace
+}  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+// Posts a task from its destructor, as a task whose captured reply goes back to the worker does.
+struct PostsWhenReleased {
+    DatabaseWorker* worker;
+    std::atomic<bool>* ran;
+    ~PostsWhenReleased() {
+        if (worker) worker->post([ran = ran] { *ran = true; });
+    }
+};
+
+TEST(DatabaseWorkerTest, ATaskReleasedAfterItRanMayPostAgain) {
+    DatabaseWorker worker;
+    std::atomic<bool> ran = false;
+    auto holder = std::make_shared<PostsWhenReleased>(&worker, &ran);
+    worker.post([holder = std::move(holder)] {});
+    EXPECT_TRUE(worker.drain(10s));
+    EXPECT_TRUE(ran.load());
 }
 
 }  // namespace
