@@ -1,6 +1,7 @@
 #include "core/lan/cancel_notice.h"
 
 #include "core/lan/api_route.h"
+#include "core/lan/known_peer.h"
 #include "core/lan/target_address.h"
 
 namespace qm {
@@ -12,8 +13,8 @@ void sendCancelNotice(const DioCollection& clients, QObject* context, const Devi
     const UrlProbe probe = [clients, context](const QString& url, std::function<void(bool)> answered) {
         probeIsConnect(*clients.probeClient, context, url, std::move(answered));
     };
-    target(ApiRoute::cancel, peer, query, probe, [clients, context, done = std::move(done)](const QString& url) {
-        clients.discoveryClient->send(ClientRequest::post(url), context, [done](const ClientResult& result) {
+    target(ApiRoute::cancel, peer, query, probe, [clients, context, peer, done = std::move(done)](const QString& url) {
+        clients.discoveryClient->send(toKnownPeer(ClientRequest::post(url), peer), context, [done](const ClientResult& result) {
             if (done) done(result);
         });
     });

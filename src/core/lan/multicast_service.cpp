@@ -3,6 +3,7 @@
 #include "core/cloud/direct_message_entry.h"
 #include "core/foundation/logger.h"
 #include "core/lan/api_route.h"
+#include "core/lan/known_peer.h"
 #include "core/lan/lan_probes.h"
 #include "core/net/http_client.h"
 
@@ -152,7 +153,7 @@ void MulticastService::answerAnnouncement(const Device& announcer) {
     const OrderedJson body = registerDtoWith(listenerDeviceInfo_).toJson();
     targetOf(ApiRoute::registerDevice, announcer, [this, announcer, body](const QString& url) {
         environment_.clients().discoveryClient->send(
-            ClientRequest::postJson(url, body), this, [this, announcer](const ClientResult& result) {
+            toKnownPeer(ClientRequest::postJson(url, body), announcer), this, [this, announcer](const ClientResult& result) {
                 if (result.ok()) log(QStringLiteral("[RESPONSE/TCP] Announcement of %1 via TCP").arg(peerLabel(announcer)));
                 else answerByDatagram(announcer);
             });
@@ -215,7 +216,7 @@ void MulticastService::postMessage(ApiRoute route, const Device& peer, const Dir
     const OrderedJson body = entry.toJson();
     targetOf(route, peer, [this, peer, body, done = std::move(done)](const QString& url) mutable {
         environment_.clients().messageClient->send(
-            ClientRequest::postJson(url, body), this, [this, peer, done = std::move(done)](const ClientResult& result) {
+            toKnownPeer(ClientRequest::postJson(url, body), peer), this, [this, peer, done = std::move(done)](const ClientResult& result) {
                 if (result.ok()) return done(result.response());
                 const QString error = failureText(result);
                 log(QStringLiteral("[RESPONSE/UDP] send direct message %1\n error = %2").arg(peerLabel(peer), error));
@@ -247,7 +248,7 @@ void MulticastService::enableClipboardSync(const Device& peer, const Device& sel
     };
     targetOf(ApiRoute::requestClipboardSetting, peer, [this, peer, body, finish](const QString& url) {
         environment_.clients().transferClient->send(
-            ClientRequest::postJson(url, body), this, [this, peer, finish](const ClientResult& result) {
+            toKnownPeer(ClientRequest::postJson(url, body), peer), this, [this, peer, finish](const ClientResult& result) {
                 const auto fail = [&](const QString& error) {
                     log(QStringLiteral("[RESPONSE/UDP] send enableClipboardSync %1\n error = %2").arg(peerLabel(peer), error));
                     finish(false);

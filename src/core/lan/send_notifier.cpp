@@ -6,6 +6,7 @@
 #include "core/foundation/logger.h"
 #include "core/lan/cancel_notice.h"
 #include "core/lan/human_error_message.h"
+#include "core/lan/known_peer.h"
 #include "core/lan/progress_notifier.h"
 #include "core/lan/selected_sending_files_notifier.h"
 #include "core/lan/send_history_notifier.h"
@@ -156,7 +157,7 @@ void SendNotifier::offer(const std::shared_ptr<Run>& run) {
             current ? current->cancelToken : std::make_shared<SendCancelHandle>();
         if (!current) handle->cancel();
         handle->attach(services_.clients().transferClient->send(
-            ClientRequest::postJson(url, run->offer), this,
+            toKnownPeer(ClientRequest::postJson(url, run->offer), run->target), this,
             [this, run](const ClientResult& result) { onOfferAnswered(run, result); }));
     });
 }
@@ -286,7 +287,7 @@ void SendNotifier::upload(const std::shared_ptr<Run>& run, size_t index) {
         stopwatch->start();
         const QString fileId = file.file.id;
         handle->attach(services_.clients().transferClient->send(
-            std::move(request), this,
+            toKnownPeer(std::move(request), run->target), this,
             [this, run, index, file](const ClientResult& result) {
                 const QString& id = file.file.id;
                 std::optional<QString> error;

@@ -45,6 +45,9 @@ struct ClientRequest {
     std::optional<std::chrono::milliseconds> connectTimeout;
     std::optional<std::chrono::milliseconds> sendTimeout;
     std::optional<std::chrono::milliseconds> totalTimeout;
+    // Over HTTPS: the SHA-256 fingerprint (hex) the peer's certificate must have, for a peer
+    // known by it; another certificate fails the request before anything is sent.
+    std::optional<QString> peerFingerprint;
 
     static ClientRequest get(QString url);
     // A POST without a body.

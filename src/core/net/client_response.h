@@ -27,7 +27,7 @@ struct ClientResponse {
 
 // Why a request failed. A status outside 200-299 carries the answer.
 struct HttpFailure {
-    enum class Kind { connection, timeout, cancelled, badStatus, file, invalidRequest };
+    enum class Kind { connection, timeout, cancelled, badStatus, file, invalidRequest, tooLarge };
     Kind kind = Kind::connection;
     QString message;
     std::optional<ClientResponse> response;

@@ -50,10 +50,15 @@ void CurlEngine::run() {
     while (!stopping_) {
         takeCommands();
         int active = 0;
-        curl_multi_perform(multi_.get(), &active);
+        if (const CURLMcode code = curl_multi_perform(multi_.get(), &active); code != CURLM_OK)
+            log.warning(QStringLiteral("%1: running the transfers failed").arg(name_), QString::fromUtf8(curl_multi_strerror(code)));
         collectFinished();
         const bool deadlines = enforceSendTimeouts();
-        curl_multi_poll(multi_.get(), nullptr, 0, deadlines ? kDeadlineWaitMs : kIdleWaitMs, nullptr);
+        if (const CURLMcode code = curl_multi_poll(multi_.get(), nullptr, 0, deadlines ? kDeadlineWaitMs : kIdleWaitMs, nullptr);
+            code != CURLM_OK) {
+            log.warning(QStringLiteral("%1: waiting for the transfers failed").arg(name_), QString::fromUtf8(curl_multi_strerror(code)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(kDeadlineWaitMs));  // no busy loop
+        }
     }
     const HttpFailure failure = shutDown();
     {

@@ -1,5 +1,11 @@
 #include "core/net/curl_transfer.h"
 
+#include <QUrl>
+
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -22,6 +28,18 @@ HttpFailure::Kind failureKind(CURLcode code) {
     case CURLE_READ_ERROR: return HttpFailure::Kind::file;
     default: return HttpFailure::Kind::connection;
     }
+}
+
+// The SHA-256 fingerprint (upper-case hex) of the certificate the peer of `ssl` presented.
+std::optional<QString> peerCertificateFingerprint(SSL* ssl) {
+    X509* certificate = SSL_get1_peer_certificate(ssl);
+    if (certificate == nullptr) return std::nullopt;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    const bool digested = X509_digest(certificate, EVP_sha256(), digest, &length) == 1;
+    X509_free(certificate);
+    if (!digested) return std::nullopt;
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)).toHex().toUpper());
 }
 
 long authMask(HttpAuth::Scheme scheme) {
@@ -66,7 +84,8 @@ std::optional<HttpFailure> CurlTransfer::prepare() {
     }
 
     const QByteArray url = request.url.toUtf8();
-    curl_easy_setopt(e, CURLOPT_URL, url.constData());
+    if (curl_easy_setopt(e, CURLOPT_URL, url.constData()) != CURLE_OK)
+        return HttpFailure{HttpFailure::Kind::invalidRequest, QStringLiteral("not a usable address: %1").arg(request.url), {}};
     curl_easy_setopt(e, CURLOPT_PRIVATE, this);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer_);
@@ -95,7 +114,8 @@ std::optional<HttpFailure> CurlTransfer::prepare() {
         curl_easy_setopt(e, CURLOPT_USERNAME, user.constData());  // copied by libcurl
         curl_easy_setopt(e, CURLOPT_PASSWORD, password.constData());
     }
-    configureTls();
+    if (!configureTls())
+        return HttpFailure{HttpFailure::Kind::invalidRequest, QStringLiteral("the TLS settings could not be applied"), {}};
     uploadDone_ = bodySize == 0;
     return std::nullopt;
 }
@@ -134,11 +154,18 @@ void CurlTransfer::configureMethodAndBody(CurlHeaderList& headers, qint64 bodySi
     if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.constData());
 }
 
-void CurlTransfer::configureTls() {
+bool CurlTransfer::configureTls() {
     CURL* e = easy_.get();
     const TlsSettings& tls = settings_.tls;
+    if (settings_.request.peerFingerprint && settings_.request.url.startsWith(QStringLiteral("https:"), Qt::CaseInsensitive)) {
+        // Checked once the connection stands, new or reused, and before the request goes out.
+        if (curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &CurlTransfer::onConnected) != CURLE_OK ||
+            curl_easy_setopt(e, CURLOPT_PREREQDATA, this) != CURLE_OK)
+            return false;
+    }
     if (!tls.verifyPeer) {
-        // LAN peers present self-signed certificates; their fingerprint names them, it is not checked.
+        // LAN peers present self-signed certificates: a peer known by its fingerprint is held to it
+        // once connected (see onConnected); no authority vouches for any of them.
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
     }
@@ -147,11 +174,13 @@ void CurlTransfer::configureTls() {
                               static_cast<size_t>(tls.certificatePem.size()), CURL_BLOB_COPY};
         curl_blob key{const_cast<char*>(tls.privateKeyPem.constData()), static_cast<size_t>(tls.privateKeyPem.size()),
                       CURL_BLOB_COPY};
-        curl_easy_setopt(e, CURLOPT_SSLCERT_BLOB, &certificate);
-        curl_easy_setopt(e, CURLOPT_SSLCERTTYPE, "PEM");
-        curl_easy_setopt(e, CURLOPT_SSLKEY_BLOB, &key);
-        curl_easy_setopt(e, CURLOPT_SSLKEYTYPE, "PEM");
+        // Without them the request would go out without this device's certificate.
+        return curl_easy_setopt(e, CURLOPT_SSLCERT_BLOB, &certificate) == CURLE_OK &&
+               curl_easy_setopt(e, CURLOPT_SSLCERTTYPE, "PEM") == CURLE_OK &&
+               curl_easy_setopt(e, CURLOPT_SSLKEY_BLOB, &key) == CURLE_OK &&
+               curl_easy_setopt(e, CURLOPT_SSLKEYTYPE, "PEM") == CURLE_OK;
     }
+    return true;
 }
 
 size_t CurlTransfer::onHeader(char* data, size_t size, size_t count, void* self) {
@@ -196,6 +225,13 @@ size_t CurlTransfer::onWrite(char* data, size_t size, size_t count, void* self) 
             return 0;
         }
     } else {
+        const std::optional<qint64> limit = t->settings_.maxAnswerBytes;
+        if (limit && t->response_.body.size() + static_cast<qint64>(length) > *limit) {
+            t->sinkFailure_ = HttpFailure{HttpFailure::Kind::tooLarge,
+                                          QStringLiteral("the answer is larger than the limit of %1 bytes").arg(*limit),
+                                          {}};
+            return 0;
+        }
         t->response_.body.append(data, static_cast<qsizetype>(length));
     }
     return length;
@@ -248,6 +284,23 @@ int CurlTransfer::onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, c
     return 0;
 }
 
+int CurlTransfer::onConnected(void* self, char*, char*, int, int) {
+    auto* t = static_cast<CurlTransfer*>(self);
+    const QString& expected = *t->settings_.request.peerFingerprint;
+    const struct curl_tlssessioninfo* session = nullptr;
+    std::optional<QString> presented;
+    if (curl_easy_getinfo(t->easy_.get(), CURLINFO_TLS_SSL_PTR, &session) == CURLE_OK && session &&
+        session->backend == CURLSSLBACKEND_OPENSSL && session->internals)
+        presented = peerCertificateFingerprint(static_cast<SSL*>(session->internals));
+    if (presented && presented->compare(expected, Qt::CaseInsensitive) == 0) return CURL_PREREQFUNC_OK;
+    t->peerFailure_ = HttpFailure{
+        HttpFailure::Kind::connection,
+        QStringLiteral("the device at %1 presented another certificate than the one it is known by (expected %2, got %3)")
+            .arg(QUrl(t->settings_.request.url).authority(), expected, presented.value_or(QStringLiteral("none"))),
+        {}};
+    return CURL_PREREQFUNC_ABORT;
+}
+
 void CurlTransfer::report(const HttpProgress& progress, std::chrono::steady_clock::time_point now) {
     reportedUp_ = progress.sent;
     reportedDown_ = progress.received;
@@ -292,6 +345,7 @@ void CurlTransfer::fail(HttpFailure failure) {
 
 void CurlTransfer::finish(CURLcode code) {
     if (finished_) return;
+    if (peerFailure_) return fail(*peerFailure_);
     if (bodyFailure_) return fail(*bodyFailure_);
     if (sinkFailure_) return fail(*sinkFailure_);
     if (code != CURLE_OK) return fail(HttpFailure{failureKind(code), failureText(code), {}});

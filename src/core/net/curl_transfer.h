@@ -29,6 +29,7 @@ struct TransferSettings {
     ClientRequest request;  // with a complete URL
     std::chrono::milliseconds connectTimeout{0};
     std::optional<std::chrono::milliseconds> sendTimeout;
+    std::optional<qint64> maxAnswerBytes;  // for an answer held in memory
     TlsSettings tls;
     bool bypassProxy = false;  // LAN peers are never reached through a proxy
 };
@@ -62,11 +63,12 @@ private:
     static size_t onRead(char* data, size_t size, size_t count, void* self);
     static int onSeek(void* self, curl_off_t offset, int origin);
     static int onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow);
+    static int onConnected(void* self, char* peerAddress, char* localAddress, int peerPort, int localPort);
 
     void report(const HttpProgress& progress, std::chrono::steady_clock::time_point now);
     void complete(ClientResult result);
     void configureMethodAndBody(CurlHeaderList& headers, qint64 bodySize);
-    void configureTls();
+    bool configureTls();  // false when this device's certificate cannot be presented or the peer's checked
     long responseCode() const;
     QString failureText(CURLcode code) const;
 
@@ -84,6 +86,7 @@ private:
     std::unique_ptr<QFile> responseFile_;
     bool sinkChosen_ = false;
     std::optional<HttpFailure> sinkFailure_;
+    std::optional<HttpFailure> peerFailure_;  // the peer is not the device it is known as
     bool uploadDone_ = false;
     std::optional<std::chrono::steady_clock::time_point> connectedAt_;
     std::chrono::steady_clock::time_point lastProgress_{};

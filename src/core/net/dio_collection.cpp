@@ -3,11 +3,14 @@
 namespace qm {
 
 std::shared_ptr<const HttpClient> createDio(std::chrono::milliseconds timeout, const StoredSecurityContext& identity,
-                                            std::shared_ptr<CurlEngine> engine, HttpLogSink httpLog) {
+                                            std::shared_ptr<CurlEngine> engine, HttpLogSink httpLog,
+                                            const LanClientBounds& bounds) {
     HttpClientConfig config;
     config.name = QStringLiteral("lan-%1ms").arg(timeout.count());
     config.connectTimeout = timeout;
     config.sendTimeout = timeout;
+    config.totalTimeout = bounds.total;
+    config.maxAnswerBytes = bounds.maxAnswerBytes;
     config.tls = TlsSettings{identity.certificate.toUtf8(), identity.privateKey.toUtf8(), /*verifyPeer=*/false};
     config.bypassProxy = true;
     config.httpLog = std::move(httpLog);
@@ -25,11 +28,12 @@ DioCollection buildDioCollection(const StoredSecurityContext& identity, std::sha
     backendConfig.interceptor = backend.interceptor;
 
     DioCollection collection;
-    collection.discoveryClient = createDio(dio_timeouts::discovery, identity, engine);
-    collection.transferClient = createDio(dio_timeouts::transfer, identity, engine, std::move(httpLog));
-    collection.messageClient = createDio(dio_timeouts::message, identity, engine);
+    collection.discoveryClient = createDio(dio_timeouts::discovery, identity, engine, {}, dio_bounds::discovery);
+    collection.transferClient =
+        createDio(dio_timeouts::transfer, identity, engine, std::move(httpLog), dio_bounds::transfer);
+    collection.messageClient = createDio(dio_timeouts::message, identity, engine, {}, dio_bounds::message);
     collection.backendClient = std::make_shared<const HttpClient>(std::move(backendConfig), engine);
-    collection.probeClient = createDio(dio_timeouts::probe, identity, engine);
+    collection.probeClient = createDio(dio_timeouts::probe, identity, engine, {}, dio_bounds::probe);
     return collection;
 }
 

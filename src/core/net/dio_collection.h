@@ -16,11 +16,11 @@ namespace qm {
 // identity and accept the peers' self-signed certificates; the backend client verifies its
 // server the ordinary way and presents none.
 struct DioCollection {
-    std::shared_ptr<const HttpClient> discoveryClient;  // 2 s
+    std::shared_ptr<const HttpClient> discoveryClient;  // 2 s, 5 s in all
     std::shared_ptr<const HttpClient> transferClient;   // 30 days, writes the HTTP log
-    std::shared_ptr<const HttpClient> messageClient;    // 3 s
+    std::shared_ptr<const HttpClient> messageClient;    // 3 s, 6 s in all
     std::shared_ptr<const HttpClient> backendClient;    // 10 s
-    std::shared_ptr<const HttpClient> probeClient;      // 500 ms
+    std::shared_ptr<const HttpClient> probeClient;      // 500 ms, 2 s in all
 };
 
 // What the backend client needs from the account layer.
@@ -37,9 +37,26 @@ constexpr std::chrono::milliseconds backend{10000};
 constexpr std::chrono::milliseconds probe{500};
 }  // namespace dio_timeouts
 
+// Bounds of one LAN client beyond its connect and send time-out. A peer that accepts a connection
+// and never answers would otherwise hold a scan, a probe or a message for good; the transfer
+// client has no total bound, since an offer waits for the peer's user and uploads run long.
+struct LanClientBounds {
+    std::chrono::milliseconds total{0};  // each whole request; 0: none
+    qint64 maxAnswerBytes = 4 * 1024 * 1024;
+};
+
+namespace dio_bounds {
+constexpr LanClientBounds discovery{std::chrono::milliseconds(5000)};
+constexpr LanClientBounds message{std::chrono::milliseconds(6000)};
+constexpr LanClientBounds probe{std::chrono::milliseconds(2000)};
+// The answer to an offer of many files holds a token for each.
+constexpr LanClientBounds transfer{std::chrono::milliseconds(0), 64 * 1024 * 1024};
+}  // namespace dio_bounds
+
 // One LAN client with `timeout` as connect and send time-out; with `httpLog` it writes the HTTP log.
 std::shared_ptr<const HttpClient> createDio(std::chrono::milliseconds timeout, const StoredSecurityContext& identity,
-                                            std::shared_ptr<CurlEngine> engine, HttpLogSink httpLog = {});
+                                            std::shared_ptr<CurlEngine> engine, HttpLogSink httpLog = {},
+                                            const LanClientBounds& bounds = {});
 
 DioCollection buildDioCollection(const StoredSecurityContext& identity, std::shared_ptr<CurlEngine> engine,
                                  HttpLogSink httpLog, const BackendClientSetup& backend);

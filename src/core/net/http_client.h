@@ -21,6 +21,11 @@ struct HttpClientConfig {
     QString name;
     std::chrono::milliseconds connectTimeout{0};
     std::chrono::milliseconds sendTimeout{0};  // 0: none
+    // Bounds each whole request, answer included, unless the request sets its own; 0: none.
+    std::chrono::milliseconds totalTimeout{0};
+    // The largest answer held in memory; a larger one fails the request. 0: no limit. Answers
+    // written to a file have none.
+    qint64 maxAnswerBytes = 0;
     TlsSettings tls;
     bool bypassProxy = false;
     QString baseUrl;  // joined with requests whose URL is a path
@@ -41,8 +46,8 @@ private:
     CurlEngine::TransferId id_ = 0;
 };
 
-// One HTTP client over a client thread. No receive time-out: once connected and sent, an answer
-// may take any time. Results and progress arrive on the thread of `receiver` (dropped when it is
+// One HTTP client over a client thread. Without a total time-out, an answer may take any time
+// once the request is connected and sent. Results and progress arrive on the thread of `receiver` (dropped when it is
 // gone); `send` itself never blocks.
 class HttpClient {
 public:

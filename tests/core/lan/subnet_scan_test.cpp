@@ -136,6 +136,20 @@ TEST_F(SubnetScanTest, RunningSubnetIsNotScannedTwice) {
     EXPECT_EQ(peer.requests().size(), 2u);
 }
 
+TEST_F(SubnetScanTest, AHostThatNeverAnswersDoesNotHoldTheScan) {
+    TestHttpServer& silent = serve("127.0.0.11", [](const TestHttpServer::Request&) { return std::nullopt; });
+    ASSERT_TRUE(scan(QStringLiteral("127.0.0.10")).ok());
+    EXPECT_EQ(silent.requests().size(), 1u);
+    EXPECT_TRUE(nearby_->state().runningIps.isEmpty());
+
+    // The subnet is free again: a later scan reaches a peer that joined meanwhile.
+    serve("127.0.0.12", info(QStringLiteral("sp_b"), QStringLiteral("B")));
+    ASSERT_TRUE(scan(QStringLiteral("127.0.0.10")).ok());
+    const std::vector<Device> found = nearby_->getDevices();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].ip, QStringLiteral("127.0.0.12"));
+}
+
 TEST_F(SubnetScanTest, LegacyScanCoversEveryAddressAndEndsWhenAllHaveEnded) {
     serve("127.0.0.11", info(QStringLiteral("sp_a"), QStringLiteral("A")));
     ScanFacade facade(*nearby_, [this] { return SettingsState{}.copyWith([this](SettingsState& s) { s.port = port_; }); },

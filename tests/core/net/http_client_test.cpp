@@ -5,12 +5,15 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace qm {
 namespace {
@@ -98,6 +101,38 @@ TEST_F(HttpClientTest, LanClientsPresentTheIdentityAndAcceptSelfSignedPeers) {
     EXPECT_EQ(backend->failure().kind, HttpFailure::Kind::connection);
 }
 
+TEST_F(HttpClientTest, AKnownPeerMustPresentTheCertificateItIsKnownBy) {
+    TestHttpServer server({QHostAddress(QStringLiteral("127.0.0.1")), identity});
+    ASSERT_TRUE(server.listening());
+    const auto pinned = [&](const QString& fingerprint) {
+        ClientRequest request = ClientRequest::post(server.url(QStringLiteral("/api/parcelnet/v2/is-connect")));
+        request.peerFingerprint = fingerprint;
+        return sendAndWait(*dio.messageClient, request);
+    };
+
+    // Unpinned first, so the pinned requests that follow may find its connection open.
+    const auto unknown = sendAndWait(*dio.messageClient, ClientRequest::post(server.url(QStringLiteral("/a"))));
+    ASSERT_TRUE(unknown && unknown->ok());
+    const auto known = pinned(identity.certificateHash.toLower());
+    ASSERT_TRUE(known && known->ok()) << known->failure().message.toStdString();
+    const std::size_t served = server.requests().size();
+
+    const QString other(64, u'A');
+    const auto impostor = pinned(other);
+    ASSERT_TRUE(impostor && !impostor->ok());
+    EXPECT_EQ(impostor->failure().kind, HttpFailure::Kind::connection);
+    EXPECT_TRUE(impostor->failure().message.contains(other)) << impostor->failure().message.toStdString();
+    EXPECT_TRUE(impostor->failure().message.contains(identity.certificateHash, Qt::CaseInsensitive));
+    EXPECT_EQ(server.requests().size(), served);  // nothing was sent to it
+
+    // Over plain HTTP there is no certificate to check.
+    TestHttpServer plain;
+    ClientRequest overHttp = ClientRequest::post(plain.url(QStringLiteral("/p")));
+    overHttp.peerFingerprint = other;
+    const auto plainResult = sendAndWait(*dio.messageClient, overHttp);
+    ASSERT_TRUE(plainResult && plainResult->ok());
+}
+
 TEST_F(HttpClientTest, BackendClientJoinsItsBaseAddressAndAddsItsHeaders) {
     TestHttpServer server;
     DioCollection withBackend = buildDioCollection(
@@ -111,23 +146,52 @@ TEST_F(HttpClientTest, BackendClientJoinsItsBaseAddressAndAddsItsHeaders) {
     EXPECT_EQ(server.requests()[0].headers.value("appversion"), "7");
 }
 
-TEST_F(HttpClientTest, NoReceiveTimeoutButConnectAndSendTimeoutsHold) {
-    // Connected and sent: the answer may take any time, even past the probe's 500 ms.
+TEST_F(HttpClientTest, ShortLanRequestsEndWhenAPeerNeverAnswersButTransfersWait) {
+    // Connected and sent, never answered: discovery, probes and messages give up after a few
+    // seconds, so one silent host cannot hold a scan or a send for good. The transfer client
+    // waits for the peer's user as long as it takes.
     TestHttpServer mute({}, [](const auto&) { return std::nullopt; });
+    struct Call {
+        std::shared_ptr<const HttpClient> client;
+        std::chrono::milliseconds bound;
+        std::optional<ClientResult> result;
+        qint64 elapsedMs = 0;
+    };
+    std::vector<Call> calls{{dio.discoveryClient, dio_bounds::discovery.total, {}, 0},
+                            {dio.messageClient, dio_bounds::message.total, {}, 0},
+                            {dio.probeClient, dio_bounds::probe.total, {}, 0},
+                            {dio.transferClient, std::chrono::milliseconds(0), {}, 0}};
     QObject receiver;
-    std::optional<ClientResult> result;
-    const HttpCall call = dio.probeClient->send(ClientRequest::post(mute.url(QStringLiteral("/p"))), &receiver,
-                                                [&](const ClientResult& r) { result = r; });
-    test::processEventsUntil([&] { return result.has_value(); }, 1500);
-    EXPECT_FALSE(result.has_value());
-    EXPECT_EQ(mute.requests().size(), 1u);
-    call.cancel();
-    ASSERT_TRUE(test::processEventsUntil([&] { return result.has_value(); }));
-    EXPECT_EQ(result->failure().kind, HttpFailure::Kind::cancelled);
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<HttpCall> inFlight;
+    for (Call& call : calls) {
+        inFlight.push_back(call.client->send(ClientRequest::post(mute.url(QStringLiteral("/p"))), &receiver,
+                                             [&call, &clock](const ClientResult& r) {
+                                                 call.result = r;
+                                                 call.elapsedMs = clock.elapsed();
+                                             }));
+    }
+    const auto shortOnesEnded = [&] {
+        return std::all_of(calls.begin(), calls.end() - 1, [](const Call& c) { return c.result.has_value(); });
+    };
+    ASSERT_TRUE(test::processEventsUntil(shortOnesEnded, 20000));
+    for (const Call& call : std::vector<Call>(calls.begin(), calls.end() - 1)) {
+        const std::string name = call.client->config().name.toStdString();
+        ASSERT_FALSE(call.result->ok()) << name;
+        EXPECT_EQ(call.result->failure().kind, HttpFailure::Kind::timeout) << name;
+        EXPECT_GE(call.elapsedMs, call.bound.count() - 100) << name;
+    }
+    EXPECT_FALSE(calls.back().result.has_value());
+    inFlight.back().cancel();
+    ASSERT_TRUE(test::processEventsUntil([&] { return calls.back().result.has_value(); }));
+    EXPECT_EQ(calls.back().result->failure().kind, HttpFailure::Kind::cancelled);
+}
 
+TEST_F(HttpClientTest, ConnectAndSendTimeoutsHold) {
+    QElapsedTimer clock;
     // A TLS handshake that never completes is part of connecting.
     TestHttpServer silent({QHostAddress(QStringLiteral("127.0.0.1")), identity, /*silent=*/true});
-    QElapsedTimer clock;
     clock.start();
     const auto handshake = sendAndWait(*dio.probeClient, ClientRequest::post(silent.url(QStringLiteral("/p"))));
     ASSERT_TRUE(handshake && !handshake->ok());
@@ -143,6 +207,29 @@ TEST_F(HttpClientTest, NoReceiveTimeoutButConnectAndSendTimeoutsHold) {
     ASSERT_TRUE(stalled && !stalled->ok());
     EXPECT_EQ(stalled->failure().kind, HttpFailure::Kind::timeout);
     EXPECT_LT(clock.elapsed(), 5000);
+}
+
+TEST_F(HttpClientTest, AnswersHeldInMemoryAreCappedButDownloadsToAFileAreNot) {
+    const QByteArray huge(16 * 1024 * 1024, 'x');
+    TestHttpServer server({}, [&](const auto&) { return TestHttpServer::Response{200, "application/json", huge}; });
+
+    const auto capped = sendAndWait(*dio.discoveryClient, ClientRequest::get(server.url(QStringLiteral("/info"))));
+    ASSERT_TRUE(capped && !capped->ok());
+    EXPECT_EQ(capped->failure().kind, HttpFailure::Kind::tooLarge);
+    EXPECT_TRUE(capped->failure().message.contains(QString::number(dio_bounds::discovery.maxAnswerBytes)))
+        << capped->failure().message.toStdString();
+
+    // The answer to an offer of many files is larger; the transfer client takes it.
+    const auto offerAnswer = sendAndWait(*dio.transferClient, ClientRequest::post(server.url(QStringLiteral("/offer"))));
+    ASSERT_TRUE(offerAnswer && offerAnswer->ok());
+    EXPECT_EQ(offerAnswer->response().body.size(), huge.size());
+
+    QTemporaryDir dir;
+    ClientRequest download = ClientRequest::get(server.url(QStringLiteral("/file")));
+    download.responseFile = dir.filePath(QStringLiteral("file"));
+    const auto downloaded = sendAndWait(*dio.discoveryClient, download);
+    ASSERT_TRUE(downloaded && downloaded->ok()) << downloaded->failure().message.toStdString();
+    EXPECT_EQ(QFileInfo(*download.responseFile).size(), huge.size());
 }
 
 TEST_F(HttpClientTest, RefusedConnectionsFailAsConnectionErrors) {
