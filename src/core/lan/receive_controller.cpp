@@ -37,6 +37,17 @@ const QString kMalformed = QStringLiteral("Request body malformed");
 const QString kInvalidState = QStringLiteral("Server is in invalid state");
 const QString kCouldNotSave = QStringLiteral("Could not save file");
 
+// A register body describes one device: a few hundred bytes.
+constexpr std::uint64_t kRegisterBodyLimit = 64 * 1024;
+
+// A body as a JSON object turned into `Dto`.
+template <typename Dto>
+Result<Dto> decodeJsonBody(const QByteArray& body) {
+    const Result<OrderedJson> json = parseJsonObject(body);
+    if (!json) return json.error();
+    return Dto::fromJson(*json);
+}
+
 qint64 cloudFileType(FileType type) {
     switch (type) {
     case FileType::image: return 10;
@@ -98,9 +109,7 @@ void ReceiveController::infoHandler(const ExchangePtr& ex, const Own& own) {
 }
 
 void ReceiveController::registerHandler(const ExchangePtr& ex, const Own& own) {
-    ex->readBody([this, ex, own](Result<QByteArray> body) {
-        const auto json = body ? parseJsonObject(*body) : Result<OrderedJson>(body.error());
-        const auto dto = json ? RegisterDto::fromJson(*json) : Result<RegisterDto>(json.error());
+    ex->readDecodedBody<RegisterDto>(kRegisterBodyLimit, decodeJsonBody<RegisterDto>, [this, ex, own](Result<RegisterDto> dto) {
         if (!dto) return ServerUtils::responseMessage(*ex, 400, kMalformed);
         if (dto->fingerprint == own.fingerprint) return ServerUtils::responseMessage(*ex, 412, QStringLiteral("Self-discovered"));
         const Device device = dto->toDevice(ex->request().peerAddress, own.port, own.https);
@@ -136,9 +145,9 @@ void ReceiveController::prepareUploadHandler(const ExchangePtr& ex, const Own& o
     };
     if (blocked()) return ServerUtils::responseMessage(*ex, 409, kBlocked);
 
-    ex->readBody([this, ex, own, blocked](Result<QByteArray> body) {
-        const auto json = body ? parseJsonObject(*body) : Result<OrderedJson>(body.error());
-        const auto dto = json ? PrepareUploadRequestDto::fromJson(*json) : Result<PrepareUploadRequestDto>(json.error());
+    // An offer of 100,000 files is tens of MiB: it is parsed off the application thread.
+    ex->readDecodedBody<PrepareUploadRequestDto>(HttpExchange::kMaxBufferedBody, decodeJsonBody<PrepareUploadRequestDto>,
+                                                 [this, ex, own, blocked](Result<PrepareUploadRequestDto> dto) {
         if (!dto) return ServerUtils::responseMessage(*ex, 400, kMalformed);
         if (dto->files.empty())
             return ServerUtils::responseMessage(*ex, 400, QStringLiteral("Request must contain at least one file"));
@@ -283,14 +292,6 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
         if (!s.startTime) s.startTime = nowMs();
     });
 
-    const auto created = createReceivedFile(destination, desiredName);
-    if (!created) {
-        log.severe(QStringLiteral("Failed to save file"), created.error().message);
-        failFile(sessionId, *fileId, created.error().message);
-        return completeUpload(ex, sessionId, *fileId);
-    }
-    log.info(QStringLiteral("Saving %1 to %2").arg(offered.fileName, created->path));
-
     SaveFileOptions options;
     options.lastModifiedMilli = offered.lastModifiedMilli;
     if (offered.size > 0) {
@@ -299,12 +300,15 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
                 services_.progress->setProgress(sessionId, id, static_cast<double>(written) / static_cast<double>(size));
         };
     }
-    const QString path = created->path;
+    options.onCreated = [offeredName = offered.fileName](const QString& path) {
+        log.info(QStringLiteral("Saving %1 to %2").arg(offeredName, path));
+    };
+    // The file is made and written on the disk thread; a name that cannot be saved fails the body.
+    auto sink = std::make_shared<ReceivedFileSink>(destination, desiredName, std::move(options), this);
     const QString recordId = newId();
-    ex->streamBody(saveFile(*created, std::move(options), this),
-                   [this, ex, sessionId, id = *fileId, path, recordId](Status saved) {
-                       finishUpload(ex, sessionId, id, saved, path, recordId);
-                   });
+    ex->streamBody(sink, [this, ex, sessionId, id = *fileId, sink, recordId](Status saved) {
+        finishUpload(ex, sessionId, id, saved, sink->path(), recordId);
+    });
 }
 
 void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessionId, const QString& fileId, Status saved,
@@ -314,9 +318,13 @@ void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessi
         failFile(sessionId, fileId, saved.error().message);
         return completeUpload(ex, sessionId, fileId);
     }
-    const ReceiveSessionState* session = sessionWithId(sessionId);
-    if (!session || session->status != SessionStatus::sending)
+    const ReceiveSessionState* current = sessionWithId(sessionId);
+    const ReceivingFile* written = current ? current->file(fileId) : nullptr;
+    if (!written || current->status != SessionStatus::sending)
         return ServerUtils::responseMessage(*ex, 500, kInvalidState);  // the written file stays
+    // Copies, not pointers: the change below replaces the session, and a watcher may close it.
+    const ReceivingFile file = *written;
+    const Device sender = current->sender;
 
     updateSession(sessionId, [&](ReceiveSessionState& s) {
         s = s.withFile(fileId, [&](ReceivingFile& f) {
@@ -326,7 +334,6 @@ void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessi
             f.errorMessage.reset();
         });
     });
-    const ReceivingFile& file = *sessionWithId(sessionId)->file(fileId);
     // The history row gets an id of this device's own; the sender's file id only serves the protocol.
     ReceiveHistoryEntry entry;
     entry.id = recordId;
@@ -334,8 +341,8 @@ void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessi
     entry.fileType = file.file.fileType;
     entry.path = path;
     entry.fileSize = file.file.size;
-    entry.senderAlias = session->sender.alias;
-    entry.senderDeviceId = session->sender.did;
+    entry.senderAlias = sender.alias;
+    entry.senderDeviceId = sender.did;
     entry.timestamp = QDateTime::currentDateTime();
     const QString offeredName = file.file.fileName;
     services_.receiveHistory->addEntry(entry).then(this, [this, ex, sessionId, fileId, offeredName](Status recorded) {
@@ -361,22 +368,25 @@ void ReceiveController::failFile(const QString& sessionId, const QString& fileId
 }
 
 void ReceiveController::completeUpload(const ExchangePtr& ex, const QString& sessionId, const QString& fileId) {
+    if (sessionWithId(sessionId)) services_.progress->setProgress(sessionId, fileId, 1.0);
+    // Each step looks the session up again: a watcher of any change may have closed it.
     const ReceiveSessionState* session = sessionWithId(sessionId);
-    if (session) services_.progress->setProgress(sessionId, fileId, 1.0);
     if (session && session->status == SessionStatus::sending && session->files.doneCount() == session->files.size()) {
         const bool anyFailed = session->files.failedCount() > 0;
         updateSession(sessionId, [&](ReceiveSessionState& s) {
             s.status = anyFailed ? SessionStatus::finishedWithErrors : SessionStatus::finished;
             s.endTime = nowMs();
         });
-        session = sessionWithId(sessionId);
-        if (services_.user && services_.user->isLogined()) saveCloudRecord(*session);
-        if (!session->message()) {
-            QTimer::singleShot(0, this, [this, sessionId] {
-                if (!sessionWithId(sessionId)) return;
-                closeSession();
-                if (services_.screens) services_.screens->popTop();
-            });
+        if (const ReceiveSessionState* finished = sessionWithId(sessionId)) {
+            const ReceiveSessionState ended = *finished;  // a cheap copy: its files share their storage
+            if (services_.user && services_.user->isLogined()) saveCloudRecord(ended);
+            if (!ended.message()) {
+                QTimer::singleShot(0, this, [this, sessionId] {
+                    if (!sessionWithId(sessionId)) return;
+                    closeSession();
+                    if (services_.screens) services_.screens->popTop();
+                });
+            }
         }
         log.info(QStringLiteral("Received all files."));
     }
@@ -415,20 +425,21 @@ void ReceiveController::saveCloudRecord(const ReceiveSessionState& session) {
     message.chatSearchKey = generateConversationKey(message.senderDeviceId, ownDid);
     const qint64 userId = services_.user->getUserId();
 
-    // One row after the other, then the message.
-    auto files = std::make_shared<std::vector<MsgFileData>>(body.files);
-    auto next = std::make_shared<std::function<void(std::size_t)>>();
-    *next = [this, files, next, message, userId, fail](std::size_t index) {
-        if (index == files->size()) {
-            services_.messages->saveMsg(userId, message, true, 1).then(this, [fail, next](Status saved) {
-                if (!saved) fail(saved.error().message);
-                *next = nullptr;  // ends the chain's hold on itself
-            });
-            return;
-        }
-        services_.fileMessages->saveParcelnetFileMsg(files->at(index)).then(this, [next, index](Status) { (*next)(index + 1); });
-    };
-    (*next)(0);
+    saveCloudRows(std::make_shared<const std::vector<MsgFileData>>(std::move(body.files)), 0, message, userId);
+}
+
+// One row after the other, then the message; each step holds what the next needs, and nothing
+// holds itself, so a step that never comes back leaves nothing behind.
+void ReceiveController::saveCloudRows(std::shared_ptr<const std::vector<MsgFileData>> files, std::size_t index,
+                                      const CloudMsgData& message, qint64 userId) {
+    if (index == files->size()) {
+        services_.messages->saveMsg(userId, message, true, 1).then(this, [](Status saved) {
+            if (!saved) log.info(QStringLiteral("save local msg error :") + saved.error().message);
+        });
+        return;
+    }
+    services_.fileMessages->saveParcelnetFileMsg(files->at(index))
+        .then(this, [this, files, index, message, userId](Status) { saveCloudRows(files, index + 1, message, userId); });
 }
 
 void ReceiveController::cancelHandler(const ExchangePtr& ex) {

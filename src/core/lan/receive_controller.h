@@ -10,8 +10,12 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace qm {
+
+struct CloudMsgData;
+struct MsgFileData;
 
 // The receiving side of the transfer protocol: info, register, prepare-upload, upload, cancel
 // and show. It keeps no state of its own: the session lives in the server state. Every handler
@@ -55,6 +59,8 @@ private:
     void failFile(const QString& sessionId, const QString& fileId, const QString& error);
     void completeUpload(const ExchangePtr& exchange, const QString& sessionId, const QString& fileId);
     void saveCloudRecord(const ReceiveSessionState& session);
+    void saveCloudRows(std::shared_ptr<const std::vector<MsgFileData>> files, std::size_t index,
+                       const CloudMsgData& message, qint64 userId);
     void cancelBySender();
     bool ownDeviceProven(const HttpExchange& exchange, const Device& sender) const;
 

@@ -55,9 +55,12 @@ public:
         return *files;
     }
 
-    void add(const QString& path) {
+    // False once the exit has begun: a file made after the clean-up would stay behind.
+    bool add(const QString& path) {
         const std::lock_guard lock(mutex_);
+        if (ending_) return false;
         paths_.insert(path);
+        return true;
     }
     void done(const QString& path) {
         const std::lock_guard lock(mutex_);
@@ -67,6 +70,7 @@ public:
 private:
     void removeAll() {
         const std::lock_guard lock(mutex_);
+        ending_ = true;
         for (const QString& path : paths_) {
             if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
                 fileSaverLog.warning(QStringLiteral("Could not delete file"), errnoText());
@@ -76,88 +80,21 @@ private:
 
     std::mutex mutex_;
     std::set<QString> paths_;
-};
-
-class SavingSink final : public BodySink {
-public:
-    SavingSink(const CreatedFile& file, SaveFileOptions options, QObject* context)
-        : path_(file.path), lastModifiedMilli_(options.lastModifiedMilli),
-          progress_(std::make_shared<Progress>(std::move(options.onProgress), context)),
-          writer_(file.fd, QueuedFileWriter::Options{4 * 1024 * 1024, [progress = progress_](std::uint64_t written) {
-                                                          progress->report(static_cast<qint64>(written), false);
-                                                      }}) {
-        PartialFiles::instance().add(path_);
-    }
-
-    bool write(std::string_view chunk, std::function<void()> resume) override {
-        return writer_.write(chunk, std::move(resume));
-    }
-
-    void finish(Status bodyStatus, std::function<void(Status)> done) override {
-        writer_.finish(std::move(bodyStatus), completion(std::move(done)));
-    }
-
-    void writeWhole(std::string_view body, std::function<void(Status)> done) override {
-        writer_.writeWhole(body, completion(std::move(done)));
-    }
-
-private:
-    // What follows the written and closed file: its modification time, or its removal after a
-    // failure; then `done` with the outcome.
-    std::function<void(Status)> completion(std::function<void(Status)> done) const {
-        return [path = path_, lastModified = lastModifiedMilli_, progress = progress_, done = std::move(done)](Status outcome) {
-            const QByteArray local = QFile::encodeName(path);
-            if (outcome.ok() && lastModified) {
-                const qint64 ms = *lastModified;
-                timespec times[2];
-                times[0].tv_sec = 0;
-                times[0].tv_nsec = UTIME_OMIT;
-                times[1].tv_sec = static_cast<time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
-                times[1].tv_nsec = static_cast<long>(((ms % 1000) + 1000) % 1000) * 1000000L;
-                if (::utimensat(AT_FDCWD, local.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
-                    outcome = Error{QStringLiteral("Could not set the modification time: ") + errnoText()};
-            }
-            if (!outcome.ok()) {
-                if (::unlink(local.constData()) != 0 && errno != ENOENT)
-                    fileSaverLog.warning(QStringLiteral("Could not delete file"), errnoText());
-            } else {
-                progress->report(progress->last(), true);
-            }
-            PartialFiles::instance().done(path);
-            if (done) done(outcome);
-        };
-    }
-
-    // Throttles the progress reports of the writer thread and carries them to the application.
-    class Progress {
-    public:
-        Progress(std::function<void(qint64)> onProgress, QObject* context)
-            : onProgress_(std::move(onProgress)), context_(context) {}
-
-        void report(qint64 written, bool final) {
-            last_ = written;
-            const auto now = std::chrono::steady_clock::now();
-            if (!final && now - lastReport_ < std::chrono::milliseconds(100)) return;
-            lastReport_ = now;
-            if (!onProgress_ || !context_) return;
-            postTo(context_.data(), [onProgress = onProgress_, written] { onProgress(written); });
-        }
-        qint64 last() const { return last_; }
-
-    private:
-        std::function<void(qint64)> onProgress_;
-        QPointer<QObject> context_;
-        std::chrono::steady_clock::time_point lastReport_ = std::chrono::steady_clock::now();
-        qint64 last_ = 0;
-    };
-
-    QString path_;
-    std::optional<qint64> lastModifiedMilli_;
-    std::shared_ptr<Progress> progress_;
-    QueuedFileWriter writer_;
+    bool ending_ = false;
 };
 
 }  // namespace
+
+Status setModificationTime(const QString& path, qint64 milliseconds) {
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(milliseconds / 1000 - (milliseconds % 1000 < 0 ? 1 : 0));
+    times[1].tv_nsec = static_cast<long>(((milliseconds % 1000) + 1000) % 1000) * 1000000L;
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        return Error{QStringLiteral("Could not set the modification time: ") + errnoText()};
+    return {};
+}
 
 Result<QStringList> splitReceivedName(const QString& name) {
     for (const QChar c : name)
@@ -197,8 +134,108 @@ Result<CreatedFile> createReceivedFile(const QString& destination, const QString
     return Error{QStringLiteral("No free name for %1 in %2").arg(fileName, folder)};
 }
 
-std::shared_ptr<BodySink> saveFile(const CreatedFile& file, SaveFileOptions options, QObject* context) {
-    return std::make_shared<SavingSink>(file, std::move(options), context);
+struct ReceivedFileSink::Saving {
+    // Throttles the progress reports of the writer thread and carries them to the application.
+    class Progress {
+    public:
+        Progress(std::function<void(qint64)> onProgress, QObject* context)
+            : onProgress_(std::move(onProgress)), context_(context) {}
+
+        void report(qint64 written, bool final) {
+            last_ = written;
+            const auto now = std::chrono::steady_clock::now();
+            if (!final && now - lastReport_ < std::chrono::milliseconds(100)) return;
+            lastReport_ = now;
+            if (!onProgress_ || !context_) return;
+            postTo(context_.data(), [onProgress = onProgress_, written] { onProgress(written); });
+        }
+        qint64 last() const { return last_; }
+
+    private:
+        std::function<void(qint64)> onProgress_;
+        QPointer<QObject> context_;
+        std::chrono::steady_clock::time_point lastReport_ = std::chrono::steady_clock::now();
+        qint64 last_ = 0;
+    };
+
+    Saving(SaveFileOptions options, QObject* context)
+        : lastModifiedMilli(options.lastModifiedMilli),
+          restoreModificationTime(std::move(options.restoreModificationTime)),
+          onCreated(std::move(options.onCreated)),
+          progress(std::move(options.onProgress), context) {}
+
+    const std::optional<qint64> lastModifiedMilli;
+    const std::function<Status(const QString&, qint64)> restoreModificationTime;
+    const std::function<void(const QString&)> onCreated;
+    Progress progress;  // disk thread only
+
+    mutable std::mutex mutex;
+    QString path;  // guarded by `mutex`
+};
+
+ReceivedFileSink::ReceivedFileSink(const QString& destination, const QString& desiredName, SaveFileOptions options,
+                                   QObject* context)
+    : saving_(std::make_shared<Saving>(std::move(options), context)),
+      writer_(
+          [saving = saving_, destination, desiredName]() -> Result<int> {
+              const Result<CreatedFile> created = createReceivedFile(destination, desiredName);
+              if (!created) return created.error();
+              if (!PartialFiles::instance().add(created->path)) {
+                  ::close(created->fd);
+                  ::unlink(QFile::encodeName(created->path).constData());
+                  return Error{QStringLiteral("The program is ending")};
+              }
+              {
+                  const std::lock_guard lock(saving->mutex);
+                  saving->path = created->path;
+              }
+              if (saving->onCreated) saving->onCreated(created->path);
+              return created->fd;
+          },
+          QueuedFileWriter::Options{4 * 1024 * 1024, [saving = saving_](std::uint64_t written) {
+                                        saving->progress.report(static_cast<qint64>(written), false);
+                                    }}) {}
+
+SinkRoom ReceivedFileSink::write(std::string_view chunk, std::function<void()> resume) {
+    return writer_.write(chunk, std::move(resume));
+}
+
+void ReceivedFileSink::finish(Status bodyStatus, std::function<void(Status)> done) {
+    writer_.finish(std::move(bodyStatus), completion(std::move(done)));
+}
+
+QString ReceivedFileSink::path() const {
+    const std::lock_guard lock(saving_->mutex);
+    return saving_->path;
+}
+
+// What follows the written and closed file, on the disk thread: its modification time, or its
+// removal after a failure; then `done` with the outcome.
+std::function<void(Status)> ReceivedFileSink::completion(std::function<void(Status)> done) const {
+    return [saving = saving_, done = std::move(done)](Status outcome) {
+        const QString path = [&] {
+            const std::lock_guard lock(saving->mutex);
+            return saving->path;
+        }();
+        if (path.isEmpty()) {  // no file was made
+            if (done) done(outcome);
+            return;
+        }
+        if (outcome.ok() && saving->lastModifiedMilli) {
+            // The bytes are all there: a time the file system will not take costs only the time.
+            if (const Status restored = saving->restoreModificationTime(path, *saving->lastModifiedMilli); !restored)
+                fileSaverLog.warning(QStringLiteral("Could not set the modification time of ") + path,
+                                     restored.error().message);
+        }
+        if (!outcome.ok()) {
+            if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+                fileSaverLog.warning(QStringLiteral("Could not delete file"), errnoText());
+        } else {
+            saving->progress.report(saving->progress.last(), true);
+        }
+        PartialFiles::instance().done(path);
+        if (done) done(outcome);
+    };
 }
 
 }  // namespace qm

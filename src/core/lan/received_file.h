@@ -2,6 +2,7 @@
 
 #include "core/foundation/result.h"
 #include "core/net/body_sink.h"
+#include "core/net/queued_file_writer.h"
 
 #include <QObject>
 #include <QString>
@@ -30,16 +31,42 @@ Result<QStringList> splitReceivedName(const QString& name);
 // existing file is ever truncated or replaced.
 Result<CreatedFile> createReceivedFile(const QString& destination, const QString& desiredName);
 
+// Sets the modification time of the file at `path` (milliseconds since the epoch).
+Status setModificationTime(const QString& path, qint64 milliseconds);
+
 struct SaveFileOptions {
     std::optional<qint64> lastModifiedMilli;  // restored as the modification time
     // Bytes written so far; at most once per 100 ms and once more with the total at the end.
     std::function<void(qint64 written)> onProgress;
+    // How the modification time is restored (some file systems refuse it).
+    std::function<Status(const QString& path, qint64 milliseconds)> restoreModificationTime = setModificationTime;
+    // The path the file was created at; called on the disk thread.
+    std::function<void(const QString& path)> onCreated;
 };
 
-// The sink that writes an upload into `file` off the application thread (a small body that came
-// with its request is written at once, where it is handed over); `onProgress` runs on the thread
-// of `context`. When the body ends it closes the file and restores the modification
-// time; when the body or a write fails it removes the partly written file instead.
-std::shared_ptr<BodySink> saveFile(const CreatedFile& file, SaveFileOptions options, QObject* context);
+// The sink an upload goes to. On the disk thread it creates the file for the offered name below
+// the destination (as createReceivedFile does) and writes the body into it, so neither the file
+// system nor the disk ever stalls the application thread; `onProgress` runs on the thread of
+// `context`. When the body ends it closes the file and restores the modification time (a file
+// system that refuses that keeps the file: the time is only logged as not set); when the file
+// cannot be made, or the body or a write fails, it removes what was written instead.
+class ReceivedFileSink final : public BodySink {
+public:
+    ReceivedFileSink(const QString& destination, const QString& desiredName, SaveFileOptions options, QObject* context);
+
+    SinkRoom write(std::string_view chunk, std::function<void()> resume) override;
+    void finish(Status bodyStatus, std::function<void(Status)> done) override;
+
+    // Where the file was created: empty until then. Read it once the body's outcome has arrived.
+    QString path() const;
+
+    struct Saving;
+
+private:
+    std::function<void(Status)> completion(std::function<void(Status)> done) const;
+
+    std::shared_ptr<Saving> saving_;
+    QueuedFileWriter writer_;
+};
 
 }  // namespace qm

@@ -8,6 +8,10 @@
 
 namespace qm {
 
+// What a sink can take after a chunk: more, nothing until it calls `resume`, or nothing ever
+// again because writing failed (the body's outcome then carries that failure).
+enum class SinkRoom { more, full, failed };
+
 // Where a streamed request body goes. The server calls it on its own thread, one call at a time;
 // an implementation must never block that thread. A small body the server has already read is
 // handed over whole (`writeWhole`) on the thread that asked for it.
@@ -15,10 +19,11 @@ class BodySink {
 public:
     virtual ~BodySink() = default;
 
-    // Takes the next chunk (copied before returning). Answers false when the sink holds as much as
+    // Takes the next chunk (copied before returning). Answers `full` when the sink holds as much as
     // it will buffer: the server then stops reading the socket until `resume` is called, from any
-    // thread, once the sink has drained.
-    virtual bool write(std::string_view chunk, std::function<void()> resume) = 0;
+    // thread, once the sink has drained (or has failed). Answers `failed` once a write has failed:
+    // the server then stops reading the body and finishes it at once.
+    virtual SinkRoom write(std::string_view chunk, std::function<void()> resume) = 0;
 
     // Ends the body: `bodyStatus` tells whether it arrived whole. `done` is called once, from any
     // thread, when everything is written and closed (or removed after a failure) with the outcome.

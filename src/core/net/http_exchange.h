@@ -32,7 +32,30 @@ public:
 
     // Reads the whole body into memory and calls `onBody` on the application thread. A body over
     // kMaxBufferedBody is answered 413 by the server itself and `onBody` gets an error.
-    virtual void readBody(std::function<void(Result<QByteArray>)> onBody) = 0;
+    void readBody(std::function<void(Result<QByteArray>)> onBody) {
+        readBodyThen(kMaxBufferedBody, [onBody = std::move(onBody)](Result<QByteArray> body) mutable {
+            return std::function<void()>([onBody = std::move(onBody), body = std::move(body)]() mutable {
+                onBody(std::move(body));
+            });
+        });
+    }
+
+    // Reads the whole body, at most `limit` bytes (a larger one is answered 413 by the server
+    // itself), and decodes it with `decode` off the application thread, so a large body from
+    // anyone never stalls it; `onDecoded` gets the record on the application thread.
+    template <typename T>
+    void readDecodedBody(std::uint64_t limit, std::function<Result<T>(const QByteArray&)> decode,
+                         std::function<void(Result<T>)> onDecoded) {
+        readBodyThen(limit, [decode = std::move(decode), onDecoded = std::move(onDecoded)](Result<QByteArray> body) mutable {
+            auto decoded = std::make_shared<Result<T>>(body ? decode(*body) : Result<T>(body.error()));
+            return std::function<void()>([onDecoded = std::move(onDecoded), decoded] { onDecoded(std::move(*decoded)); });
+        });
+    }
+
+    // Reads the whole body (at most `limit` bytes) and calls `onRead` with it on the thread that
+    // reads it (or on the calling thread for a body that came with the request); what `onRead`
+    // returns then runs on the application thread.
+    virtual void readBodyThen(std::uint64_t limit, std::function<std::function<void()>(Result<QByteArray>)> onRead) = 0;
 
     // Streams the body into `sink` on the server thread (a small body that came with the request
     // goes to the sink whole, on the calling thread); `onDone` runs on the application thread once

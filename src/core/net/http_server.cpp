@@ -110,6 +110,16 @@ HttpResponse genericError(int status) {
 
 class SessionBase;
 
+// Runs on the thread that has the whole body; what it returns runs on the application thread.
+using BodyReader = std::function<std::function<void()>(Result<QByteArray>)>;
+
+// Hands a body (or why there is none) to its reader here and what follows to the application.
+void deliverBody(const QPointer<QObject>& context, BodyReader& onRead, Result<QByteArray> body) {
+    if (!context) return;
+    std::function<void()> next = onRead(std::move(body));
+    postTo(context.data(), std::move(next));
+}
+
 // What the server, its connections and the exchanges share. The io_context lives as long as
 // anything may still post to it; after stop() nothing more is posted.
 struct Core {
@@ -145,7 +155,7 @@ public:
     virtual void respond(std::uint64_t request, HttpResponse response) = 0;
     virtual void respondFile(std::uint64_t request, int status,
                              std::vector<std::pair<std::string, std::string>> headers, QString path) = 0;
-    virtual void readBody(std::uint64_t request, std::function<void(Result<QByteArray>)> onBody) = 0;
+    virtual void readBody(std::uint64_t request, std::uint64_t limit, BodyReader onRead) = 0;
     virtual void streamBody(std::uint64_t request, std::shared_ptr<BodySink> sink,
                             std::function<void(Status)> onDone) = 0;
 };
@@ -178,16 +188,18 @@ public:
         });
     }
 
-    void readBody(std::function<void(Result<QByteArray>)> onBody) override {
+    void readBodyThen(std::uint64_t limit, BodyReader onRead) override {
         if (bodyClaimed_.exchange(true)) return;
         if (body_) {
             if (answered_->load()) return;
-            if (QObject* context = core_->context.data())
-                postTo(context, [onBody = std::move(onBody), body = *body_] { onBody(body); });
-            return;
+            if (static_cast<std::uint64_t>(body_->size()) > limit) {
+                respond(genericError(413));
+                return deliverBody(core_->context, onRead, Error{QStringLiteral("Request body too large")});
+            }
+            return deliverBody(core_->context, onRead, *body_);
         }
-        post([onBody = std::move(onBody)](SessionBase& s, std::uint64_t n) mutable {
-            s.readBody(n, std::move(onBody));
+        post([limit, onRead = std::move(onRead)](SessionBase& s, std::uint64_t n) mutable {
+            s.readBody(n, limit, std::move(onRead));
         });
     }
 
@@ -340,37 +352,36 @@ public:
         write(std::move(message));
     }
 
-    void readBody(std::uint64_t number, std::function<void(Result<QByteArray>)> onBody) override {
+    void readBody(std::uint64_t number, std::uint64_t limit, BodyReader onRead) override {
         if (closed_ || number != number_ || answered_->load() || bodyStarted_) return;
         bodyStarted_ = true;
-        if (bodyDone_) return deliver(std::move(onBody), Result<QByteArray>(QByteArray()));
+        if (bodyDone_) return deliver(onRead, QByteArray());
         const auto length = headerParser_->content_length();
-        if (length && *length > HttpExchange::kMaxBufferedBody) {
+        if (length && *length > limit) {
             answered_->store(true);
-            deliver(std::move(onBody), Error{QStringLiteral("Request body too large")});
+            deliver(onRead, Error{QStringLiteral("Request body too large")});
             return refuseOversize();
         }
-        sendContinueThen([self = self(), onBody = std::move(onBody)]() mutable {
+        sendContinueThen([self = self(), limit, onRead = std::move(onRead)]() mutable {
             self->stringParser_.emplace(std::move(*self->headerParser_));
-            self->stringParser_->body_limit(HttpExchange::kMaxBufferedBody);
+            self->stringParser_->body_limit(limit);
             self->lowest().expires_after(self->core_->config.idleTimeout);
             http::async_read(self->stream_, self->buffer_, *self->stringParser_,
-                             [self, onBody = std::move(onBody)](beast::error_code ec, std::size_t) mutable {
+                             [self, onRead = std::move(onRead)](beast::error_code ec, std::size_t) mutable {
                                  self->lowest().expires_never();
                                  if (ec == http::error::body_limit) {
                                      self->answered_->store(true);
-                                     self->deliver(std::move(onBody), Error{QStringLiteral("Request body too large")});
+                                     self->deliver(onRead, Error{QStringLiteral("Request body too large")});
                                      self->keepAlive_ = false;
                                      return self->send(genericError(413));
                                  }
                                  if (ec) {
-                                     self->deliver(std::move(onBody), Error{fromStd(ec.message())});
+                                     self->deliver(onRead, Error{fromStd(ec.message())});
                                      return self->close();
                                  }
                                  self->bodyDone_ = true;
-                                 std::string& body = self->stringParser_->get().body();
-                                 self->deliver(std::move(onBody),
-                                               Result<QByteArray>(QByteArray(body.data(), static_cast<qsizetype>(body.size()))));
+                                 std::string body = std::move(self->stringParser_->get().body());
+                                 self->deliver(onRead, QByteArray(body.data(), static_cast<qsizetype>(body.size())));
                              });
         });
     }
@@ -401,11 +412,7 @@ private:
         return true;
     }
 
-    void deliver(std::function<void(Result<QByteArray>)> onBody, Result<QByteArray> result) {
-        QObject* context = core_->context.data();
-        if (context == nullptr) return;
-        postTo(context, [onBody = std::move(onBody), result = std::move(result)]() mutable { onBody(std::move(result)); });
-    }
+    void deliver(BodyReader& onRead, Result<QByteArray> body) { deliverBody(core_->context, onRead, std::move(body)); }
 
     void readHeader() {
         if (closed_) return;
@@ -415,7 +422,7 @@ private:
         headerParser_->body_limit(boost::none);  // each way of reading the body sets its own
         stringParser_.reset();
         streamParser_.reset();
-        bodyStarted_ = bodyDone_ = continueSent_ = false;
+        bodyStarted_ = bodyDone_ = continueSent_ = bodyAbandoned_ = false;
         lowest().expires_after(core_->config.idleTimeout);
         http::async_read_header(stream_, buffer_, *headerParser_, [self = self()](beast::error_code ec, std::size_t) {
             if (ec) return self->close();
@@ -555,21 +562,24 @@ private:
             return finishStream(Status(), std::string_view(chunk_.data(), received));
         }
         chunkWritten_ = true;
-        bool more = true;
+        SinkRoom room = SinkRoom::more;
         if (received > 0) {
             std::weak_ptr<Session> weak = self();
-            more = sink_->write(std::string_view(chunk_.data(), received), [weak, core = core_] {
+            room = sink_->write(std::string_view(chunk_.data(), received), [weak, core = core_] {
                 core->post([weak] {
                     if (auto session = weak.lock()) session->readChunk();
                 });
             });
         }
-        if (done) {
+        if (done || room == SinkRoom::failed) {
+            // A sink that failed takes no more: the rest of the body is not read, and the answer
+            // (the failure) goes out as soon as the handler gives it.
             lowest().expires_never();
-            bodyDone_ = true;
+            bodyDone_ = done;
+            bodyAbandoned_ = !done;
             return finishStream(Status());
         }
-        if (more) readChunk();
+        if (room == SinkRoom::more) readChunk();
         else lowest().expires_never();  // waiting for the sink to drain, not for the peer
     }
 
@@ -658,7 +668,7 @@ private:
     }
 
     void afterAnswer() {
-        if (!keepAlive_) return bodyDone_ || bodyStarted_ ? close() : linger();
+        if (!keepAlive_) return bodyDone_ || (bodyStarted_ && !bodyAbandoned_) ? close() : linger();
         if (bodyDone_) return readHeader();
         if (bodyStarted_) return;  // the body is still streaming; its end decides
         discardBody([self = self()] { self->readHeader(); });
@@ -700,6 +710,7 @@ private:
     bool bodyStarted_ = false;
     bool bodyDone_ = false;
     bool chunkWritten_ = false;  // a chunk of the streamed body went to the sink
+    bool bodyAbandoned_ = false;  // its sink failed; nothing reads the rest of the body
 };
 
 }  // namespace
@@ -796,9 +807,14 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(const HttpServerConfig& co
         impl->thread = std::thread([core] { core->ioc.run(); });
         return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));
     }
-    if (!acceptor.open(endpoint.protocol(), ec)) keepFromChildren(acceptor.native_handle());
-    if (!ec && !acceptor.set_option(asio::socket_base::reuse_address(true), ec) &&
-        !acceptor.bind(endpoint, ec) && !acceptor.listen(asio::socket_base::max_listen_connections, ec)) {
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) {
+        keepFromChildren(acceptor.native_handle());
+        acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    }
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (!ec) {
         auto impl = std::make_unique<Impl>();
         impl->core = core;
         impl->port = acceptor.local_endpoint().port();

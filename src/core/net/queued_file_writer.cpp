@@ -63,7 +63,10 @@ constexpr std::size_t kTurnBytes = 1024 * 1024;
 }  // namespace
 
 struct QueuedFileWriter::State : std::enable_shared_from_this<State> {
+    Opener open;
     int fd = -1;
+    bool opened = false;  // the opener has run or was skipped, or the file came open
+    bool closed = false;
     Options options;
     std::mutex mutex;
     std::deque<std::string> queue;
@@ -84,29 +87,25 @@ struct QueuedFileWriter::State : std::enable_shared_from_this<State> {
 
     void turn() {
         std::unique_lock lock(mutex);
+        if (!opened) openFile(lock);
         std::size_t turnBytes = 0;
         while (!queue.empty() && turnBytes < kTurnBytes) {
             std::string chunk = std::move(queue.front());
             queue.pop_front();
             lock.unlock();
-            const std::optional<Error> failure = writeError ? std::nullopt : writeAll(chunk);
-            if (options.onProgress && !failure && !writeError) options.onProgress(written);
+            const std::optional<Error> failure = writeAll(chunk);
+            if (options.onProgress && !failure) options.onProgress(written);
             lock.lock();
-            if (failure) writeError = failure;
             queuedBytes -= chunk.size();
             turnBytes += chunk.size();
-            if (resume && queuedBytes <= options.maxQueuedBytes / 2) {
-                auto resumeNow = std::move(resume);
-                resume = nullptr;
-                lock.unlock();
-                resumeNow();
-                lock.lock();
-            }
+            if (failure) fail(*failure);
+            resumeIfRoom(lock);
         }
         turnWaiting = false;
         if (!queue.empty()) return wantTurn();  // the others first, then the rest of this body
-        if (!ending || fd < 0) return;
+        if (!ending || closed) return;
 
+        closed = true;
         const Status bodyStatus = *ending;
         auto onDone = std::move(done);
         done = nullptr;
@@ -117,18 +116,37 @@ struct QueuedFileWriter::State : std::enable_shared_from_this<State> {
         if (onDone) onDone(outcome);
     }
 
-    // Ends the body for writing it whole on the calling thread; false while a turn on the disk
-    // thread may still touch the file.
-    bool claimWhole() {
-        const std::lock_guard lock(mutex);
-        if (ending || turnWaiting || !queue.empty() || fd < 0) return false;
-        ending = Status();
-        return true;
+    // With the lock held, on the disk thread: makes the file, unless the body already ended badly.
+    void openFile(std::unique_lock<std::mutex>& lock) {
+        opened = true;
+        if (ending && !ending->ok()) return;
+        lock.unlock();
+        Result<int> made = open();
+        lock.lock();
+        if (made) fd = *made;
+        else fail(made.error());
+        resumeIfRoom(lock);
     }
 
-    // Closes the body's file, taken out of `fd`; the body's outcome.
+    // With the lock held: nothing more of this body is written; the server learns it from its next write.
+    void fail(Error error) {
+        writeError = std::move(error);
+        queue.clear();
+        queuedBytes = 0;
+    }
+
+    void resumeIfRoom(std::unique_lock<std::mutex>& lock) {
+        if (!resume || (!writeError && queuedBytes > options.maxQueuedBytes / 2)) return;
+        auto resumeNow = std::move(resume);
+        resume = nullptr;
+        lock.unlock();
+        resumeNow();
+        lock.lock();
+    }
+
+    // Closes the body's file (when one was made); the body's outcome.
     static Status close(int descriptor, const Status& bodyStatus, const std::optional<Error>& failure) {
-        const bool closed = ::close(descriptor) == 0;
+        const bool closed = descriptor < 0 || ::close(descriptor) == 0;
         if (!bodyStatus.ok()) return bodyStatus;
         if (failure) return *failure;
         if (!closed) return Error{QStringLiteral("Could not close the file: ") + QString::fromLocal8Bit(std::strerror(errno))};
@@ -152,7 +170,16 @@ struct QueuedFileWriter::State : std::enable_shared_from_this<State> {
 
 QueuedFileWriter::QueuedFileWriter(int fd, Options options) : state_(std::make_shared<State>()) {
     state_->fd = fd;
+    state_->opened = true;
     state_->options = std::move(options);
+}
+
+QueuedFileWriter::QueuedFileWriter(Opener open, Options options) : state_(std::make_shared<State>()) {
+    state_->open = std::move(open);
+    state_->options = std::move(options);
+    // The file is there as soon as the body starts, not once its first chunk has come.
+    const std::lock_guard lock(state_->mutex);
+    state_->wantTurn();
 }
 
 QueuedFileWriter::~QueuedFileWriter() {
@@ -164,23 +191,16 @@ QueuedFileWriter::~QueuedFileWriter() {
     }
 }
 
-bool QueuedFileWriter::write(std::string_view chunk, std::function<void()> resume) {
+SinkRoom QueuedFileWriter::write(std::string_view chunk, std::function<void()> resume) {
     const std::lock_guard lock(state_->mutex);
-    if (state_->ending) return true;
+    if (state_->writeError) return SinkRoom::failed;
+    if (state_->ending) return SinkRoom::more;
     state_->queue.emplace_back(chunk);
     state_->queuedBytes += chunk.size();
     state_->wantTurn();
-    if (state_->queuedBytes < state_->options.maxQueuedBytes || state_->writeError) return true;
+    if (state_->queuedBytes < state_->options.maxQueuedBytes) return SinkRoom::more;
     state_->resume = std::move(resume);
-    return false;
-}
-
-void QueuedFileWriter::writeWhole(std::string_view body, std::function<void(Status)> done) {
-    if (!state_->claimWhole()) return BodySink::writeWhole(body, std::move(done));
-    const std::optional<Error> failure = state_->writeAll(body);
-    if (!failure && state_->options.onProgress) state_->options.onProgress(state_->written);
-    const Status outcome = State::close(std::exchange(state_->fd, -1), Status(), failure);
-    if (done) done(outcome);
+    return SinkRoom::full;
 }
 
 void QueuedFileWriter::finish(Status bodyStatus, std::function<void(Status)> done) {
@@ -191,8 +211,8 @@ void QueuedFileWriter::finish(Status bodyStatus, std::function<void(Status)> don
     }
     if (!bodyStatus.ok()) {
         // Nothing more will be kept: drop what waits in the queue.
-        for (const auto& chunk : state_->queue) state_->queuedBytes -= chunk.size();
         state_->queue.clear();
+        state_->queuedBytes = 0;
     }
     state_->resume = nullptr;
     state_->done = std::move(done);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/foundation/result.h"
 #include "core/net/body_sink.h"
 
 #include <cstdint>
@@ -8,10 +9,12 @@
 
 namespace qm {
 
-// A body sink that writes to an open file descriptor on the one disk thread all bodies share,
-// buffering at most `maxQueuedBytes`: when the disk is slower than the network, `write` answers
-// false and the server stops reading until the queue has drained to half. The descriptor is
-// closed when the body ends.
+// A body sink that writes to a file on the one disk thread all bodies share, buffering at most
+// `maxQueuedBytes`: when the disk is slower than the network, `write` answers `full` and the
+// server stops reading until the queue has drained to half. After a failed write the rest of the
+// queue is dropped and `write` answers `failed`. The file is opened on the disk thread as soon as
+// the writer is made (a whole body too is handed over there, never written on the calling thread)
+// and closed when the body ends.
 class QueuedFileWriter final : public BodySink {
 public:
     struct Options {
@@ -19,14 +22,16 @@ public:
         // Called on the disk thread after each write with the bytes written so far.
         std::function<void(std::uint64_t written)> onProgress;
     };
+    // Makes the file on the disk thread: its open descriptor, or why there is none (the body then
+    // fails like a failed write). Not called for a body that ends badly before it could run.
+    using Opener = std::function<Result<int>()>;
 
     QueuedFileWriter(int fd, Options options);
+    QueuedFileWriter(Opener open, Options options);
     ~QueuedFileWriter() override;
 
-    bool write(std::string_view chunk, std::function<void()> resume) override;
+    SinkRoom write(std::string_view chunk, std::function<void()> resume) override;
     void finish(Status bodyStatus, std::function<void(Status)> done) override;
-    // Writes and closes the file on the calling thread when nothing of this body is queued.
-    void writeWhole(std::string_view body, std::function<void(Status)> done) override;
 
     struct State;
 

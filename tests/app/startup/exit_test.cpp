@@ -84,16 +84,16 @@ TEST_F(ExitDeathTest, PartlyReceivedFilesAreRemovedAndFinishedOnesKept) {
     ASSERT_TRUE(QDir().mkpath(folder));
     EXPECT_EXIT(
         {
-            const Result<CreatedFile> whole = createReceivedFile(folder, QStringLiteral("whole.txt"));
-            const auto wholeSink = saveFile(*whole, {}, QCoreApplication::instance());
+            const auto wholeSink = std::make_shared<ReceivedFileSink>(folder, QStringLiteral("whole.txt"), SaveFileOptions{},
+                                                                      QCoreApplication::instance());
             wholeSink->write("all of it", [] {});
             std::atomic<bool> saved{false};
             wholeSink->finish(Status(), [&saved](Status outcome) { saved = outcome.ok(); });
 
-            const Result<CreatedFile> partial = createReceivedFile(folder, QStringLiteral("partial.bin"));
-            const auto partialSink = saveFile(*partial, {}, QCoreApplication::instance());
+            const auto partialSink = std::make_shared<ReceivedFileSink>(folder, QStringLiteral("partial.bin"),
+                                                                        SaveFileOptions{}, QCoreApplication::instance());
             partialSink->write("the first half", [] {});
-            test::processEventsUntil([&saved] { return saved.load(); });
+            test::processEventsUntil([&] { return saved.load() && QFile::exists(folder + QStringLiteral("/partial.bin")); });
             exitApplication();
         },
         ::testing::ExitedWithCode(0), "");

@@ -366,6 +366,17 @@ TEST_F(ReceiveServerTest, InfoRegisterShowAndUnknownPaths) {
     peer.fingerprint = identity_.certificateHash;
     const Reply self = curl({QStringLiteral("--data-binary"), QString::fromUtf8(jsonBytes(peer.toJson())), url(ApiRoute::registerDevice)});
     EXPECT_EQ(self.status, 412);
+
+    // A register body describes one device; a body far larger is refused before it is parsed.
+    RegisterDto huge;
+    huge.alias = QString(200 * 1024, u'a');
+    huge.did = QStringLiteral("sp_huge");
+    huge.fingerprint = QStringLiteral("HUGEFP");
+    const Reply tooLarge = curl({QStringLiteral("--data-binary"), u'@' + writeSource(QStringLiteral("huge.json"), jsonBytes(huge.toJson())),
+                                 url(ApiRoute::registerDevice)},
+                                QStringLiteral("127.0.0.3"));
+    EXPECT_EQ(tooLarge.status, 413);
+    EXPECT_FALSE(nearby_->getByDid(QStringLiteral("sp_huge")).has_value());
 }
 
 TEST_F(ReceiveServerTest, ThreeFilesLandByteIdenticalWithTimesAndHistory) {
@@ -521,6 +532,32 @@ TEST_F(ReceiveServerTest, HostileSenderIsRefused) {
     // Every file is done: one saved, four failed.
     EXPECT_EQ(lastStatus, SessionStatus::finishedWithErrors);
     EXPECT_EQ(QDir(dest()).entryList(QDir::Files), QStringList{QStringLiteral("ok.txt")});
+}
+
+TEST_F(ReceiveServerTest, AWatcherThatClosesTheSessionOnChangeLeavesUploadsSound) {
+    start();
+    user_.logined = true;
+    // Closes the session as soon as a file is saved, or as soon as the session has finished.
+    for (const bool onFinish : {false, true}) {
+        SCOPED_TRACE(onFinish ? "closed when the session finishes" : "closed when the file is saved");
+        const QString fileName = onFinish ? QStringLiteral("second.txt") : QStringLiteral("first.txt");
+        const auto answer = offerAndAccept({fileDto(QStringLiteral("f"), fileName, 5)});
+        const QMetaObject::Connection watcher = server_->watch(&progress_, [&](const std::optional<ServerState>& state) {
+            if (!state || !state->session) return;
+            const bool closeNow = onFinish ? state->session->status == SessionStatus::finished
+                                           : state->session->file(QStringLiteral("f"))->status == FileStatus::finished;
+            if (closeNow) server_->closeSession();
+        });
+        const Reply reply = curl(postFile(ApiRoute::upload, writeSource(fileName, "hello"), uploadQuery(answer, QStringLiteral("f"))));
+        QObject::disconnect(watcher);
+        EXPECT_FALSE(session().has_value());
+        // The bytes are kept whatever the answer; the upload is answered, not dropped.
+        EXPECT_TRUE(reply.status == 200 || reply.status == 500) << reply.status;
+        QFile saved(dest() + u'/' + fileName);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), "hello");
+    }
+    EXPECT_EQ(historyRows().size(), 2u);
 }
 
 TEST_F(ReceiveServerTest, ABodyLongerThanAnnouncedKeepsOnlyTheAnnouncedBytes) {

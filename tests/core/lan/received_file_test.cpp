@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <unistd.h>
 
 namespace qm {
@@ -114,11 +117,12 @@ TEST_F(ReceivedFileTest, SavesWithModificationTimeAndRemovesAFailedFile) {
         {{"all at once"}, true, 1700000000456, true},
     };
     for (const auto& c : cases) {
-        const auto created = createReceivedFile(dest(), QStringLiteral("f.bin"));
-        ASSERT_TRUE(created.ok());
         std::vector<qint64> reports;
-        auto sink = saveFile(*created, {c.lastModified, [&](qint64 bytes) { reports.push_back(bytes); }},
-                             QCoreApplication::instance());
+        SaveFileOptions options;
+        options.lastModifiedMilli = c.lastModified;
+        options.onProgress = [&](qint64 bytes) { reports.push_back(bytes); };
+        auto sink = std::make_shared<ReceivedFileSink>(dest(), QStringLiteral("f.bin"), std::move(options),
+                                                       QCoreApplication::instance());
         QByteArray all;
         for (const auto& chunk : c.chunks) all += chunk;
         std::optional<Status> outcome;
@@ -130,22 +134,82 @@ TEST_F(ReceivedFileTest, SavesWithModificationTimeAndRemovesAFailedFile) {
         }
         ASSERT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }));
         test::processEventsUntil([] { return false; }, 50);
+        const QString path = dest() + QStringLiteral("/f.bin");
         if (c.bodyComplete) {
             EXPECT_TRUE(outcome->ok());
-            QFile saved(created->path);
+            EXPECT_EQ(sink->path(), path);
+            QFile saved(path);
             ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
             EXPECT_EQ(saved.readAll(), all);
             ASSERT_FALSE(reports.empty());
             EXPECT_EQ(reports.back(), all.size());
             if (c.lastModified) {
-                EXPECT_EQ(QFileInfo(created->path).lastModified().toMSecsSinceEpoch(), *c.lastModified);
+                EXPECT_EQ(QFileInfo(path).lastModified().toMSecsSinceEpoch(), *c.lastModified);
             }
-            QFile::remove(created->path);
+            QFile::remove(path);
         } else {
             EXPECT_FALSE(outcome->ok());
-            EXPECT_FALSE(QFile::exists(created->path));
+            EXPECT_FALSE(QFile::exists(path));
         }
     }
+}
+
+TEST_F(ReceivedFileTest, TheFileIsMadeAndWrittenOffTheCallingThread) {
+    const QByteArray body(32 * 1024, 'b');  // a small body that came with its request
+    std::optional<std::thread::id> madeOn;
+    SaveFileOptions options;
+    options.onCreated = [&madeOn](const QString&) { madeOn = std::this_thread::get_id(); };
+    auto sink = std::make_shared<ReceivedFileSink>(dest(), QStringLiteral("album/small.bin"), std::move(options),
+                                                   QCoreApplication::instance());
+    std::optional<Status> outcome;
+    sink->writeWhole(std::string_view(body.constData(), body.size()), [&](Status s) { outcome = s; });
+    ASSERT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->ok());
+    ASSERT_TRUE(madeOn.has_value());
+    EXPECT_NE(*madeOn, std::this_thread::get_id());
+    QFile saved(dest() + QStringLiteral("/album/small.bin"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), body);
+
+    // A name that cannot be saved fails the body and leaves nothing behind.
+    auto refused = std::make_shared<ReceivedFileSink>(dest(), QStringLiteral("../out.bin"), SaveFileOptions{},
+                                                      QCoreApplication::instance());
+    std::optional<Status> refusedOutcome;
+    refused->writeWhole(std::string_view(body.constData(), body.size()), [&](Status s) { refusedOutcome = s; });
+    ASSERT_TRUE(test::processEventsUntil([&] { return refusedOutcome.has_value(); }));
+    EXPECT_FALSE(refusedOutcome->ok());
+    EXPECT_TRUE(refused->path().isEmpty());
+    EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("out.bin"))));
+}
+
+TEST_F(ReceivedFileTest, AFileSystemThatRefusesTheTimeKeepsTheWholeFile) {
+    std::atomic<int> attempts = 0;
+    const auto refuseTime = [&attempts](const QString&, qint64) {
+        ++attempts;
+        return Status(Error{QStringLiteral("Could not set the modification time: Operation not permitted")});
+    };
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "whole" : "streamed");
+        SaveFileOptions options;
+        options.lastModifiedMilli = 1700000000123;
+        options.restoreModificationTime = refuseTime;
+        auto sink = std::make_shared<ReceivedFileSink>(dest(), QStringLiteral("kept.bin"), std::move(options),
+                                                       QCoreApplication::instance());
+        const QByteArray body = "every byte arrived";
+        std::optional<Status> outcome;
+        if (whole) {
+            sink->writeWhole(std::string_view(body.constData(), body.size()), [&](Status s) { outcome = s; });
+        } else {
+            sink->write(std::string_view(body.constData(), body.size()), [] {});
+            sink->finish(Status(), [&](Status s) { outcome = s; });
+        }
+        ASSERT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }));
+        EXPECT_TRUE(outcome->ok()) << outcome->error().message.toStdString();
+        QFile saved(sink->path());
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), body);
+    }
+    EXPECT_EQ(attempts, 2);
 }
 
 }  // namespace

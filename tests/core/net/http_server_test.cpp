@@ -47,17 +47,17 @@ void writeRandomFile(const QString& path, qint64 size) {
 // until the test lets it go on; it records the most it ever held unacknowledged.
 class RecordingSink final : public BodySink {
 public:
-    bool write(std::string_view chunk, std::function<void()> resume) override {
+    SinkRoom write(std::string_view chunk, std::function<void()> resume) override {
         data.append(chunk.data(), static_cast<qsizetype>(chunk.size()));
         pending += chunk.size();
-        if (pending < limit) return true;
+        if (pending < limit) return SinkRoom::more;
         pending = 0;
         std::thread([resume = std::move(resume)] {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             resume();
         }).detach();
         ++pauses;
-        return false;
+        return SinkRoom::full;
     }
     void finish(Status status, std::function<void(Status)> done) override { done(status); }
 
@@ -65,6 +65,23 @@ public:
     std::size_t pending = 0;
     std::size_t limit = 256 * 1024;
     std::atomic<int> pauses = 0;
+};
+
+// Counts what the server hands to the sink it wraps.
+class CountingSink final : public BodySink {
+public:
+    explicit CountingSink(std::shared_ptr<BodySink> inner) : inner_(std::move(inner)) {}
+    SinkRoom write(std::string_view chunk, std::function<void()> resume) override {
+        const SinkRoom room = inner_->write(chunk, std::move(resume));
+        if (room != SinkRoom::failed) accepted += chunk.size();
+        return room;
+    }
+    void finish(Status status, std::function<void(Status)> done) override { inner_->finish(std::move(status), std::move(done)); }
+
+    std::atomic<std::size_t> accepted = 0;
+
+private:
+    std::shared_ptr<BodySink> inner_;
 };
 
 class HttpServerTest : public testing::Test {
@@ -101,6 +118,26 @@ protected:
                 ex->respond(json(status ? 200 : 500, "{}"));
             });
         });
+        router_->post(QStringLiteral("/upload-to-full-disk"), [this](const auto& ex) {
+            const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+            fullDiskSink_ = std::make_shared<CountingSink>(std::make_shared<QueuedFileWriter>(fd, QueuedFileWriter::Options{}));
+            ex->streamBody(fullDiskSink_, [ex, this](Status status) {
+                uploadStatus_ = status;
+                ex->respond(json(status ? 200 : 500, status ? "{}" : status.error().message.toUtf8()));
+            });
+        });
+        router_->post(QStringLiteral("/decoded"), [this](const auto& ex) {
+            ex->template readDecodedBody<qsizetype>(
+                kDecodedLimit,
+                [this](const QByteArray& body) -> Result<qsizetype> {
+                    decodedOn_ = std::this_thread::get_id();
+                    return body.size();
+                },
+                [ex](Result<qsizetype> size) {
+                    if (size) ex->respond(json(200, QByteArray::number(*size)));
+                    else ex->respond(json(400, size.error().message.toUtf8()));
+                });
+        });
         router_->post(QStringLiteral("/slow-sink"), [this](const auto& ex) {
             ex->streamBody(slowSink_, [ex, this](Status status) {
                 uploadStatus_ = status;
@@ -127,6 +164,9 @@ protected:
     QString lastBodyError_;
     std::optional<Status> uploadStatus_;
     std::shared_ptr<RecordingSink> slowSink_ = std::make_shared<RecordingSink>();
+    std::shared_ptr<CountingSink> fullDiskSink_;
+    static constexpr std::uint64_t kDecodedLimit = 1024 * 1024;
+    std::atomic<std::thread::id> decodedOn_;
 };
 
 TEST_F(HttpServerTest, AnswersByMethodAndPath) {
@@ -159,6 +199,35 @@ TEST_F(HttpServerTest, HeadAnswersLikeGetWithoutBody) {
     EXPECT_TRUE(result.out.toLower().contains("content-length: 13")) << result.out.toStdString();
     EXPECT_TRUE(result.out.toLower().contains("content-type: application/json"));
     EXPECT_FALSE(result.out.contains("alias"));
+}
+
+TEST_F(HttpServerTest, ABodyIsDecodedOffTheApplicationThreadWithinItsRoutesLimit) {
+    start();
+    struct Case {
+        const char* name;
+        qint64 size;
+        QByteArray expected;
+    } const cases[] = {
+        {"streamed, within the limit", 512 * 1024, "524288 200"},
+        {"exactly the limit", qint64(kDecodedLimit), QByteArray::number(qint64(kDecodedLimit)) + " 200"},
+        {"over the limit", qint64(kDecodedLimit) + 1, R"({"message":"Request body too large"} 413)"},
+        {"small, with its header", 10, "10 200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        decodedOn_ = std::thread::id();
+        const QString body = dir_.filePath(QStringLiteral("body"));
+        writeRandomFile(body, c.size);
+        const auto result = runProcess(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-H"), QStringLiteral("Expect:"),
+                                                                QStringLiteral("--data-binary"), u'@' + body, QStringLiteral("-w"),
+                                                                QStringLiteral(" %{http_code}"), url(QStringLiteral("/decoded"))});
+        EXPECT_EQ(result.out, c.expected);
+        // A large body never reaches the application thread undecoded.
+        if (c.size > 64 * 1024 && c.size <= qint64(kDecodedLimit)) {
+            EXPECT_NE(decodedOn_.load(), std::thread::id());
+            EXPECT_NE(decodedOn_.load(), std::this_thread::get_id());
+        }
+    }
 }
 
 TEST_F(HttpServerTest, OversizedBodyIsRefusedAndTheConnectionStaysUsable) {
@@ -207,6 +276,22 @@ TEST_F(HttpServerTest, StreamsUploadsToDiskAndDownloadsFromIt) {
     const auto down = runProcess(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), downloaded, url(QStringLiteral("/download"))});
     EXPECT_EQ(down.exitCode, 0);
     EXPECT_EQ(sha256OfFile(downloaded), sha256OfFile(source));
+}
+
+TEST_F(HttpServerTest, AFailedDiskWriteStopsTheUploadAndIsAnsweredAtOnce) {
+    start();
+    const QString source = dir_.filePath(QStringLiteral("source"));
+    constexpr qint64 kBodySize = 64 * 1024 * 1024;
+    writeRandomFile(source, kBodySize);
+    const auto up = runProcess(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("-w"), QStringLiteral(" %{http_code}"),
+                                                        QStringLiteral("--data-binary"), u'@' + source, url(QStringLiteral("/upload-to-full-disk"))});
+    EXPECT_TRUE(up.out.endsWith(" 500")) << up.out.toStdString() << up.err.toStdString();
+    EXPECT_TRUE(up.out.contains("Could not write the file")) << up.out.toStdString();
+    ASSERT_TRUE(uploadStatus_.has_value());
+    EXPECT_FALSE(uploadStatus_->ok());
+    // The first write fails; what follows it is no longer taken, let alone the whole body.
+    ASSERT_TRUE(fullDiskSink_);
+    EXPECT_LT(fullDiskSink_->accepted.load(), std::size_t(16 * 1024 * 1024));
 }
 
 TEST_F(HttpServerTest, StopsReadingWhileTheSinkIsFull) {

@@ -117,7 +117,7 @@ TEST(QueuedFileWriterTest, AFullQueueHoldsTheServerBackUntilItHasDrained) {
     while (!held && chunks < 64) {
         const std::string chunk = chunkOf(1, chunks++, 16 * 1024);
         expected += chunk;
-        held = !writer.write(chunk, [&resumed] { resumed.set_value(); });
+        held = writer.write(chunk, [&resumed] { resumed.set_value(); }) == SinkRoom::full;
     }
     ASSERT_TRUE(held) << "the queue never filled";
     auto resumedFuture = resumed.get_future();
