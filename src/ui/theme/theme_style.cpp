@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qm {
@@ -27,6 +28,8 @@ QString css(const QColor& c) {
 }
 
 QString css(QRgb argb) { return css(color(argb)); }
+
+constexpr int kFocusRing = 2;
 
 QString padding(const QMargins& m) {
     return QStringLiteral("%1px %2px %3px %4px").arg(m.top()).arg(m.right()).arg(m.bottom()).arg(m.left());
@@ -117,6 +120,16 @@ QString styleSheetFor(const AppTheme& theme) {
                  "QPushButton[elevated=\"true\"] { background: %3; color: %4; padding: %5; }\n")
                  .arg(css(s.primary), css(withOpacity(s.primary, 0.08)), css(theme.cardColorWithElevation),
                       elevatedForeground, padding(theme.elevatedButtonPadding));
+    // Keyboard focus: a ring inside the button's own size, taken out of its padding.
+    const auto inset = [](const QMargins& m) {
+        return QMargins(std::max(0, m.left() - kFocusRing), std::max(0, m.top() - kFocusRing),
+                        std::max(0, m.right() - kFocusRing), std::max(0, m.bottom() - kFocusRing));
+    };
+    sheet += QStringLiteral(
+                 "QPushButton:focus { border: %1px solid %2; padding: %3; }\n"
+                 "QPushButton[elevated=\"true\"]:focus { padding: %4; }\n")
+                 .arg(kFocusRing)
+                 .arg(css(s.onSurface), padding(inset(theme.buttonPadding)), padding(inset(theme.elevatedButtonPadding)));
     sheet += QStringLiteral("QDialog, QMessageBox, QFileDialog { background: %1; }\n"
                             "QDialog QLabel#qt_msgbox_label { color: %2; font-size: %3px; }\n")
                  .arg(css(theme.dialogBackground), css(theme.dialogContentColor))
