@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/drive/pan_info.h"
 #include "core/foundation/notifier.h"
 #include "core/lan/device.h"
 #include "ui/shell/home_tab.h"
@@ -10,10 +11,6 @@
 #include <optional>
 
 namespace qm {
-
-// A cloud drive of the user (owned by the drive list). Drive records compare by identity.
-struct UserPanInfo;
-using UserPanInfoRef = std::shared_ptr<const UserPanInfo>;
 
 // The selection of the desktop layout: the shown tab and what the connections tab's right pane
 // shows. At most one of the device, the drive and the file helper is selected.
