@@ -25,7 +25,8 @@ struct FileBody {
 };
 
 struct HttpAuth {
-    enum class Scheme { basic, digest, any };
+    // `basicOrDigest` sends no credentials until a challenge names one of the two.
+    enum class Scheme { basic, digest, basicOrDigest, any };
     Scheme scheme = Scheme::any;
     QString user;
     QString password;

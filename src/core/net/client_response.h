@@ -16,8 +16,12 @@ namespace qm {
 struct ClientResponse {
     QString url;
     int status = 0;
+    QByteArray reasonPhrase;  // as the status line gave it; HTTP/2 has none
     HeaderList headers;
     QByteArray body;
+    // The WWW-Authenticate challenge of a 401 answer that this exchange met on its way to this
+    // answer (the authentication round libcurl settled), or none.
+    std::optional<QByteArray> authChallenge;
 
     std::optional<QByteArray> header(const QByteArray& name) const;
     bool isJson() const;  // the Content-Type names JSON

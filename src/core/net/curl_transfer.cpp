@@ -46,6 +46,7 @@ long authMask(HttpAuth::Scheme scheme) {
     switch (scheme) {
     case HttpAuth::Scheme::basic: return CURLAUTH_BASIC;
     case HttpAuth::Scheme::digest: return CURLAUTH_DIGEST;
+    case HttpAuth::Scheme::basicOrDigest: return CURLAUTH_BASIC | CURLAUTH_DIGEST;
     case HttpAuth::Scheme::any: return CURLAUTH_ANY;
     }
     return CURLAUTH_ANY;
@@ -189,6 +190,17 @@ size_t CurlTransfer::onHeader(char* data, size_t size, size_t count, void* self)
     const QByteArray line = QByteArray(data, static_cast<qsizetype>(length)).trimmed();
     if (line.startsWith("HTTP/")) {
         // A new answer (after "100 Continue" or an authentication round) replaces the last one.
+        if (t->answerStatus_ == 401) {
+            QByteArrayList challenges;
+            for (const auto& [name, value] : t->response_.headers)
+                if (name.compare("WWW-Authenticate", Qt::CaseInsensitive) == 0) challenges.append(value);
+            if (!challenges.isEmpty()) t->response_.authChallenge = challenges.join(", ");
+        }
+        // "HTTP/1.1 405 Method Not Allowed": the code after the first blank, the phrase after the second.
+        const qsizetype codeStart = line.indexOf(' ') + 1;
+        const qsizetype codeEnd = line.indexOf(' ', codeStart);
+        t->answerStatus_ = line.mid(codeStart, codeEnd < 0 ? -1 : codeEnd - codeStart).toInt();
+        t->response_.reasonPhrase = codeEnd < 0 ? QByteArray() : line.mid(codeEnd + 1);
         t->response_.headers.clear();
         if (!t->responseFile_) {
             t->response_.body.clear();
@@ -372,8 +384,9 @@ void CurlTransfer::finish(CURLcode code) {
         complete(std::move(response_));
         return;
     }
-    HttpFailure failure{HttpFailure::Kind::badStatus,
-                        QStringLiteral("the server answered with status %1").arg(response_.status), std::move(response_)};
+    QString text = QStringLiteral("the server answered with status %1").arg(response_.status);
+    if (!response_.reasonPhrase.isEmpty()) text += u' ' + QString::fromLatin1(response_.reasonPhrase);
+    HttpFailure failure{HttpFailure::Kind::badStatus, text, std::move(response_)};
     complete(std::move(failure));
 }
 

@@ -95,6 +95,7 @@ private:
     std::optional<HttpProgress> pendingProgress_;  // the end of the upload, not yet told
 
     ClientResponse response_;
+    int answerStatus_ = 0;  // of the answer whose headers are arriving
     bool finished_ = false;
 };
 

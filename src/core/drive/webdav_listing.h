@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/drive/webdav_entry.h"
+#include "core/foundation/result.h"
+
+#include <QByteArray>
+
+#include <vector>
+
+namespace qm {
+
+// The entries of a depth-1 PROPFIND answer: the first response (the folder itself) left out,
+// the others kept when one of their property sets has status 200. An entry whose address lies
+// outside `baseUrl` or whose name is unsafe is left out too.
+Result<std::vector<WebDavEntry>> parseFolderListing(const QByteArray& multistatus, const QString& baseUrl);
+
+}  // namespace qm

@@ -1,0 +1,65 @@
+#include "core/drive/webdav_paths.h"
+
+#include <QUrl>
+
+namespace qm {
+namespace {
+
+QStringList segmentsOf(const QString& path) { return path.split(u'/', Qt::SkipEmptyParts); }
+
+QStringList decodedSegments(const QString& encodedPath) {
+    QStringList segments;
+    for (const QString& segment : segmentsOf(encodedPath))
+        segments.append(QUrl::fromPercentEncoding(segment.toUtf8()));
+    return segments;
+}
+
+}  // namespace
+
+bool isSafeEntryName(const QString& name) {
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) return false;
+    return !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0));
+}
+
+Result<QString> remoteUrl(const QString& baseUrl, const QString& path) {
+    const QUrl base(baseUrl);
+    if (!base.isValid() || (base.scheme() != QStringLiteral("http") && base.scheme() != QStringLiteral("https")))
+        return Error{QStringLiteral("not an HTTP(S) address: ") + baseUrl};
+    QString url = baseUrl;
+    while (url.endsWith(u'/')) url.chop(1);
+    const QStringList segments = segmentsOf(path);
+    for (const QString& segment : segments) {
+        if (!isSafeEntryName(segment)) return Error{QStringLiteral("unsafe name in the drive path: ") + segment};
+        url += u'/' + QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    }
+    if (segments.isEmpty() || path.endsWith(u'/')) url += u'/';
+    return url;
+}
+
+std::optional<QString> pathUnderBase(const QString& baseUrl, const QString& href) {
+    const QStringList base = decodedSegments(QUrl(baseUrl).path(QUrl::FullyEncoded));
+    const QUrl address(href, QUrl::StrictMode);
+    const QString encodedPath = address.isValid() ? address.path(QUrl::FullyEncoded) : href;
+    const QStringList segments = decodedSegments(encodedPath);
+    if (segments.size() < base.size() || segments.mid(0, base.size()) != base) return std::nullopt;
+    QString path = QStringLiteral("/");
+    for (const QString& segment : segments.mid(base.size())) {
+        if (!isSafeEntryName(segment)) return std::nullopt;
+        path += segment + u'/';
+    }
+    if (!encodedPath.endsWith(u'/') && path.size() > 1) path.chop(1);
+    return path;
+}
+
+QStringList parentFolders(const QString& path) {
+    const QStringList segments = segmentsOf(path);
+    QStringList folders;
+    QString folder = QStringLiteral("/");
+    for (qsizetype i = 0; i + 1 < segments.size(); ++i) {
+        folder += segments[i] + u'/';
+        folders.append(folder);
+    }
+    return folders;
+}
+
+}  // namespace qm

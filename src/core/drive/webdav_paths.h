@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/foundation/result.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace qm {
+
+// Whether a name of a drive entry may become a path segment or a local file name: not empty,
+// not "." or "..", and without "/", "\" or NUL.
+bool isSafeEntryName(const QString& name);
+
+// The complete address of `path` (segments separated by "/", decoded) under the drive's base
+// address: every segment percent-encoded, the leading and a trailing "/" kept. Fails on a
+// segment that is not a safe name, and on a base address that is not HTTP(S).
+Result<QString> remoteUrl(const QString& baseUrl, const QString& path);
+
+// The decoded path, from the drive's root, of an address a server names in a listing (a path or
+// a complete address); none when it lies outside the base address or one of its segments is
+// not a safe name.
+std::optional<QString> pathUnderBase(const QString& baseUrl, const QString& href);
+
+// The path's parent folders from the root, each with a trailing "/": "/a/b/c" gives "/a/",
+// "/a/b/".
+QStringList parentFolders(const QString& path);
+
+}  // namespace qm

@@ -1,0 +1,361 @@
+#include "apache_dav.h"
+#include "webdav_test_support.h"
+
+#include "core/drive/auth_scheme_memory.h"
+#include "core/drive/webdav_client.h"
+#include "core/net/curl_engine.h"
+#include "support/qt_print.h"
+#include "support/test_http_server.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace qm {
+namespace {
+
+using test::ApacheDav;
+using test::awaitAnswer;
+
+using Listing = Result<std::vector<WebDavEntry>>;
+
+class WebDavClientTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = new ApacheDav(); }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(server_->running()) << server_->failure().toStdString();
+        ASSERT_TRUE(local_.isValid());
+    }
+
+    WebDavClient client(const QString& location, const QString& id = QString(), const QString& password = QString::fromUtf8(ApacheDav::kPassword)) {
+        return WebDavClient({id, server_->url(location), QString::fromLatin1(ApacheDav::kUser), password}, engine_,
+                            &memory_);
+    }
+
+    static Status await(const std::function<void(QObject*, std::function<void(Status)>)>& start, int timeoutMs = 30000) {
+        const std::optional<Status> status = awaitAnswer<Status>(start, timeoutMs);
+        return status ? *status : Status(Error{QStringLiteral("no answer in time")});
+    }
+
+    static Listing list(const WebDavClient& dav, const QString& path) {
+        const std::optional<Listing> listed = awaitAnswer<Listing>(
+            [&](QObject* r, std::function<void(Listing)> done) { dav.readDir(path, r, std::move(done)); });
+        return listed ? *listed : Listing(Error{QStringLiteral("no answer in time")});
+    }
+
+    static PanResp online(const WebDavClient& dav) {
+        return awaitAnswer<PanResp>([&](QObject* r, std::function<void(PanResp)> done) { dav.isOnline(r, std::move(done)); })
+            .value_or(PanResp{-9, QStringLiteral("no answer in time"), false});
+    }
+
+    QString localFile(const QString& name, const QByteArray& content) {
+        const QString path = local_.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+
+    QString served(const QString& path) const { return server_->dataPath() + path; }
+
+    static ApacheDav* server_;
+    std::shared_ptr<CurlEngine> engine_ = std::make_shared<CurlEngine>(QStringLiteral("webdav-test"));
+    AuthSchemeMemory memory_;
+    QTemporaryDir local_;
+};
+
+ApacheDav* WebDavClientTest::server_ = nullptr;
+
+TEST_F(WebDavClientTest, ConnectionCheckLearnsTheSchemeTheServerAskedFor) {
+    const struct {
+        const char* location;
+        std::optional<HttpAuth::Scheme> scheme;
+    } cases[] = {{"digest", HttpAuth::Scheme::digest}, {"basic", HttpAuth::Scheme::basic}, {"open", std::nullopt}};
+    for (const auto& c : cases) {
+        const QString id = QStringLiteral("drive-") + QString::fromLatin1(c.location);
+        const PanResp answer = online(client(QString::fromLatin1(c.location), id));
+        EXPECT_EQ(answer, (PanResp{0, QStringLiteral("连接成功"), false})) << c.location;
+        EXPECT_EQ(memory_.schemeOf(id), c.scheme) << c.location;
+        EXPECT_EQ(memory_.isBasicAuth(id), c.scheme == HttpAuth::Scheme::basic) << c.location;
+        // A later client of the drive starts with what was learned and still gets in.
+        EXPECT_EQ(online(client(QString::fromLatin1(c.location), id)).code, 0) << c.location;
+    }
+}
+
+TEST_F(WebDavClientTest, FailedChecksAnswerTheErrorAndRememberNothing) {
+    const PanResp wrongPassword = online(client(QStringLiteral("digest"), QStringLiteral("wrong"), QStringLiteral("nope")));
+    EXPECT_EQ(wrongPassword.code, -1);
+    EXPECT_TRUE(wrongPassword.msg.startsWith(QStringLiteral("连接异常："))) << wrongPassword.msg.toStdString();
+    EXPECT_TRUE(wrongPassword.msg.contains(QStringLiteral("401"))) << wrongPassword.msg.toStdString();
+    EXPECT_EQ(memory_.schemeOf(QStringLiteral("wrong")), std::nullopt);
+
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    const WebDavClient unreachable({QStringLiteral("gone"), QStringLiteral("http://127.0.0.1:%1/").arg(port),
+                                    QStringLiteral("u"), QStringLiteral("p")},
+                                   engine_, &memory_);
+    const PanResp refused = online(unreachable);
+    EXPECT_EQ(refused.code, -1);
+    EXPECT_TRUE(refused.msg.startsWith(QStringLiteral("连接异常："))) << refused.msg.toStdString();
+    EXPECT_GT(refused.msg.size(), QStringLiteral("连接异常：").size());
+    EXPECT_EQ(memory_.schemeOf(QStringLiteral("gone")), std::nullopt);
+}
+
+TEST_F(WebDavClientTest, FolderOperationsUnderBothSchemes) {
+    for (const char* location : {"digest", "basic"}) {
+        SCOPED_TRACE(location);
+        const WebDavClient dav = client(QString::fromLatin1(location));
+        const QString top = QStringLiteral("/ops-") + QString::fromLatin1(location) + QStringLiteral(" ü");
+        const QString deep = top + QStringLiteral("/b #1/c?");
+        ASSERT_TRUE(await([&](QObject* r, auto done) { dav.mkdirAll(deep, r, done); }).ok());
+        EXPECT_TRUE(QFileInfo(served(deep)).isDir());
+        EXPECT_TRUE(await([&](QObject* r, auto done) { dav.mkdirAll(deep, r, done); }).ok()) << "exists already";
+
+        const QString file = deep + QStringLiteral("/a b&c%.txt");
+        ASSERT_TRUE(await([&](QObject* r, auto done) {
+                        dav.upload(localFile(QStringLiteral("up.txt"), "hello"), file, nullptr, r, {}, done);
+                    }).ok());
+        const Listing listed = list(dav, deep);
+        ASSERT_TRUE(listed.ok()) << listed.error().message.toStdString();
+        ASSERT_EQ(listed->size(), 1u);
+        const WebDavEntry& entry = listed->front();
+        EXPECT_EQ(entry.name, QStringLiteral("a b&c%.txt"));
+        EXPECT_EQ(entry.path, file);
+        EXPECT_FALSE(entry.isDir);
+        EXPECT_EQ(entry.size, 5);
+        EXPECT_EQ(entry.contentType, QStringLiteral("text/plain"));
+        EXPECT_TRUE(entry.modified.has_value());
+
+        const Listing topListing = list(dav, top);
+        ASSERT_TRUE(topListing.ok());
+        ASSERT_EQ(topListing->size(), 1u);
+        EXPECT_TRUE(topListing->front().isDir);
+        EXPECT_EQ(topListing->front().path, top + QStringLiteral("/b #1/"));
+        EXPECT_EQ(topListing->front().name, QStringLiteral("b #1"));
+
+        // Moving into folders that are not there yet makes them; an existing target is kept.
+        const QString moved = top + QStringLiteral("/new/deeper/renamed ü.txt");
+        ASSERT_TRUE(await([&](QObject* r, auto done) { dav.move(entry.path, moved, r, done); }).ok());
+        EXPECT_TRUE(QFile::exists(served(moved)));
+        EXPECT_FALSE(QFile::exists(served(file)));
+        ASSERT_TRUE(await([&](QObject* r, auto done) {
+                        dav.upload(localFile(QStringLiteral("other.txt"), "other"), file, nullptr, r, {}, done);
+                    }).ok());
+        const Status clash = await([&](QObject* r, auto done) { dav.move(file, moved, r, done); });
+        EXPECT_FALSE(clash.ok());
+        EXPECT_TRUE(clash.error().message.contains(QStringLiteral("Precondition Failed"))) << clash.error().message.toStdString();
+        QFile kept(served(moved));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "hello");
+
+        // A folder goes with everything in it; one that is gone counts as deleted.
+        ASSERT_TRUE(await([&](QObject* r, auto done) { dav.remove(top, r, done); }).ok());
+        EXPECT_FALSE(QFileInfo::exists(served(top)));
+        EXPECT_TRUE(await([&](QObject* r, auto done) { dav.remove(top, r, done); }).ok());
+        EXPECT_FALSE(list(dav, top).ok());
+    }
+}
+
+TEST_F(WebDavClientTest, ListingLeavesOutEntriesWithUnsafeNames) {
+    const WebDavClient dav = client(QStringLiteral("basic"));
+    ASSERT_TRUE(QDir().mkpath(served(QStringLiteral("/unsafe"))));
+    for (const char* name : {"fine.txt", "back\\slash.txt", "..\\..\\evil"}) {
+        QFile file(served(QStringLiteral("/unsafe/") + QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const Listing listed = list(dav, QStringLiteral("/unsafe/"));
+    ASSERT_TRUE(listed.ok()) << listed.error().message.toStdString();
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ(listed->front().name, QStringLiteral("fine.txt"));
+
+    const Status refused = await([&](QObject* r, auto done) {
+        dav.upload(localFile(QStringLiteral("x"), "x"), QStringLiteral("/unsafe/../../x"), nullptr, r, {}, done);
+    });
+    EXPECT_FALSE(refused.ok());
+    EXPECT_FALSE(QFile::exists(server_->dataPath() + QStringLiteral("/../x")));
+}
+
+TEST_F(WebDavClientTest, LargeFilesTravelByteIdenticalWithProgress) {
+    QByteArray content(50 * 1024 * 1024, Qt::Uninitialized);
+    std::mt19937 random(7);
+    for (char& byte : content) byte = static_cast<char>(random());
+    const QString source = localFile(QStringLiteral("big.bin"), content);
+    const WebDavClient dav = client(QStringLiteral("digest"));
+
+    qint64 lastSent = 0;
+    qint64 sendTotal = 0;
+    ASSERT_TRUE(await([&](QObject* r, auto done) {
+                    dav.upload(source, QStringLiteral("/big.bin"), nullptr, r,
+                               [&](qint64 sent, qint64 total) {
+                                   EXPECT_GE(sent, lastSent);
+                                   lastSent = sent;
+                                   sendTotal = total;
+                               },
+                               done);
+                }, 120000).ok());
+    EXPECT_EQ(sendTotal, content.size());
+    EXPECT_EQ(lastSent, content.size());
+    QFile uploaded(served(QStringLiteral("/big.bin")));
+    ASSERT_TRUE(uploaded.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(uploaded.readAll() == content);
+
+    const QString target = local_.filePath(QStringLiteral("sub/dir/big copy.bin"));
+    qint64 lastReceived = 0;
+    qint64 receiveTotal = 0;
+    ASSERT_TRUE(await([&](QObject* r, auto done) {
+                    dav.download(QStringLiteral("/big.bin"), target, nullptr, r,
+                                 [&](qint64 received, qint64 total) {
+                                     lastReceived = received;
+                                     receiveTotal = total;
+                                 },
+                                 done);
+                }, 120000).ok());
+    EXPECT_EQ(receiveTotal, content.size());
+    EXPECT_EQ(lastReceived, content.size());
+    QFile downloaded(target);
+    ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(downloaded.readAll() == content);
+}
+
+TEST_F(WebDavClientTest, CancelledDownloadFailsWithTheCancelText) {
+    QFile slow(served(QStringLiteral("/slow.bin")));
+    ASSERT_TRUE(slow.open(QIODevice::WriteOnly));
+    slow.write(QByteArray(2 * 1024 * 1024, 'x'));
+    slow.close();
+    const WebDavClient dav = client(QStringLiteral("slow"));
+    auto cancel = std::make_shared<WebDavCancelToken>();
+    bool progressed = false;
+    const Status status = await([&](QObject* r, auto done) {
+        dav.download(QStringLiteral("/slow.bin"), local_.filePath(QStringLiteral("slow.bin")), cancel, r,
+                     [&](qint64, qint64) {
+                         progressed = true;
+                         cancel->cancel();
+                     },
+                     done);
+    });
+    EXPECT_TRUE(progressed);
+    ASSERT_FALSE(status.ok());
+    EXPECT_TRUE(status.error().message.contains(QString::fromLatin1(kRequestCancelledText)))
+        << status.error().message.toStdString();
+}
+
+TEST_F(WebDavClientTest, RefusalsCarryTheServersReasonPhrase) {
+    const struct {
+        const char* location;
+        const char* phrase;
+    } cases[] = {{"nodav", "Method Not Allowed"}, {"readonly", "Forbidden"}};
+    for (const auto& c : cases) {
+        const WebDavClient dav = client(QString::fromLatin1(c.location));
+        const Status status = await([&](QObject* r, auto done) {
+            dav.upload(localFile(QStringLiteral("refused.txt"), "x"), QStringLiteral("/refused.txt"), nullptr, r, {}, done);
+        });
+        ASSERT_FALSE(status.ok()) << c.location;
+        EXPECT_TRUE(status.error().message.contains(QString::fromLatin1(c.phrase))) << status.error().message.toStdString();
+    }
+}
+
+TEST_F(WebDavClientTest, RedirectsAreFollowedWithinTheSameServerOnly) {
+    QFile file(served(QStringLiteral("/redirected.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("moved here");
+    file.close();
+    const QString target = local_.filePath(QStringLiteral("redirected.txt"));
+    const Status followed = await([&](QObject* r, auto done) {
+        client(QStringLiteral("moved")).download(QStringLiteral("/redirected.txt"), target, nullptr, r, {}, done);
+    });
+    ASSERT_TRUE(followed.ok()) << followed.error().message.toStdString();
+    QFile got(target);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), "moved here");
+
+    const Status refused = await([&](QObject* r, auto done) {
+        client(QStringLiteral("away")).download(QStringLiteral("/redirected.txt"), local_.filePath(QStringLiteral("away.txt")),
+                                                nullptr, r, {}, done);
+    });
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().message.contains(QStringLiteral("another server"))) << refused.error().message.toStdString();
+}
+
+// Scripted answers: a Digest challenge, then a stale nonce, then the listing.
+TEST(WebDavClientAuth, StaleNonceIsAnsweredWithTheFreshOne) {
+    const QByteArray listing =
+        "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>/</D:href><D:propstat><D:prop>"
+        "<D:resourcetype><D:collection/></D:resourcetype></D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat>"
+        "</D:response></D:multistatus>";
+    test::TestHttpServer server({}, [&](const test::TestHttpServer::Request& request) {
+        test::TestHttpServer::Response answer;
+        const QByteArray authorization = request.headers.value("authorization");
+        QByteArray challenge = "Digest realm=\"r\", qop=\"auth\", algorithm=MD5, nonce=\"first\"";
+        if (authorization.contains("nonce=\"first\"")) challenge = "Digest realm=\"r\", qop=\"auth\", algorithm=MD5, nonce=\"second\", stale=true";
+        if (authorization.contains("nonce=\"second\"")) {
+            answer.status = 207;
+            answer.contentType = "application/xml";
+            answer.body = listing;
+            return std::optional(answer);
+        }
+        answer.status = 401;
+        answer.body = "";
+        answer.headers = {{"WWW-Authenticate", challenge}};
+        return std::optional(answer);
+    });
+    ASSERT_TRUE(server.listening());
+    AuthSchemeMemory memory;
+    const WebDavClient dav({QStringLiteral("stale"), server.url(QStringLiteral("/")), QStringLiteral("u"), QStringLiteral("p")},
+                           std::make_shared<CurlEngine>(QStringLiteral("stale-test")), &memory);
+    const std::optional<PanResp> answer =
+        awaitAnswer<PanResp>([&](QObject* r, std::function<void(PanResp)> done) { dav.isOnline(r, std::move(done)); });
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->code, 0) << answer->msg.toStdString();
+    ASSERT_EQ(server.requests().size(), 3u);
+    EXPECT_EQ(memory.schemeOf(QStringLiteral("stale")), HttpAuth::Scheme::digest);
+}
+
+TEST(WebDavClientAuth, RememberedBasicSendsCredentialsFromTheFirstRequest) {
+    test::TestHttpServer server({}, [](const test::TestHttpServer::Request& request) {
+        test::TestHttpServer::Response answer;
+        if (!request.headers.value("authorization").startsWith("Basic ")) {
+            answer.status = 401;
+            answer.headers = {{"WWW-Authenticate", "Basic realm=\"r\""}};
+            return std::optional(answer);
+        }
+        answer.status = 207;
+        answer.contentType = "application/xml";
+        answer.body = "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\"></D:multistatus>";
+        return std::optional(answer);
+    });
+    AuthSchemeMemory memory;
+    auto engine = std::make_shared<CurlEngine>(QStringLiteral("basic-test"));
+    const WebDavAccount account{QStringLiteral("b"), server.url(QStringLiteral("/")), QStringLiteral("u"), QStringLiteral("p")};
+    const auto check = [&](const WebDavClient& dav) {
+        return awaitAnswer<PanResp>([&](QObject* r, std::function<void(PanResp)> done) { dav.isOnline(r, std::move(done)); });
+    };
+    EXPECT_EQ(check(WebDavClient(account, engine, &memory))->code, 0);
+    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_TRUE(memory.isBasicAuth(QStringLiteral("b")));
+    EXPECT_EQ(check(WebDavClient(account, engine, &memory))->code, 0);
+    EXPECT_EQ(server.requests().size(), 3u);
+    // A worker's client knows no drive, only the flag.
+    WebDavClient worker({QString(), account.url, account.user, account.password}, engine);
+    worker.setBasicAuth();
+    EXPECT_EQ(check(worker)->code, 0);
+    EXPECT_EQ(server.requests().size(), 4u);
+    // The first scheme learned stays.
+    memory.remember(QStringLiteral("b"), HttpAuth::Scheme::digest);
+    EXPECT_TRUE(memory.isBasicAuth(QStringLiteral("b")));
+}
+
+}  // namespace
+}  // namespace qm
