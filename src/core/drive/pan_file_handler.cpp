@@ -1,0 +1,85 @@
+#include "core/drive/pan_file_handler.h"
+
+#include "core/drive/pan_file_state.h"
+#include "core/foundation/logger.h"
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("PanUploader"));
+
+QString describe(const PanWorkerMessage& message) {
+    if (const auto* progress = std::get_if<PanTaskProgress>(&message)) return QString::number(progress->fraction);
+    if (const auto* result = std::get_if<PanTaskResult>(&message)) return result->resp.toJsonText();
+    return QStringLiteral("worker ready");
+}
+
+}  // namespace
+
+PanFileHandler::PanFileHandler(PanFileHandlerServices services, std::optional<PanIsolateData> task)
+    : services_(std::move(services)), currentTask_(std::move(task)) {
+    worker_ = new PanWorker(Reply<PanWorkerMessage>(this, [this](const PanWorkerMessage& m) { onMessage(m); }));
+    worker_->moveToThread(&thread_);
+    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+    thread_.start();
+    postTo(worker_, [worker = worker_] { worker->start(); });
+}
+
+PanFileHandler::~PanFileHandler() {
+    thread_.quit();
+    thread_.wait();
+}
+
+void PanFileHandler::addTask(const PanIsolateData& task) {
+    busy_ = true;
+    cancelled_ = false;
+    currentTask_ = task;
+    if (ready_) send(task);
+}
+
+void PanFileHandler::send(const PanIsolateData& task) {
+    postTo(worker_, [worker = worker_, task] { worker->runTask(task); });
+}
+
+void PanFileHandler::cancelTask() {
+    if (cancelled_) {
+        if (services_.showToast) services_.showToast(QStringLiteral("任务已被取消"));
+        return;
+    }
+    if (ready_) postTo(worker_, [worker = worker_] { worker->cancelTask(); });
+}
+
+void PanFileHandler::onMessage(const PanWorkerMessage& message) {
+    log.info(QStringLiteral("Get message from sub thread: ") + describe(message));
+    if (std::holds_alternative<PanWorkerReady>(message)) {
+        ready_ = true;
+        if (currentTask_ && busy_) send(*currentTask_);
+        return;
+    }
+    if (const auto* result = std::get_if<PanTaskResult>(&message)) return onResult(*result);
+    const auto& progress = std::get<PanTaskProgress>(message);
+    log.info(QStringLiteral("进度------------------> ") + QString::number(progress.fraction));
+    if (services_.fileStates) services_.fileStates->setFilePercent(QString::number(progress.entityId), progress.fraction);
+}
+
+void PanFileHandler::onResult(const PanTaskResult& result) {
+    const PanResp& resp = result.resp;
+    log.info(QStringLiteral("收到回应：") + resp.toJsonText());
+    if (!currentTask_ || currentTask_->entity.id != result.entityId) return;
+    busy_ = false;
+    if (services_.fileStates) services_.fileStates->setFileResult(QString::number(result.entityId), resp);
+    const auto toast = [this](const QString& text) {
+        if (services_.showToast) services_.showToast(text);
+    };
+    if (resp.code == -2) {
+        cancelled_ = true;
+        toast(QStringLiteral("任务被取消"));
+    } else if (resp.code != 0) {
+        toast(resp.msg.contains(QStringLiteral("Method Not Allowed")) ? QStringLiteral("文件上传被禁止，请检查webdav设置")
+                                                                     : QStringLiteral("文件上传异常：") + resp.msg);
+    } else if (services_.transferDone) {
+        services_.transferDone(*currentTask_);
+    }
+}
+
+}  // namespace qm

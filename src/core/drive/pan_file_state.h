@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/db/pan_local_entity.h"
+#include "core/drive/pan_resp.h"
+#include "core/foundation/notifier.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qm {
+
+// One transfer's live state, changed in place.
+struct PanFileState {
+    PanLocalEntity entity;  // with its row id
+    double percent = 0;
+    bool isUpload = true;
+    std::optional<PanResp> result;  // none while it runs
+
+    QString key() const { return QString::number(entity.id); }
+};
+
+using PanFileStateRef = std::shared_ptr<PanFileState>;
+
+// Every transfer since the program started, in the order they were added. Progress changes an
+// entry in place and publishes a new revision of the same list, so it costs the same however
+// many transfers there were.
+struct PanFileStates {
+    std::shared_ptr<const std::vector<PanFileStateRef>> entries = std::make_shared<std::vector<PanFileStateRef>>();
+    quint64 revision = 0;
+
+    bool operator==(const PanFileStates&) const = default;
+};
+
+class PanFileStateNotifier : public Notifier<PanFileStates> {
+public:
+    // Adds the state under its key unless one is there (that one is kept).
+    void addNewFile(const PanFileState& state);
+    void setFilePercent(const QString& key, double percent);
+    void setFileResult(const QString& key, const PanResp& result);
+    PanFileStateRef getPanFileState(const QString& key) const;
+
+private:
+    void publish(std::shared_ptr<const std::vector<PanFileStateRef>> entries);
+
+    std::map<QString, PanFileStateRef> byKey_;
+};
+
+}  // namespace qm

@@ -1,0 +1,251 @@
+#include "core/drive/pan_state_notifier.h"
+
+#include "core/drive/webdav_paths.h"
+#include "core/foundation/logger.h"
+#include "core/lan/received_file.h"
+#include "core/net/curl_engine.h"
+#include "core/settings/persistence_service.h"
+
+#include <algorithm>
+
+#include <unistd.h>
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("panStateProvider"));
+
+constexpr std::chrono::seconds kQueueInterval{3};
+
+template <typename Match>
+UserPanStateRef findEntry(const std::vector<UserPanStateRef>& entries, Match match) {
+    const auto found = std::find_if(entries.begin(), entries.end(), [&](const UserPanStateRef& e) { return match(*e); });
+    return found == entries.end() ? nullptr : *found;
+}
+
+}  // namespace
+
+PanStateNotifier::PanStateNotifier(DriveBackend& backend, PersistenceService& persistence, AppDatabase& database)
+    : backend_(backend), persistence_(persistence), panEntityDao_(database) {
+    connections_.engine = std::make_shared<CurlEngine>(QStringLiteral("webdav"));
+    connections_.schemes = &schemes_;
+    handlerServices_.fileStates = &fileStates_;
+    queueTimer_.setInterval(kQueueInterval);
+    connect(&queueTimer_, &QTimer::timeout, this, [this] { serveQueue(); });
+    queueTimer_.start();
+}
+
+
+PanStateNotifier::~PanStateNotifier() = default;
+
+void PanStateNotifier::publish(std::vector<UserPanStateRef> entries) {
+    setState(PanList{std::move(entries), state().revision + 1});
+}
+
+std::optional<QString> PanStateNotifier::storedPassword(const QString& uuid) const {
+    const Result<std::optional<QString>> stored = persistence_.getPanPass(uuid);
+    if (stored) return stored.value();
+    log.warning(QStringLiteral("the stored password of drive %1 cannot be read").arg(uuid), stored.error().message);
+    return std::nullopt;
+}
+
+void PanStateNotifier::fetchPanList() {
+    backend_.getUserPanList(this, [this](const UserPanListAnswer& answer) {
+        if (answer.code != 0) {
+            log.info(QStringLiteral("获取网盘列表失败：") + answer.msg);
+            return;
+        }
+        // A password synced through the backend wins over one typed on this device.
+        for (const UserPanInfo& drive : answer.list) {
+            if (!drive.pwd) continue;
+            if (const Status stored = persistence_.setEncryptPanPass(drive.uuid, *drive.pwd); !stored)
+                log.warning(QStringLiteral("the synced password of drive %1 cannot be stored").arg(drive.uuid),
+                            stored.error().message);
+        }
+        firstInit(answer.list);
+    });
+}
+
+void PanStateNotifier::firstInit(const std::vector<UserPanInfo>& drives) {
+    std::vector<UserPanStateRef> entries;
+    entries.reserve(drives.size());
+    for (const UserPanInfo& drive : drives) {
+        auto entry = std::make_shared<UserPanState>();
+        entry->data = std::make_shared<const UserPanInfo>(drive);
+        entry->pass = storedPassword(drive.uuid);
+        entries.push_back(std::move(entry));
+    }
+    publish(entries);
+    for (const UserPanStateRef& entry : entries) refreshState(entry->data->uuid);
+}
+
+void PanStateNotifier::refreshState(const QString& uuid, std::function<void()> checked) {
+    const UserPanStateRef entry = getPanSate(uuid);
+    if (!entry) {
+        if (checked) checked();
+        return;
+    }
+    const std::optional<WebDavClient> client = entry->getClient(connections_);
+    if (!entry->pass || !client) {
+        entry->state = entry->pass ? PanConnectionState::noServerUrl : PanConnectionState::noPassword;
+        publish(state().entries);
+        if (checked) checked();
+        return;
+    }
+    entry->state = PanConnectionState::checking;  // shown by views that rebuild meanwhile
+    client->isOnline(this, [this, entry, checked = std::move(checked)](const PanResp& answer) {
+        entry->state = answer.isSuccess() ? PanConnectionState::online : PanConnectionState::failed;
+        publish(state().entries);
+        if (checked) checked();
+    });
+}
+
+void PanStateNotifier::addUserPan(const UserPanInfo& drive) {
+    auto entry = std::make_shared<UserPanState>();
+    entry->data = std::make_shared<const UserPanInfo>(drive);
+    std::vector<UserPanStateRef> entries = state().entries;
+    entries.push_back(std::move(entry));
+    publish(std::move(entries));
+}
+
+void PanStateNotifier::updateUserPan(const UserPanInfo& drive) {
+    if (const UserPanStateRef entry = findEntry(state().entries, [&](const UserPanState& e) { return e.data->id == drive.id; }))
+        entry->data = std::make_shared<const UserPanInfo>(drive);
+    publish(state().entries);
+}
+
+void PanStateNotifier::deleteUserPan(const UserPanInfo& drive) {
+    std::vector<UserPanStateRef> entries = state().entries;
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [&](const UserPanStateRef& e) { return e->data->id == drive.id; });
+    if (found != entries.end()) entries.erase(found);
+    publish(std::move(entries));
+}
+
+void PanStateNotifier::setPanPass(const QString& uuid, const QString& password) {
+    const UserPanStateRef entry = getPanSate(uuid);
+    if (entry) {
+        entry->pass = password;
+        if (const Status stored = persistence_.setPanPass(uuid, password); !stored)
+            log.warning(QStringLiteral("the password of drive %1 cannot be stored").arg(uuid), stored.error().message);
+        refreshState(uuid);
+    }
+    publish(state().entries);
+}
+
+std::optional<QString> PanStateNotifier::getPanPass(const QString& uuid) const {
+    const UserPanStateRef entry = getPanSate(uuid);
+    return entry ? entry->pass : std::nullopt;
+}
+
+UserPanStateRef PanStateNotifier::getPanSate(const QString& uuid) const {
+    return findEntry(state().entries, [&](const UserPanState& e) { return e.data->uuid == uuid; });
+}
+
+std::optional<WebDavClient> PanStateNotifier::getWebDavClient(const QString& uuid) const {
+    const UserPanStateRef entry = getPanSate(uuid);
+    return entry ? entry->getClient(connections_) : std::nullopt;
+}
+
+void PanStateNotifier::clear() {
+    publish({});
+    if (clearSelection_) clearSelection_();
+}
+
+std::vector<UserPanInfoRef> PanStateNotifier::drives() const {
+    std::vector<UserPanInfoRef> records;
+    records.reserve(state().entries.size());
+    for (const UserPanStateRef& entry : state().entries) records.push_back(entry->data);
+    return records;
+}
+
+void PanStateNotifier::addSendEntry(const WebDavClient& client, PanLocalEntity entity) {
+    const UserPanStateRef drive = getPanSate(client.id());
+    if (!drive || !drive->pass) return;
+    startTransfer(*drive, std::move(entity), true);
+}
+
+void PanStateNotifier::addDownloadEntry(const WebDavClient& client, const WebDavEntry& entry) {
+    const UserPanStateRef drive = getPanSate(client.id());
+    if (!drive || !drive->pass) return;
+    if (!isSafeEntryName(entry.name)) {
+        log.warning(QStringLiteral("a drive file with an unsafe name is not downloaded: ") + entry.name);
+        return;
+    }
+    const Result<QString> folder = saveDir_ ? saveDir_() : Result<QString>(Error{QStringLiteral("no save folder")});
+    if (!folder) {
+        log.warning(QStringLiteral("no folder to download into"), folder.error().message);
+        return;
+    }
+    // The name is taken now, by an empty file, so the record names the file the download
+    // becomes and never one that was there before.
+    const Result<CreatedFile> reserved = createReceivedFile(*folder, entry.name);
+    if (!reserved) {
+        log.warning(QStringLiteral("cannot create the downloaded file"), reserved.error().message);
+        return;
+    }
+    ::close(reserved->fd);
+    log.info(QStringLiteral("download file save to ") + reserved->path);
+    PanLocalEntity entity;
+    entity.fileName = entry.name;
+    entity.fileType = entry.contentType;
+    entity.fileSize = entry.size;
+    entity.webdavClientId = client.id();
+    entity.panPath = entry.path;
+    entity.localPath = reserved->path;
+    entity.timestamp = QDateTime::currentDateTime();
+    startTransfer(*drive, std::move(entity), false);
+}
+
+void PanStateNotifier::startTransfer(const UserPanState& drive, PanLocalEntity entity, bool isUpload) {
+    const UserPanInfoRef info = drive.data;
+    const QString password = *drive.pass;
+    panEntityDao_.addRecord(entity.toCompanion()).then(this, [this, info, password, entity, isUpload](const Result<qint64>& id) mutable {
+        if (!id) {
+            log.warning(QStringLiteral("the transfer record cannot be written"), id.error().message);
+            return;
+        }
+        entity.id = id.value();
+        fileStates_.addNewFile(PanFileState{entity, 0, isUpload, std::nullopt});
+        const PanIsolateData task = PanIsolateData::fromPanData(*info, password, entity, isUpload, schemes_);
+        if (PanFileHandler* handler = getAvailableFileHandler(task.fileHandlerKey(), task)) handler->addTask(task);
+        else taskQueue_.push_back(task);
+    });
+}
+
+PanFileHandler* PanStateNotifier::getAvailableFileHandler(const QString& key, const std::optional<PanIsolateData>& task) {
+    auto found = fileHandlers_.find(key);
+    if (found == fileHandlers_.end())
+        found = fileHandlers_.emplace(key, std::make_unique<PanFileHandler>(handlerServices_, task)).first;
+    return found->second->busy() ? nullptr : found->second.get();
+}
+
+void PanStateNotifier::serveQueue() {
+    if (taskQueue_.empty()) return;
+    const PanIsolateData& head = taskQueue_.front();
+    PanFileHandler* handler = getAvailableFileHandler(head.fileHandlerKey());
+    if (!handler) return;
+    log.info(QStringLiteral("add new upload task, data is : ") + head.toString());
+    handler->addTask(head);
+    taskQueue_.pop_front();
+}
+
+void PanStateNotifier::cancelHandler(const QString& uuid) {
+    const std::optional<WebDavClient> client = getWebDavClient(uuid);
+    log.info(QStringLiteral("cancel upload, webdav client = ") + (client ? client->url() : QStringLiteral("null")));
+    if (!client) return;
+    const QString key = getFileHandlerKey(client->url(), client->user());
+    log.info(QStringLiteral("uploader key = ") + key);
+    PanFileHandler* handler = getPanFileHandler(uuid);
+    log.info(QStringLiteral("cancel upload, pan uploader = ") + (handler ? key : QStringLiteral("null")));
+    if (handler) handler->cancelTask();
+}
+
+PanFileHandler* PanStateNotifier::getPanFileHandler(const QString& uuid) const {
+    const std::optional<WebDavClient> client = getWebDavClient(uuid);
+    if (!client) return nullptr;
+    const auto found = fileHandlers_.find(getFileHandlerKey(client->url(), client->user()));
+    return found == fileHandlers_.end() ? nullptr : found->second.get();
+}
+
+}  // namespace qm

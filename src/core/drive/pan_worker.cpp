@@ -1,0 +1,128 @@
+#include "core/drive/pan_worker.h"
+
+#include "core/drive/webdav_client.h"
+#include "core/foundation/logger.h"
+#include "core/net/curl_engine.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("uploadFileToPan"));
+
+// A success without a full progress report is told no earlier than this after the start.
+constexpr qint64 kMinimumReportMs = 5000;
+constexpr int kCompleteDelayMs = 100;
+
+}  // namespace
+
+struct PanWorker::Run {
+    PanIsolateData task;
+    QElapsedTimer started;
+    bool progressSeen = false;
+    bool complete = false;
+    QString downloadTemp;  // where a download arrives before it takes its record's name
+};
+
+PanWorker::PanWorker(Reply<PanWorkerMessage> toHandler)
+    : toHandler_(std::move(toHandler)), engine_(std::make_shared<CurlEngine>(QStringLiteral("pan-worker"))) {}
+
+PanWorker::~PanWorker() = default;
+
+void PanWorker::start() { toHandler_(PanWorkerReady{}); }
+
+void PanWorker::runTask(const PanIsolateData& task) {
+    log.info(QStringLiteral("background get message: ") + task.toString());
+    log.info(task.isUpload ? QStringLiteral("收到上传任务") : QStringLiteral("收到下载任务"));
+    cancel_ = std::make_shared<WebDavCancelToken>();
+    auto run = std::make_shared<Run>();
+    run->task = task;
+    run->started.start();
+    handleFile(run);
+}
+
+void PanWorker::cancelTask() {
+    if (!cancel_) return;
+    log.info(QStringLiteral("上传任务开始取消"));
+    cancel_->cancel();
+    log.info(QStringLiteral("上传任务取消完成"));
+}
+
+void PanWorker::handleFile(const std::shared_ptr<Run>& run) {
+    const PanIsolateData& task = run->task;
+    WebDavClient client({QString(), task.url, task.user, task.password}, engine_);
+    if (task.isBasicAuth) client.setBasicAuth();
+    const QString panPath = task.entity.panPath.value_or(QString());
+    const QString localPath = task.entity.localPath.value_or(QString());
+    const qint64 entityId = task.entity.id;
+    auto progress = [this, run, entityId](qint64 done, qint64 total) {
+        run->progressSeen = true;
+        const double fraction = static_cast<double>(done) / static_cast<double>(total);
+        if (fraction >= 1) run->complete = true;
+        toHandler_(PanTaskProgress{entityId, fraction});
+    };
+    auto finished = [this, run](const Status& status) {
+        if (status) succeeded(run);
+        else failed(run, status.error().message);
+    };
+    if (task.isUpload) {
+        log.info(QStringLiteral("将上传文件") + localPath + QStringLiteral("到网盘的") + panPath);
+        client.upload(localPath, panPath, cancel_, this, progress, finished);
+        return;
+    }
+    log.info(QStringLiteral("将下载网盘的") + panPath + QStringLiteral("文件到本地目录") + localPath);
+    // The file arrives under a temporary name beside its own, so the record's name never holds
+    // a partial file.
+    const QFileInfo target(localPath);
+    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX.part"));
+    temp.setAutoRemove(false);
+    if (!temp.open()) return failed(run, QStringLiteral("cannot create a file in %1: %2").arg(target.absolutePath(), temp.errorString()), false);
+    run->downloadTemp = temp.fileName();
+    temp.close();
+    client.download(panPath, run->downloadTemp, cancel_, this, progress, finished);
+}
+
+void PanWorker::succeeded(const std::shared_ptr<Run>& run) {
+    if (!run->downloadTemp.isEmpty()) {
+        const QString localPath = run->task.entity.localPath.value_or(QString());
+        // Replaces the empty file that reserved the name when the record was written.
+        if (std::rename(QFile::encodeName(run->downloadTemp).constData(), QFile::encodeName(localPath).constData()) != 0)
+            return failed(run, QStringLiteral("cannot move the downloaded file to %1").arg(localPath));
+    }
+    const qint64 elapsed = run->started.elapsed();
+    const qint64 entityId = run->task.entity.id;
+    const auto report = [this, run, entityId](bool thenFull) {
+        toHandler_(PanTaskResult{entityId, PanResp{0, QString(), true}});
+        if (thenFull) toHandler_(PanTaskProgress{entityId, 1.0});
+    };
+    if (elapsed > kMinimumReportMs) return report(true);
+    if (run->progressSeen && run->complete) {
+        QTimer::singleShot(kCompleteDelayMs, this, [run, report] {
+            log.info(QStringLiteral("处理耗时：%1ms").arg(run->started.elapsed()));
+            report(false);
+            log.info(QStringLiteral("处理成功！"));
+        });
+        return;
+    }
+    QTimer::singleShot(static_cast<int>(kMinimumReportMs + 1 - elapsed), this, [report] { report(true); });
+}
+
+void PanWorker::failed(const std::shared_ptr<Run>& run, const QString& error, bool started) {
+    if (!run->downloadTemp.isEmpty()) {
+        QFile::remove(run->downloadTemp);
+        // The name was reserved by an empty file; nothing arrived, so it goes too.
+        const QString localPath = run->task.entity.localPath.value_or(QString());
+        if (QFileInfo(localPath).size() == 0) QFile::remove(localPath);
+    }
+    log.warning(QStringLiteral("文件处理异常了：") + error);
+    const int code = error.contains(QString::fromLatin1(kRequestCancelledText)) ? -2 : -1;
+    toHandler_(PanTaskResult{run->task.entity.id, PanResp{code, error, started}});
+}
+
+}  // namespace qm

@@ -1,0 +1,7 @@
+#include "drive_fixture.h"
+
+namespace qm::test {
+
+ApacheDav* DriveTest::server_ = nullptr;
+
+}  // namespace qm::test

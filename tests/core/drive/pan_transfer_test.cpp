@@ -1,0 +1,234 @@
+#include "drive_fixture.h"
+
+#include "core/db/app_database.h"
+#include "core/db/db_test_support.h"
+#include "core/db/pan_entity_dao.h"
+#include "core/drive/pan_state_notifier.h"
+#include "support/event_loop.h"
+#include "support/qt_print.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+namespace qm {
+namespace {
+
+using test::DriveTest;
+using test::processEventsUntil;
+
+class PanTransferTest : public DriveTest {
+protected:
+    void SetUp() override {
+        DriveTest::SetUp();
+        ASSERT_TRUE(QDir().mkpath(saveDir()));
+        notifier_ = std::make_unique<PanStateNotifier>(backend_, *persistence_, database_);
+        notifier_->setSaveDir([this]() -> Result<QString> { return saveDir(); });
+        notifier_->setShowToast([this](const QString& text) { toasts_.append(text); });
+        notifier_->setTransferDone([this](const PanIsolateData& task) { done_.append(task.entity.id); });
+    }
+    void TearDown() override {
+        notifier_.reset();
+        DriveTest::TearDown();
+    }
+
+    QString saveDir() const { return homePath() + QStringLiteral("/save"); }
+
+    // Drives with their passwords on this device, checked.
+    void addDrives(const std::vector<UserPanInfo>& drives) {
+        for (const UserPanInfo& d : drives) ASSERT_TRUE(persistence_->setPanPass(d.uuid, password()).ok());
+        notifier_->firstInit(drives);
+    }
+
+    WebDavClient clientOf(qint64 id) { return notifier_->getWebDavClient(QStringLiteral("uuid-%1").arg(id)).value(); }
+
+    PanLocalEntity uploadOf(qint64 driveId, const QString& name, const QByteArray& content) {
+        const QString local = homePath() + u'/' + name;
+        QFile file(local);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        PanLocalEntity entity;
+        entity.fileName = name;
+        entity.fileType = QStringLiteral("text");
+        entity.fileSize = content.size();
+        entity.webdavClientId = QStringLiteral("uuid-%1").arg(driveId);
+        entity.panPath = QStringLiteral("/up/") + name;
+        entity.localPath = local;
+        entity.timestamp = QDateTime::currentDateTime();
+        return entity;
+    }
+
+    // The transfer state of the n-th transfer started, once it has a result.
+    PanFileStateRef finished(size_t index, int timeoutMs = 30000) {
+        processEventsUntil(
+            [&] {
+                const auto& entries = *notifier_->fileStates().state().entries;
+                return entries.size() > index && entries[index]->result.has_value();
+            },
+            timeoutMs);
+        const auto& entries = *notifier_->fileStates().state().entries;
+        return entries.size() > index && entries[index]->result ? entries[index] : nullptr;
+    }
+
+    static QByteArray read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    void makeServed(const QString& path, const QByteArray& content) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(server_->dataPath() + path).absolutePath()));
+        QFile file(server_->dataPath() + path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    test::ScriptedDriveBackend backend_;
+    AppDatabase database_{AppDatabase::Options{.folder = homePath()}};
+    std::unique_ptr<PanStateNotifier> notifier_;
+    QStringList toasts_;
+    QList<qint64> done_;
+};
+
+TEST_F(PanTransferTest, UploadIsRecordedAndReportedWithItsOwnKey) {
+    addDrives({drive(1, QStringLiteral("digest"))});
+    ASSERT_TRUE(QDir().mkpath(server_->dataPath() + QStringLiteral("/up")));
+    notifier_->addSendEntry(clientOf(1), uploadOf(1, QStringLiteral("one.txt"), "first"));
+    notifier_->addSendEntry(clientOf(1), uploadOf(1, QStringLiteral("two.txt"), "second"));
+
+    const PanFileStateRef first = finished(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->result, (PanResp{0, QString(), true}));
+    EXPECT_TRUE(first->isUpload);
+    EXPECT_EQ(first->percent, 1.0);
+    EXPECT_EQ(read(server_->dataPath() + QStringLiteral("/up/one.txt")), "first");
+    // The second waited for the worker of that server and started at a later tick.
+    const PanFileStateRef second = finished(1, 20000);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->result->code, 0);
+    EXPECT_NE(first->entity.id, second->entity.id);
+    EXPECT_EQ(notifier_->fileStates().getPanFileState(second->key()), second);
+    EXPECT_EQ(read(server_->dataPath() + QStringLiteral("/up/two.txt")), "second");
+    EXPECT_EQ(done_, (QList<qint64>{first->entity.id, second->entity.id}));
+
+    const Result<std::vector<PanLocalEntityTbData>> rows = test::await(PanEntityDao(database_).getAll());
+    ASSERT_TRUE(rows.ok());
+    ASSERT_EQ(rows->size(), 2u);
+    EXPECT_EQ(rows->front().panPath, QStringLiteral("/up/one.txt"));
+}
+
+TEST_F(PanTransferTest, ServersWorkSideBySideAndTheQueueWaitsForTheWorkerOfItsHead) {
+    addDrives({drive(1, QStringLiteral("digest")), drive(2, QStringLiteral("basic"))});
+    ASSERT_TRUE(QDir().mkpath(server_->dataPath() + QStringLiteral("/up")));
+    notifier_->addSendEntry(clientOf(1), uploadOf(1, QStringLiteral("a.txt"), "a"));
+    notifier_->addSendEntry(clientOf(2), uploadOf(2, QStringLiteral("b.txt"), "b"));
+    notifier_->addSendEntry(clientOf(1), uploadOf(1, QStringLiteral("c.txt"), "c"));
+    ASSERT_TRUE(processEventsUntil([&] { return notifier_->fileStates().state().entries->size() == 3; }));
+    EXPECT_TRUE(notifier_->getPanFileHandler(QStringLiteral("uuid-1"))->busy());
+    EXPECT_TRUE(notifier_->getPanFileHandler(QStringLiteral("uuid-2"))->busy());
+    ASSERT_EQ(notifier_->taskQueue().size(), 1u);
+    EXPECT_EQ(notifier_->taskQueue().front().entity.fileName, QStringLiteral("c.txt"));
+    ASSERT_TRUE(finished(2, 20000));
+    EXPECT_TRUE(notifier_->taskQueue().empty());
+}
+
+TEST_F(PanTransferTest, EmptyFileIsReportedAfterFiveSecondsThenFull) {
+    addDrives({drive(1, QStringLiteral("basic"))});
+    ASSERT_TRUE(QDir().mkpath(server_->dataPath() + QStringLiteral("/up")));
+    QElapsedTimer clock;
+    clock.start();
+    notifier_->addSendEntry(clientOf(1), uploadOf(1, QStringLiteral("empty.txt"), QByteArray()));
+    const PanFileStateRef state = finished(0, 20000);
+    ASSERT_TRUE(state);
+    EXPECT_GE(clock.elapsed(), 5000);
+    EXPECT_EQ(state->result->code, 0);
+    EXPECT_TRUE(processEventsUntil([&] { return state->percent == 1.0; }));
+    EXPECT_TRUE(QFile::exists(server_->dataPath() + QStringLiteral("/up/empty.txt")));
+}
+
+TEST_F(PanTransferTest, DownloadTakesAFreeNameAndTheRecordNamesIt) {
+    addDrives({drive(1, QStringLiteral("digest"))});
+    makeServed(QStringLiteral("/down/report.txt"), "from the drive");
+    QFile existing(saveDir() + QStringLiteral("/report.txt"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("mine");
+    existing.close();
+
+    WebDavEntry entry;
+    entry.path = QStringLiteral("/down/report.txt");
+    entry.name = QStringLiteral("report.txt");
+    entry.contentType = QStringLiteral("text/plain");
+    entry.size = 14;
+    notifier_->addDownloadEntry(clientOf(1), entry);
+    const PanFileStateRef state = finished(0);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->result->code, 0) << state->result->msg.toStdString();
+    EXPECT_FALSE(state->isUpload);
+    const QString saved = state->entity.localPath.value();
+    EXPECT_EQ(saved, saveDir() + QStringLiteral("/report-2.txt"));
+    EXPECT_EQ(read(saved), "from the drive");
+    EXPECT_EQ(read(saveDir() + QStringLiteral("/report.txt")), "mine");
+    EXPECT_EQ(QDir(saveDir()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file left";
+
+    const Result<std::optional<PanLocalEntity>> record =
+        test::await(PanEntityDao(database_).getPanLocalEntity(QStringLiteral("/down/report.txt")));
+    ASSERT_TRUE(record.ok() && record.value().has_value());
+    EXPECT_EQ(record.value()->localPath, saved);
+    EXPECT_EQ(record.value()->fileType, QStringLiteral("text/plain"));
+
+    WebDavEntry unsafe = entry;
+    unsafe.name = QStringLiteral("../escape.txt");
+    notifier_->addDownloadEntry(clientOf(1), unsafe);
+    processEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(notifier_->fileStates().state().entries->size(), 1u);
+}
+
+TEST_F(PanTransferTest, CancelledDownloadLeavesNoFileAndASecondCancelSaysSo) {
+    addDrives({drive(1, QStringLiteral("slow"))});
+    makeServed(QStringLiteral("/down/slow.bin"), QByteArray(2 * 1024 * 1024, 's'));
+    notifier_->cancelHandler(QStringLiteral("uuid-1"));  // no worker yet: nothing happens
+    EXPECT_EQ(notifier_->getPanFileHandler(QStringLiteral("uuid-1")), nullptr);
+
+    WebDavEntry entry;
+    entry.path = QStringLiteral("/down/slow.bin");
+    entry.name = QStringLiteral("slow.bin");
+    notifier_->addDownloadEntry(clientOf(1), entry);
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto& entries = *notifier_->fileStates().state().entries;
+        return !entries.empty() && entries.front()->percent > 0;
+    }, 20000));
+    notifier_->cancelHandler(QStringLiteral("uuid-1"));
+    const PanFileStateRef state = finished(0);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->result->code, -2);
+    EXPECT_TRUE(state->result->msg.contains(QStringLiteral("The request was cancelled")));
+    EXPECT_EQ(toasts_, QStringList{QStringLiteral("任务被取消")});
+    notifier_->cancelHandler(QStringLiteral("uuid-1"));
+    EXPECT_EQ(toasts_.last(), QStringLiteral("任务已被取消"));
+    EXPECT_TRUE(QDir(saveDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(done_.isEmpty());
+}
+
+TEST_F(PanTransferTest, FailuresShowTheirToasts) {
+    addDrives({drive(1, QStringLiteral("nodav")), drive(2, QStringLiteral("basic"))});
+    notifier_->addSendEntry(clientOf(1), uploadOf(1, QStringLiteral("refused.txt"), "x"));
+    const PanFileStateRef refused = finished(0);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->result->code, -1);
+    ASSERT_EQ(toasts_.size(), 1);
+    EXPECT_EQ(toasts_[0], QStringLiteral("文件上传被禁止，请检查webdav设置"));
+
+    WebDavEntry missing;
+    missing.path = QStringLiteral("/not/there.txt");
+    missing.name = QStringLiteral("there.txt");
+    notifier_->addDownloadEntry(clientOf(2), missing);
+    const PanFileStateRef failed = finished(1);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->result->code, -1);
+    ASSERT_EQ(toasts_.size(), 2);
+    EXPECT_TRUE(toasts_[1].startsWith(QStringLiteral("文件上传异常：")));
+    EXPECT_TRUE(toasts_[1].contains(QStringLiteral("Not Found"))) << toasts_[1].toStdString();
+    EXPECT_TRUE(QDir(saveDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+}  // namespace
+}  // namespace qm
