@@ -11,8 +11,13 @@
 #include "core/db/device_setting_dao.h"
 #include "core/db/message_db.h"
 #include "core/db/message_entity_dao.h"
+#include "core/drive/pan_loading_notifier.h"
+#include "core/drive/pan_select_notifier.h"
+#include "core/drive/pan_state_notifier.h"
+#include "core/foundation/path_folder.h"
 #include "core/foundation/app_paths.h"
 #include "core/foundation/device_info.h"
+#include "core/foundation/file_paths.h"
 #include "core/foundation/log_line.h"
 #include "core/foundation/logger.h"
 #include "core/lan/cancel_notice.h"
@@ -529,6 +534,37 @@ ClipboardNotifier& AppContainer::clipboard() {
         clipboard_ = std::make_unique<ClipboardNotifier>([this]() -> PendingSendList& { return *pendingSendList(); });
     }
     return *clipboard_;
+}
+
+Result<PanStateNotifier*> AppContainer::panState() {
+    if (!panState_) {
+        const Result<PersistenceService*> store = persistence();
+        if (!store) return store.error();
+        panState_ = std::make_unique<PanStateNotifier>(*driveBackend_, *store.value(), DatabaseHolder::get());
+        panState_->setSaveDir([this]() -> Result<QString> {
+            const Result<SettingsNotifier*> settingsNotifier = settings();
+            if (settingsNotifier && settingsNotifier.value()->state().destination)
+                return *settingsNotifier.value()->state().destination;
+            return getDefaultDestinationDirectory();
+        });
+        // A finished transfer lists its remote folder again when its drive shows that folder.
+        panState_->setTransferDone([this](const PanIsolateData& task) {
+            const WebDavClient client({task.clientId, task.url, task.user, task.password},
+                                      panState_->connections().engine, panState_->connections().schemes);
+            panSelect().selectCurrent(client, PathFolder::extractParentDir(task.entity.panPath.value_or(QString())));
+        });
+    }
+    return panState_.get();
+}
+
+PanLoadingNotifier& AppContainer::panLoading() {
+    if (!panLoading_) panLoading_ = std::make_unique<PanLoadingNotifier>();
+    return *panLoading_;
+}
+
+PanSelectNotifier& AppContainer::panSelect() {
+    if (!panSelect_) panSelect_ = std::make_unique<PanSelectNotifier>(DatabaseHolder::get(), panLoading());
+    return *panSelect_;
 }
 
 }  // namespace qm

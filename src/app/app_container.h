@@ -2,6 +2,7 @@
 
 #include "app/transfer_screen_slots.h"
 #include "core/cloud/im_service.h"
+#include "core/drive/drive_backend.h"
 #include "core/foundation/derived_notifier.h"
 #include "core/foundation/device_info.h"
 #include "core/foundation/future.h"
@@ -36,6 +37,9 @@ class DioProvider;
 class MessageRoutes;
 class MulticastService;
 class NearbyDevicesNotifier;
+class PanLoadingNotifier;
+class PanSelectNotifier;
+class PanStateNotifier;
 class ProgressNotifier;
 class ReceiveHistoryNotifier;
 class ScanFacade;
@@ -148,6 +152,14 @@ public:
     // Stores whether the device `did` may sync its clipboard with this one.
     Future<Status> enableDeviceSyncClipboard(const QString& did, bool allowed);
 
+    // The user's cloud drives, made on first use; fails as `persistence` does.
+    Result<PanStateNotifier*> panState();
+    // What each drive shows, and the folder-loading bar.
+    PanSelectNotifier& panSelect();
+    PanLoadingNotifier& panLoading();
+    // The backend's drive requests; until one is installed they fail.
+    void installDriveBackend(std::unique_ptr<DriveBackend> backend) { driveBackend_ = std::move(backend); }
+
 private:
     // Tells the sender of a receive session that this side cancelled it; nobody waits for it.
     void notifySenderCancel(const Device& sender, const QString& sessionId);
@@ -192,6 +204,10 @@ private:
     std::unique_ptr<DerivedNotifier<Device>> deviceFullInfo_;
     std::unique_ptr<ImService> im_ = std::make_unique<UnavailableImService>();
     std::unique_ptr<ClipboardNotifier> clipboard_;
+    std::unique_ptr<DriveBackend> driveBackend_ = std::make_unique<UnavailableDriveBackend>();
+    std::unique_ptr<PanLoadingNotifier> panLoading_;
+    std::unique_ptr<PanSelectNotifier> panSelect_;
+    std::unique_ptr<PanStateNotifier> panState_;
 };
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 #include "app/chat_setup.h"
 #include "core/cloud/unify_message_provider.h"
 #include "core/db/app_database.h"
+#include "core/drive/pan_state_notifier.h"
 #include "core/foundation/logger.h"
 #include "core/i18n/translations.h"
 #include "core/lan/multicast_service.h"
@@ -87,6 +88,13 @@ ConnectionsServices ConnectionsSetup::services() {
         if (openPendingFiles_) openPendingFiles_();
         else pushPlaceholder(IconKind::inbox, [] { return t().general.pendingFilesBox(); });
     };
+
+    if (const Result<PanStateNotifier*> panState = container_.panState(); panState) {
+        PanStateNotifier* drives = panState.value();
+        services.drives.changes = drives;
+        services.drives.drives = [drives] { return drives->drives(); };
+        services.drives.fetchPanList = [drives] { drives->fetchPanList(); };
+    }
 
     const Result<DerivedNotifier<Device>*> self = container_.deviceFullInfo();
     const Result<ServerNotifier*> server = container_.server();

@@ -15,6 +15,8 @@
 #include "core/i18n/translation_provider.h"
 #include "core/clipboard/clipboard_notifier.h"
 #include "core/cloud/unify_message_provider.h"
+#include "core/drive/pan_select_notifier.h"
+#include "core/drive/pan_state_notifier.h"
 #include "core/lan/network_state_notifier.h"
 #include "core/lan/selected_sending_files_notifier.h"
 #include "core/settings/persistence_service.h"
@@ -27,6 +29,7 @@
 #include "ui/shell/pc_ui_state.h"
 #include "ui/shell/shell_navigator.h"
 #include "ui/theme/dynamic_colors.h"
+#include "ui/views/toast.h"
 #include "ui/window/desktop_window.h"
 #include "ui/window/kvo_app.h"
 #include "ui/window/system_context_menus.h"
@@ -111,6 +114,17 @@ int main(int argc, char* argv[]) {
         if (!conversations.ok()) return done(conversations.error());
         conversations.value()->initHistory().then(&container, done);
     };
+    if (const qm::Result<qm::PanStateNotifier*> panState = container.panState(); panState) {
+        qm::PanStateNotifier* drives = panState.value();
+        drives->setClearSelection([&pcUIState] { pcUIState.setCurrentUserPan(nullptr); });
+        const auto toast = [&window](const QString& text) { qm::showToast(&window, text); };
+        drives->setShowToast(toast);
+        container.panSelect().setShowToast(toast);
+        shell.loading.fetchPanList = [drives](const qm::StepDone& done) {
+            drives->fetchPanList();
+            done({});
+        };
+    }
     shell.loading.initPendingSendList = [&container](const qm::StepDone& done) {
         container.selectedSendingFiles().initDataFromLocal().then(&container, done);
     };

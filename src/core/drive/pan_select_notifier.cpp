@@ -1,0 +1,92 @@
+#include "core/drive/pan_select_notifier.h"
+
+#include "core/drive/pan_loading_notifier.h"
+#include "core/foundation/logger.h"
+#include "core/foundation/path_folder.h"
+
+#include <algorithm>
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("PanSelectNotifier"));
+
+}  // namespace
+
+PanSelectNotifier::PanSelectNotifier(AppDatabase& database, PanLoadingNotifier& loading)
+    : panEntityDao_(database), loading_(loading) {}
+
+void PanSelectNotifier::selectFolder(const WebDavClient& client, const QString& path, std::function<void(bool)> done) {
+    loading_.setProgress(client.id());
+    loading_.setFinish(client.id());
+    client.readDir(path, this, [this, client, path, done = std::move(done)](Result<std::vector<WebDavEntry>> files) {
+        if (!files) return failed(path, files.error().message, done);
+        listed(client, path, std::move(files).value(), done);
+    });
+}
+
+void PanSelectNotifier::listed(const WebDavClient& client, const QString& path, std::vector<WebDavEntry> files,
+                               std::function<void(bool)> done) {
+    // One look-up per listed entry; the answers come back in any order and are put in listing order.
+    struct Gathering {
+        std::vector<std::optional<PanLocalEntity>> found;
+        size_t answered = 0;
+        std::optional<QString> error;
+    };
+    auto gathering = std::make_shared<Gathering>();
+    gathering->found.resize(files.size());
+    auto data = std::make_shared<PanSelectorData>(PanSelectorData{client.id(), path, std::move(files), {}});
+    const auto finish = [this, data, gathering, path, done] {
+        if (gathering->error) return failed(path, *gathering->error, done);
+        for (std::optional<PanLocalEntity>& record : gathering->found)
+            if (record) data->records.push_back(std::move(*record));
+        show(data);
+        if (done) done(true);
+    };
+    if (data->files.empty()) return finish();
+    for (size_t i = 0; i < data->files.size(); ++i) {
+        panEntityDao_.getPanLocalEntity(data->files[i].path)
+            .then(this, [gathering, i, finish](const Result<std::optional<PanLocalEntity>>& record) {
+                if (record) gathering->found[i] = record.value();
+                else gathering->error = record.error().message;
+                if (++gathering->answered == gathering->found.size()) finish();
+            });
+    }
+}
+
+void PanSelectNotifier::failed(const QString& path, const QString& error, const std::function<void(bool)>& done) {
+    loading_.setFail();
+    log.warning(QStringLiteral("unable read path: ") + path + QStringLiteral(", exceptinon = ") + error);
+    if (showToast_) showToast_(QStringLiteral("无法读取目录：") + path + QStringLiteral("，可能路径不存在，或者网络异常"));
+    if (done) done(false);
+}
+
+void PanSelectNotifier::show(PanSelectorDataRef data) {
+    std::vector<PanSelectorDataRef> entries = state().entries;
+    const auto same = std::find_if(entries.begin(), entries.end(),
+                                   [&](const PanSelectorDataRef& e) { return e->clientId == data->clientId; });
+    if (same != entries.end()) *same = std::move(data);
+    else entries.insert(entries.begin(), std::move(data));
+    setState(PanSelections{std::move(entries)});
+}
+
+void PanSelectNotifier::selectCurrent(const WebDavClient& client, const std::optional<QString>& targetPath) {
+    const PanSelectorDataRef shown = getPanSelectorData(client.id());
+    if (!targetPath) {
+        selectFolder(client, shown ? shown->getSelectPath() : QStringLiteral("/"));
+        return;
+    }
+    if (shown && PathFolder::isSameDir(shown->getSelectPath(), *targetPath)) selectFolder(client, *targetPath);
+}
+
+void PanSelectNotifier::selectCurrentParentDir(const WebDavClient& client) {
+    if (const PanSelectorDataRef shown = getPanSelectorData(client.id())) selectFolder(client, shown->getParentPath());
+}
+
+PanSelectorDataRef PanSelectNotifier::getPanSelectorData(const QString& clientId) const {
+    const auto found = std::find_if(state().entries.begin(), state().entries.end(),
+                                    [&](const PanSelectorDataRef& e) { return e->clientId == clientId; });
+    return found == state().entries.end() ? nullptr : *found;
+}
+
+}  // namespace qm

@@ -1,0 +1,148 @@
+#include "drive_fixture.h"
+
+#include "core/db/app_database.h"
+#include "core/db/db_test_support.h"
+#include "core/db/pan_entity_dao.h"
+#include "core/drive/pan_loading_notifier.h"
+#include "core/drive/pan_select_notifier.h"
+#include "core/net/curl_engine.h"
+#include "support/event_loop.h"
+#include "support/qt_print.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace qm {
+namespace {
+
+using test::DriveTest;
+using test::processEventsUntil;
+
+TEST(PanSelectorData, PathHelpers) {
+    const struct {
+        const char* path;
+        const char* select;
+        const char* parent;
+        const char* folder;
+    } cases[] = {
+        {"", "/", "/", "/"},
+        {"/", "/", "/", "/"},
+        {"/a/b", "/a/b/", "/a/", "b"},
+        {"/a/b/", "/a/b/", "/a/", "b"},
+        {"/a/", "/a/", "/", "a"},
+    };
+    for (const auto& c : cases) {
+        const PanSelectorData data{QStringLiteral("d"), QString::fromUtf8(c.path), {}, {}};
+        EXPECT_EQ(data.getSelectPath(), QString::fromUtf8(c.select)) << c.path;
+        EXPECT_EQ(data.getParentPath(), QString::fromUtf8(c.parent)) << c.path;
+        EXPECT_EQ(data.getFolderName(), QString::fromUtf8(c.folder)) << c.path;
+    }
+    EXPECT_EQ((PanSelectorData{QStringLiteral("d"), QStringLiteral("/a/b/"), {}, {}}).getNewPath(QStringLiteral("c")),
+              QStringLiteral("/a/c"));
+    const std::vector<PanFolderInfo> steps = PanSelectorData{QStringLiteral("d"), QStringLiteral("/a/b/"), {}, {}}.generateFolders();
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].path, QStringLiteral("/"));
+    EXPECT_FALSE(steps[0].name.isEmpty());
+    EXPECT_EQ(steps[1], (PanFolderInfo{QStringLiteral("a"), QStringLiteral("/a")}));
+    EXPECT_EQ(steps[2], (PanFolderInfo{QStringLiteral("b"), QStringLiteral("/a/b")}));
+    EXPECT_EQ(PanSelectorData{}.generateFolders().size(), 1u) << "an empty path has only the root";
+}
+
+class PanSelectNotifierTest : public DriveTest {
+protected:
+    void SetUp() override {
+        DriveTest::SetUp();
+        select_ = std::make_unique<PanSelectNotifier>(database_, loading_);
+        select_->setShowToast([this](const QString& text) { toasts_.append(text); });
+        loading_.watch(&watcher_, [this](const LoadingState& s) { loadingStates_.push_back(s); });
+    }
+
+    WebDavClient client(const QString& id, const QString& location) {
+        return WebDavClient({id, server_->url(location), QString::fromLatin1(test::ApacheDav::kUser), password()}, engine_);
+    }
+
+    bool selectFolder(const WebDavClient& dav, const QString& path) {
+        std::optional<bool> answer;
+        select_->selectFolder(dav, path, [&](bool ok) { answer = ok; });
+        processEventsUntil([&] { return answer.has_value(); }, 20000);
+        return answer.value_or(false);
+    }
+
+    void makeServed(const QString& path) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(server_->dataPath() + path).absolutePath()));
+        QFile file(server_->dataPath() + path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+
+    AppDatabase database_{AppDatabase::Options{.folder = homePath()}};
+    PanLoadingNotifier loading_;
+    std::unique_ptr<PanSelectNotifier> select_;
+    std::shared_ptr<CurlEngine> engine_ = std::make_shared<CurlEngine>(QStringLiteral("select-test"));
+    QObject watcher_;
+    std::vector<LoadingState> loadingStates_;
+    QStringList toasts_;
+};
+
+TEST_F(PanSelectNotifierTest, ListingsKeepEachDrivesFolderAndItsRecords) {
+    makeServed(QStringLiteral("/browse/a.txt"));
+    makeServed(QStringLiteral("/browse/b.txt"));
+    makeServed(QStringLiteral("/browse/sub/c.txt"));
+    PanEntityDao dao(database_);
+    for (const char* local : {"/first/a.txt", "/second/a.txt"}) {
+        PanLocalEntity record;
+        record.fileName = QStringLiteral("a.txt");
+        record.panPath = QStringLiteral("/browse/a.txt");
+        record.localPath = QString::fromLatin1(local);
+        ASSERT_TRUE(test::await(dao.addRecord(record.toCompanion())).ok());
+    }
+
+    const WebDavClient a = client(QStringLiteral("A"), QStringLiteral("digest"));
+    const WebDavClient b = client(QStringLiteral("B"), QStringLiteral("basic"));
+    // A drive opened for the first time shows the root.
+    select_->selectCurrent(a);
+    ASSERT_TRUE(processEventsUntil([&] { return select_->getPanSelectorData(QStringLiteral("A")) != nullptr; }, 20000));
+    EXPECT_EQ(select_->getPanSelectorData(QStringLiteral("A"))->path, QStringLiteral("/"));
+
+    ASSERT_TRUE(selectFolder(a, QStringLiteral("/browse")));
+    const PanSelectorDataRef shown = select_->getPanSelectorData(QStringLiteral("A"));
+    EXPECT_EQ(shown->path, QStringLiteral("/browse")) << "kept as asked";
+    EXPECT_EQ(shown->files.size(), 3u);
+    ASSERT_EQ(shown->records.size(), 1u) << "one record per listed path, the first";
+    EXPECT_EQ(shown->records[0].localPath, QStringLiteral("/first/a.txt"));
+
+    ASSERT_TRUE(selectFolder(b, QStringLiteral("/")));
+    ASSERT_EQ(select_->state().entries.size(), 2u);
+    EXPECT_EQ(select_->state().entries[0]->clientId, QStringLiteral("B"));
+    ASSERT_TRUE(selectFolder(a, QStringLiteral("/browse/sub/")));
+    EXPECT_EQ(select_->state().entries[0]->clientId, QStringLiteral("B")) << "a drive listed again keeps its place";
+    EXPECT_EQ(select_->state().entries[1]->path, QStringLiteral("/browse/sub/"));
+
+    // Going up lists the parent; a finished transfer elsewhere lists nothing.
+    select_->selectCurrentParentDir(a);
+    ASSERT_TRUE(processEventsUntil([&] { return select_->getPanSelectorData(QStringLiteral("A"))->path == QStringLiteral("/browse/"); }, 20000));
+    const PanSelectorDataRef before = select_->getPanSelectorData(QStringLiteral("A"));
+    select_->selectCurrent(a, QStringLiteral("/elsewhere"));
+    select_->selectCurrent(client(QStringLiteral("C"), QStringLiteral("digest")), QStringLiteral("/browse"));
+    processEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(select_->getPanSelectorData(QStringLiteral("A")), before);
+    EXPECT_EQ(select_->getPanSelectorData(QStringLiteral("C")), nullptr);
+    select_->selectCurrent(a, QStringLiteral("/browse"));
+    EXPECT_TRUE(processEventsUntil([&] { return select_->getPanSelectorData(QStringLiteral("A")) != before; }, 20000));
+    EXPECT_TRUE(toasts_.isEmpty());
+}
+
+TEST_F(PanSelectNotifierTest, AFailedListingKeepsTheShownFolder) {
+    const WebDavClient a = client(QStringLiteral("A"), QStringLiteral("digest"));
+    ASSERT_TRUE(selectFolder(a, QStringLiteral("/")));
+    const PanSelectorDataRef before = select_->getPanSelectorData(QStringLiteral("A"));
+    EXPECT_FALSE(selectFolder(a, QStringLiteral("/no such folder")));
+    EXPECT_EQ(select_->getPanSelectorData(QStringLiteral("A")), before);
+    EXPECT_EQ(toasts_, QStringList{QStringLiteral("无法读取目录：/no such folder，可能路径不存在，或者网络异常")});
+    EXPECT_TRUE(std::any_of(loadingStates_.begin(), loadingStates_.end(), [](const LoadingState& s) { return s.state == -1; }));
+    // The bar's fill runs out and leaves it idle.
+    EXPECT_TRUE(processEventsUntil([&] { return loading_.state() == LoadingState{}; }, 5000));
+}
+
+}  // namespace
+}  // namespace qm
