@@ -114,12 +114,13 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
             return;
         }
         if (!request.header("Content-Type")) request.headers.emplace_back("Content-Type", "application/json");
+        const HttpClient& http = client();  // first: it presets the scheme learned before
         request.auth = auth();
         request.connectTimeout = kConnectTimeout;
         if (!std::holds_alternative<FileBody>(request.body)) request.totalTimeout = kReceiveTimeout;
         auto self = shared_from_this();
         const ClientRequest sent = request;
-        HttpCall call = client().send(
+        HttpCall call = http.send(
             std::move(request), receiver,
             [self, sent, receiver, done, progress, cancel, redirectsLeft](const ClientResult& result) {
                 const ClientResponse* response = result.anyResponse();

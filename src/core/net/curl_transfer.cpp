@@ -287,9 +287,10 @@ int CurlTransfer::onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, c
     const HttpProgress progress{ulNow, ulTotal, dlNow, dlTotal};
     const auto now = std::chrono::steady_clock::now();
     if (now - t->lastProgress_ < kProgressInterval) {
-        // The end of an upload is told once the interval is over or with the answer, whichever
-        // comes first: a small upload then wakes its receiver once, not twice.
-        if (ulTotal > 0 && ulNow == ulTotal) t->pendingProgress_ = progress;
+        // The end of an upload or a download is told once the interval is over or with the
+        // answer, whichever comes first: a small one then wakes its receiver once, not twice,
+        // and the last report always reaches the total.
+        if ((ulTotal > 0 && ulNow == ulTotal) || (dlTotal > 0 && dlNow == dlTotal)) t->pendingProgress_ = progress;
         return 0;
     }
     t->report(progress, now);

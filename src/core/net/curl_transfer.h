@@ -92,7 +92,7 @@ private:
     std::chrono::steady_clock::time_point lastProgress_{};
     curl_off_t reportedUp_ = 0;
     curl_off_t reportedDown_ = 0;
-    std::optional<HttpProgress> pendingProgress_;  // the end of the upload, not yet told
+    std::optional<HttpProgress> pendingProgress_;  // the end of the upload or download, not yet told
 
     ClientResponse response_;
     int answerStatus_ = 0;  // of the answer whose headers are arriving

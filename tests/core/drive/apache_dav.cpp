@@ -120,6 +120,23 @@ QString ApacheDav::url(const QString& location) const {
 
 QString ApacheDav::dataPath() const { return root_.path() + QStringLiteral("/data"); }
 
+bool ApacheDav::makeFolder(const QString& path) const {
+    QString folder = dataPath();
+    for (const QString& segment : path.split(u'/', Qt::SkipEmptyParts)) {
+        folder += u'/' + segment;
+        if (!QDir().mkpath(folder)) return false;
+        // Started as root, the server writes as another user.
+        QFile::setPermissions(folder, QFile::Permissions(0x7777));
+    }
+    return true;
+}
+
+bool ApacheDav::serve(const QString& path, const QByteArray& content) const {
+    if (!makeFolder(path.left(path.lastIndexOf(u'/')))) return false;
+    QFile file(dataPath() + path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
 bool ApacheDav::start() {
     const QString root = root_.path();
     const QByteArray user = kUser;

@@ -29,6 +29,10 @@ public:
     QString url(const QString& location) const;
     // The served folder on disk.
     QString dataPath() const;
+    // Makes a folder under the served one that the server may write to; false when it cannot.
+    bool makeFolder(const QString& path) const;
+    // Puts a file under the served folder, making its folders.
+    bool serve(const QString& path, const QByteArray& content) const;
 
 private:
     bool start();

@@ -68,12 +68,7 @@ protected:
         return answer.value_or(false);
     }
 
-    void makeServed(const QString& path) {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(server_->dataPath() + path).absolutePath()));
-        QFile file(server_->dataPath() + path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("x");
-    }
+    static void makeServed(const QString& path) { ASSERT_TRUE(server_->serve(path, "x")); }
 
     AppDatabase database_{AppDatabase::Options{.folder = homePath()}};
     PanLoadingNotifier loading_;

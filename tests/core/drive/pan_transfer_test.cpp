@@ -75,12 +75,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
 
-    void makeServed(const QString& path, const QByteArray& content) {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(server_->dataPath() + path).absolutePath()));
-        QFile file(server_->dataPath() + path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
+    static void makeServed(const QString& path, const QByteArray& content) { ASSERT_TRUE(server_->serve(path, content)); }
 
     test::ScriptedDriveBackend backend_;
     AppDatabase database_{AppDatabase::Options{.folder = homePath()}};
@@ -91,7 +86,7 @@ protected:
 
 TEST_F(PanTransferTest, UploadIsRecordedAndReportedWithItsOwnKey) {
     addDrives({drive(1, QStringLiteral("digest"))});
-    ASSERT_TRUE(QDir().mkpath(server_->dataPath() + QStringLiteral("/up")));
+    ASSERT_TRUE(server_->makeFolder(QStringLiteral("/up")));
     notifier_->addSendEntry(clientOf(1), uploadOf(1, QStringLiteral("one.txt"), "first"));
     notifier_->addSendEntry(clientOf(1), uploadOf(1, QStringLiteral("two.txt"), "second"));
 
@@ -118,7 +113,7 @@ TEST_F(PanTransferTest, UploadIsRecordedAndReportedWithItsOwnKey) {
 
 TEST_F(PanTransferTest, ServersWorkSideBySideAndTheQueueWaitsForTheWorkerOfItsHead) {
     addDrives({drive(1, QStringLiteral("digest")), drive(2, QStringLiteral("basic"))});
-    ASSERT_TRUE(QDir().mkpath(server_->dataPath() + QStringLiteral("/up")));
+    ASSERT_TRUE(server_->makeFolder(QStringLiteral("/up")));
     notifier_->addSendEntry(clientOf(1), uploadOf(1, QStringLiteral("a.txt"), "a"));
     notifier_->addSendEntry(clientOf(2), uploadOf(2, QStringLiteral("b.txt"), "b"));
     notifier_->addSendEntry(clientOf(1), uploadOf(1, QStringLiteral("c.txt"), "c"));
@@ -133,7 +128,7 @@ TEST_F(PanTransferTest, ServersWorkSideBySideAndTheQueueWaitsForTheWorkerOfItsHe
 
 TEST_F(PanTransferTest, EmptyFileIsReportedAfterFiveSecondsThenFull) {
     addDrives({drive(1, QStringLiteral("basic"))});
-    ASSERT_TRUE(QDir().mkpath(server_->dataPath() + QStringLiteral("/up")));
+    ASSERT_TRUE(server_->makeFolder(QStringLiteral("/up")));
     QElapsedTimer clock;
     clock.start();
     notifier_->addSendEntry(clientOf(1), uploadOf(1, QStringLiteral("empty.txt"), QByteArray()));

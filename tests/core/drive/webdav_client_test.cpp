@@ -146,9 +146,11 @@ TEST_F(WebDavClientTest, FolderOperationsUnderBothSchemes) {
         EXPECT_EQ(topListing->front().path, top + QStringLiteral("/b #1/"));
         EXPECT_EQ(topListing->front().name, QStringLiteral("b #1"));
 
-        // Moving into folders that are not there yet makes them; an existing target is kept.
+        // A move never replaces what is at its target.
+        ASSERT_TRUE(await([&](QObject* r, auto done) { dav.mkdirAll(top + QStringLiteral("/new/deeper"), r, done); }).ok());
         const QString moved = top + QStringLiteral("/new/deeper/renamed ü.txt");
-        ASSERT_TRUE(await([&](QObject* r, auto done) { dav.move(entry.path, moved, r, done); }).ok());
+        const Status movedStatus = await([&](QObject* r, auto done) { dav.move(entry.path, moved, r, done); });
+        ASSERT_TRUE(movedStatus.ok()) << movedStatus.error().message.toStdString();
         EXPECT_TRUE(QFile::exists(served(moved)));
         EXPECT_FALSE(QFile::exists(served(file)));
         ASSERT_TRUE(await([&](QObject* r, auto done) {
@@ -171,11 +173,8 @@ TEST_F(WebDavClientTest, FolderOperationsUnderBothSchemes) {
 
 TEST_F(WebDavClientTest, ListingLeavesOutEntriesWithUnsafeNames) {
     const WebDavClient dav = client(QStringLiteral("basic"));
-    ASSERT_TRUE(QDir().mkpath(served(QStringLiteral("/unsafe"))));
-    for (const char* name : {"fine.txt", "back\\slash.txt", "..\\..\\evil"}) {
-        QFile file(served(QStringLiteral("/unsafe/") + QString::fromLatin1(name)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
+    for (const char* name : {"fine.txt", "back\\slash.txt", "..\\..\\evil"})
+        ASSERT_TRUE(server_->serve(QStringLiteral("/unsafe/") + QString::fromLatin1(name), "x"));
     const Listing listed = list(dav, QStringLiteral("/unsafe/"));
     ASSERT_TRUE(listed.ok()) << listed.error().message.toStdString();
     ASSERT_EQ(listed->size(), 1u);
@@ -231,10 +230,7 @@ TEST_F(WebDavClientTest, LargeFilesTravelByteIdenticalWithProgress) {
 }
 
 TEST_F(WebDavClientTest, CancelledDownloadFailsWithTheCancelText) {
-    QFile slow(served(QStringLiteral("/slow.bin")));
-    ASSERT_TRUE(slow.open(QIODevice::WriteOnly));
-    slow.write(QByteArray(2 * 1024 * 1024, 'x'));
-    slow.close();
+    ASSERT_TRUE(server_->serve(QStringLiteral("/slow.bin"), QByteArray(2 * 1024 * 1024, 'x')));
     const WebDavClient dav = client(QStringLiteral("slow"));
     auto cancel = std::make_shared<WebDavCancelToken>();
     bool progressed = false;
@@ -268,10 +264,7 @@ TEST_F(WebDavClientTest, RefusalsCarryTheServersReasonPhrase) {
 }
 
 TEST_F(WebDavClientTest, RedirectsAreFollowedWithinTheSameServerOnly) {
-    QFile file(served(QStringLiteral("/redirected.txt")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("moved here");
-    file.close();
+    ASSERT_TRUE(server_->serve(QStringLiteral("/redirected.txt"), "moved here"));
     const QString target = local_.filePath(QStringLiteral("redirected.txt"));
     const Status followed = await([&](QObject* r, auto done) {
         client(QStringLiteral("moved")).download(QStringLiteral("/redirected.txt"), target, nullptr, r, {}, done);
@@ -287,6 +280,33 @@ TEST_F(WebDavClientTest, RedirectsAreFollowedWithinTheSameServerOnly) {
     });
     ASSERT_FALSE(refused.ok());
     EXPECT_TRUE(refused.error().message.contains(QStringLiteral("another server"))) << refused.error().message.toStdString();
+}
+
+// Apache answers a move into missing folders with 500; a server that says 409, as WebDAV asks,
+// gets the folders made and the move repeated.
+TEST(WebDavClientMove, MissingTargetFoldersAreMadeAndTheMoveRepeated) {
+    int moves = 0;
+    test::TestHttpServer server({}, [&](const test::TestHttpServer::Request& request) {
+        test::TestHttpServer::Response answer;
+        answer.body = "";
+        if (request.method == "MOVE") answer.status = ++moves == 1 ? 409 : 201;
+        else if (request.method == "MKCOL") answer.status = request.target == "/dav/a/" ? 405 : 201;
+        else answer.status = 400;
+        return std::optional(answer);
+    });
+    const WebDavClient dav({QString(), server.url(QStringLiteral("/dav/")), QStringLiteral("u"), QStringLiteral("p")},
+                           std::make_shared<CurlEngine>(QStringLiteral("move-test")));
+    const std::optional<Status> moved = awaitAnswer<Status>([&](QObject* r, std::function<void(Status)> done) {
+        dav.move(QStringLiteral("/a/x y.txt"), QStringLiteral("/a/b/c/x y.txt"), r, std::move(done));
+    });
+    ASSERT_TRUE(moved.has_value() && moved->ok());
+    std::vector<QByteArray> seen;
+    for (const auto& request : server.requests()) seen.push_back(request.method + ' ' + request.target);
+    const std::vector<QByteArray> expected{"MOVE /dav/a/x%20y.txt", "MKCOL /dav/a/", "MKCOL /dav/a/b/", "MKCOL /dav/a/b/c/",
+                                           "MOVE /dav/a/x%20y.txt"};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(server.requests().front().headers.value("destination"), server.url(QStringLiteral("/dav/a/b/c/x%20y.txt")).toUtf8());
+    EXPECT_EQ(server.requests().front().headers.value("overwrite"), "F");
 }
 
 // Scripted answers: a Digest challenge, then a stale nonce, then the listing.
