@@ -11,11 +11,6 @@
 
 namespace qm {
 
-// The drive list's records are not part of this build; a drive only needs to be a record.
-struct UserPanInfo {
-    QString name;
-};
-
 namespace {
 
 using Kind = PCConnectionsTab::PaneKind;
@@ -33,8 +28,8 @@ TEST_F(PCConnectionsTabTest, ListColumnBesideAPaneThatFollowsTheSelection) {
         return new QLabel(device.alias);
     };
     s.pages.panManagerPage = [&made](const UserPanInfoRef& drive) {
-        made << QStringLiteral("drive ") + drive->name;
-        return new QLabel(drive->name);
+        made << QStringLiteral("drive ") + drive->customName;
+        return new QLabel(drive->customName);
     };
     s.pages.fileHelperPage = [&made](const Device& device, bool allDevices) {
         made << QStringLiteral("helper %1 %2").arg(device.alias, allDevices ? u"all" : u"one");
@@ -55,7 +50,7 @@ TEST_F(PCConnectionsTabTest, ListColumnBesideAPaneThatFollowsTheSelection) {
 
     pcUIState.setCurrentChatDevice(peer(QStringLiteral("Laptop"), QStringLiteral("d1")));
     EXPECT_EQ(tab.paneKind(), Kind::localChat);
-    const auto drive = std::make_shared<const UserPanInfo>(UserPanInfo{QStringLiteral("Nas")});
+    const auto drive = std::make_shared<const UserPanInfo>(UserPanInfo{.customName = QStringLiteral("Nas")});
     pcUIState.setCurrentUserPan(drive);
     EXPECT_EQ(tab.paneKind(), Kind::drive);
     pcUIState.setCurrentTab(HomeTab::clipboard);  // a tab change keeps the pane as it is

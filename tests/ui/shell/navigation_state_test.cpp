@@ -6,10 +6,6 @@
 
 namespace qm {
 
-struct UserPanInfo {
-    QString name;
-};
-
 namespace {
 
 Device device(const QString& alias) {
@@ -46,7 +42,7 @@ TEST(PCUIState, AFreshStateHasTheFileHelperAndTheConnectionsTab) {
 }
 
 TEST(PCUIState, EachSelectionClearsTheOthersAndKeepsTheTab) {
-    const auto drive = std::make_shared<const UserPanInfo>(UserPanInfo{QStringLiteral("d")});
+    const auto drive = std::make_shared<const UserPanInfo>(UserPanInfo{.customName = QStringLiteral("d")});
     PCUIStateNotifier n;
     n.setCurrentTab(HomeTab::fileManager);
 
@@ -68,8 +64,8 @@ TEST(PCUIState, EachSelectionClearsTheOthersAndKeepsTheTab) {
 }
 
 TEST(PCUIState, DevicesCompareByFieldsAndDrivesByIdentity) {
-    const auto drive = std::make_shared<const UserPanInfo>(UserPanInfo{QStringLiteral("d")});
-    const auto twin = std::make_shared<const UserPanInfo>(UserPanInfo{QStringLiteral("d")});
+    const auto drive = std::make_shared<const UserPanInfo>(UserPanInfo{.customName = QStringLiteral("d")});
+    const auto twin = std::make_shared<const UserPanInfo>(UserPanInfo{.customName = QStringLiteral("d")});
     const PCUIState withDevice{device(QStringLiteral("a")), nullptr, false, HomeTab::connections};
     EXPECT_EQ(withDevice, (PCUIState{device(QStringLiteral("a")), nullptr, false, HomeTab::connections}));
     EXPECT_EQ(qHash(withDevice), qHash(PCUIState{device(QStringLiteral("a")), nullptr, false, HomeTab::connections}));
