@@ -13,9 +13,9 @@ namespace qm {
 // A kind of cloud drive the backend offers: its name, logo and usually a default WebDAV address.
 struct PanInfo {
     qint64 id = 0;
-    QString name;
-    QString logoUrl;
-    std::optional<QString> serverUrl;
+    QString name = {};
+    QString logoUrl = {};
+    std::optional<QString> serverUrl = {};
 
     bool operator==(const PanInfo&) const = default;
 
@@ -27,12 +27,12 @@ struct PanInfo {
 // One of the user's drives as the backend keeps it.
 struct UserPanInfo {
     qint64 id = 0;  // the backend's row id
-    QString customName;  // the type's name when the backend has none
-    std::optional<QString> pwd;  // the password in its encrypted form, when it is synced
-    std::optional<QString> serverUrl;  // the type's address applies when absent
-    QString uuid;  // identifies the drive on every device
-    QString account;
-    PanInfo pan;
+    QString customName = {};  // the type's name when the backend has none
+    std::optional<QString> pwd = {};  // the password in its encrypted form, when it is synced
+    std::optional<QString> serverUrl = {};  // the type's address applies when absent
+    QString uuid = {};  // identifies the drive on every device
+    QString account = {};
+    PanInfo pan = {};
 
     bool operator==(const UserPanInfo&) const = default;
 
