@@ -1,14 +1,15 @@
 #include "core/cloud/cloud_message_store.h"
 
-#include <QCryptographicHash>
+#include "core/foundation/digest.h"
 
 namespace qm {
 
 QString generateConversationKey(const QString& first, const QString& second) {
     const QString all = QStringLiteral("all");
     if (first == all || second == all) return all;
+    // Sorted, so both devices reach the same key whichever of them asks.
     const QString joined = first < second ? first + u'|' + second : second + u'|' + first;
-    return QString::fromLatin1(QCryptographicHash::hash(joined.toUtf8(), QCryptographicHash::Md5).toHex());
+    return Md5Utils::generateMd5(joined);
 }
 
 }  // namespace qm

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <QJsonArray>
-#include <QJsonObject>
+#include "core/foundation/json_fields.h"
+#include "core/foundation/result.h"
+#include "core/lan/file_type.h"
+
 #include <QString>
 
 #include <optional>
@@ -9,44 +11,50 @@
 
 namespace qm {
 
-// One file of a cloud file message.
+// One file of a cloud file message. A value: copy it and change fields to make a changed record.
 struct MsgFileData {
     QString fileId;
     QString msgId;
-    QString fileName;
+    QString fileName;  // without folder
     qint64 fileType = 400;
     qint64 fileSize = 0;
-    bool noWait = false;
-    qint64 maxDownloadTimes = 1;
-    std::optional<bool> isUpload;
+    bool noWait = false;           // carried and stored, never acted on
+    qint64 maxDownloadTimes = 1;   // carried and stored, never acted on
+    std::optional<bool> isUpload;  // true: sent from the device holding the record
     std::optional<QString> getUrl;
     std::optional<QString> putUrl;
     std::optional<QString> fileLocalPath;
 
     bool operator==(const MsgFileData&) const = default;
 
-    QJsonObject toJson() const {
-        QJsonObject json{{QStringLiteral("fileId"), fileId},     {QStringLiteral("msgId"), msgId},
-                         {QStringLiteral("fileName"), fileName}, {QStringLiteral("fileType"), fileType},
-                         {QStringLiteral("fileSize"), fileSize}, {QStringLiteral("noWait"), noWait},
-                         {QStringLiteral("maxDownloadTimes"), maxDownloadTimes}};
-        json.insert(QStringLiteral("isUpload"), isUpload ? QJsonValue(*isUpload) : QJsonValue());
-        json.insert(QStringLiteral("getUrl"), getUrl ? QJsonValue(*getUrl) : QJsonValue());
-        json.insert(QStringLiteral("putUrl"), putUrl ? QJsonValue(*putUrl) : QJsonValue());
-        json.insert(QStringLiteral("fileLocalPath"), fileLocalPath ? QJsonValue(*fileLocalPath) : QJsonValue());
-        return json;
-    }
+    // The code written for a file kind: 10 image, 11 video, 12 pdf, 13 text, 400 anything else
+    // (an apk included, so receivers show it as "other").
+    static qint64 fileTypeCode(FileType type);
+
+    // The kind a code names: 10..14 image, video, pdf, text, apk; any other code `other`.
+    FileType getFileTypeEnum() const;
+    QString getFileTypeName() const { return fileTypeNameOf(getFileTypeEnum()); }
+
+    // Whether a file lies at `fileLocalPath`; false without one.
+    bool isFileExist() const;
+    // Removes the file at `fileLocalPath` when there is one.
+    void deleteFile() const;
+
+    // All eleven keys, nulls included.
+    OrderedJson toJson() const;
+    static Result<MsgFileData> fromJson(const OrderedJson& json);
 };
 
-// The body of a file message: {"files": [...]}.
+// The file list of a file message: {"files": [...]}, in list order.
 struct FileMsgReqBody {
     std::vector<MsgFileData> files;
 
-    QJsonObject toJson() const {
-        QJsonArray list;
-        for (const auto& file : files) list.append(file.toJson());
-        return QJsonObject{{QStringLiteral("files"), list}};
-    }
+    bool operator==(const FileMsgReqBody&) const = default;
+
+    OrderedJson toJson() const;
+    // The compact JSON text a file message carries as its payload.
+    QString toJsonText() const;
+    static Result<FileMsgReqBody> fromJson(const OrderedJson& json);
 };
 
 }  // namespace qm

@@ -19,21 +19,8 @@ std::optional<LocalMsgDataTbData> selectByMsgId(SqliteConnection& connection, co
 
 }  // namespace
 
-LocalMsgDataTbCompanion LocalMsgDao::toCompanion(qint64 userId, const CloudMsgData& message, qint64 status) {
-    return {.msgId = message.msgId,
-            .msgType = message.msgType,
-            .sourceType = message.sourceType,
-            .msgData = message.msgData,
-            .senderDeviceId = message.senderDeviceId,
-            .receiverDeviceId = message.receiverDeviceId,
-            .chatSearchKey = message.chatSearchKey,
-            .timestamp = message.timestamp,
-            .userId = userId,
-            .status = status};
-}
-
 Future<Result<qint64>> LocalMsgDao::saveCloudMsg(qint64 userId, const CloudMsgData& message, qint64 status) const {
-    return saveLocalMsg(toCompanion(userId, message, status));
+    return saveLocalMsg(message.toLocalMsg(userId, status));
 }
 
 Future<Result<qint64>> LocalMsgDao::saveLocalMsg(const LocalMsgDataTbCompanion& message) const {

@@ -28,8 +28,6 @@ public:
     // Every row, for the file manager.
     Future<Result<std::vector<LocalMsgDataTbData>>> getAll() const;
 
-    static LocalMsgDataTbCompanion toCompanion(qint64 userId, const CloudMsgData& message, qint64 status);
-
 private:
     AppDatabase& database_;
 };

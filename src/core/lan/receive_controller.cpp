@@ -17,7 +17,6 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QJsonDocument>
 #include <QTimer>
 #include <QUuid>
 
@@ -47,17 +46,6 @@ Result<Dto> decodeJsonBody(const QByteArray& body) {
     if (!json) return json.error();
     return Dto::fromJson(*json);
 }
-
-qint64 cloudFileType(FileType type) {
-    switch (type) {
-    case FileType::image: return 10;
-    case FileType::video: return 11;
-    case FileType::pdf: return 12;
-    case FileType::text: return 13;
-    default: return 400;
-    }
-}
-
 
 }  // namespace
 
@@ -407,7 +395,7 @@ void ReceiveController::saveCloudRecord(const ReceiveSessionState& session) {
         data.fileId = newId();  // an id of this device's own, not the sender's
         data.msgId = msgId;
         data.fileName = file.file.fileName;
-        data.fileType = cloudFileType(file.file.fileType);
+        data.fileType = MsgFileData::fileTypeCode(file.file.fileType);
         data.fileSize = file.file.size;
         data.isUpload = false;
         data.fileLocalPath = file.path;
@@ -418,7 +406,7 @@ void ReceiveController::saveCloudRecord(const ReceiveSessionState& session) {
     message.msgId = msgId;
     message.msgType = 1;
     message.sourceType = 1;
-    message.msgData = QString::fromUtf8(QJsonDocument(body.toJson()).toJson(QJsonDocument::Compact));
+    message.msgData = body.toJsonText();
     message.timestamp = QDateTime::currentDateTime();
     message.senderDeviceId = session.sender.did.value_or(QString());
     message.receiverDeviceId = ownDid;

@@ -17,7 +17,6 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QJsonDocument>
 #include <QUuid>
 
 namespace qm {
@@ -29,19 +28,6 @@ QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 qint64 nowMillis() { return QDateTime::currentMSecsSinceEpoch(); }
 
 // The code of a file kind in the cloud file records.
-qint64 cloudFileCode(FileType type) {
-    switch (type) {
-    case FileType::image: return 10;
-    case FileType::video: return 11;
-    case FileType::pdf: return 12;
-    case FileType::text: return 13;
-    case FileType::apk:
-    case FileType::other:
-    case FileType::direct: return 400;
-    }
-    return 400;
-}
-
 bool hasAddress(const Device& device, const QString& address) {
     return device.ip == address || (device.allIps && device.allIps->contains(address));
 }
@@ -350,7 +336,7 @@ void SendNotifier::writeRecords(const std::shared_ptr<Run>& run, const SendingFi
             const MsgFileData cloudFile{attempted.file.id,
                                         run->messageId,
                                         attempted.file.fileName,
-                                        cloudFileCode(attempted.file.fileType),
+                                        MsgFileData::fileTypeCode(attempted.file.fileType),
                                         attempted.file.size,
                                         false,
                                         -1,
@@ -422,7 +408,7 @@ void SendNotifier::recordCloudMessage(const std::shared_ptr<Run>& run) {
     message.msgType = 1;
     message.sourceType = 1;
     message.msgData =
-        QString::fromUtf8(QJsonDocument(FileMsgReqBody{run->cloudFiles}.toJson()).toJson(QJsonDocument::Compact));
+        FileMsgReqBody{run->cloudFiles}.toJsonText();
     message.timestamp = QDateTime::currentDateTime();
     message.senderDeviceId = self;
     message.receiverDeviceId = peer;

@@ -132,7 +132,7 @@ TEST_F(LocalFileMsgDaoTest, FilesAreListedAndDeletedByMessageAndByKey) {
 
 TEST(LocalMsgDataCompanionConverter, RoundTripsAndFillsMissingOptionalKeys) {
     const LocalMsgDataCompanionConverter converter;
-    const LocalMsgDataTbCompanion message = LocalMsgDao::toCompanion(9, cloudMessage(QStringLiteral("msg-0001"), QStringLiteral("k")), 1);
+    const LocalMsgDataTbCompanion message = cloudMessage(QStringLiteral("msg-0001"), QStringLiteral("k")).toLocalMsg(9, 1);
     const auto map = converter.toJson(message);
     ASSERT_TRUE(map.ok());
     EXPECT_EQ(map->keys().size(), 10);
