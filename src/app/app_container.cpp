@@ -1,5 +1,6 @@
 #include "app/app_container.h"
 
+#include "core/backend/backend_client_setup.h"
 #include "core/clipboard/clipboard_notifier.h"
 #include "core/cloud/chat_state.h"
 #include "core/cloud/direct_message_entry.h"
@@ -16,6 +17,7 @@
 #include "core/drive/pan_state_notifier.h"
 #include "core/foundation/path_folder.h"
 #include "core/foundation/app_paths.h"
+#include "core/foundation/build_number.h"
 #include "core/foundation/device_info.h"
 #include "core/foundation/file_paths.h"
 #include "core/foundation/log_line.h"
@@ -178,9 +180,13 @@ Result<DioProvider*> AppContainer::dio() {
         const Result<SecurityNotifier*> identity = security();
         if (!identity) return identity.error();
         HttpLogsNotifier& log = httpLogs();
-        // The backend's address and interceptor arrive with the account layer.
+        PersistenceService* store = persistence().value();  // security needs it, so it is there
+        BackendClientSetup backend = backendClientSetup(BackendDeployment::read(), buildNumber(), [store] {
+            const std::optional<Token> token = store->getToken();
+            return token ? std::optional<QString>(token->accessToken) : std::nullopt;
+        });
         dio_ = std::make_unique<DioProvider>(*identity.value(), [&log](const QString& line) { log.addLog(line); },
-                                             BackendClientSetup{});
+                                             std::move(backend));
     }
     return dio_.get();
 }

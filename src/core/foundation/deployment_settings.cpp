@@ -53,19 +53,28 @@ Status checkDeploymentKey(const QString& description, const QString& value) {
     return {};
 }
 
+Result<std::optional<QString>> readOptionalDeploymentValue(const DeploymentSetting& setting) {
+    if (qEnvironmentVariableIsSet(setting.environmentName)) {
+        return std::optional<QString>{qEnvironmentVariable(setting.environmentName)};
+    }
+    return readFromFile(setting);
+}
+
+Result<QString> readDeploymentValue(const DeploymentSetting& setting) {
+    const auto value = readOptionalDeploymentValue(setting);
+    if (!value.ok()) return value.error();
+    if (!value.value() || value.value()->isEmpty()) {
+        return Error{QStringLiteral("%1 is not configured: %2")
+                         .arg(QString::fromLatin1(setting.description), whereToSet(setting))};
+    }
+    return *value.value();
+}
+
 Result<QString> readDeploymentKey(const DeploymentSetting& setting) {
     const QString description = QString::fromLatin1(setting.description);
-    QString value;
-    if (qEnvironmentVariableIsSet(setting.environmentName)) {
-        value = qEnvironmentVariable(setting.environmentName);
-    } else {
-        const auto fromFile = readFromFile(setting);
-        if (!fromFile.ok()) return fromFile.error();
-        if (!fromFile.value()) {
-            return Error{QStringLiteral("%1 is not configured: %2").arg(description, whereToSet(setting))};
-        }
-        value = *fromFile.value();
-    }
+    const auto read = readDeploymentValue(setting);
+    if (!read.ok()) return read.error();
+    const QString& value = read.value();
     if (const Status valid = checkDeploymentKey(description, value); !valid) {
         return Error{valid.error().message + QStringLiteral("; ") + whereToSet(setting)};
     }

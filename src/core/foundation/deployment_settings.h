@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace qm {
 
 // A secret value of the deployment that every installation shares. It is never written in the
@@ -22,6 +24,24 @@ inline constexpr DeploymentSetting kBackendRequestKey{"QUILLMOSS_BACKEND_REQUEST
 inline constexpr DeploymentSetting kDrivePasswordKeySource{"QUILLMOSS_DRIVE_PASSWORD_KEY", "drivePasswordKey",
                                                            "The drive-password key"};
 
+// The backend's HTTPS origin, the base of every route.
+inline constexpr DeploymentSetting kBackendUrl{"QUILLMOSS_BACKEND_URL", "backendUrl", "The backend address"};
+// The label of the request encryption, sent with every request.
+inline constexpr DeploymentSetting kBackendCryptMethod{"QUILLMOSS_BACKEND_CRYPT_METHOD", "backendCryptMethod",
+                                                       "The backend encryption label"};
+// The three-digit application code that opens every sign header.
+inline constexpr DeploymentSetting kBackendSignCode{"QUILLMOSS_BACKEND_SIGN_CODE", "backendSignCode",
+                                                    "The backend sign code"};
+// The 14-character application constant whose MD5 closes every sign header.
+inline constexpr DeploymentSetting kBackendSignConstant{"QUILLMOSS_BACKEND_SIGN_CONSTANT", "backendSignConstant",
+                                                        "The backend sign constant"};
+// The messaging service's application id.
+inline constexpr DeploymentSetting kImAppId{"QUILLMOSS_IM_APP_ID", "imAppId", "The messaging application id"};
+// A PEM file of the certificate authorities the backend client trusts instead of the system's
+// (a private or test backend). Optional.
+inline constexpr DeploymentSetting kBackendTrustedCaFile{"QUILLMOSS_BACKEND_CA_FILE", "backendCaFile",
+                                                         "The backend certificate authority file"};
+
 // The deployment file: "Quillmoss/deployment.json" in the user's configuration folder
 // ($XDG_CONFIG_HOME, by default ~/.config) or else in a system one ($XDG_CONFIG_DIRS, by default
 // /etc/xdg); the first that exists. Empty when there is none.
@@ -30,6 +50,11 @@ QString deploymentFilePath();
 // The setting's value, checked to be 32 ASCII characters. The error says which setting is
 // missing or malformed and where it is looked for; it never holds the value.
 Result<QString> readDeploymentKey(const DeploymentSetting& setting);
+
+// The setting's text as given; an error when it is missing or empty.
+Result<QString> readDeploymentValue(const DeploymentSetting& setting);
+// The setting's text, or nullopt when it is not set anywhere (an unreadable file is an error).
+Result<std::optional<QString>> readOptionalDeploymentValue(const DeploymentSetting& setting);
 
 // Checks that `value` is exactly 32 ASCII characters; `description` starts the error message.
 Status checkDeploymentKey(const QString& description, const QString& value);

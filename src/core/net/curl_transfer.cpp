@@ -170,6 +170,11 @@ bool CurlTransfer::configureTls() {
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
     }
+    if (tls.verifyPeer && !tls.trustedCaPem.isEmpty()) {
+        curl_blob authorities{const_cast<char*>(tls.trustedCaPem.constData()),
+                              static_cast<size_t>(tls.trustedCaPem.size()), CURL_BLOB_COPY};
+        curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &authorities);
+    }
     if (!tls.certificatePem.isEmpty() && !tls.privateKeyPem.isEmpty()) {
         curl_blob certificate{const_cast<char*>(tls.certificatePem.constData()),
                               static_cast<size_t>(tls.certificatePem.size()), CURL_BLOB_COPY};

@@ -14,12 +14,13 @@
 
 namespace qm {
 
-// The TLS side of a client: the certificate it presents (PEM texts, empty for none) and
-// whether it checks the server's certificate the ordinary way.
+// The TLS side of a client: the certificate it presents (PEM texts, empty for none),
+// whether it checks the server's certificate the ordinary way, and against which authorities.
 struct TlsSettings {
     QByteArray certificatePem;
     QByteArray privateKeyPem;
     bool verifyPeer = true;
+    QByteArray trustedCaPem;  // PEM certificates trusted instead of the system store; empty: the system store
 
     bool operator==(const TlsSettings&) const = default;
 };

@@ -11,7 +11,7 @@ std::shared_ptr<const HttpClient> createDio(std::chrono::milliseconds timeout, c
     config.sendTimeout = timeout;
     config.totalTimeout = bounds.total;
     config.maxAnswerBytes = bounds.maxAnswerBytes;
-    config.tls = TlsSettings{identity.certificate.toUtf8(), identity.privateKey.toUtf8(), /*verifyPeer=*/false};
+    config.tls = TlsSettings{identity.certificate.toUtf8(), identity.privateKey.toUtf8(), /*verifyPeer=*/false, {}};
     config.bypassProxy = true;
     config.httpLog = std::move(httpLog);
     return std::make_shared<const HttpClient>(std::move(config), std::move(engine));
@@ -26,6 +26,7 @@ DioCollection buildDioCollection(const StoredSecurityContext& identity, std::sha
     backendConfig.baseUrl = backend.baseUrl;
     backendConfig.defaultHeaders = {{"tenant-id", "1"}};
     backendConfig.interceptor = backend.interceptor;
+    backendConfig.tls.trustedCaPem = backend.trustedCaPem;
 
     DioCollection collection;
     collection.discoveryClient = createDio(dio_timeouts::discovery, identity, engine, {}, dio_bounds::discovery);

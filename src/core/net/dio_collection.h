@@ -27,6 +27,7 @@ struct DioCollection {
 struct BackendClientSetup {
     QString baseUrl;
     RequestInterceptor interceptor;
+    QByteArray trustedCaPem;  // empty: the system's certificate authorities
 };
 
 namespace dio_timeouts {

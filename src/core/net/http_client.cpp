@@ -21,18 +21,26 @@ void HttpCall::cancel() const {
 HttpClient::HttpClient(HttpClientConfig config, std::shared_ptr<CurlEngine> engine)
     : config_(std::move(config)), engine_(std::move(engine)) {}
 
-ClientRequest HttpClient::prepared(ClientRequest request) const {
+Result<ClientRequest> HttpClient::prepared(ClientRequest request) const {
     if (!config_.baseUrl.isEmpty() && request.url.startsWith(u'/'))
         request.url = QUrl(config_.baseUrl).resolved(QUrl(request.url)).toString(QUrl::FullyEncoded);
     HeaderList headers = config_.defaultHeaders;
     headers.insert(headers.end(), request.headers.begin(), request.headers.end());
     request.headers = std::move(headers);
-    if (config_.interceptor) config_.interceptor(request);
+    if (config_.interceptor) {
+        if (const Status intercepted = config_.interceptor(request); !intercepted) return intercepted.error();
+    }
     return request;
 }
 
 HttpCall HttpClient::send(ClientRequest request, QObject* receiver, Done done, Progress progress) const {
-    request = prepared(std::move(request));
+    Result<ClientRequest> ready = prepared(std::move(request));
+    if (!ready.ok()) {
+        const Reply<ClientResult> refused(receiver, [done = std::move(done)](ClientResult result) { done(result); });
+        refused(HttpFailure{HttpFailure::Kind::invalidRequest, ready.error().message, std::nullopt});
+        return HttpCall();
+    }
+    request = std::move(ready).value();
 
     TransferSettings settings;
     settings.connectTimeout = request.connectTimeout.value_or(config_.connectTimeout);

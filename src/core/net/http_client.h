@@ -14,7 +14,8 @@
 namespace qm {
 
 using HttpLogSink = std::function<void(const QString& line)>;
-using RequestInterceptor = std::function<void(ClientRequest& request)>;
+// Last touch on a request before it goes out; an error fails the request without sending it.
+using RequestInterceptor = std::function<Status(ClientRequest& request)>;
 
 // How one long-lived client talks: its time-outs, its TLS side, and what it adds to requests.
 struct HttpClientConfig {
@@ -61,7 +62,7 @@ public:
     HttpCall send(ClientRequest request, QObject* receiver, Done done, Progress progress = {}) const;
 
 private:
-    ClientRequest prepared(ClientRequest request) const;
+    Result<ClientRequest> prepared(ClientRequest request) const;
 
     HttpClientConfig config_;
     std::shared_ptr<CurlEngine> engine_;

@@ -4,8 +4,12 @@
 
 namespace qm {
 
-// `text` with the value of every "sessionId=" and "token=" query parameter replaced by "***":
-// session ids and upload tokens authorise transfers and never go into a log.
+// `text` with every secret it may hold replaced by "***", so that it can go into a log:
+// - the values of the query parameters "sessionId", "token" (they authorise LAN transfers) and
+//   "X-Amz-Signature" (it authorises an object-storage address);
+// - the text values of the JSON keys "accessToken", "refreshToken", "token" (the messaging user
+//   signature), "secretKey", "pwd", "password" and "sign";
+// - a bearer token after "Bearer " and the value of a "sign:" header line.
 QString maskSecrets(const QString& text);
 
 }  // namespace qm
