@@ -4,13 +4,6 @@
 #include <QFileInfo>
 
 namespace qm {
-namespace {
-
-OrderedJson nullable(const std::optional<QString>& text) {
-    return text ? OrderedJson(toJsonText(*text)) : OrderedJson(nullptr);
-}
-
-}  // namespace
 
 qint64 MsgFileData::fileTypeCode(FileType type) {
     switch (type) {
@@ -53,10 +46,10 @@ OrderedJson MsgFileData::toJson() const {
             {"fileSize", fileSize},
             {"noWait", noWait},
             {"maxDownloadTimes", maxDownloadTimes},
-            {"isUpload", isUpload ? OrderedJson(*isUpload) : OrderedJson(nullptr)},
-            {"getUrl", nullable(getUrl)},
-            {"putUrl", nullable(putUrl)},
-            {"fileLocalPath", nullable(fileLocalPath)}};
+            {"isUpload", nullableJson(isUpload)},
+            {"getUrl", nullableJson(getUrl)},
+            {"putUrl", nullableJson(putUrl)},
+            {"fileLocalPath", nullableJson(fileLocalPath)}};
 }
 
 Result<MsgFileData> MsgFileData::fromJson(const OrderedJson& json) {

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 namespace qm {
 
@@ -22,6 +23,16 @@ Result<OrderedJson> parseJsonObject(const QByteArray& bytes);
 QByteArray jsonBytes(const OrderedJson& json);
 
 inline std::string toJsonText(const QString& text) { return text.toStdString(); }
+// An optional value as JSON: the value (a text as UTF-8), or null when absent.
+template <typename T>
+OrderedJson nullableJson(const std::optional<T>& value) {
+    if (!value) return nullptr;
+    if constexpr (std::is_same_v<T, QString>) {
+        return toJsonText(*value);
+    } else {
+        return *value;
+    }
+}
 inline QString fromJsonText(const OrderedJson& json) { return QString::fromStdString(json.get_ref<const std::string&>()); }
 
 // Reads the keys of one record out of a JSON object. Every accessor answers a value in any case;

@@ -7,10 +7,6 @@
 namespace qm {
 namespace {
 
-OrderedJson optionalJson(const std::optional<QString>& text) {
-    return text ? OrderedJson(toJsonText(*text)) : OrderedJson(nullptr);
-}
-
 OrderedJson textList(const QStringList& texts) {
     OrderedJson list = OrderedJson::array();
     for (const QString& text : texts) list.push_back(toJsonText(text));
@@ -35,20 +31,20 @@ QString Device::toString() const { return describeRecord(QStringLiteral("Device"
 
 OrderedJson Device::toJson() const {
     OrderedJson json = OrderedJson::object();
-    json["did"] = optionalJson(did);
+    json["did"] = nullableJson(did);
     json["ip"] = toJsonText(ip);
     json["version"] = toJsonText(version);
     json["port"] = port;
     json["https"] = https;
     json["fingerprint"] = toJsonText(fingerprint);
     json["alias"] = toJsonText(alias);
-    json["deviceModel"] = optionalJson(deviceModel);
+    json["deviceModel"] = nullableJson(deviceModel);
     json["deviceType"] = toJsonText(enumName(deviceType));
     json["download"] = download;
     json["connectType"] = connectType ? OrderedJson(toJsonText(enumName(*connectType))) : OrderedJson(nullptr);
-    json["state"] = state ? OrderedJson(*state) : OrderedJson(nullptr);
+    json["state"] = nullableJson(state);
     json["allIps"] = allIps ? textList(*allIps) : OrderedJson(nullptr);
-    json["uuid"] = optionalJson(uuid);
+    json["uuid"] = nullableJson(uuid);
     return json;
 }
 
