@@ -137,7 +137,12 @@ TEST_F(HttpClientTest, BackendClientJoinsItsBaseAddressAndAddsItsHeaders) {
     TestHttpServer server;
     DioCollection withBackend = buildDioCollection(
         identity, engine, {},
-        BackendClientSetup{server.url(), [](ClientRequest& r) { r.headers.emplace_back("appVersion", "7"); }});
+        BackendClientSetup{server.url(),
+                           [](ClientRequest& r) {
+                               r.headers.emplace_back("appVersion", "7");
+                               return Status();
+                           },
+                           {}});
     const auto result = sendAndWait(*withBackend.backendClient, ClientRequest::get(QStringLiteral("/app-api/kvo/ping?a=1")));
     ASSERT_TRUE(result && result->ok());
     ASSERT_EQ(server.requests().size(), 1u);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/account/account.h"
+#include "core/account/token.h"
+#include "core/db/cloud_msg_data.h"
+#include "core/foundation/future.h"
+#include "core/foundation/result.h"
+#include "core/net/http_client.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qm {
+
+// What the backend operations ask of the rest of the program: the backend client, the account
+// state, the screens they open and the stores they fill. Each layer fills its part; an unset
+// service fails the operation that needs it with a clear error.
+struct KvoApiServices {
+    // The backend client of the current client collection, read anew on every call.
+    std::function<std::shared_ptr<const HttpClient>()> client;
+
+    // Account state.
+    std::function<std::optional<Token>()> token;
+    std::function<Future<Status>(const Token&)> saveToken;
+    // Removes the stored token (a sign-in that did not go through must not leave it behind).
+    std::function<Future<Status>()> removeToken;
+    // Marks the state signed in with `account`; true when device registration and the messaging
+    // login went through. An error (a refused registration) fails the sign-in that asked.
+    std::function<Future<Result<bool>>(const Account&)> setLogined;
+    // Signs out without an alert.
+    std::function<Future<Status>()> logout;
+    std::function<void(const std::optional<QString>& avatarUrl, const std::optional<QString>& nickName)> saveUserInfo;
+    std::function<void()> fetchUserConfig;
+    std::function<Future<Status>()> fetchUserDevices;
+
+    // Screens: each completes when the user has closed it.
+    std::function<Future<Status>()> openLoginPage;
+    std::function<Future<Status>()> openFileHelperSettingsPage;
+    std::function<void(const QString& text)> showToast;
+
+    // Cloud message store.
+    std::function<Future<bool>(bool showTips)> requestStoragePermission;
+    std::function<Future<bool>(const QString& msgId)> pureExistMsg;
+    std::function<Future<Status>(const CloudMsgData& message, bool autoDownload, bool atHead, qint64 userId)>
+        handleReceiveMsg;
+    std::function<Future<Status>(const QString& chatSearchKey, bool refresh, qint64 userId)> loadLocalMsgList;
+};
+
+}  // namespace qm

@@ -1,0 +1,507 @@
+#include "backend_test_values.h"
+
+#include "core/backend/backend_client_setup.h"
+#include "core/backend/kvo_api.h"
+#include "core/foundation/aes_cbc.h"
+#include "core/net/curl_engine.h"
+#include "support/event_loop.h"
+#include "support/test_authority.h"
+#include "support/test_http_server.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace qm {
+namespace {
+
+using Server = test::TestHttpServer;
+
+// A scripted backend over HTTPS: each path answers the envelope set for it (or a status), and
+// the operations run against the real backend client with its interceptor.
+class KvoApiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Server::Options options;
+        options.tlsIdentity = test::sharedTestAuthority().serverIdentity();
+        server_ = std::make_unique<Server>(options, [this](const Server::Request& request) -> std::optional<Server::Response> {
+            const QString path = QUrl(QString::fromUtf8(request.target)).path();
+            const auto answer = answers_.find(path);
+            if (answer == answers_.end()) return Server::Response{404, "text/plain", "no such route"};
+            return answer->second;
+        });
+        ASSERT_TRUE(server_->listening());
+        BackendDeployment deployment = test::testDeployment(server_->url());
+        deployment.trustedCaPem = test::sharedTestAuthority().authorityPem;
+        const BackendClientSetup setup = backendClientSetup(deployment, QStringLiteral("77"), [this] { return accessToken(); });
+        HttpClientConfig config;
+        config.connectTimeout = std::chrono::seconds(10);
+        config.baseUrl = setup.baseUrl;
+        config.defaultHeaders = {{"tenant-id", "1"}};
+        config.interceptor = setup.interceptor;
+        config.tls.trustedCaPem = setup.trustedCaPem;
+        client_ = std::make_shared<const HttpClient>(config, engine_);
+        api_ = std::make_unique<KvoApi>(services());
+    }
+
+    std::optional<QString> accessToken() const {
+        return token_ ? std::optional<QString>(token_->accessToken) : std::nullopt;
+    }
+
+    KvoApiServices services() {
+        KvoApiServices s;
+        s.client = [this] { return client_; };
+        s.token = [this] { return token_; };
+        s.saveToken = [this](const Token& token) {
+            calls_.push_back(QStringLiteral("saveToken"));
+            token_ = token;
+            return ready(Status());
+        };
+        s.removeToken = [this] {
+            calls_.push_back(QStringLiteral("removeToken"));
+            token_.reset();
+            return ready(Status());
+        };
+        s.setLogined = [this](const Account& account) {
+            calls_.push_back(QStringLiteral("setLogined ") + account.mobile);
+            return ready(logined_);
+        };
+        s.logout = [this] {
+            calls_.push_back(QStringLiteral("logout"));
+            return ready(Status());
+        };
+        s.saveUserInfo = [this](const std::optional<QString>& avatar, const std::optional<QString>& nick) {
+            calls_.push_back(QStringLiteral("saveUserInfo %1 %2").arg(avatar.value_or(QStringLiteral("-")), nick.value_or(QStringLiteral("-"))));
+        };
+        s.fetchUserConfig = [this] { calls_.push_back(QStringLiteral("fetchUserConfig")); };
+        s.fetchUserDevices = [this] {
+            calls_.push_back(QStringLiteral("fetchUserDevices"));
+            return ready(Status());
+        };
+        s.openLoginPage = [this] {
+            calls_.push_back(QStringLiteral("LoginPage"));
+            return ready(Status());
+        };
+        s.openFileHelperSettingsPage = [this] {
+            calls_.push_back(QStringLiteral("FileHelperSettingsPage"));
+            return ready(Status());
+        };
+        s.showToast = [this](const QString& text) { calls_.push_back(QStringLiteral("toast ") + text); };
+        s.requestStoragePermission = [this](bool) { return ready(storagePermission_); };
+        s.pureExistMsg = [this](const QString& msgId) { return ready(storedMessages_.contains(msgId)); };
+        s.handleReceiveMsg = [this](const CloudMsgData& message, bool autoDownload, bool atHead, qint64 userId) {
+            calls_.push_back(QStringLiteral("handleReceiveMsg %1 %2 %3 %4 %5")
+                                 .arg(message.msgId, message.msgData)
+                                 .arg(autoDownload)
+                                 .arg(atHead)
+                                 .arg(userId));
+            received_.push_back(message);
+            return ready(Status());
+        };
+        s.loadLocalMsgList = [this](const QString& key, bool refresh, qint64 userId) {
+            calls_.push_back(QStringLiteral("loadLocalMsgList %1 %2 %3").arg(key).arg(refresh).arg(userId));
+            return ready(Status());
+        };
+        return s;
+    }
+
+    template <typename T>
+    static Future<T> ready(T value) {
+        auto [future, promise] = Future<T>::make();
+        promise.set(std::move(value));
+        return future;
+    }
+
+    template <typename T>
+    T await(Future<T> future) {
+        std::optional<T> value;
+        future.then(&receiver_, [&value](T v) { value = std::move(v); });
+        EXPECT_TRUE(test::processEventsUntil([&] { return value.has_value(); }, 20000));
+        if (!value) throw std::runtime_error("no answer");
+        return std::move(*value);
+    }
+
+    void answer(const QString& path, const OrderedJson& envelope) {
+        answers_[path] = Server::Response{200, "application/json", jsonBytes(envelope)};
+    }
+    void answer(const QString& path, qint64 code, const OrderedJson& data = nullptr, const char* msg = "m") {
+        answer(path, OrderedJson{{"code", code}, {"msg", msg}, {"data", data}});
+    }
+
+    // The last request's decrypted body.
+    OrderedJson lastBody() const {
+        const QByteArray key = test::testDeployment().requestKey.toLatin1();
+        const Result<QByteArray> plain =
+            aesCbcDecrypt(key, key.left(16), QByteArray::fromBase64(server_->requests().back().body));
+        return plain.ok() ? OrderedJson::parse(plain.value().toStdString()) : OrderedJson("<undecryptable>");
+    }
+    QString lastMethodAndTarget() const {
+        const Server::Request& r = server_->requests().back();
+        return QString::fromLatin1(r.method + ' ' + r.target);
+    }
+
+    static OrderedJson tokenJson() {
+        return {{"userId", 9}, {"accessToken", "at-9"}, {"refreshToken", "rt-9"}, {"expiresTime", 4102444800000}};
+    }
+    static OrderedJson accountJson() { return {{"nickname", "n"}, {"avatar", ""}, {"mobile", "13800000000"}, {"point", 0}}; }
+
+    std::shared_ptr<CurlEngine> engine_ = std::make_shared<CurlEngine>(QStringLiteral("kvo-api-test"));
+    std::unique_ptr<Server> server_;
+    std::map<QString, Server::Response> answers_;
+    std::shared_ptr<const HttpClient> client_;
+    std::unique_ptr<KvoApi> api_;
+    QObject receiver_;
+
+    std::optional<Token> token_;
+    Result<bool> logined_ = true;
+    bool storagePermission_ = true;
+    QStringList storedMessages_;
+    std::vector<CloudMsgData> received_;
+    QStringList calls_;
+};
+
+// Operations that hand the envelope back as it came: their route, method, body or query, and
+// that a refused request and a broken connection come back as the Part's shapes.
+TEST_F(KvoApiTest, EnvelopeOperationsSendTheirRoutesAndBodies) {
+    StorageAccessConfig config{5, QStringLiteral("s3"), QStringLiteral("AK"), std::nullopt, QStringLiteral("b"),
+                               QStringLiteral("https://s3"), QStringLiteral("r1"), true};
+    const struct {
+        const char* what;
+        std::function<Future<Resp>(KvoApi&)> call;
+        const char* request;  // method and target
+        const char* body;     // the decrypted JSON body
+    } cases[] = {
+        {"sms code", [](KvoApi& a) { return a.sendSmsCode(QStringLiteral("138"), SmsSceneEnum::resetPassword); },
+         "POST /app-api/member/auth/send-sms-code", R"({"mobile":"138","scene":4})"},
+        {"password reset", [](KvoApi& a) { return a.resetPassword(QStringLiteral("138"), QStringLiteral("1234"), QStringLiteral("pw")); },
+         "PUT /app-api/member/user/reset-password", R"({"mobile":"138","password":"pw","code":"1234"})"},
+        {"logout", [](KvoApi& a) { return a.logout(); }, "POST /app-api/member/auth/logout", "null"},
+        {"unregister", [](KvoApi& a) { return a.unregisterDevice(QStringLiteral("sp_a")); },
+         "POST /app-api/kvo/device/unregister", R"({"did":"sp_a"})"},
+        {"kick off", [](KvoApi& a) { return a.kickOffDevice(QStringLiteral("sp_b")); }, "POST /app-api/kvo/device/kickoff",
+         R"({"did":"sp_b"})"},
+        {"delete message", [](KvoApi& a) { return a.deleteMsg(QStringLiteral("m1")); }, "POST /app-api/kvo/msg-history/delete",
+         R"({"msgId":"m1"})"},
+        {"choose storage", [](KvoApi& a) { return a.setUserStorageAccessConfig(5); },
+         "POST /app-api/kvo/msg/setUserStorageAccessConfig",
+         R"({"accessConfigId":5,"enableAutoDownload":null,"maxWifiAutoDownloadSize":null,"maxOtherNetAutoDownloadSize":null})"},
+        {"create storage", [config](KvoApi& a) { return a.createStorageAccessConfig(config); },
+         "POST /app-api/kvo/storage-access-config/create",
+         R"({"type":"s3","accessKey":"AK","secretKey":null,"bucketName":"b","serverUrl":"https://s3","region":"r1","pathStyle":true})"},
+        {"update storage", [config](KvoApi& a) { return a.updateStorageAccessConfig(config); },
+         "PUT /app-api/kvo/storage-access-config/update",
+         R"({"id":5,"type":"s3","accessKey":"AK","secretKey":null,"bucketName":"b","serverUrl":"https://s3","region":"r1","pathStyle":true})"},
+        {"delete storage", [](KvoApi& a) { return a.deleteStorageAccessConfig(5); },
+         "DELETE /app-api/kvo/storage-access-config/delete?id=5", "null"},
+        {"user config", [](KvoApi& a) { return a.setUserConfig(true); }, "POST /app-api/kvo/user-config/update",
+         R"({"accessConfigId":null,"enableAutoDownload":true,"maxWifiAutoDownloadSize":null,"maxOtherNetAutoDownloadSize":null})"},
+        {"device check", [](KvoApi& a) { return a.checkDeviceValid(QStringLiteral("sp_a")); },
+         "POST /app-api/kvo/device/check-device-valid", R"({"did":"sp_a"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = QUrl(QString::fromLatin1(c.request).section(u' ', 1)).path();
+        answer(path, 0, true, "ok");
+        const Resp ok = await(c.call(*api_));
+        EXPECT_EQ(ok, (Resp{0, QStringLiteral("ok"), true}));
+        EXPECT_EQ(lastMethodAndTarget(), QString::fromLatin1(c.request));
+        EXPECT_EQ(lastBody(), OrderedJson::parse(c.body));
+
+        answer(path, 1003, nullptr, "refused");
+        EXPECT_EQ(await(c.call(*api_)), (Resp{1003, QStringLiteral("refused"), nullptr}));
+
+        answers_[path] = Server::Response{500, "text/plain", "down"};
+        const Resp failed = await(c.call(*api_));
+        EXPECT_EQ(failed.code, -1);
+        EXPECT_FALSE(failed.msg.isEmpty());
+        EXPECT_EQ(failed.data, std::string(c.what) == "logout" ? OrderedJson("") : OrderedJson::array());
+    }
+    EXPECT_TRUE(calls_.isEmpty()) << calls_.join(u'\n').toStdString();
+}
+
+TEST_F(KvoApiTest, SignInStoresTheTokenAndFetchesTheAccount) {
+    answer(QStringLiteral("/app-api/member/auth/login"), 0, tokenJson());
+    answer(QStringLiteral("/app-api/member/user/get"), 0, accountJson());
+    const Resp resp = await(api_->login(QStringLiteral("13800000000"), QStringLiteral("pw")));
+    EXPECT_EQ(resp.code, 0);
+    EXPECT_EQ(resp.data, tokenJson());
+    EXPECT_EQ(calls_, (QStringList{QStringLiteral("saveToken"), QStringLiteral("setLogined 13800000000"),
+                                   QStringLiteral("fetchUserConfig"), QStringLiteral("fetchUserDevices")}));
+    // The account fetch went out with the stored token; the sign-in without.
+    const auto& requests = server_->requests();
+    EXPECT_FALSE(requests.at(0).headers.contains("authorization"));
+    EXPECT_EQ(requests.at(1).headers.value("authorization"), "Bearer at-9");
+    EXPECT_TRUE(token_.has_value());
+}
+
+TEST_F(KvoApiTest, ASignInThatDoesNotGoThroughRemovesTheStoredToken) {
+    answer(QStringLiteral("/app-api/member/auth/login"), 0, tokenJson());
+    answer(QStringLiteral("/app-api/member/user/get"), 0, accountJson());
+
+    logined_ = false;
+    Resp resp = await(api_->login(QStringLiteral("13800000000"), QStringLiteral("pw")));
+    EXPECT_EQ(resp, (Resp{-1, QStringLiteral("获取账户信息失败"), tokenJson()}));
+    EXPECT_FALSE(token_.has_value());
+    EXPECT_TRUE(calls_.contains(QStringLiteral("removeToken")));
+
+    logined_ = Error{QStringLiteral("device registration refused")};
+    resp = await(api_->login(QStringLiteral("13800000000"), QStringLiteral("pw")));
+    EXPECT_EQ(resp, (Resp{-1, QStringLiteral("device registration refused"), ""}));
+    EXPECT_FALSE(token_.has_value());
+
+    // A refused sign-in stores nothing; a token the backend's answer lacks is a failure.
+    calls_.clear();
+    answer(QStringLiteral("/app-api/member/auth/login"), 1002, nullptr, "wrong password");
+    EXPECT_EQ(await(api_->login(QStringLiteral("1"), QStringLiteral("x"))), (Resp{1002, QStringLiteral("wrong password"), nullptr}));
+    answer(QStringLiteral("/app-api/member/auth/login"), 0, OrderedJson{{"userId", 9}});
+    EXPECT_EQ(await(api_->login(QStringLiteral("1"), QStringLiteral("x"))).code, -1);
+    EXPECT_TRUE(calls_.isEmpty()) << calls_.join(u'\n').toStdString();
+}
+
+TEST_F(KvoApiTest, RegistrationSignsInWithTheSmsCode) {
+    answer(QStringLiteral("/app-api/member/auth/sms-login"), 0, tokenJson());
+    answer(QStringLiteral("/app-api/member/user/get"), 0, accountJson());
+    const Resp resp = await(api_->registerAccount(QStringLiteral("138"), QStringLiteral("5678"), QStringLiteral("pw")));
+    EXPECT_EQ(resp.code, 0);
+    EXPECT_EQ(server_->requests().at(0).headers.value("terminal"), "3");
+    EXPECT_EQ(calls_.first(), QStringLiteral("saveToken"));
+
+    answers_[QStringLiteral("/app-api/member/auth/sms-login")] = Server::Response{502, "text/plain", ""};
+    const Resp failed = await(api_->registerAccount(QStringLiteral("138"), QStringLiteral("5678"), QStringLiteral("pw")));
+    EXPECT_EQ(failed.code, -1);
+    EXPECT_EQ(failed.data, OrderedJson::array());
+}
+
+TEST_F(KvoApiTest, AccountFetchLetsFailuresThrough) {
+    answer(QStringLiteral("/app-api/member/user/get"), 401);
+    EXPECT_FALSE(await(api_->getLoginUserInfo()).value().has_value());
+    answers_[QStringLiteral("/app-api/member/user/get")] = Server::Response{500, "text/plain", ""};
+    EXPECT_FALSE(await(api_->getLoginUserInfo()).ok());
+    answer(QStringLiteral("/app-api/member/user/get"), 0, OrderedJson{{"nickname", "n"}});
+    EXPECT_FALSE(await(api_->getLoginUserInfo()).ok());
+    EXPECT_TRUE(calls_.isEmpty());
+}
+
+TEST_F(KvoApiTest, DeviceRegistrationSendsAPlaceholderAddressAndTheRealFingerprint) {
+    Device device;
+    device.did = QStringLiteral("  sp_self ");
+    device.ip = QStringLiteral("192.168.1.5");
+    device.port = 53317;
+    device.fingerprint = QStringLiteral("ABCDEF");
+    device.alias = QStringLiteral("Desk");
+    device.allIps = QStringList{QStringLiteral("192.168.1.5")};
+    OrderedJson registered = device.toJson();
+    registered["did"] = "sp_self";
+    registered["ip"] = "-";
+    registered["token"] = "user-sig";
+
+    const struct {
+        OrderedJson allIps;
+        QStringList expected;
+    } cases[] = {{"10.0.0.1,10.0.0.2", {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2")}},
+                 {"10.0.0.1", {QStringLiteral("10.0.0.1")}},
+                 {nullptr, {}}};
+    for (const auto& c : cases) {
+        registered["allIps"] = c.allIps;
+        answer(QStringLiteral("/app-api/kvo/device/register"), 0, registered);
+        const RespOf<ImStateData> state = await(api_->registerDevice(device));
+        ASSERT_TRUE(state.value.has_value()) << state.resp.msg.toStdString();
+        EXPECT_EQ(state.value->token, QStringLiteral("user-sig"));
+        EXPECT_EQ(state.value->device.allIps.value_or(QStringList()), c.expected);
+        EXPECT_EQ(state.value->device.did, QStringLiteral("sp_self"));
+    }
+    const OrderedJson body = lastBody();
+    EXPECT_EQ(body.at("did"), "sp_self");
+    EXPECT_EQ(body.at("ip"), "-");
+    EXPECT_EQ(body.at("port"), 0);
+    EXPECT_EQ(body.at("allIps"), "-");
+    EXPECT_EQ(body.at("fingerprint"), "ABCDEF");
+    EXPECT_TRUE(calls_.isEmpty());
+}
+
+TEST_F(KvoApiTest, DeviceRegistrationSpecialCodes) {
+    Device device;
+    device.did = QStringLiteral("sp_self");
+    answer(QStringLiteral("/app-api/kvo/device/register"), 4022, nullptr, "too many");
+    RespOf<ImStateData> state = await(api_->registerDevice(device));
+    EXPECT_EQ(state.resp, (Resp{-1, QStringLiteral("超出最大登录设备数，登录失败"), OrderedJson::array()}));
+    EXPECT_EQ(calls_, QStringList{QStringLiteral("logout")});
+
+    calls_.clear();
+    answer(QStringLiteral("/app-api/kvo/device/register"), 401, nullptr, "sign in");
+    state = await(api_->registerDevice(device));
+    EXPECT_EQ(state.resp, (Resp{401, QStringLiteral("sign in"), nullptr}));
+    EXPECT_EQ(calls_, QStringList{QStringLiteral("LoginPage")});
+
+    calls_.clear();
+    answer(QStringLiteral("/app-api/kvo/device/register"), 0, OrderedJson{{"did", "sp_self"}});
+    EXPECT_EQ(await(api_->registerDevice(device)).resp.code, -1);
+}
+
+TEST_F(KvoApiTest, AnInvalidDeviceSignsOut) {
+    answer(QStringLiteral("/app-api/kvo/device/check-device-valid"), 0, false);
+    EXPECT_EQ(await(api_->checkDeviceValid(QStringLiteral("sp_a"))), (Resp{0, QStringLiteral("m"), false}));
+    EXPECT_EQ(calls_, QStringList{QStringLiteral("logout")});
+    answer(QStringLiteral("/app-api/kvo/device/check-device-valid"), 0, "yes");
+    EXPECT_EQ(await(api_->checkDeviceValid(QStringLiteral("sp_a"))).code, -1);
+}
+
+TEST_F(KvoApiTest, RelaySendAndStorageReportHandleTheirCodes) {
+    CloudMsgData message;
+    message.msgId = QStringLiteral("m1");
+    message.msgData = QStringLiteral("aGk=");
+    message.timestamp = QDateTime::fromMSecsSinceEpoch(1700000000123);
+    const QString relay = QStringLiteral("/app-api/kvo/msg/send-msg-to-file-helper");
+    const QString report = QStringLiteral("/app-api/kvo/storage-usage/create");
+
+    answer(relay, 0, OrderedJson{{"filePresignedUrlMap", {{"f1", "https://s3/put"}}}});
+    EXPECT_EQ(await(api_->sendMsgToFileHelper(message)).data.at("filePresignedUrlMap").at("f1"), "https://s3/put");
+    EXPECT_EQ(lastBody(), message.toJson());
+
+    answer(relay, 4016, nullptr, "no storage");
+    EXPECT_EQ(await(api_->sendMsgToFileHelper(message)).code, 4016);
+    EXPECT_EQ(calls_, (QStringList{QStringLiteral("FileHelperSettingsPage"), QStringLiteral("toast 请先设置存储访问设置！")}));
+
+    calls_.clear();
+    answer(relay, 401, nullptr, "sign in");
+    EXPECT_EQ(await(api_->sendMsgToFileHelper(message)).code, 401);
+    EXPECT_EQ(calls_, (QStringList{QStringLiteral("LoginPage"), QStringLiteral("toast 发送失败：sign in")}));
+
+    calls_.clear();
+    answer(report, 4016, nullptr, "no storage");
+    EXPECT_EQ(await(api_->reportStorageUsage(QStringLiteral("m1"), QStringLiteral("f1"), 5, true, QStringLiteral(""))).code, 4016);
+    EXPECT_EQ(calls_, (QStringList{QStringLiteral("toast 发送失败：no storage")}));
+    EXPECT_EQ(lastBody(), OrderedJson::parse(R"({"msgId":"m1","fileId":"f1","byteSize":5,"success":true,"message":""})"));
+}
+
+OrderedJson historyItem(const char* msgId, const char* base64) {
+    return {{"msgId", msgId},          {"msgType", 0},           {"msgData", base64},
+            {"createTime", 1700000000123}, {"senderDeviceId", "sp_b"}, {"receiverDeviceId", nullptr},
+            {"chatSearchKey", "k"}};
+}
+
+TEST_F(KvoApiTest, HistoryPullStoresOnlyUnseenMessages) {
+    token_ = Token{9, QStringLiteral("at"), QStringLiteral("rt"), 0};
+    const QString page = QStringLiteral("/app-api/kvo/msg-history/page");
+    answer(page, 0, OrderedJson{{"list", OrderedJson::array({historyItem("m1", "aGk="), historyItem("m2", "5paH"),
+                                                             historyItem("m3", "not base64!"), historyItem("m4", "eA=="),
+                                                             historyItem("m5", "eQ==")})}});
+    storedMessages_ = {QStringLiteral("m4"), QStringLiteral("m5")};
+    storagePermission_ = false;
+    const Resp resp = await(api_->getMsgList(true, QStringLiteral("k"), true, 1700000000000));
+    EXPECT_EQ(resp.code, 0);
+    EXPECT_EQ(resp.msg, QStringLiteral("同步了2条消息"));
+    EXPECT_EQ(calls_, (QStringList{QStringLiteral("handleReceiveMsg m1 hi 0 1 9"), QStringLiteral("handleReceiveMsg m2 文 0 1 9"),
+                                   QStringLiteral("loadLocalMsgList k 1 9")}));
+    ASSERT_EQ(received_.size(), 2u);
+    EXPECT_EQ(received_[0].timestamp.toMSecsSinceEpoch(), 1700000000123);
+    EXPECT_EQ(received_[0].receiverDeviceId, QString());
+    EXPECT_EQ(received_[0].sourceType, 0);
+    const QUrlQuery query(QUrl(QString::fromLatin1(server_->requests().back().target)));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("chatSearchKey")), QStringLiteral("k"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("syncTimestamp")), QStringLiteral("1700000000000"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("pageSize")), QStringLiteral("10"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("loadNewest")), QStringLiteral("true"));
+
+    calls_.clear();
+    answer(page, 0, OrderedJson{{"list", OrderedJson::array()}});
+    EXPECT_EQ(await(api_->getMsgList(true, QStringLiteral("k"), false, 0)).msg, QStringLiteral("没有更新消息了"));
+    EXPECT_TRUE(calls_.isEmpty());
+
+    answer(page, 401, nullptr, "sign in");
+    EXPECT_EQ(await(api_->getMsgList(true, QStringLiteral("k"), false, 0)).code, 401);
+    token_.reset();
+    answer(page, 0, OrderedJson{{"list", OrderedJson::array()}});
+    EXPECT_EQ(await(api_->getMsgList(true, QStringLiteral("k"), false, 0)).code, -1);
+}
+
+TEST_F(KvoApiTest, RecordsAreReadFromThePayload) {
+    const OrderedJson storage{{"id", 5},           {"type", "s3"},          {"accessKey", "AK"}, {"secretKey", nullptr},
+                              {"bucketName", "b"}, {"serverUrl", "https://s3"}, {"region", "r"}, {"pathStyle", true}};
+    answer(QStringLiteral("/app-api/kvo/msg/getUserStorageAccessConfig"), 0, storage, "done");
+    RespOf<StorageAccessConfig> config = await(api_->getUserStorageAccessConfig());
+    ASSERT_TRUE(config.value.has_value());
+    EXPECT_EQ(config.value->bucketName, QStringLiteral("b"));
+    EXPECT_EQ(config.resp.msg, QString());
+    answer(QStringLiteral("/app-api/kvo/msg/getUserStorageAccessConfig"), 0, nullptr);
+    config = await(api_->getUserStorageAccessConfig());
+    EXPECT_EQ(config.resp.code, -1);
+    EXPECT_FALSE(config.value.has_value());
+
+    answer(QStringLiteral("/app-api/kvo/storage-access-config/page"), 0, OrderedJson{{"list", {storage, storage}}});
+    EXPECT_EQ(await(api_->getStorageAccessConfigList()).value->size(), 2u);
+    EXPECT_EQ(lastMethodAndTarget(), QStringLiteral("GET /app-api/kvo/storage-access-config/page?pageSize=100"));
+
+    answer(QStringLiteral("/app-api/kvo/user-config/get"), 0, OrderedJson{{"enableAutoDownload", true}});
+    EXPECT_EQ(await(api_->getUserConfig()).value, (UserConfig{std::nullopt, true}));
+
+    const OrderedJson device{{"id", 1},          {"uuid", "u"},    {"did", "sp_a"},        {"ip", "-"},
+                             {"version", "2.0"}, {"port", 0},      {"https", true},        {"fingerprint", "F"},
+                             {"alias", "A"},     {"deviceModel", "M"}, {"deviceType", "desktop"}, {"allIps", "-"},
+                             {"userId", 9}};
+    answer(QStringLiteral("/app-api/kvo/device/list"), 0, {device, device});
+    EXPECT_EQ(await(api_->getUserDevices()).value->size(), 2u);
+    OrderedJson broken = device;
+    broken["model"] = nullptr;
+    broken.erase("deviceModel");
+    answer(QStringLiteral("/app-api/kvo/device/list"), 0, {device, broken});
+    EXPECT_EQ(await(api_->getUserDevices()).resp.code, -1);
+}
+
+TEST_F(KvoApiTest, PlainValueOperations) {
+    const QString deletion = QStringLiteral("/app-api/member/auth/delete/user");
+    const std::pair<OrderedJson, bool> deletions[] = {{true, true}, {false, false}, {nullptr, false}, {"yes", false}};
+    for (const auto& [data, expected] : deletions) {
+        answer(deletion, 0, data);
+        EXPECT_EQ(await(api_->deleteUser()), expected) << data.dump();
+    }
+    answer(deletion, 401, true);
+    EXPECT_FALSE(await(api_->deleteUser()));
+    EXPECT_EQ(lastMethodAndTarget(), QStringLiteral("DELETE /app-api/member/auth/delete/user"));
+
+    const QString update = QStringLiteral("/app-api/kvo/api/get-app-update-data");
+    const OrderedJson newer{{"id", 1},           {"versionName", "1.1"}, {"versionCode", 78},      {"description", "d"},
+                            {"dlUrlAndroid", ""}, {"dlUrlWindows", ""},   {"dlUrlAndroidV8a", ""}, {"dlUrlAndroidV7a", ""},
+                            {"dlUrlLinux", "l"}, {"dlUrlMacos", ""}};
+    answer(update, 0, newer);
+    EXPECT_EQ(await(api_->getAppUpdateData(77)).value()->versionCode, 78);
+    EXPECT_EQ(lastMethodAndTarget(), QStringLiteral("GET /app-api/kvo/api/get-app-update-data?versionCode=77"));
+    answer(update, 0, nullptr);
+    EXPECT_FALSE(await(api_->getAppUpdateData(77)).value().has_value());
+    answers_[update] = Server::Response{503, "text/plain", ""};
+    EXPECT_FALSE(await(api_->getAppUpdateData(77)).ok());
+}
+
+TEST_F(KvoApiTest, ProfileUpdateAndAvatarUpload) {
+    answer(QStringLiteral("/app-api/member/user/update"), 0);
+    EXPECT_EQ(await(api_->updateUser(QStringLiteral("nick"), std::nullopt)).code, 0);
+    EXPECT_EQ(lastBody(), OrderedJson::parse(R"({"nickname":"nick","avatar":null})"));
+    EXPECT_EQ(calls_, QStringList{QStringLiteral("saveUserInfo - nick")});
+
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("me \"1\".png"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\x89PNG-bytes");
+    file.close();
+    answer(QStringLiteral("/app-api/infra/file/upload"), 0, "https://backend/files/1.png");
+    const Resp uploaded = await(api_->uploadFile(path));
+    EXPECT_EQ(uploaded.data, "https://backend/files/1.png");
+    const Server::Request& sent = server_->requests().back();
+    EXPECT_EQ(sent.headers.value("dataencrypted"), "false");
+    EXPECT_TRUE(sent.headers.value("content-type").startsWith("multipart/form-data; boundary="));
+    EXPECT_TRUE(sent.body.contains("name=\"file\"; filename=\"me %221%22.png\""));
+    EXPECT_TRUE(sent.body.contains("\x89PNG-bytes"));
+
+    answer(QStringLiteral("/app-api/infra/file/upload"), 0, nullptr);
+    EXPECT_EQ(await(api_->uploadFile(path)).code, -1);
+    EXPECT_EQ(await(api_->uploadFile(dir.filePath(QStringLiteral("missing.png")))).code, -1);
+}
+
+}  // namespace
+}  // namespace qm
