@@ -8,6 +8,7 @@
 #include "core/cloud/cloud_device.h"
 #include "core/cloud/storage_access_config.h"
 #include "core/db/cloud_msg_data.h"
+#include "core/drive/pan_info.h"
 #include "core/foundation/future.h"
 #include "core/lan/device.h"
 #include "core/net/client_request.h"
@@ -84,6 +85,18 @@ public:
     // User configuration.
     Future<RespOf<UserConfig>> getUserConfig();
     Future<Resp> setUserConfig(bool enableAutoDownload);
+
+    // Cloud drives. The list keeps each drive's synced password (`pwd`, as it arrives) under the
+    // drive's uuid before it answers; `pwd` nullopt sends no synced password.
+    Future<RespOf<std::vector<UserPanInfo>>> getUserPanList();
+    Future<RespOf<UserPanInfo>> createUserPan(const QString& customName, const std::optional<QString>& pwd, qint64 panId,
+                                              const QString& serverUrl, const QString& account);
+    Future<RespOf<UserPanInfo>> updateUserPan(qint64 id, qint64 panId, const QString& customName,
+                                              const std::optional<QString>& pwd, const QString& serverUrl,
+                                              const QString& account);
+    Future<Resp> deleteUserPan(qint64 id);
+    // The drive types the backend offers.
+    Future<RespOf<std::vector<PanInfo>>> getPanList();
 
     // The newer version offered for `versionCode`, or nothing; a failure of the request is the error.
     Future<Result<std::optional<AppUpdateData>>> getAppUpdateData(qint64 versionCode);

@@ -47,6 +47,9 @@ struct KvoApiServices {
     std::function<Future<Status>(const CloudMsgData& message, bool autoDownload, bool atHead, qint64 userId)>
         handleReceiveMsg;
     std::function<Future<Status>(const QString& chatSearchKey, bool refresh, qint64 userId)> loadLocalMsgList;
+
+    // Drive passwords: keeps a synced one, already encrypted, under the drive's uuid.
+    std::function<Future<Status>(const QString& uuid, const QString& encryptedPassword)> setEncryptPanPass;
 };
 
 }  // namespace qm
