@@ -1,6 +1,8 @@
 #include "app/app_container.h"
 
 #include "core/backend/backend_client_setup.h"
+#include "core/backend/kvo_api.h"
+#include "core/backend/kvo_drive_backend.h"
 #include "core/clipboard/clipboard_notifier.h"
 #include "core/cloud/chat_state.h"
 #include "core/cloud/direct_message_entry.h"
@@ -542,10 +544,36 @@ ClipboardNotifier& AppContainer::clipboard() {
     return *clipboard_;
 }
 
+Result<KvoApi*> AppContainer::kvoApi() {
+    if (!kvoApi_) {
+        const Result<DioProvider*> clients = dio();
+        if (!clients) return clients.error();
+        PersistenceService* store = persistence().value();  // the clients need it, so it is there
+        KvoApiServices services;
+        services.client = [provider = clients.value()] { return provider->collection().backendClient; };
+        services.token = [store] { return store->getToken(); };
+        services.saveToken = [store](const Token& token) { return ready(store->setToken(token)); };
+        services.removeToken = [store] { return ready(store->setToken(std::nullopt)); };
+        services.setEncryptPanPass = [store](const QString& uuid, const QString& encryptedPassword) {
+            return ready(store->setEncryptPanPass(uuid, encryptedPassword));
+        };
+        kvoApi_ = std::make_unique<KvoApi>(std::move(services));
+    }
+    return kvoApi_.get();
+}
+
 Result<PanStateNotifier*> AppContainer::panState() {
     if (!panState_) {
         const Result<PersistenceService*> store = persistence();
         if (!store) return store.error();
+        if (!driveBackend_) {
+            if (const Result<KvoApi*> api = kvoApi(); api) {
+                driveBackend_ = std::make_unique<KvoDriveBackend>(*api.value());
+            } else {
+                containerLog().warning(QStringLiteral("drives cannot reach the backend: ") + api.error().message);
+                driveBackend_ = std::make_unique<UnavailableDriveBackend>();
+            }
+        }
         panState_ = std::make_unique<PanStateNotifier>(*driveBackend_, *store.value(), DatabaseHolder::get());
         panState_->setSaveDir([this]() -> Result<QString> {
             const Result<SettingsNotifier*> settingsNotifier = settings();

@@ -21,6 +21,8 @@
 
 namespace qm {
 
+class KvoApi;
+
 class ChatStateProvider;
 class ClipboardNotifier;
 class ConversationTimelines;
@@ -157,8 +159,10 @@ public:
     // What each drive shows, and the folder-loading bar.
     PanSelectNotifier& panSelect();
     PanLoadingNotifier& panLoading();
-    // The backend's drive requests; until one is installed they fail.
-    void installDriveBackend(std::unique_ptr<DriveBackend> backend) { driveBackend_ = std::move(backend); }
+    // The backend operations over the backend client, made on first use; fails as `dio` does.
+    // Only the token and drive-password stores are connected so far; an operation that needs
+    // another service fails with its name.
+    Result<KvoApi*> kvoApi();
 
 private:
     // Tells the sender of a receive session that this side cancelled it; nobody waits for it.
@@ -204,7 +208,8 @@ private:
     std::unique_ptr<DerivedNotifier<Device>> deviceFullInfo_;
     std::unique_ptr<ImService> im_ = std::make_unique<UnavailableImService>();
     std::unique_ptr<ClipboardNotifier> clipboard_;
-    std::unique_ptr<DriveBackend> driveBackend_ = std::make_unique<UnavailableDriveBackend>();
+    std::unique_ptr<KvoApi> kvoApi_;
+    std::unique_ptr<DriveBackend> driveBackend_;
     std::unique_ptr<PanLoadingNotifier> panLoading_;
     std::unique_ptr<PanSelectNotifier> panSelect_;
     std::unique_ptr<PanStateNotifier> panState_;

@@ -176,7 +176,7 @@ Future<Resp> KvoApi::uploadFile(const QString& path) {
     Result<ClientRequest> request = uploadRequest(path);
     if (!request.ok()) {
         kvo::log().info(QStringLiteral("uploadFile error："), request.error().message);
-        return kvo::ready(Resp::failure(request.error().message));
+        return ready(Resp::failure(request.error().message));
     }
     auto [future, promise] = Future<Resp>::make();
     envelope(std::move(request).value(), QStringLiteral("uploadFile：")).then(this, [promise](Resp resp) {

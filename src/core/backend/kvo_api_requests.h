@@ -26,13 +26,6 @@ ClientRequest withoutBody(const QByteArray& method, const QString& path, const Q
 QString answerText(const Resp& resp);
 void logAnswer(const QString& label, const Resp& resp);
 
-template <typename T>
-Future<T> ready(T value) {
-    auto [future, promise] = Future<T>::make();
-    promise.set(std::move(value));
-    return future;
-}
-
 // `data` as a list of records read one by one; the first refused item fails the whole list.
 template <typename T>
 Result<std::vector<T>> readList(const OrderedJson& data, const std::function<Result<T>(const OrderedJson&)>& read) {

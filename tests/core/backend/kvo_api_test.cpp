@@ -116,13 +116,6 @@ protected:
     }
 
     template <typename T>
-    static Future<T> ready(T value) {
-        auto [future, promise] = Future<T>::make();
-        promise.set(std::move(value));
-        return future;
-    }
-
-    template <typename T>
     T await(Future<T> future) {
         std::optional<T> value;
         future.then(&receiver_, [&value](T v) { value = std::move(v); });
