@@ -57,7 +57,7 @@ TEST(HttpLog, TransferClientLogsRequestsAnswersAndFailuresOthersNothing) {
     dio.transferClient->send(ClientRequest::post(denied), &receiver, count);
     ASSERT_TRUE(test::processEventsUntil([&] { return finished == 3; }));
     EXPECT_EQ(lines.mid(5), (QStringList{QStringLiteral("*** HttpFailure ***:"), QStringLiteral("uri: ") + denied,
-                                         QStringLiteral("the server answered with status 403"),
+                                         QStringLiteral("the server answered with status 403 Forbidden"),
                                          QStringLiteral("uri: ") + denied, QStringLiteral("Response Text:"),
                                          QStringLiteral("[20 bytes]"), QString(), QString()}));
     EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("secret")));
