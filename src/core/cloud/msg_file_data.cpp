@@ -18,8 +18,8 @@ qint64 MsgFileData::fileTypeCode(FileType type) {
     return 400;
 }
 
-FileType MsgFileData::getFileTypeEnum() const {
-    switch (fileType) {
+FileType MsgFileData::fileTypeOf(qint64 code) {
+    switch (code) {
     case 10: return FileType::image;
     case 11: return FileType::video;
     case 12: return FileType::pdf;

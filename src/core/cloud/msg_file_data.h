@@ -32,7 +32,8 @@ struct MsgFileData {
     static qint64 fileTypeCode(FileType type);
 
     // The kind a code names: 10..14 image, video, pdf, text, apk; any other code `other`.
-    FileType getFileTypeEnum() const;
+    static FileType fileTypeOf(qint64 code);
+    FileType getFileTypeEnum() const { return fileTypeOf(fileType); }
     QString getFileTypeName() const { return fileTypeNameOf(getFileTypeEnum()); }
 
     // Whether a file lies at `fileLocalPath`; false without one.

@@ -18,15 +18,4 @@ FileManagerEntry FileManagerEntry::fromParcelnet(const MessageEntityTbData& row)
             row};
 }
 
-FileType fileTypeFromCloudCode(qint64 code) {
-    switch (code) {
-    case 10: return FileType::image;
-    case 11: return FileType::video;
-    case 12: return FileType::pdf;
-    case 13: return FileType::text;
-    case 14: return FileType::apk;
-    default: return FileType::other;
-    }
-}
-
 }  // namespace qm

@@ -40,8 +40,4 @@ struct FileManagerEntry {
 
 bool fileExistsAt(const QString& path);
 
-// The kind a cloud file row's type code stands for: 10 image, 11 video, 12 pdf, 13 text, 14 apk,
-// any other code other.
-FileType fileTypeFromCloudCode(qint64 code);
-
 }  // namespace qm

@@ -1,5 +1,7 @@
 #include "core/filemanager/file_manager_listing.h"
 
+#include "core/cloud/msg_file_data.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -29,7 +31,7 @@ FileManagerListing buildFileManagerListing(const FileManagerRows& rows, const QS
     for (const LocalFileMsgTbData& row : rows.cloudFiles) {
         const LocalMsgDataTbData* message = messages.value(row.msgId);
         if (!message || message->msgType == 0) continue;
-        FileManagerEntry entry{row.fileName, row.fileLocalPath, fileTypeFromCloudCode(row.fileType), row.fileSize,
+        FileManagerEntry entry{row.fileName, row.fileLocalPath, MsgFileData::fileTypeOf(row.fileType), row.fileSize,
                                message->timestamp, FileManagerEntrySource::cloudAssistant, row};
         if (exists(entry.path)) keep(std::move(entry));
         else listing.gone.cloudFileIds.push_back(row.id);
