@@ -407,9 +407,10 @@ const std::shared_ptr<PendingSendList>& AppContainer::pendingSendList() {
 
 FileManagerProviderNotifier& AppContainer::fileManager() {
     if (!fileManager_) {
-        // No drive transfer queue yet, so no download of a drive is ever running.
+        // Drive downloads still on their way keep their records; no drive list, no downloads.
         fileManager_ = std::make_unique<FileManagerProviderNotifier>(
-            std::make_unique<DatabaseFileManagerStore>(DatabaseHolder::get()));
+            std::make_unique<DatabaseFileManagerStore>(DatabaseHolder::get()),
+            [this] { return panState_ ? panState_->activeDownloadIds() : QSet<qint64>(); });
     }
     return *fileManager_;
 }

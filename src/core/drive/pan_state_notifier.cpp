@@ -248,4 +248,16 @@ PanFileHandler* PanStateNotifier::getPanFileHandler(const QString& uuid) const {
     return found == fileHandlers_.end() ? nullptr : found->second.get();
 }
 
+QSet<qint64> PanStateNotifier::activeDownloadIds() const {
+    QSet<qint64> ids;
+    for (const PanIsolateData& task : taskQueue_) {
+        if (!task.isUpload) ids.insert(task.entity.id);
+    }
+    for (const auto& [key, handler] : fileHandlers_) {
+        const std::optional<PanIsolateData>& task = handler->currentTask();
+        if (handler->busy() && task && !task->isUpload) ids.insert(task->entity.id);
+    }
+    return ids;
+}
+
 }  // namespace qm

@@ -10,6 +10,7 @@
 #include "core/foundation/notifier.h"
 
 #include <QString>
+#include <QSet>
 #include <QTimer>
 
 #include <deque>
@@ -77,6 +78,8 @@ public:
     PanFileHandler* getPanFileHandler(const QString& uuid) const;
     PanFileStateNotifier& fileStates() { return fileStates_; }
     const std::deque<PanIsolateData>& taskQueue() const { return taskQueue_; }
+    // The record ids of the downloads that are queued or running: their files are not there yet.
+    QSet<qint64> activeDownloadIds() const;
 
     // The records in list order, as the connections list shows them.
     std::vector<UserPanInfoRef> drives() const;

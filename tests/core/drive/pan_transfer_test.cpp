@@ -122,6 +122,7 @@ TEST_F(PanTransferTest, ServersWorkSideBySideAndTheQueueWaitsForTheWorkerOfItsHe
     EXPECT_TRUE(notifier_->getPanFileHandler(QStringLiteral("uuid-2"))->busy());
     ASSERT_EQ(notifier_->taskQueue().size(), 1u);
     EXPECT_EQ(notifier_->taskQueue().front().entity.fileName, QStringLiteral("c.txt"));
+    EXPECT_TRUE(notifier_->activeDownloadIds().isEmpty()) << "uploads have their files already";
     ASSERT_TRUE(finished(2, 20000));
     EXPECT_TRUE(notifier_->taskQueue().empty());
 }
@@ -191,6 +192,9 @@ TEST_F(PanTransferTest, CancelledDownloadLeavesNoFileAndASecondCancelSaysSo) {
         const auto& entries = *notifier_->fileStates().state().entries;
         return !entries.empty() && entries.front()->percent > 0;
     }, 20000));
+    // The file manager keeps the record of a download still on its way.
+    const qint64 running = notifier_->fileStates().state().entries->front()->entity.id;
+    EXPECT_EQ(notifier_->activeDownloadIds(), QSet<qint64>{running});
     notifier_->cancelHandler(QStringLiteral("uuid-1"));
     const PanFileStateRef state = finished(0);
     ASSERT_TRUE(state);
@@ -201,6 +205,7 @@ TEST_F(PanTransferTest, CancelledDownloadLeavesNoFileAndASecondCancelSaysSo) {
     EXPECT_EQ(toasts_.last(), QStringLiteral("任务已被取消"));
     EXPECT_TRUE(QDir(saveDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_TRUE(done_.isEmpty());
+    EXPECT_TRUE(notifier_->activeDownloadIds().isEmpty());
 }
 
 TEST_F(PanTransferTest, FailuresShowTheirToasts) {
