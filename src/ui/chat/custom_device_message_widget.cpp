@@ -6,6 +6,7 @@
 #include "ui/chat/bubble_colors.h"
 #include "ui/chat/custom_bubble.h"
 #include "ui/chat/message_items.h"
+#include "ui/preview/text_preview_page.h"
 #include "ui/views/icons.h"
 #include "ui/views/kvo_dragable_widget.h"
 #include "ui/views/theme_colors.h"
@@ -16,10 +17,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QStyle>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace qm {
 namespace {
@@ -47,22 +46,6 @@ QString missingImageText(const UnifyMessage& message) {
     const QString reason = received && received->savedToGallery ? t().general.fileSavedToGallery()
                                                                  : t().general.imageNotExist();
     return reason + message.getFileName();
-}
-
-QWidget* scrollableText(const QString& text) {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 16, 16, 16);
-    auto* label = new CommonSelectionArea(text, {}, {}, body);
-    label->setFocusPolicy(Qt::StrongFocus);
-    label->setAccessibleName(text.left(200));
-    column->addWidget(label);
-    column->addStretch(1);
-    scroll->setWidget(body);
-    return scroll;
 }
 
 }  // namespace
@@ -228,7 +211,9 @@ void CustomDeviceMessageWidget::tapFile() {
 }
 
 void CustomDeviceMessageWidget::openTextPreview(const QString& text) {
-    if (services_.pushPage) services_.pushPage(scrollableText(text), t().general.preview(), nullptr, true);
+    if (!services_.pushPage) return;
+    auto* page = new TextPreviewPage(text, services_.copyText ? services_.copyText : TextCopier(copyTextToClipboard));
+    services_.pushPage(page, TextPreviewPage::title(), page->copyButton(), true);
 }
 
 std::unique_ptr<QMenu> CustomDeviceMessageWidget::buildMenu() {

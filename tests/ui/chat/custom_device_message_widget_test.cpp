@@ -232,7 +232,7 @@ TEST_F(MessageWidgetTest, HeightForWidthMatchesTheLaidOutItemAndLongTextsAreCut)
     EXPECT_TRUE(body->moreLink()->isVisible());
     EXPECT_LE(body->textView()->height(), 20 * body->textView()->fontMetrics().lineSpacing());
     emit body->moreLink()->linkActivated(QStringLiteral("more"));
-    EXPECT_EQ(calls.last(), QStringLiteral("push Preview bar"));
+    EXPECT_EQ(calls.last(), QStringLiteral("push View Text bar"));
 }
 
 TEST_F(MessageWidgetTest, TheMenuAndTheKeyboardReachEveryAction) {
