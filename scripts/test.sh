@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test,
+# builds the optimised program and benchmarks (the optimiser finds warnings a debug build does not),
 # then fuzzes the readers of what peers send (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,4 +9,6 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake --preset asan-ubsan >/dev/null
 cmake --build --preset asan-ubsan
 ctest --preset asan-ubsan
+cmake --preset release >/dev/null
+cmake --build --preset release
 bash scripts/fuzz.sh
