@@ -54,16 +54,18 @@ Status BackendDeployment::check(const BackendDeployment& d) {
     return {};
 }
 
-Result<BackendDeployment> BackendDeployment::read() {
+Result<BackendDeployment> BackendDeployment::read(const std::optional<QString>& ownUrl) {
     BackendDeployment deployment;
+    deployment.baseUrl = ownUrl.value_or(QString());
     const std::pair<const DeploymentSetting*, QString*> texts[] = {
-        {&kBackendUrl, &deployment.baseUrl},
+        {ownUrl ? nullptr : &kBackendUrl, &deployment.baseUrl},
         {&kBackendRequestKey, &deployment.requestKey},
         {&kBackendCryptMethod, &deployment.cryptMethod},
         {&kBackendSignCode, &deployment.signCode},
         {&kBackendSignConstant, &deployment.signConstant},
     };
     for (const auto& [setting, field] : texts) {
+        if (!setting) continue;
         const Result<QString> value = readDeploymentValue(*setting);
         if (!value.ok()) return value.error();
         *field = value.value();

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace qm {
 
 // The values this installation shares with its backend, read from the deployment settings; the
@@ -18,8 +20,9 @@ struct BackendDeployment {
     QByteArray trustedCaPem;  // certificate authorities to trust instead of the system's; empty: the system's
 
     // Every value checked for its form; the error names the first that is missing or malformed,
-    // never its value.
-    static Result<BackendDeployment> read();
+    // never its value. `ownUrl` replaces the configured address (the stand-in backend serves at
+    // its own).
+    static Result<BackendDeployment> read(const std::optional<QString>& ownUrl = std::nullopt);
     static Status check(const BackendDeployment& deployment);
 };
 

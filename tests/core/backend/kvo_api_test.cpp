@@ -5,6 +5,7 @@
 #include "core/backend/kvo_drive_backend.h"
 #include "core/foundation/aes_cbc.h"
 #include "core/net/curl_engine.h"
+#include "support/backend_client.h"
 #include "support/event_loop.h"
 #include "support/test_authority.h"
 #include "support/test_http_server.h"
@@ -39,14 +40,7 @@ protected:
         ASSERT_TRUE(server_->listening());
         BackendDeployment deployment = test::testDeployment(server_->url());
         deployment.trustedCaPem = test::sharedTestAuthority().authorityPem;
-        const BackendClientSetup setup = backendClientSetup(deployment, QStringLiteral("77"), [this] { return accessToken(); });
-        HttpClientConfig config;
-        config.connectTimeout = std::chrono::seconds(10);
-        config.baseUrl = setup.baseUrl;
-        config.defaultHeaders = {{"tenant-id", "1"}};
-        config.interceptor = setup.interceptor;
-        config.tls.trustedCaPem = setup.trustedCaPem;
-        client_ = std::make_shared<const HttpClient>(config, engine_);
+        client_ = test::makeBackendClient(deployment, [this] { return accessToken(); }, engine_);
         api_ = std::make_unique<KvoApi>(services());
     }
 

@@ -1,0 +1,123 @@
+#include "standin/backend_service.h"
+
+#include "core/backend/kvo_api_intercepter.h"
+#include "core/db/db_error.h"
+#include "core/foundation/logger.h"
+
+#include <openssl/rand.h>
+
+namespace qm::standin {
+namespace {
+
+const Logger kLog(QStringLiteral("backend"));
+
+constexpr std::uint64_t kJsonBodyLimit = 1024 * 1024;
+constexpr std::uint64_t kUploadBodyLimit = 20 * 1024 * 1024;
+
+}  // namespace
+
+HttpResponse badRequest(const QString& message) { return envelope(Code::badRequest, message); }
+
+HttpResponse notFound(const QString& what) { return envelope(Code::notFound, what + QStringLiteral(" does not exist")); }
+
+QString randomHex(int bytes) {
+    QByteArray random(bytes, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(random.data()), bytes) != 1) {
+        throw DbError(QStringLiteral("the system has no random bytes to give"));
+    }
+    return QString::fromLatin1(random.toHex());
+}
+
+BackendService::BackendService(BackendStore& store, const BackendDeployment& deployment, ServiceSettings settings,
+                               Clock clock)
+    : store_(store), checker_(deployment, clock), settings_(std::move(settings)), clock_(std::move(clock)) {}
+
+std::shared_ptr<const HttpRouter> BackendService::router() {
+    auto router = std::make_shared<HttpRouter>();
+    addAccountRoutes(*router);
+    addUploadRoutes(*router);
+    addDeviceRoutes(*router);
+    addMessageRoutes(*router);
+    addStorageRoutes(*router);
+    addDriveRoutes(*router);
+    if (settings_.testRoutes) addTestRoutes(*router);
+    return router;
+}
+
+void BackendService::addRoute(HttpRouter& router, const QString& method, const QString& path, Route route) {
+    const bool unencrypted = KvoApiIntercepter::unencryptedPaths().contains(path);
+    const std::uint64_t limit = unencrypted ? kUploadBodyLimit : kJsonBodyLimit;
+    router.add(method, path, [this, route = std::move(route), limit](const std::shared_ptr<HttpExchange>& exchange) {
+        exchange->readBodyThen(limit, [this, route, exchange](Result<QByteArray> body) {
+            return std::function<void()>([this, route, exchange, body = std::move(body)] {
+                if (exchange->answered()) return;
+                if (!body.ok()) {
+                    exchange->respond(badRequest(body.error().message));
+                    return;
+                }
+                exchange->respond(answer(exchange->request(), *body, route));
+            });
+        });
+    });
+}
+
+HttpResponse BackendService::answer(const HttpRequest& request, const QByteArray& body, const Route& route) {
+    const QString line = request.method + QLatin1Char(' ') + request.path;
+    try {
+        const bool unencrypted = KvoApiIntercepter::unencryptedPaths().contains(request.path);
+        const auto checked = checker_.check(request, body, unencrypted);
+        if (const auto* rejection = std::get_if<Rejection>(&checked)) {
+            kLog.info(line + QStringLiteral(" refused: ") + rejection->message);
+            return envelope(rejection->code, rejection->message);
+        }
+        const OrderedJson& json = std::get<OrderedJson>(checked);
+        if (KvoApiIntercepter::noTokenPaths().contains(request.path)) {
+            kLog.info(line);
+            return route(Call{request, json, body, 0, QString()});
+        }
+        const std::optional<SessionRow> signedIn = session(request);
+        if (!signedIn) {
+            kLog.info(line + QStringLiteral(" refused: not signed in"));
+            return envelope(Code::notSignedIn, QStringLiteral("not signed in"));
+        }
+        if (signedIn->expiresTime <= clock_()) {
+            kLog.info(line + QStringLiteral(" refused: the sign-in has expired"));
+            return envelope(Code::notSignedIn, QStringLiteral("the sign-in has expired"));
+        }
+        kLog.info(line + QStringLiteral(" by user ") + QString::number(signedIn->userId));
+        return route(Call{request, json, body, signedIn->userId, signedIn->accessToken});
+    } catch (const DbError& error) {
+        kLog.severe(line + QStringLiteral(" failed"), error.message());
+        return envelope(Code::internalError, QStringLiteral("the backend's store failed"));
+    } catch (const nlohmann::json::exception& error) {
+        return badRequest(QString::fromUtf8(error.what()));
+    }
+}
+
+std::optional<SessionRow> BackendService::session(const HttpRequest& request) {
+    const std::string authorization = request.header("authorization").value_or("");
+    const std::string prefix = "Bearer ";
+    if (authorization.rfind(prefix, 0) != 0 || authorization.size() == prefix.size()) return std::nullopt;
+    return store_.sessionByAccessToken(QString::fromStdString(authorization.substr(prefix.size())));
+}
+
+HttpResponse BackendService::signIn(qint64 userId) {
+    const SessionRow session{userId, randomHex(32), randomHex(32), clock_() + settings_.tokenLifetimeMs};
+    store_.putSession(session);
+    return success(OrderedJson{{"userId", session.userId},
+                               {"accessToken", toJsonText(session.accessToken)},
+                               {"refreshToken", toJsonText(session.refreshToken)},
+                               {"expiresTime", session.expiresTime}});
+}
+
+Result<QString> BackendService::presign(qint64 userId, const StoredObject& object, const QString& method) {
+    const std::optional<StorageAccessConfig> config = store_.storageConfig(userId, object.storageConfigId);
+    if (!config) return Error{QStringLiteral("the storage configuration of this file was deleted")};
+    const S3Location location{config->serverUrl.value_or(QString()), config->region.value_or(QString()),
+                              config->bucketName.value_or(QString()), config->accessKey.value_or(QString()),
+                              config->secretKey.value_or(QString()), config->pathStyle};
+    return presignS3Url(location, method, object.objectKey, QDateTime::fromMSecsSinceEpoch(clock_(), Qt::UTC),
+                        settings_.presignSeconds);
+}
+
+}  // namespace qm::standin

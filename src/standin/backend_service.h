@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/net/http_router.h"
+#include "standin/backend_store.h"
+#include "standin/envelope.h"
+#include "standin/request_checker.h"
+#include "standin/s3_presigner.h"
+
+#include <QDir>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qm::standin {
+
+struct ServiceSettings {
+    QDir dataDir;                   // uploads and the update offer live here
+    bool testRoutes = false;        // serve the routes only tests may use (the last SMS code)
+    int maxDevices = 3;             // signed-in devices per user; one more is refused with 4022
+    qint64 tokenLifetimeMs = 7LL * 24 * 60 * 60 * 1000;
+    int presignSeconds = 24 * 60 * 60;
+};
+
+// What a route sees of a request that passed the checks.
+struct Call {
+    const HttpRequest& request;
+    const OrderedJson& body;  // the decrypted JSON body; null for none
+    const QByteArray& rawBody;  // as it came (the file upload's form)
+    qint64 userId = 0;        // the signed-in user; 0 on routes open to anyone
+    QString accessToken;
+};
+
+// Serves every backend route the program calls: checks what the request pipeline adds, finds
+// the signed-in user, runs the route against the store and answers with the envelope. Runs on
+// the thread that handles the server's requests.
+class BackendService {
+public:
+    using Clock = RequestChecker::Clock;
+
+    BackendService(BackendStore& store, const BackendDeployment& deployment, ServiceSettings settings, Clock clock);
+
+    // The routes; the service must outlive the server that uses them.
+    std::shared_ptr<const HttpRouter> router();
+    // The address the server is reached at, for the addresses of uploaded files.
+    void setPublicUrl(const QString& url) { publicUrl_ = url; }
+
+private:
+    using Route = std::function<HttpResponse(const Call&)>;
+
+    // Routes the program calls without a token are open to anyone; the others need a signed-in
+    // user. Only the routes the program sends unencrypted take an unencrypted body.
+    void addRoute(HttpRouter& router, const QString& method, const QString& path, Route route);
+    HttpResponse answer(const HttpRequest& request, const QByteArray& body, const Route& route);
+    std::optional<SessionRow> session(const HttpRequest& request);
+
+    void addAccountRoutes(HttpRouter& router);
+    void addUploadRoutes(HttpRouter& router);
+    void addDeviceRoutes(HttpRouter& router);
+    void addMessageRoutes(HttpRouter& router);
+    void addStorageRoutes(HttpRouter& router);
+    void addDriveRoutes(HttpRouter& router);
+    void addTestRoutes(HttpRouter& router);
+
+    HttpResponse signIn(qint64 userId);
+    // The presigned address of an object in the user's store, or why there is none.
+    Result<QString> presign(qint64 userId, const StoredObject& object, const QString& method);
+    OrderedJson historyItem(qint64 userId, const MessageRow& message);
+
+    BackendStore& store_;
+    RequestChecker checker_;
+    ServiceSettings settings_;
+    Clock clock_;
+    QString publicUrl_;
+};
+
+// Reads the route's fields; the first missing or malformed one becomes a bad-request answer.
+HttpResponse badRequest(const QString& message);
+HttpResponse notFound(const QString& what);
+// A random text of `bytes` random bytes in hexadecimal.
+QString randomHex(int bytes);
+
+}  // namespace qm::standin

@@ -1,0 +1,114 @@
+#include "standin/backend_service.h"
+
+#include "core/account/account.h"
+#include "core/foundation/logger.h"
+
+#include <QRegularExpression>
+
+namespace qm::standin {
+namespace {
+
+const Logger kLog(QStringLiteral("backend"));
+
+constexpr qint64 kSmsCodeLifetimeMs = 5 * 60 * 1000;
+constexpr int kRegistrationScene = 1;
+constexpr int kPasswordResetScene = 4;
+
+bool isMobileNumber(const QString& mobile) {
+    static const QRegularExpression digits(QStringLiteral("^\\+?[0-9]{5,20}$"));
+    return digits.match(mobile).hasMatch();
+}
+
+bool isAcceptablePassword(const QString& password) { return password.size() >= 6 && password.size() <= 64; }
+
+QString sixDigitCode() { return QString::number(randomHex(4).toULongLong(nullptr, 16) % 1000000).rightJustified(6, QLatin1Char('0')); }
+
+}  // namespace
+
+void BackendService::addAccountRoutes(HttpRouter& router) {
+    addRoute(router, QStringLiteral("POST"), QStringLiteral("/app-api/member/auth/send-sms-code"), [this](const Call& call) {
+        JsonFields f(call.body, QStringLiteral("send-sms-code"));
+        const QString mobile = f.requiredText("mobile");
+        const int scene = f.requiredInt32("scene");
+        if (f.failed()) return badRequest(f.error().message);
+        if (!isMobileNumber(mobile)) return badRequest(QStringLiteral("mobile is not a phone number"));
+        if (scene != kRegistrationScene && scene != kPasswordResetScene) {
+            return badRequest(QStringLiteral("scene %1 is not known").arg(scene));
+        }
+        if (scene == kPasswordResetScene && !store_.userByMobile(mobile)) return notFound(QStringLiteral("an account with this number"));
+        const QString code = sixDigitCode();
+        store_.putSmsCode(mobile, scene, code, clock_() + kSmsCodeLifetimeMs);
+        // This stand-in has no SMS gateway: its log is where the code is delivered.
+        kLog.info(QStringLiteral("SMS code for %1 (scene %2): %3").arg(mobile).arg(scene).arg(code));
+        return success(true);
+    });
+
+    addRoute(router, QStringLiteral("POST"), QStringLiteral("/app-api/member/auth/sms-login"), [this](const Call& call) {
+        JsonFields f(call.body, QStringLiteral("sms-login"));
+        const QString mobile = f.requiredText("mobile");
+        const QString password = f.requiredText("password");
+        const QString code = f.requiredText("code");
+        if (f.failed()) return badRequest(f.error().message);
+        if (!store_.takeSmsCode(mobile, kRegistrationScene, code, clock_())) {
+            return envelope(Code::wrongSmsCode, QStringLiteral("the SMS code is wrong or expired"));
+        }
+        if (const std::optional<UserRow> existing = store_.userByMobile(mobile)) return signIn(existing->id);
+        if (!isAcceptablePassword(password)) return badRequest(QStringLiteral("the password must have 6 to 64 characters"));
+        return signIn(store_.createUser(mobile, password));
+    });
+
+    addRoute(router, QStringLiteral("POST"), QStringLiteral("/app-api/member/auth/login"), [this](const Call& call) {
+        JsonFields f(call.body, QStringLiteral("login"));
+        const QString mobile = f.requiredText("mobile");
+        const QString password = f.requiredText("password");
+        if (f.failed()) return badRequest(f.error().message);
+        const std::optional<UserRow> user = store_.userByMobile(mobile);
+        if (!user || !store_.passwordMatches(user->id, password)) {
+            return envelope(Code::wrongCredentials, QStringLiteral("the mobile number or the password is wrong"));
+        }
+        return signIn(user->id);
+    });
+
+    addRoute(router, QStringLiteral("PUT"), QStringLiteral("/app-api/member/user/reset-password"), [this](const Call& call) {
+        JsonFields f(call.body, QStringLiteral("reset-password"));
+        const QString mobile = f.requiredText("mobile");
+        const QString password = f.requiredText("password");
+        const QString code = f.requiredText("code");
+        if (f.failed()) return badRequest(f.error().message);
+        if (!isAcceptablePassword(password)) return badRequest(QStringLiteral("the password must have 6 to 64 characters"));
+        const std::optional<UserRow> user = store_.userByMobile(mobile);
+        if (!user || !store_.takeSmsCode(mobile, kPasswordResetScene, code, clock_())) {
+            return envelope(Code::wrongSmsCode, QStringLiteral("the SMS code is wrong or expired"));
+        }
+        store_.setPassword(user->id, password);
+        return success(true);
+    });
+
+    addRoute(router, QStringLiteral("GET"), QStringLiteral("/app-api/member/user/get"), [this](const Call& call) {
+        const std::optional<UserRow> user = store_.user(call.userId);
+        if (!user) return notFound(QStringLiteral("the account"));
+        return success(Account{user->nickname, user->avatar, user->mobile, user->point}.toJson());
+    });
+
+    addRoute(router, QStringLiteral("PUT"), QStringLiteral("/app-api/member/user/update"), [this](const Call& call) {
+        JsonFields f(call.body, QStringLiteral("user/update"));
+        const std::optional<QString> nickname = f.optionalText("nickname");
+        const std::optional<QString> avatar = f.optionalText("avatar");
+        if (f.failed()) return badRequest(f.error().message);
+        if (nickname && nickname->size() > 64) return badRequest(QStringLiteral("the nickname is longer than 64 characters"));
+        store_.updateProfile(call.userId, nickname, avatar);
+        return success(true);
+    });
+
+    addRoute(router, QStringLiteral("POST"), QStringLiteral("/app-api/member/auth/logout"), [this](const Call& call) {
+        store_.removeSession(call.accessToken);
+        return success(true);
+    });
+
+    addRoute(router, QStringLiteral("DELETE"), QStringLiteral("/app-api/member/auth/delete/user"), [this](const Call& call) {
+        store_.deleteUser(call.userId);
+        return success(true);
+    });
+}
+
+}  // namespace qm::standin

@@ -1,0 +1,100 @@
+#include "standin/backend_service.h"
+
+#include "core/cloud/cloud_device.h"
+#include "core/lan/device.h"
+
+#include <QUuid>
+
+namespace qm::standin {
+namespace {
+
+QString textField(const OrderedJson& body, const char* key) {
+    const auto it = body.find(key);
+    return it != body.end() && it->is_string() ? fromJsonText(*it) : QString();
+}
+
+// The device as registered, in the form of the LAN record, with every address it named (null
+// for none) and the messaging signature.
+OrderedJson registration(const DeviceRow& row) {
+    OrderedJson json = row.device.toJson();
+    json.erase("id");
+    json.erase("userId");
+    const QString& allIps = row.device.allIps;
+    const QStringList addresses = Device::toIPList(allIps);
+    const bool named = !allIps.isEmpty() && allIps != QStringLiteral("-");
+    json["allIps"] = named ? OrderedJson(toJsonText(addresses.join(QLatin1Char(',')))) : OrderedJson(nullptr);
+    json["token"] = toJsonText(row.imToken);
+    return json;
+}
+
+}  // namespace
+
+void BackendService::addDeviceRoutes(HttpRouter& router) {
+    addRoute(router, QStringLiteral("POST"), QStringLiteral("/app-api/kvo/device/register"), [this](const Call& call) {
+        if (!call.body.is_object()) return badRequest(QStringLiteral("the device is missing"));
+        // The program registers without addresses: "allIps" comes as the text "-", not as a list.
+        OrderedJson sentDevice = call.body;
+        sentDevice["allIps"] = nullptr;
+        const Result<Device> device = Device::fromJson(sentDevice);
+        if (!device.ok()) return badRequest(device.error().message);
+        const QString did = device->did.value_or(QString()).trimmed();
+        if (did.isEmpty()) return badRequest(QStringLiteral("the device has no id"));
+
+        const std::optional<DeviceRow> known = store_.device(call.userId, did);
+        const bool takesASeat = !known || !known->valid;
+        if (takesASeat && store_.validDeviceCount(call.userId) >= settings_.maxDevices) {
+            return envelope(Code::tooManyDevices,
+                            QStringLiteral("at most %1 devices may be signed in at once").arg(settings_.maxDevices));
+        }
+        const OrderedJson sent = device->toJson();
+        CloudDevice registered;
+        registered.userId = call.userId;
+        registered.uuid = known ? known->device.uuid : QUuid::createUuid().toString(QUuid::WithoutBraces);
+        registered.did = did;
+        registered.ip = textField(call.body, "ip");
+        registered.version = device->version;
+        registered.port = device->port;
+        registered.https = device->https;
+        registered.fingerprint = device->fingerprint;
+        registered.alias = device->alias;
+        registered.deviceModel = device->deviceModel.value_or(QString());
+        registered.deviceType = textField(sent, "deviceType");
+        registered.allIps = textField(call.body, "allIps");
+        store_.putDevice(DeviceRow{registered, randomHex(32), true});
+        return success(registration(*store_.device(call.userId, did)));
+    });
+
+    addRoute(router, QStringLiteral("POST"), QStringLiteral("/app-api/kvo/device/unregister"), [this](const Call& call) {
+        JsonFields f(call.body, QStringLiteral("device/unregister"));
+        const QString did = f.requiredText("did");
+        if (f.failed()) return badRequest(f.error().message);
+        if (!store_.removeDevice(call.userId, did)) return notFound(QStringLiteral("the device"));
+        return success(true);
+    });
+
+    addRoute(router, QStringLiteral("GET"), QStringLiteral("/app-api/kvo/device/list"), [this](const Call& call) {
+        OrderedJson list = OrderedJson::array();
+        for (const DeviceRow& row : store_.devices(call.userId)) {
+            if (row.valid) list.push_back(row.device.toJson());
+        }
+        return success(list);
+    });
+
+    addRoute(router, QStringLiteral("POST"), QStringLiteral("/app-api/kvo/device/kickoff"), [this](const Call& call) {
+        JsonFields f(call.body, QStringLiteral("device/kickoff"));
+        const QString did = f.requiredText("did");
+        if (f.failed()) return badRequest(f.error().message);
+        if (!store_.setDeviceValid(call.userId, did, false)) return notFound(QStringLiteral("the device"));
+        return success(true);
+    });
+
+    addRoute(router, QStringLiteral("POST"), QStringLiteral("/app-api/kvo/device/check-device-valid"), [this](const Call& call) {
+        JsonFields f(call.body, QStringLiteral("device/check-device-valid"));
+        const QString did = f.requiredText("did");
+        if (f.failed()) return badRequest(f.error().message);
+        const std::optional<DeviceRow> device = store_.device(call.userId, did);
+        return success(device.has_value() && device->valid);
+    });
+}
+
+}  // namespace qm::standin

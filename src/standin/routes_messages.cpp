@@ -1,0 +1,144 @@
+#include "standin/backend_service.h"
+
+#include "core/cloud/msg_file_data.h"
+#include "core/foundation/logger.h"
+
+#include <QSet>
+
+namespace qm::standin {
+namespace {
+
+const Logger kLog(QStringLiteral("backend"));
+
+constexpr qint64 kFileMessage = 1;
+constexpr int kDefaultPageSize = 10;
+constexpr int kLargestPage = 100;
+
+// The file list a file message carries, Base64 of its JSON text.
+Result<FileMsgReqBody> fileList(const QString& msgData) {
+    const auto decoded = QByteArray::fromBase64Encoding(msgData.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return Error{QStringLiteral("msgData is not Base64")};
+    const Result<OrderedJson> json = parseJsonObject(decoded.decoded);
+    if (!json.ok()) return Error{QStringLiteral("msgData is not a file list: ") + json.error().message};
+    return FileMsgReqBody::fromJson(*json);
+}
+
+QString base64Text(const QString& text) { return QString::fromLatin1(text.toUtf8().toBase64()); }
+
+}  // namespace
+
+void BackendService::addMessageRoutes(HttpRouter& router) {
+    addRoute(router, QStringLiteral("POST"), QStringLiteral("/app-api/kvo/msg/send-msg-to-file-helper"), [this](const Call& call) {
+        JsonFields f(call.body, QStringLiteral("CloudMsgData"));
+        MessageRow message{f.requiredText("msgId"),          f.requiredInt("msgType"),
+                           f.requiredText("msgData"),        f.requiredInt("timestamp"),
+                           f.requiredText("senderDeviceId"), f.requiredText("receiverDeviceId"),
+                           f.requiredText("chatSearchKey")};
+        if (f.failed()) return badRequest(f.error().message);
+        if (message.msgId.isEmpty()) return badRequest(QStringLiteral("msgId is empty"));
+        if (store_.messageExists(call.userId, message.msgId)) {
+            return envelope(Code::conflict, QStringLiteral("message %1 was sent already").arg(message.msgId));
+        }
+        if (message.msgType != kFileMessage) {
+            store_.addMessage(call.userId, message, {});
+            return success(OrderedJson::object());
+        }
+
+        const Result<FileMsgReqBody> files = fileList(message.msgData);
+        if (!files.ok()) return badRequest(files.error().message);
+        const std::optional<qint64> configId = store_.userConfig(call.userId).storageAccessConfigId;
+        if (!configId || !store_.storageConfig(call.userId, *configId)) {
+            return envelope(Code::storageNotConfigured, QStringLiteral("storage access is not configured"));
+        }
+        std::vector<StoredObject> objects;
+        OrderedJson uploadAddresses = OrderedJson::object();
+        QSet<QString> fileIds;
+        for (const MsgFileData& file : files->files) {
+            if (file.fileId.isEmpty() || fileIds.contains(file.fileId)) {
+                return badRequest(QStringLiteral("every file needs an id of its own"));
+            }
+            fileIds.insert(file.fileId);
+            // The object's name is the stand-in's own: a file name never becomes a key.
+            const StoredObject object{file.fileId, QStringLiteral("u%1/%2").arg(call.userId).arg(randomHex(16)), *configId};
+            const Result<QString> put = presign(call.userId, object, QStringLiteral("PUT"));
+            if (!put.ok()) return envelope(Code::storageNotConfigured, put.error().message);
+            uploadAddresses[toJsonText(file.fileId)] = toJsonText(*put);
+            objects.push_back(object);
+        }
+        store_.addMessage(call.userId, message, objects);
+        return success(OrderedJson{{"filePresignedUrlMap", uploadAddresses}});
+    });
+
+    addRoute(router, QStringLiteral("GET"), QStringLiteral("/app-api/kvo/msg-history/page"), [this](const Call& call) {
+        const HttpRequest& r = call.request;
+        const QString chatSearchKey = r.queryValue(QStringLiteral("chatSearchKey")).value_or(QString());
+        bool validSync = false;
+        const qint64 syncTimestamp = r.queryValue(QStringLiteral("syncTimestamp")).value_or(QString()).toLongLong(&validSync);
+        const int pageSize = r.queryValue(QStringLiteral("pageSize")).value_or(QString::number(kDefaultPageSize)).toInt();
+        const QString loadNewest = r.queryValue(QStringLiteral("loadNewest")).value_or(QString());
+        if (chatSearchKey.isEmpty() || !validSync || pageSize < 1 || pageSize > kLargestPage ||
+            (loadNewest != QStringLiteral("true") && loadNewest != QStringLiteral("false"))) {
+            return badRequest(QStringLiteral("chatSearchKey, syncTimestamp, pageSize (1 to 100) and loadNewest are needed"));
+        }
+        OrderedJson list = OrderedJson::array();
+        for (const MessageRow& message : store_.messagePage(call.userId, chatSearchKey, syncTimestamp,
+                                                            loadNewest == QStringLiteral("true"), pageSize)) {
+            list.push_back(historyItem(call.userId, message));
+        }
+        const auto total = static_cast<qint64>(list.size());
+        return success(OrderedJson{{"list", std::move(list)}, {"total", total}});
+    });
+
+    addRoute(router, QStringLiteral("POST"), QStringLiteral("/app-api/kvo/msg-history/delete"), [this](const Call& call) {
+        JsonFields f(call.body, QStringLiteral("msg-history/delete"));
+        const QString msgId = f.requiredText("msgId");
+        if (f.failed()) return badRequest(f.error().message);
+        if (!store_.deleteMessage(call.userId, msgId)) return notFound(QStringLiteral("the message"));
+        return success(true);
+    });
+
+    addRoute(router, QStringLiteral("POST"), QStringLiteral("/app-api/kvo/storage-usage/create"), [this](const Call& call) {
+        JsonFields f(call.body, QStringLiteral("storage-usage"));
+        const QString msgId = f.requiredText("msgId");
+        const QString fileId = f.requiredText("fileId");
+        const qint64 byteSize = f.requiredInt("byteSize");
+        const bool succeeded = f.requiredBool("success");
+        const QString text = f.requiredText("message");
+        if (f.failed()) return badRequest(f.error().message);
+        if (byteSize < 0) return badRequest(QStringLiteral("byteSize is negative"));
+        store_.addStorageReport(call.userId, msgId, fileId, byteSize, succeeded, text);
+        return success(true);
+    });
+}
+
+OrderedJson BackendService::historyItem(qint64 userId, const MessageRow& message) {
+    QString msgData = message.msgData;
+    if (message.msgType == kFileMessage) {
+        if (Result<FileMsgReqBody> files = fileList(message.msgData); files.ok()) {
+            // Each pull gets fresh download addresses; the upload addresses are the sender's only.
+            const std::vector<StoredObject> objects = store_.storedObjects(userId, message.msgId);
+            for (MsgFileData& file : files.value().files) {
+                file.putUrl.reset();
+                file.getUrl.reset();
+                for (const StoredObject& object : objects) {
+                    if (object.fileId != file.fileId) continue;
+                    if (const Result<QString> get = presign(userId, object, QStringLiteral("GET")); get.ok()) {
+                        file.getUrl = *get;
+                    } else {
+                        kLog.warning(QStringLiteral("no download address for file ") + file.fileId, get.error().message);
+                    }
+                }
+            }
+            msgData = base64Text(files->toJsonText());
+        }
+    }
+    return OrderedJson{{"msgId", toJsonText(message.msgId)},
+                       {"msgType", message.msgType},
+                       {"msgData", toJsonText(msgData)},
+                       {"createTime", message.createTime},
+                       {"senderDeviceId", toJsonText(message.senderDeviceId)},
+                       {"receiverDeviceId", toJsonText(message.receiverDeviceId)},
+                       {"chatSearchKey", toJsonText(message.chatSearchKey)}};
+}
+
+}  // namespace qm::standin

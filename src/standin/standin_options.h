@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/foundation/result.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace qm::standin {
+
+// The command line: quillmoss-backend --listen 127.0.0.1:PORT --data DIR [--cert FILE --key FILE]
+// [--test-routes] [--max-devices N].
+struct StandinOptions {
+    QString address;
+    quint16 port = 0;  // 0: the system picks a free one
+    QString dataDir;
+    std::optional<QString> certificateFile;
+    std::optional<QString> keyFile;
+    bool testRoutes = false;
+    int maxDevices = 3;
+    qint64 tokenLifetimeMs = 7LL * 24 * 60 * 60 * 1000;  // how long a sign-in lasts
+
+    static Result<StandinOptions> parse(const QStringList& arguments);  // without the program name
+    static QString usage();
+};
+
+}  // namespace qm::standin

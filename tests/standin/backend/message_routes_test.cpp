@@ -1,0 +1,118 @@
+#include "s3rver.h"
+#include "standin_fixture.h"
+
+#include "core/cloud/msg_file_data.h"
+
+namespace qm::test {
+namespace {
+
+using MessageRoutes = StandinTest;
+
+CloudMsgData textMessage(const QString& id, qint64 at, const QString& key = QStringLiteral("sp_a-sp_b")) {
+    CloudMsgData m;
+    m.msgId = id;
+    m.msgType = 0;
+    m.msgData = QString::fromLatin1(QStringLiteral("text %1").arg(id).toUtf8().toBase64());
+    m.timestamp = QDateTime::fromMSecsSinceEpoch(at);
+    m.senderDeviceId = QStringLiteral("sp_a");
+    m.receiverDeviceId = QStringLiteral("sp_b");
+    m.chatSearchKey = key;
+    return m;
+}
+
+TEST_F(MessageRoutes, HistoryPagesGiveEveryMessageOnceInTheirOwnTimeOrder) {
+    signUp(QStringLiteral("13800000020"));
+    for (int i = 0; i < 13; ++i) {
+        ASSERT_TRUE(await(api_->sendMsgToFileHelper(textMessage(QStringLiteral("m%1").arg(i), 1000 + i))).isSuccess());
+    }
+    ASSERT_TRUE(await(api_->sendMsgToFileHelper(textMessage(QStringLiteral("other"), 1005, QStringLiteral("all")))).isSuccess());
+    EXPECT_EQ(await(api_->sendMsgToFileHelper(textMessage(QStringLiteral("m0"), 1000))).code, 409);
+
+    // Pulling newer pages from the last time seen, as the store does, gets all 13 once.
+    qint64 sync = 0;
+    for (int pull = 0; pull < 3; ++pull) {
+        ASSERT_TRUE(await(api_->getMsgList(false, QStringLiteral("sp_a-sp_b"), true, sync)).isSuccess());
+        if (!received_.empty()) sync = received_.back().timestamp.toMSecsSinceEpoch();
+    }
+    ASSERT_EQ(received_.size(), 13u);
+    for (int i = 0; i < 13; ++i) {
+        EXPECT_EQ(received_[i].msgId, QStringLiteral("m%1").arg(i));
+        EXPECT_EQ(received_[i].timestamp.toMSecsSinceEpoch(), 1000 + i);
+        EXPECT_EQ(received_[i].msgData, QStringLiteral("text m%1").arg(i));
+    }
+    const Resp none = await(api_->getMsgList(false, QStringLiteral("sp_a-sp_b"), true, sync));
+    EXPECT_EQ(none.msg, QStringLiteral("没有更新消息了"));
+
+    // Older pages go back from the sync time, newest first.
+    received_.clear();
+    ASSERT_TRUE(await(api_->getMsgList(false, QStringLiteral("sp_a-sp_b"), false, 1005)).isSuccess());
+    ASSERT_EQ(received_.size(), 5u);
+    EXPECT_EQ(received_.front().msgId, QStringLiteral("m4"));
+
+    ASSERT_TRUE(await(api_->deleteMsg(QStringLiteral("m4"))).isSuccess());
+    EXPECT_EQ(await(api_->deleteMsg(QStringLiteral("m4"))).code, 404);
+}
+
+TEST_F(MessageRoutes, FilesTravelThroughObjectStorageByPresignedAddresses) {
+    S3rver s3;
+    if (s3.failure().startsWith(QStringLiteral("skip"))) GTEST_SKIP() << s3.failure().toStdString();
+    ASSERT_TRUE(s3.running()) << s3.failure().toStdString();
+    signUp(QStringLiteral("13800000021"));
+
+    FileMsgReqBody files;
+    for (const auto& [id, name, size] : {std::tuple{"f1", "a b.txt", 5}, std::tuple{"f2", "../../etc/passwd", 3}}) {
+        MsgFileData file;
+        file.fileId = QString::fromLatin1(id);
+        file.msgId = QStringLiteral("fm");
+        file.fileName = QString::fromLatin1(name);
+        file.fileSize = size;
+        files.files.push_back(file);
+    }
+    CloudMsgData message = textMessage(QStringLiteral("fm"), 5000);
+    message.msgType = 1;
+    message.msgData = QString::fromLatin1(files.toJsonText().toUtf8().toBase64());
+
+    // Without storage the relay refuses, and the program opens the storage settings.
+    EXPECT_EQ(await(api_->sendMsgToFileHelper(message)).code, 4016);
+    EXPECT_TRUE(calls_.contains(QStringLiteral("FileHelperSettingsPage")));
+
+    StorageAccessConfig config{0, QStringLiteral("minio"), QString::fromLatin1(S3rver::kAccessKey),
+                               QString::fromLatin1(S3rver::kSecretKey), QString::fromLatin1(S3rver::kBucket), s3.url(),
+                               QStringLiteral("us-east-1"), true};
+    const Resp created = await(api_->createStorageAccessConfig(config));
+    ASSERT_TRUE(created.isSuccess()) << created.msg.toStdString();
+    ASSERT_TRUE(await(api_->setUserStorageAccessConfig(created.data.get<qint64>())).isSuccess());
+    const RespOf<std::vector<StorageAccessConfig>> listed = await(api_->getStorageAccessConfigList());
+    ASSERT_EQ(listed.value->size(), 1u);
+    EXPECT_FALSE(listed.value->front().secretKey.has_value());
+    EXPECT_EQ(await(api_->getUserStorageAccessConfig()).value->id, created.data.get<qint64>());
+
+    const Resp sent = await(api_->sendMsgToFileHelper(message));
+    ASSERT_TRUE(sent.isSuccess()) << sent.msg.toStdString();
+    const OrderedJson& uploads = sent.data["filePresignedUrlMap"];
+    const std::map<QString, QByteArray> contents{{QStringLiteral("f1"), "hello"}, {QStringLiteral("f2"), QByteArray("\x00\x01\x02", 3)}};
+    for (const auto& [fileId, bytes] : contents) {
+        const QString put = fromJsonText(uploads[toJsonText(fileId)]);
+        EXPECT_FALSE(put.contains(QStringLiteral("passwd")));
+        ClientRequest request;
+        request.method = "PUT";
+        request.url = put;
+        request.body = bytes;
+        EXPECT_EQ(plain(request).status, 200);
+    }
+
+    ASSERT_TRUE(await(api_->getMsgList(true, QStringLiteral("sp_a-sp_b"), true, 0)).isSuccess());
+    ASSERT_EQ(received_.size(), 1u);
+    const Result<FileMsgReqBody> pulled = FileMsgReqBody::fromJson(OrderedJson::parse(received_.front().msgData.toStdString()));
+    ASSERT_TRUE(pulled.ok()) << pulled.error().message.toStdString();
+    ASSERT_EQ(pulled->files.size(), 2u);
+    for (const MsgFileData& file : pulled->files) {
+        ASSERT_TRUE(file.getUrl.has_value());
+        EXPECT_FALSE(file.putUrl.has_value());
+        EXPECT_EQ(plain(ClientRequest::get(*file.getUrl)).body, contents.at(file.fileId));
+    }
+    EXPECT_TRUE(await(api_->reportStorageUsage(QStringLiteral("fm"), QStringLiteral("f1"), 5, true, QStringLiteral("ok"))).isSuccess());
+}
+
+}  // namespace
+}  // namespace qm::test
