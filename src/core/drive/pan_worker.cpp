@@ -110,7 +110,8 @@ void PanWorker::succeeded(const std::shared_ptr<Run>& run) {
         });
         return;
     }
-    QTimer::singleShot(static_cast<int>(kMinimumReportMs + 1 - elapsed), this, [report] { report(true); });
+    // Precise: a coarse timer may fire up to 5% early, before the minimum has passed.
+    QTimer::singleShot(static_cast<int>(kMinimumReportMs + 1 - elapsed), Qt::PreciseTimer, this, [report] { report(true); });
 }
 
 void PanWorker::failed(const std::shared_ptr<Run>& run, const QString& error, bool started) {
