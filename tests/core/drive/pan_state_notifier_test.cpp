@@ -1,4 +1,4 @@
-#include "drive_fixture.h"
+#include "support/drive_fixture.h"
 
 #include "core/db/app_database.h"
 #include "core/drive/pan_state_notifier.h"

@@ -1,4 +1,4 @@
-#include "apache_dav.h"
+#include "support/apache_dav.h"
 #include "webdav_test_support.h"
 
 #include "core/drive/auth_scheme_memory.h"

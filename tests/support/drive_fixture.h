@@ -1,6 +1,6 @@
 #pragma once
 
-#include "apache_dav.h"
+#include "support/apache_dav.h"
 
 #include "core/drive/drive_backend.h"
 #include "core/foundation/encrypt_utils.h"

@@ -1,4 +1,4 @@
-#include "apache_dav.h"
+#include "support/apache_dav.h"
 
 #include "support/event_loop.h"
 
