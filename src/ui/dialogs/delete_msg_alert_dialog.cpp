@@ -46,15 +46,9 @@ DeleteMsgAlertDialog::DeleteMsgAlertDialog(const QString& question, bool offerDe
         column->addWidget(box_);
     }
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     cancel_ = makeTextButton(strings.general.cancelDelete(), this);
     confirm_ = makeFilledButton(strings.general.confirmDelete(), this);
-    for (QPushButton* button : {cancel_, confirm_}) {
-        button->setAccessibleName(button->text());
-        button->setFocusPolicy(Qt::StrongFocus);
-        buttons->addWidget(button);
-    }
+    QHBoxLayout* buttons = makeButtonRow({cancel_, confirm_});
     confirm_->setDefault(true);
     column->addLayout(buttons);
 

@@ -38,6 +38,17 @@ QPushButton* makeFilledButton(const QString& text, QWidget* parent) {
                       cssColor(colors.primary.darker(110)));
 }
 
+QHBoxLayout* makeButtonRow(std::initializer_list<QPushButton*> buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QPushButton* button : buttons) {
+        button->setAccessibleName(button->text());
+        button->setFocusPolicy(Qt::StrongFocus);
+        row->addWidget(button);
+    }
+    return row;
+}
+
 NoticeDialog::NoticeDialog(const QString& title, const QString& text, QWidget* parent)
     : QDialog(parent), title_(new QLabel(title, this)), text_(new QLabel(text, this)), body_(new QVBoxLayout) {
     setWindowTitle(title);

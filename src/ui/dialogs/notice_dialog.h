@@ -2,6 +2,9 @@
 
 #include <QDialog>
 
+#include <initializer_list>
+
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -33,5 +36,7 @@ private:
 QPushButton* makeTextButton(const QString& text, QWidget* parent);
 // A filled button in the primary colour, as the sheets use.
 QPushButton* makeFilledButton(const QString& text, QWidget* parent);
+// The buttons at the end of a dialog's last row, each named by its text and reached by Tab.
+QHBoxLayout* makeButtonRow(std::initializer_list<QPushButton*> buttons);
 
 }  // namespace qm
