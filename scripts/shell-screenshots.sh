@@ -18,4 +18,8 @@ sandbox=$(command -v lan-sandbox || echo /work/shared/tools/lan-sandbox)
   env QT_QPA_PLATFORM=xcb QM_SCREENSHOT_DIR="$out" \
   ASAN_OPTIONS=detect_leaks=0 \
   build/asan-ubsan/tests/ui_filemanager_tests --gtest_filter='FileManagerScreenshots.*'
+"$sandbox" run -- xvfb-run -a -s "-screen 0 1920x1080x24" \
+  env QT_QPA_PLATFORM=xcb QM_SCREENSHOT_DIR="$out" \
+  ASAN_OPTIONS=detect_leaks=0 \
+  build/asan-ubsan/tests/ui_drive_tests --gtest_filter='DriveScreenshots.*'
 ls "$out"

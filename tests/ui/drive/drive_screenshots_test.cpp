@@ -1,0 +1,94 @@
+// Pictures of the drive screens for a person to look at, at the smallest window size, in English
+// and Arabic. Runs only when QM_SCREENSHOT_DIR names the folder to write them to
+// (scripts/shell-screenshots.sh runs it under Xvfb); otherwise skipped.
+#include "drive_screens_fixture.h"
+
+#include "core/i18n/app_locale.h"
+#include "core/i18n/locale_settings.h"
+#include "core/i18n/translation_provider.h"
+#include "ui/drive/pan_manager_controller_widget.h"
+#include "ui/drive/pan_manager_widget.h"
+#include "ui/drive/pan_select_widget.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qm {
+namespace {
+
+using test::processEventsUntil;
+
+class DriveScreenshots : public test::DriveScreensTest {
+protected:
+    void SetUp() override {
+        folder_ = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+        if (folder_.isEmpty()) GTEST_SKIP() << "QM_SCREENSHOT_DIR not set";
+        DriveScreensTest::SetUp();
+        QDir().mkpath(folder_);
+    }
+    void TearDown() override {
+        if (!folder_.isEmpty()) DriveScreensTest::TearDown();
+    }
+
+    void save(QWidget& widget, const QString& name) {
+        processEventsUntil([] { return false; }, 400);
+        EXPECT_TRUE(widget.grab().save(folder_ + u'/' + name + QStringLiteral(".png"))) << name.toStdString();
+    }
+
+    QString folder_;
+};
+
+TEST_F(DriveScreenshots, BrowserAndPickerInBothDirections) {
+    QDir(server_->dataPath() + QStringLiteral("/shots")).removeRecursively();
+    ASSERT_TRUE(server_->serve(QStringLiteral("/shots/Holiday photos/a.jpg"), "x"));
+    ASSERT_TRUE(server_->serve(QStringLiteral("/shots/a rather long file name that will not fit in one line.txt"), "text"));
+    ASSERT_TRUE(server_->serve(QStringLiteral("/shots/report.pdf"), QByteArray(120000, 'p')));
+    ASSERT_TRUE(server_->serve(QStringLiteral("/shots/clip.mp4"), QByteArray(5000000, 'v')));
+    addDrives({{drive(1, QStringLiteral("digest")), true}, {drive(2, QStringLiteral("basic")), false}});
+    LocaleSettings& locales = LocaleSettings::instance();
+    TranslationProvider provider(locales);
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        locales.setLocale(locale);
+        QApplication::setLayoutDirection(locale == AppLocale::ar ? Qt::RightToLeft : Qt::LeftToRight);
+        const QString tag = languageTag(locale);
+        {
+            QWidget page;
+            page.resize(400, 500);
+            auto* column = new QVBoxLayout(&page);
+            auto* bar = new PanManagerControllerWidget(services(), clientOf(1), &page);
+            auto* list = new PanManagerWidget(services(), clientOf(1), &page);
+            column->addWidget(bar);
+            column->addWidget(list, 1);
+            page.show();
+            // After the list's own first read of the folder it shows.
+            processEventsUntil([] { return false; }, 1000);
+            list->listFiles(QStringLiteral("/shots"));
+            ASSERT_TRUE(shows(1, QStringLiteral("/shots/")));
+            bar->createButton()->setFocus();
+            save(page, QStringLiteral("drive-browser-%1-400x500").arg(tag));
+        }
+        {
+            QWidget page;
+            page.resize(400, 500);
+            auto* column = new QVBoxLayout(&page);
+            PanLocalEntity pending;
+            pending.fileName = QStringLiteral("x.txt");
+            pending.webdavClientId = QStringLiteral("uuid-1");
+            auto* picker = new PanSelectWidget(services(), pending, &page);
+            column->addWidget(picker);
+            page.show();
+            processEventsUntil([&] { return picker->chosen() != nullptr; });
+            picker->forwardButton()->setFocus();
+            save(page, QStringLiteral("drive-picker-%1-400x500").arg(tag));
+            picker->tiles()[1]->click();
+            save(page, QStringLiteral("drive-picker-locked-%1-400x500").arg(tag));
+        }
+    }
+    locales.setLocale(AppLocale::en);
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+}  // namespace
+}  // namespace qm

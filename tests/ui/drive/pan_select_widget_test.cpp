@@ -1,0 +1,107 @@
+#include "drive_screens_fixture.h"
+
+#include "core/i18n/translations.h"
+#include "support/qt_print.h"
+#include "ui/drive/pan_manager_widget.h"
+#include "ui/drive/pan_select_widget.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace qm {
+namespace {
+
+using test::processEventsUntil;
+
+class PanSelectWidgetTest : public test::DriveScreensTest {
+protected:
+    // The pending upload as the file menus make it: for the first drive, no destination yet.
+    PanLocalEntity pendingFile(const QString& name, const QByteArray& content) {
+        const QString path = homePath() + u'/' + name;
+        QFile local(path);
+        EXPECT_TRUE(local.open(QIODevice::WriteOnly));
+        local.write(content);
+        PanLocalEntity entity;
+        entity.fileName = name;
+        entity.fileType = QStringLiteral("text");
+        entity.fileSize = content.size();
+        entity.webdavClientId = QStringLiteral("uuid-1");
+        entity.localPath = path;
+        entity.timestamp = QDateTime::currentDateTime();
+        return entity;
+    }
+
+    PanSelectWidget* openPicker(const PanLocalEntity& pending) {
+        QDialog* sheet = showPanSelectDialog(window_.get(), services(), pending);
+        auto* picker = sheet->findChild<PanSelectWidget*>();
+        processEventsUntil([] { return false; }, 50);
+        return picker;
+    }
+
+    bool uploaded(const QString& path, const QByteArray& content) {
+        return processEventsUntil([&] {
+            QFile file(server_->dataPath() + path);
+            return file.open(QIODevice::ReadOnly) && file.readAll() == content;
+        }, 30000);
+    }
+};
+
+TEST_F(PanSelectWidgetTest, ForwardsIntoTheShownFolderOfTheFirstDriveWithoutReplacing) {
+    ASSERT_TRUE(server_->serve(QStringLiteral("/fwd/report.txt"), "older"));
+    addDrives({{drive(1, QStringLiteral("digest")), true}, {drive(2, QStringLiteral("basic")), true}});
+    PanSelectWidget* picker = openPicker(pendingFile(QStringLiteral("report.txt"), "newer"));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->chosen());
+    EXPECT_EQ(picker->chosen()->data->uuid, QStringLiteral("uuid-1"));
+    ASSERT_EQ(picker->tiles().size(), 2);
+    EXPECT_TRUE(picker->tiles()[0]->isChecked());
+    // Both drives are of one type, so their tiles read alike.
+    EXPECT_EQ(picker->tiles()[0]->text(), picker->tiles()[1]->text());
+    ASSERT_TRUE(shows(1, QStringLiteral("/")));
+
+    // Walk into the folder through the picker's own file list, then forward twice.
+    auto* list = picker->findChild<PanManagerWidget*>();
+    ASSERT_NE(list, nullptr);
+    list->listFiles(QStringLiteral("/fwd"));
+    ASSERT_TRUE(shows(1, QStringLiteral("/fwd/")));
+    picker->forwardButton()->click();
+    ASSERT_TRUE(uploaded(QStringLiteral("/fwd/report-2.txt"), "newer"));
+    EXPECT_EQ(toast(), QStringLiteral("转发成功"));
+    ASSERT_TRUE(shows(1, QStringLiteral("/fwd/")));
+    picker->forwardButton()->click();
+    ASSERT_TRUE(uploaded(QStringLiteral("/fwd/report-3.txt"), "newer"));
+    EXPECT_TRUE(uploaded(QStringLiteral("/fwd/report.txt"), "older"));
+    EXPECT_TRUE(picker->isVisible());
+}
+
+TEST_F(PanSelectWidgetTest, ADriveWithoutPasswordCannotBeBrowsedOrForwardedTo) {
+    addDrives({{drive(1, QStringLiteral("digest")), true}, {drive(2, QStringLiteral("basic")), false}});
+    PanSelectWidget* picker = openPicker(pendingFile(QStringLiteral("x.txt"), "x"));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(picker->tiles().size(), 2);
+    picker->tiles()[1]->click();
+    EXPECT_EQ(picker->pending().webdavClientId, QStringLiteral("uuid-2"));
+    EXPECT_TRUE(picker->tiles()[1]->isChecked());
+    processEventsUntil([] { return false; }, 50);
+    auto* text = picker->findChild<QLabel*>(QStringLiteral("cannotAccess"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), t().general.currentPanCannotAccess());
+    picker->forwardButton()->click();
+    EXPECT_EQ(toast(), QStringLiteral("目标网盘未设置密码，无法访问"));
+    EXPECT_TRUE(drives_->fileStates().state().entries->empty());
+}
+
+TEST_F(PanSelectWidgetTest, WithoutDrivesTheForwardDoesNothing) {
+    PanSelectWidget* picker = openPicker(pendingFile(QStringLiteral("x.txt"), "x"));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->tiles().isEmpty());
+    EXPECT_NE(picker->findChild<QLabel*>(QStringLiteral("cannotAccess")), nullptr);
+    picker->forwardButton()->click();
+    EXPECT_TRUE(toast().isEmpty());
+    picker->closeButton()->click();
+    EXPECT_TRUE(processEventsUntil([] { return openOne<QDialog>() == nullptr; }));
+}
+
+}  // namespace
+}  // namespace qm
