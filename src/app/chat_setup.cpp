@@ -1,6 +1,7 @@
 #include "app/chat_setup.h"
 
 #include "app/app_container.h"
+#include "app/drive_setup.h"
 #include "core/cloud/direct_message_notifier.h"
 #include "core/cloud/unify_message_provider.h"
 #include "core/filemanager/file_manager_notifier.h"
@@ -13,10 +14,13 @@
 #include "ui/chat/custom_device_message_widget.h"
 #include "ui/chat/local_chat_page.h"
 #include "ui/dialogs/open_folder.h"
+#include "ui/drive/pan_select_widget.h"
 #include "ui/preview/text_preview_page.h"
 #include "ui/shell/shell_navigator.h"
 #include "ui/views/device_list_item.h"
 #include "ui/views/toast.h"
+
+#include <QApplication>
 
 namespace qm {
 namespace {
@@ -59,6 +63,11 @@ Result<ChatMessageServices> chatMessageServices(AppContainer& container, const C
     };
     services.openLogin = navigation.openLogin;
     services.refreshFileManager = [&container] { container.fileManager().refreshData(); };
+    services.firstDriveId = [&container] { return firstDriveUuid(container); };
+    services.openDrivePicker = [&container](const PanLocalEntity& forward) {
+        Result<DriveScreenServices> drives = driveScreenServices(container);
+        if (drives && QApplication::activeWindow()) showPanSelectDialog(QApplication::activeWindow(), drives.value(), forward);
+    };
     return services;
 }
 

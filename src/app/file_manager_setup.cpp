@@ -1,9 +1,11 @@
 #include "app/file_manager_setup.h"
 
 #include "app/app_container.h"
+#include "app/drive_setup.h"
 #include "core/filemanager/file_manager_notifier.h"
 #include "ui/dialogs/delete_msg_alert_dialog.h"
 #include "ui/dialogs/open_folder.h"
+#include "ui/drive/pan_select_widget.h"
 #include "ui/preview/text_preview_page.h"
 #include "ui/shell/shell_navigator.h"
 
@@ -17,6 +19,10 @@ FileManagerTabServices fileManagerTabServices(AppContainer& container, std::func
     services.menu.openFolder = openFolder;
     services.menu.copyText = copyTextToClipboard;
     services.menu.showDeleteMsgAlertDialog = showDeleteMsgAlertDialog;
+    services.menu.firstDriveUuid = [&container] { return firstDriveUuid(container); };
+    services.menu.showPanSelectDialog = [&container](QWidget* context, const PanLocalEntity& record) {
+        if (Result<DriveScreenServices> drives = driveScreenServices(container)) showPanSelectDialog(context, drives.value(), record);
+    };
     services.push = [navigator](QWidget* page, const QString& title, bool withBar) {
         if (ShellNavigator* shown = navigator()) shown->push(page, title, nullptr, withBar);
         else delete page;
