@@ -4,6 +4,7 @@
 #include "core/i18n/translations.h"
 #include "ui/dialogs/confirm_dialog.h"
 #include "ui/dialogs/notice_dialog.h"
+#include "ui/drive/pan_create_or_edit_page.h"
 #include "ui/views/loading_overlay.h"
 #include "ui/views/text_style.h"
 #include "ui/views/toast.h"
@@ -98,6 +99,16 @@ void PanFolderNameDialog::confirm() {
     onConfirm_(name, [self = QPointer<PanFolderNameDialog>(this)] {
         if (self) self->accept();
     });
+}
+
+void createOrEditPanDialog(const DriveScreenServices& services, const std::optional<UserPanInfo>& drive) {
+    if (!services.pushPage) return;
+    auto* page = new PanCreateOrEditPage(services, drive);
+    // Queued, so the page is out of its own code when it goes.
+    QObject::connect(page, &PanCreateOrEditPage::finished, page, [pop = services.popPage] {
+        if (pop) pop();
+    }, Qt::QueuedConnection);
+    services.pushPage(page, page->windowTitle());
 }
 
 void createOrEditPanFolder(const DriveScreenServices& services, const WebDavClient& client, QWidget* context, bool isEdit,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/drive/pan_info.h"
 #include "core/drive/webdav_client.h"
 #include "core/drive/webdav_entry.h"
 #include "ui/drive/drive_screen_services.h"
@@ -36,6 +37,9 @@ private:
     QPushButton* confirm_;
     OnConfirm onConfirm_;
 };
+
+// Shows the drive editor for the drive, or for a new one; it closes itself once saved or deleted.
+void createOrEditPanDialog(const DriveScreenServices& services, const std::optional<UserPanInfo>& drive = std::nullopt);
 
 // Folder operations of a drive, each behind its dialog, with the busy veil, a toast and the shown
 // folder listed again. A listed folder or file is always reached by its listing entry's own path.

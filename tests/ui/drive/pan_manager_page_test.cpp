@@ -1,0 +1,190 @@
+#include "drive_screens_fixture.h"
+
+#include "core/i18n/translations.h"
+#include "support/qt_print.h"
+#include "ui/dialogs/confirm_dialog.h"
+#include "ui/drive/pan_manager_page.h"
+#include "ui/drive/pan_upload_manager_widget.h"
+#include "ui/drive/user_pan_list_item.h"
+#include "ui/shell/pc_ui_state.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace qm {
+namespace {
+
+using test::processEventsUntil;
+
+class PanManagerPageTest : public test::DriveScreensTest {
+protected:
+    DriveScreenServices pageServices() {
+        DriveScreenServices s = services();
+        s.pendingFiles = &pendingFiles_;
+        s.resetPending = [this] { pendingFiles_.setState({}); };
+        s.removePending = [this](const CrossFile& file) {
+            pendingFiles_.update([&](std::vector<CrossFile> files) {
+                std::erase(files, file);
+                return files;
+            });
+        };
+        s.showNoFiles = [this](QWidget*) { ++noFilesShown_; };
+        s.pcUIState = &pcUIState_;
+        s.backend.deleteUserPan = [this](qint64 id) {
+            deleted_.append(id);
+            return ready(deleteAnswer_);
+        };
+        return s;
+    }
+
+    CrossFile pendingFile(const QString& name, const QByteArray& content) {
+        const QString path = homePath() + QStringLiteral("/pending/") + QString(name).replace(u'/', u'_');
+        QDir().mkpath(homePath() + QStringLiteral("/pending"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        CrossFile entry;
+        entry.name = name;
+        entry.size = content.size();
+        entry.path = path;
+        return entry;
+    }
+
+    static QByteArray servedContent(const QString& path) {
+        QFile file(server_->dataPath() + path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    Notifier<std::vector<CrossFile>> pendingFiles_;
+    PCUIStateNotifier pcUIState_;
+    Resp deleteAnswer_;
+    QList<qint64> deleted_;
+    int noFilesShown_ = 0;
+};
+
+TEST_F(PanManagerPageTest, UnlocksOnlyWithAPasswordTheServerTakes) {
+    const UserPanInfo info = drive(1, QStringLiteral("digest"));
+    addDrives({{info, false}});
+    PanManagerPage page(pageServices(), std::make_shared<const UserPanInfo>(info), window_.get());
+    page.show();
+    ASSERT_TRUE(page.isLocked());
+    page.unlockButton()->click();
+    EXPECT_EQ(toast(), QStringLiteral("请输入密码"));
+    page.passwordField()->setText(QStringLiteral("wrong"));
+    page.unlockButton()->click();
+    ASSERT_TRUE(processEventsUntil([] { return toast().startsWith(QStringLiteral("解锁失败：")); }, 30000)) << toast().toStdString();
+    EXPECT_FALSE(drives_->getPanPass(info.uuid));
+    EXPECT_TRUE(page.isLocked());
+    page.passwordField()->setText(password());
+    page.unlockButton()->click();
+    ASSERT_TRUE(processEventsUntil([&] { return !page.isLocked(); }, 30000));
+    EXPECT_EQ(drives_->getPanPass(info.uuid), password());
+}
+
+TEST_F(PanManagerPageTest, SendsThePendingBoxIntoTheShownFolderKeepingFolders) {
+    QDir(server_->dataPath() + QStringLiteral("/docs")).removeRecursively();
+    ASSERT_TRUE(server_->serve(QStringLiteral("/docs/one.txt"), "remote"));
+    const UserPanInfo info = drive(1, QStringLiteral("digest"));
+    addDrives({{info, true}});
+    PanManagerPage page(pageServices(), std::make_shared<const UserPanInfo>(info), window_.get());
+    page.show();
+    ASSERT_FALSE(page.isLocked());
+    ASSERT_TRUE(shows(1, QStringLiteral("/")));
+    page.send(clientOf(1));
+    EXPECT_EQ(noFilesShown_, 1);
+
+    pendingFiles_.setState({pendingFile(QStringLiteral("one.txt"), "local one"),
+                            pendingFile(QStringLiteral("album/one.txt"), "album one"),
+                            pendingFile(QStringLiteral("album/two.txt"), "album two")});
+    select_->selectFolder(clientOf(1), QStringLiteral("/docs"));
+    ASSERT_TRUE(shows(1, QStringLiteral("/docs/")));
+    page.sendButton()->click();
+    EXPECT_TRUE(pendingFiles_.state().empty());
+    ASSERT_TRUE(processEventsUntil([] { return servedContent(QStringLiteral("/docs/album/two.txt")) == "album two"; }, 30000));
+    EXPECT_TRUE(processEventsUntil([] { return servedContent(QStringLiteral("/docs/one-2.txt")) == "local one"; }, 30000));
+    EXPECT_EQ(servedContent(QStringLiteral("/docs/one.txt")), "remote");
+    EXPECT_TRUE(processEventsUntil([] { return servedContent(QStringLiteral("/docs/album/one.txt")) == "album one"; }, 30000));
+}
+
+TEST_F(PanManagerPageTest, TileShowsStateAndPathOpensAndDeletesAfterConfirmation) {
+    const UserPanInfo info = drive(1, QStringLiteral("digest"));
+    addDrives({{info, true}, {drive(2, QStringLiteral("basic")), false}});
+    const std::vector<UserPanInfoRef> refs = drives_->drives();
+    UserPanListItem tile(pageServices(), refs[0], std::nullopt, window_.get());
+    UserPanListItem locked(pageServices(), refs[1], std::nullopt, window_.get());
+    EXPECT_EQ(locked.stateText(), t().general.passwordNotSet());
+    EXPECT_EQ(tile.pathText(), t().general.noPath());
+    ASSERT_TRUE(processEventsUntil([&] { return tile.stateText() == t().general.online(); }, 30000));
+
+    tile.open();
+    EXPECT_EQ(pcUIState_.state().userPanInfo, refs[0]);
+    ASSERT_TRUE(shows(1, QStringLiteral("/")));
+    EXPECT_EQ(tile.pathText(), t().general.currentPath(QStringLiteral("/")));
+
+    // Cancelled: nothing asked of the backend; refused: the drive stays.
+    tile.handleDelete();
+    auto* dialog = waitFor<ConfirmDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->titleLabel()->text(), t().general.confirmDeletePan());
+    dialog->cancelButton()->click();
+    EXPECT_TRUE(deleted_.isEmpty());
+    deleteAnswer_ = Resp::failure(QStringLiteral("refused"));
+    tile.handleDelete();
+    waitFor<ConfirmDialog>()->confirmButton()->click();
+    ASSERT_TRUE(processEventsUntil([&] { return deleted_.size() == 1; }));
+    processEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(drives_->drives().size(), 2u);
+    deleteAnswer_ = Resp{};
+    tile.handleDelete();
+    waitFor<ConfirmDialog>()->confirmButton()->click();
+    ASSERT_TRUE(processEventsUntil([&] { return drives_->drives().size() == 1u; }));
+    EXPECT_EQ(pcUIState_.state().userPanInfo, nullptr);
+    const std::unique_ptr<QMenu> menu = locked.buildMenu();
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), t().general.panSettings());
+    EXPECT_EQ(menu->actions()[1]->text(), t().general.deletePan());
+}
+
+TEST_F(PanManagerPageTest, TransferSheetListsThisDrivesKindNewestFirstAndCancelsTheRunningOne) {
+    QDir(server_->dataPath() + QStringLiteral("/slowdocs")).removeRecursively();
+    ASSERT_TRUE(server_->serve(QStringLiteral("/slowdocs/big.bin"), QByteArray(4 * 1024 * 1024, 'b')));
+    ASSERT_TRUE(server_->serve(QStringLiteral("/slowdocs/small.txt"), "s"));
+    addDrives({{drive(1, QStringLiteral("slow")), true}, {drive(2, QStringLiteral("digest")), true}});
+    const WebDavClient slow = clientOf(1);
+    const auto listed = [](const QString& name, qint64 size) {
+        WebDavEntry entry;
+        entry.name = name;
+        entry.path = QStringLiteral("/slowdocs/") + name;
+        entry.size = size;
+        return entry;
+    };
+    // The server sends the big file slowly, so it is still running when it is cancelled.
+    drives_->addDownloadEntry(slow, listed(QStringLiteral("big.bin"), 4 * 1024 * 1024));
+    drives_->addDownloadEntry(slow, listed(QStringLiteral("small.txt"), 1));
+    drives_->addDownloadEntry(clientOf(2), listed(QStringLiteral("small.txt"), 1));
+    ASSERT_TRUE(processEventsUntil([&] { return drives_->fileStates().state().entries->size() == 3; }));
+    PanUploadManagerWidget sheet(pageServices(), slow, SelectSegmentInfo::download, window_.get());
+    const std::vector<PanFileStateRef> shown = sheet.shownTransfers();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0]->entity.fileName, QStringLiteral("small.txt"));
+    EXPECT_EQ(shown[1]->entity.fileName, QStringLiteral("big.bin"));
+    PanUploadManagerWidget uploads(pageServices(), slow, SelectSegmentInfo::upload, window_.get());
+    EXPECT_TRUE(uploads.shownTransfers().empty());
+
+    ASSERT_TRUE(processEventsUntil([&] { return sheet.statusOf(*shown[1]).running; }, 30000));
+    EXPECT_EQ(sheet.statusOf(*shown[1]).text, QStringLiteral("下载中"));
+    EXPECT_TRUE(sheet.statusOf(*shown[0]).text.isEmpty());
+    ASSERT_TRUE(processEventsUntil([&] {
+        return shown[1]->percent > 0 && sheet.findChild<QToolButton*>(QStringLiteral("cancelTransfer")) != nullptr;
+    }, 30000));
+    sheet.findChild<QToolButton*>(QStringLiteral("cancelTransfer"))->click();
+    ASSERT_TRUE(processEventsUntil([&] { return sheet.statusOf(*shown[1]).text == QStringLiteral("已取消"); }, 30000))
+        << sheet.statusOf(*shown[1]).text.toStdString();
+    EXPECT_TRUE(processEventsUntil([&] { return sheet.statusOf(*shown[0]).text == QStringLiteral("已完成"); }, 30000));
+}
+
+}  // namespace
+}  // namespace qm
