@@ -2,6 +2,7 @@
 
 #include "app/app_container.h"
 #include "app/chat_setup.h"
+#include "app/drive_setup.h"
 #include "core/cloud/unify_message_provider.h"
 #include "core/db/app_database.h"
 #include "core/drive/pan_state_notifier.h"
@@ -17,6 +18,10 @@
 #include "ui/chat/chat_message_services.h"
 #include "ui/connections/lan_device_list_services.h"
 #include "ui/dialogs/delete_msg_alert_dialog.h"
+#include "ui/dialogs/small_dialogs.h"
+#include "ui/drive/pan_manager_page.h"
+#include "ui/drive/pan_ops.h"
+#include "ui/drive/user_pan_list_item.h"
 #include "ui/shell/placeholder_page.h"
 #include "ui/shell/shell_navigator.h"
 
@@ -66,6 +71,29 @@ ChatNavigation ConnectionsSetup::chatNavigation() {
     return navigation;
 }
 
+DriveScreenServices ConnectionsSetup::driveServices() {
+    DriveScreenServices services = driveScreenServices(container_).value();
+    services.pcUIState = &pcUIState_;
+    services.pushPage = [this](QWidget* page, const QString& title) { push(page, title); };
+    services.popPage = [this] {
+        if (ShellNavigator* shown = navigator_()) shown->pop();
+    };
+    services.openPendingFiles = [this] {
+        if (openPendingFiles_) openPendingFiles_();
+    };
+    services.openWebShare = [this] {
+        if (openWebShare_) openWebShare_(container_.selectedSendingFiles().state());
+    };
+    services.showNoFiles = [this](QWidget* context) {
+        auto* sheet = new NoFilesDialog([this] {
+            if (ShellNavigator* shown = navigator_()) shown->popToRoot();
+        }, context);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    };
+    return services;
+}
+
 ConnectionsServices ConnectionsSetup::services() {
     ConnectionsServices services;
     services.pcUIState = &pcUIState_;
@@ -94,6 +122,11 @@ ConnectionsServices ConnectionsSetup::services() {
         services.drives.changes = drives;
         services.drives.drives = [drives] { return drives->drives(); };
         services.drives.fetchPanList = [drives] { drives->fetchPanList(); };
+        services.drives.makeTile = [this](const UserPanInfoRef& drive, std::optional<QColor> highlight) -> QWidget* {
+            return new UserPanListItem(driveServices(), drive, highlight);
+        };
+        pages.panManagerPage = [this](const UserPanInfoRef& drive) -> QWidget* { return new PanManagerPage(driveServices(), drive); };
+        pages.openDriveEditor = [this] { createOrEditPanDialog(driveServices()); };
     }
 
     const Result<DerivedNotifier<Device>*> self = container_.deviceFullInfo();

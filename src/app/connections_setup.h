@@ -2,6 +2,7 @@
 
 #include "ui/connections/connections_services.h"
 #include "core/lan/cross_file.h"
+#include "ui/drive/drive_screen_services.h"
 #include "ui/views/icons.h"
 
 #include <QString>
@@ -21,9 +22,9 @@ class ShellNavigator;
 struct ChatMessageServices;
 struct ChatNavigation;
 
-// The connections tab's services over the container's LAN notifiers and device conversations.
-// The account, cloud and drive layers are not part of this build, so the tab reads as signed out
-// with no drives; the pages they would open are shown as placeholders.
+// The connections tab's services over the container's LAN notifiers, device conversations and
+// drives. The account and cloud layers are not part of this build, so the tab reads as signed
+// out; the pages they would open are shown as placeholders.
 class ConnectionsSetup {
 public:
     // `navigator` gives the stack of screens above the home shell (null while there is none);
@@ -46,6 +47,8 @@ private:
     void push(QWidget* page, const QString& title);
     void pushPlaceholder(IconKind icon, std::function<QString()> title);
     ChatNavigation chatNavigation();
+    // The drive screens' services with this tab's pages; only once the drive list exists.
+    DriveScreenServices driveServices();
 
     AppContainer& container_;
     PCUIStateNotifier& pcUIState_;

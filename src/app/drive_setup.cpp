@@ -1,7 +1,12 @@
 #include "app/drive_setup.h"
 
 #include "app/app_container.h"
+#include "core/backend/kvo_api.h"
 #include "core/drive/pan_state_notifier.h"
+#include "core/foundation/derived_notifier.h"
+#include "core/foundation/encrypt_utils.h"
+#include "core/lan/selected_sending_files_notifier.h"
+#include "ui/picker/kvo_file_picker.h"
 
 namespace qm {
 
@@ -13,6 +18,37 @@ Result<DriveScreenServices> driveScreenServices(AppContainer& container) {
     services.select = &container.panSelect();
     services.loading = &container.panLoading();
     services.pendingSendList = container.pendingSendList();
+    SelectedSendingFilesNotifier* pending = &container.selectedSendingFiles();
+    services.pendingFiles = pending;
+    services.removePending = [pending](const CrossFile& file) { pending->removeFile(file); };
+    services.resetPending = [pending] { pending->reset(); };
+    if (const Result<KvoApi*> api = container.kvoApi(); api) {
+        KvoApi* backend = api.value();
+        services.backend.getPanList = [backend] { return backend->getPanList(); };
+        services.backend.createUserPan = [backend](const QString& customName, const std::optional<QString>& pwd, qint64 panId,
+                                                   const QString& serverUrl, const QString& account) {
+            return backend->createUserPan(customName, pwd, panId, serverUrl, account);
+        };
+        services.backend.updateUserPan = [backend](qint64 id, qint64 panId, const QString& customName,
+                                                   const std::optional<QString>& pwd, const QString& serverUrl,
+                                                   const QString& account) {
+            return backend->updateUserPan(id, panId, customName, pwd, serverUrl, account);
+        };
+        services.backend.deleteUserPan = [backend](qint64 id) { return backend->deleteUserPan(id); };
+    }
+    services.backend.encrypt = [](const QString& password) -> Result<QString> {
+        const Result<EncryptUtils> utils = EncryptUtils::fromDeployment();
+        if (!utils) return utils.error();
+        return utils.value().encrypt(password);
+    };
+    std::shared_ptr<PendingSendList> sendList = container.pendingSendList();
+    const Result<DerivedNotifier<Device>*> self = container.deviceFullInfo();
+    if (self) {
+        services.pickFiles = [sendList, device = self.value()](QWidget* context, FilePickerOption option) {
+            PickerServices picker{*sendList, PickerDialogs::desktop()};
+            KvoPanFilePicker(option).select(context, picker, device->state());
+        };
+    }
     return services;
 }
 
