@@ -6,6 +6,7 @@
 #include "core/foundation/derived_notifier.h"
 #include "core/foundation/encrypt_utils.h"
 #include "core/lan/selected_sending_files_notifier.h"
+#include "ui/drive/pan_upload_manager_widget.h"
 #include "ui/picker/kvo_file_picker.h"
 
 namespace qm {
@@ -49,6 +50,9 @@ Result<DriveScreenServices> driveScreenServices(AppContainer& container) {
             KvoPanFilePicker(option).select(context, picker, device->state());
         };
     }
+    services.showTransfers = [sheetServices = services](QWidget* context, const WebDavClient& client, bool uploads) {
+        showPanUploadManagerDialog(context, sheetServices, client, uploads ? SelectSegmentInfo::upload : SelectSegmentInfo::download);
+    };
     return services;
 }
 

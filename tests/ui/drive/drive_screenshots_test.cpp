@@ -8,7 +8,11 @@
 #include "core/i18n/translation_provider.h"
 #include "ui/drive/pan_manager_controller_widget.h"
 #include "ui/drive/pan_manager_widget.h"
+#include "ui/drive/pan_create_or_edit_page.h"
+#include "ui/drive/pan_manager_page.h"
 #include "ui/drive/pan_select_widget.h"
+#include "ui/drive/pan_upload_manager_widget.h"
+#include "ui/drive/user_pan_list_item.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -84,6 +88,46 @@ TEST_F(DriveScreenshots, BrowserAndPickerInBothDirections) {
             save(page, QStringLiteral("drive-picker-%1-400x500").arg(tag));
             picker->tiles()[1]->click();
             save(page, QStringLiteral("drive-picker-locked-%1-400x500").arg(tag));
+        }
+        const std::vector<UserPanInfoRef> refs = drives_->drives();
+        {
+            QWidget page;
+            page.resize(400, 500);
+            auto* column = new QVBoxLayout(&page);
+            column->addWidget(new UserPanListItem(services(), refs[0], QColor(0xE8, 0xF0, 0xFE), &page));
+            column->addWidget(new UserPanListItem(services(), refs[1], std::nullopt, &page));
+            column->addStretch(1);
+            page.show();
+            save(page, QStringLiteral("drive-tiles-%1-400x500").arg(tag));
+        }
+        for (const bool locked : {true, false}) {
+            Notifier<std::vector<CrossFile>> pending(std::vector<CrossFile>{
+                CrossFile{std::nullopt, QStringLiteral("notes.txt"), FileType::text, 1200, std::nullopt, std::nullopt,
+                          server_->dataPath() + QStringLiteral("/shots/report.pdf"), std::nullopt, std::nullopt}});
+            DriveScreenServices s = services();
+            s.pendingFiles = &pending;
+            PanManagerPage page(s, locked ? refs[1] : refs[0]);
+            page.resize(400, 500);
+            page.show();
+            save(page, QStringLiteral("drive-page-%1-%2-400x500").arg(locked ? QStringLiteral("locked") : QStringLiteral("open"), tag));
+        }
+        {
+            PanCreateOrEditPage editor(services(), *refs[0]);
+            editor.resize(400, 500);
+            editor.show();
+            save(editor, QStringLiteral("drive-editor-%1-400x500").arg(tag));
+        }
+        {
+            QWidget host;
+            host.resize(400, 500);
+            host.show();
+            drives_->addDownloadEntry(clientOf(1), WebDavEntry{QStringLiteral("/shots/clip.mp4"), false, QStringLiteral("clip.mp4"),
+                                                               QStringLiteral("video/mp4"), 5000000, std::nullopt});
+            processEventsUntil([] { return false; }, 1500);
+            PanUploadManagerWidget sheet(services(), clientOf(1), SelectSegmentInfo::download);
+            sheet.resize(280, 250);
+            sheet.show();
+            save(sheet, QStringLiteral("drive-transfers-%1").arg(tag));
         }
     }
     locales.setLocale(AppLocale::en);
