@@ -17,6 +17,7 @@ HttpFailure shutDown() {
 }  // namespace
 
 CurlEngine::CurlEngine(QString name) : name_(std::move(name)), multi_(makeCurlMulti()) {
+    if (!multi_) log.severe(QStringLiteral("%1: libcurl could not be set up; no request can start").arg(name_));
     thread_ = std::thread([this] { run(); });
 }
 
@@ -44,7 +45,11 @@ void CurlEngine::cancel(TransferId id) {
     wake();
 }
 
-void CurlEngine::wake() { curl_multi_wakeup(multi_.get()); }
+void CurlEngine::wake() {
+    // Without the wake-up the client thread still looks in at its next poll, up to a second later.
+    if (const CURLMcode code = curl_multi_wakeup(multi_.get()); code != CURLM_OK)
+        log.warning(QStringLiteral("%1: waking the client thread failed").arg(name_), QString::fromUtf8(curl_multi_strerror(code)));
+}
 
 void CurlEngine::run() {
     while (!stopping_) {
@@ -101,7 +106,9 @@ void CurlEngine::end(TransferId id, const HttpFailure* failure, CURLcode code) {
     if (it == running_.end()) return;
     std::unique_ptr<CurlTransfer> transfer = std::move(it->second);
     running_.erase(it);
-    curl_multi_remove_handle(multi_.get(), transfer->easy());
+    if (const CURLMcode code = curl_multi_remove_handle(multi_.get(), transfer->easy()); code != CURLM_OK)
+        log.warning(QStringLiteral("%1: a finished request could not be taken off the client").arg(name_),
+                    QString::fromUtf8(curl_multi_strerror(code)));
     if (failure) transfer->fail(*failure);
     else transfer->finish(code);
 }

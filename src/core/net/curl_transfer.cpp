@@ -1,10 +1,10 @@
 #include "core/net/curl_transfer.h"
 
+#include "core/net/peer_certificate.h"
+
 #include <QUrl>
 
-#include <openssl/evp.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cstring>
@@ -28,18 +28,6 @@ HttpFailure::Kind failureKind(CURLcode code) {
     case CURLE_READ_ERROR: return HttpFailure::Kind::file;
     default: return HttpFailure::Kind::connection;
     }
-}
-
-// The SHA-256 fingerprint (upper-case hex) of the certificate the peer of `ssl` presented.
-std::optional<QString> peerCertificateFingerprint(SSL* ssl) {
-    X509* certificate = SSL_get1_peer_certificate(ssl);
-    if (certificate == nullptr) return std::nullopt;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    const bool digested = X509_digest(certificate, EVP_sha256(), digest, &length) == 1;
-    X509_free(certificate);
-    if (!digested) return std::nullopt;
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)).toHex().toUpper());
 }
 
 long authMask(HttpAuth::Scheme scheme) {
@@ -87,106 +75,107 @@ std::optional<HttpFailure> CurlTransfer::prepare() {
     const QByteArray url = request.url.toUtf8();
     if (curl_easy_setopt(e, CURLOPT_URL, url.constData()) != CURLE_OK)
         return HttpFailure{HttpFailure::Kind::invalidRequest, QStringLiteral("not a usable address: %1").arg(request.url), {}};
-    curl_easy_setopt(e, CURLOPT_PRIVATE, this);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer_);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeout.count()));
-    if (request.totalTimeout) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout->count()));
-    if (settings_.bypassProxy) curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+    CurlOptions options(e);
+    options.set(CURLOPT_PRIVATE, this);
+    options.set(CURLOPT_NOSIGNAL, 1L);
+    options.set(CURLOPT_ERRORBUFFER, errorBuffer_);
+    options.set(CURLOPT_PROTOCOLS_STR, "http,https");
+    options.set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeout.count()));
+    if (request.totalTimeout) options.set(CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout->count()));
+    if (settings_.bypassProxy) options.set(CURLOPT_NOPROXY, "*");
 
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &CurlTransfer::onWrite);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
+    options.set(CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
+    options.set(CURLOPT_HEADERDATA, this);
+    options.set(CURLOPT_WRITEFUNCTION, &CurlTransfer::onWrite);
+    options.set(CURLOPT_WRITEDATA, this);
+    options.set(CURLOPT_NOPROGRESS, 0L);
+    options.set(CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
+    options.set(CURLOPT_XFERINFODATA, this);
 
     bodySize_ = bodySize;
-    configureMethodAndBody(headerList_, bodySize);
-    for (const auto& [name, value] : request.headers) headerList_.append((name + ": " + value).constData());
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headerList_.get());
+    bool headersTaken = configureMethodAndBody(options, bodySize);
+    for (const auto& [name, value] : request.headers) headersTaken = headerList_.append((name + ": " + value).constData()) && headersTaken;
+    if (!headersTaken)
+        return HttpFailure{HttpFailure::Kind::invalidRequest, QStringLiteral("the request headers could not be set"), {}};
+    options.set(CURLOPT_HTTPHEADER, headerList_.get());
 
     if (request.auth) {
-        curl_easy_setopt(e, CURLOPT_HTTPAUTH, authMask(request.auth->scheme));
+        options.set(CURLOPT_HTTPAUTH, authMask(request.auth->scheme));
         const QByteArray user = request.auth->user.toUtf8();
         const QByteArray password = request.auth->password.toUtf8();
-        curl_easy_setopt(e, CURLOPT_USERNAME, user.constData());  // copied by libcurl
-        curl_easy_setopt(e, CURLOPT_PASSWORD, password.constData());
+        options.set(CURLOPT_USERNAME, user.constData());  // copied by libcurl
+        options.set(CURLOPT_PASSWORD, password.constData());
     }
-    if (!configureTls())
-        return HttpFailure{HttpFailure::Kind::invalidRequest, QStringLiteral("the TLS settings could not be applied"), {}};
+    configureTls(options);
+    if (const std::optional<QString> refusal = options.refusal())
+        return HttpFailure{HttpFailure::Kind::invalidRequest, *refusal, {}};
     uploadDone_ = bodySize == 0;
     return std::nullopt;
 }
 
-void CurlTransfer::configureMethodAndBody(CurlHeaderList& headers, qint64 bodySize) {
-    CURL* e = easy_.get();
+bool CurlTransfer::configureMethodAndBody(CurlOptions& options, qint64 bodySize) {
     const ClientRequest& request = settings_.request;
     const QByteArray method = request.method.toUpper();
     if (method == "GET" && !request.hasBody()) {
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-        return;
+        options.set(CURLOPT_HTTPGET, 1L);
+        return true;
     }
     if (method == "HEAD") {
-        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-        return;
+        options.set(CURLOPT_NOBODY, 1L);
+        return true;
     }
+    bool headersTaken = true;
     const bool sendsBody = request.hasBody() || method == "POST" || method == "PUT";
     if (sendsBody) {
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodySize));
+        options.set(CURLOPT_POST, 1L);
+        options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodySize));
         if (const auto* bytes = std::get_if<QByteArray>(&request.body)) {
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, bytes->constData());
+            options.set(CURLOPT_POSTFIELDS, bytes->constData());
         } else if (bodyFile_) {
-            curl_easy_setopt(e, CURLOPT_UPLOAD_BUFFERSIZE, kFileUploadBlock);
-            curl_easy_setopt(e, CURLOPT_READFUNCTION, &CurlTransfer::onRead);
-            curl_easy_setopt(e, CURLOPT_READDATA, this);
-            curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &CurlTransfer::onSeek);
-            curl_easy_setopt(e, CURLOPT_SEEKDATA, this);
+            options.set(CURLOPT_UPLOAD_BUFFERSIZE, kFileUploadBlock);
+            options.set(CURLOPT_READFUNCTION, &CurlTransfer::onRead);
+            options.set(CURLOPT_READDATA, this);
+            options.set(CURLOPT_SEEKFUNCTION, &CurlTransfer::onSeek);
+            options.set(CURLOPT_SEEKDATA, this);
         } else {
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, "");
+            options.set(CURLOPT_POSTFIELDS, "");
         }
         // libcurl would otherwise add a form Content-Type and wait for "100 Continue".
-        if (!request.header("Content-Type")) headers.append("Content-Type:");
-        headers.append("Expect:");
+        if (!request.header("Content-Type")) headersTaken = headerList_.append("Content-Type:");
+        headersTaken = headerList_.append("Expect:") && headersTaken;
     }
-    if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.constData());
+    if (method != "POST") options.set(CURLOPT_CUSTOMREQUEST, method.constData());
+    return headersTaken;
 }
 
-bool CurlTransfer::configureTls() {
-    CURL* e = easy_.get();
+void CurlTransfer::configureTls(CurlOptions& options) {
     const TlsSettings& tls = settings_.tls;
     if (settings_.request.peerFingerprint && settings_.request.url.startsWith(QStringLiteral("https:"), Qt::CaseInsensitive)) {
         // Checked once the connection stands, new or reused, and before the request goes out.
-        if (curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &CurlTransfer::onConnected) != CURLE_OK ||
-            curl_easy_setopt(e, CURLOPT_PREREQDATA, this) != CURLE_OK)
-            return false;
+        options.set(CURLOPT_PREREQFUNCTION, &CurlTransfer::onConnected);
+        options.set(CURLOPT_PREREQDATA, this);
     }
     if (!tls.verifyPeer) {
         // LAN peers present self-signed certificates: a peer known by its fingerprint is held to it
         // once connected (see onConnected); no authority vouches for any of them.
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+        options.set(CURLOPT_SSL_VERIFYPEER, 0L);
+        options.set(CURLOPT_SSL_VERIFYHOST, 0L);
     }
     if (tls.verifyPeer && !tls.trustedCaPem.isEmpty()) {
         curl_blob authorities{const_cast<char*>(tls.trustedCaPem.constData()),
                               static_cast<size_t>(tls.trustedCaPem.size()), CURL_BLOB_COPY};
-        curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &authorities);
+        options.set(CURLOPT_CAINFO_BLOB, &authorities);
     }
     if (!tls.certificatePem.isEmpty() && !tls.privateKeyPem.isEmpty()) {
         curl_blob certificate{const_cast<char*>(tls.certificatePem.constData()),
                               static_cast<size_t>(tls.certificatePem.size()), CURL_BLOB_COPY};
         curl_blob key{const_cast<char*>(tls.privateKeyPem.constData()), static_cast<size_t>(tls.privateKeyPem.size()),
                       CURL_BLOB_COPY};
-        // Without them the request would go out without this device's certificate.
-        return curl_easy_setopt(e, CURLOPT_SSLCERT_BLOB, &certificate) == CURLE_OK &&
-               curl_easy_setopt(e, CURLOPT_SSLCERTTYPE, "PEM") == CURLE_OK &&
-               curl_easy_setopt(e, CURLOPT_SSLKEY_BLOB, &key) == CURLE_OK &&
-               curl_easy_setopt(e, CURLOPT_SSLKEYTYPE, "PEM") == CURLE_OK;
+        options.set(CURLOPT_SSLCERT_BLOB, &certificate);
+        options.set(CURLOPT_SSLCERTTYPE, "PEM");
+        options.set(CURLOPT_SSLKEY_BLOB, &key);
+        options.set(CURLOPT_SSLKEYTYPE, "PEM");
     }
-    return true;
 }
 
 size_t CurlTransfer::onHeader(char* data, size_t size, size_t count, void* self) {
@@ -336,8 +325,8 @@ bool CurlTransfer::sendTimedOut(std::chrono::steady_clock::time_point now) {
     if (!hasSendDeadline()) return false;
     if (!connectedAt_) {
         curl_off_t pretransfer = 0;
-        curl_easy_getinfo(easy_.get(), CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
-        if (pretransfer <= 0) return false;
+        if (curl_easy_getinfo(easy_.get(), CURLINFO_PRETRANSFER_TIME_T, &pretransfer) != CURLE_OK || pretransfer <= 0)
+            return false;
         connectedAt_ = now;
     }
     return now - *connectedAt_ > *settings_.sendTimeout;
@@ -345,7 +334,7 @@ bool CurlTransfer::sendTimedOut(std::chrono::steady_clock::time_point now) {
 
 long CurlTransfer::responseCode() const {
     long status = 0;
-    curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return 0;
     return status;
 }
 

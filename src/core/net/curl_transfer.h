@@ -68,8 +68,8 @@ private:
 
     void report(const HttpProgress& progress, std::chrono::steady_clock::time_point now);
     void complete(ClientResult result);
-    void configureMethodAndBody(CurlHeaderList& headers, qint64 bodySize);
-    bool configureTls();  // false when this device's certificate cannot be presented or the peer's checked
+    bool configureMethodAndBody(CurlOptions& options, qint64 bodySize);  // false when a header could not be added
+    void configureTls(CurlOptions& options);
     long responseCode() const;
     QString failureText(CURLcode code) const;
 

@@ -1,7 +1,9 @@
 // The only translation unit that includes Boost.Beast: the HTTP(S) server engine.
 #include "core/net/http_server.h"
 
+#include "core/foundation/logger.h"
 #include "core/foundation/thread_bridge.h"
+#include "core/net/peer_certificate.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -14,11 +16,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
-#include <openssl/evp.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <atomic>
 #include <list>
@@ -64,31 +67,10 @@ constexpr std::uint64_t kHandOverLimit = kReadBufferSize;
 constexpr auto kSmallBodyWait = std::chrono::milliseconds(1);
 constexpr auto kLingerTime = std::chrono::seconds(2);
 
+const Logger log(QStringLiteral("HttpServer"));
+
 QString fromStd(const std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string certificateFingerprint(SSL* ssl) {
-    X509* cert = SSL_get1_peer_certificate(ssl);
-    if (cert == nullptr) return {};
-    const int length = i2d_X509(cert, nullptr);
-    std::string result;
-    if (length > 0) {
-        std::vector<unsigned char> der(static_cast<std::size_t>(length));
-        unsigned char* out = der.data();
-        i2d_X509(cert, &out);
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int digestLength = 0;
-        if (EVP_Digest(der.data(), der.size(), digest, &digestLength, EVP_sha256(), nullptr) == 1) {
-            static constexpr char kHex[] = "0123456789ABCDEF";
-            for (unsigned int i = 0; i < digestLength; ++i) {
-                result += kHex[digest[i] >> 4];
-                result += kHex[digest[i] & 0xF];
-            }
-        }
-    }
-    X509_free(cert);
-    return result;
 }
 
 // `onDone` wrapped to run on the thread of `context` (and not at all once `context` is gone).
@@ -277,21 +259,21 @@ public:
         chunk_.resize(kReadBufferSize);
         beast::error_code ec;
         const auto remote = lowest().socket().remote_endpoint(ec);
-        if (!ec) {
-            auto address = remote.address();
-            if (address.is_v6() && address.to_v6().is_v4_mapped())
-                address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
-            peerAddress_ = QString::fromStdString(address.to_string());
-        }
+        if (ec) return;  // gone already; `start` closes it
+        auto address = remote.address();
+        if (address.is_v6() && address.to_v6().is_v4_mapped())
+            address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+        peerAddress_ = QString::fromStdString(address.to_string());
     }
 
     void start() {
+        // Every route decides by the peer's address: a connection without one is not served.
+        if (peerAddress_.isEmpty()) return close();
         if constexpr (std::is_same_v<Stream, TlsStream>) {
             lowest().expires_after(core_->config.idleTimeout);
             stream_.async_handshake(ssl::stream_base::server, [self = self()](beast::error_code ec) {
                 if (ec) return self->close();
-                const std::string fingerprint = certificateFingerprint(self->stream_.native_handle());
-                if (!fingerprint.empty()) self->peerFingerprint_ = QString::fromStdString(fingerprint);
+                self->peerFingerprint_ = peerCertificateFingerprint(self->stream_.native_handle());
                 self->readHeader();
             });
         } else {
@@ -332,12 +314,11 @@ private:
 public:
     void respondFile(std::uint64_t number, int status, std::vector<std::pair<std::string, std::string>> headers,
                      QString path) override {
-        if (closed_ || number != number_ || answered_->load()) return;
+        if (!claimAnswer(number)) return;
         http::file_body::value_type file;
         beast::error_code ec;
         file.open(path.toStdString().c_str(), beast::file_mode::scan, ec);
-        if (ec) return respond(number, genericError(500));
-        if (!claimAnswer(number)) return;
+        if (ec) return send(genericError(500));
         if (isHead_) {
             auto message = std::make_shared<http::response<http::empty_body>>();
             fillHeader(*message, status, headers);
@@ -360,7 +341,7 @@ public:
         if (length && *length > limit) {
             answered_->store(true);
             deliver(onRead, Error{QStringLiteral("Request body too large")});
-            return refuseOversize();
+            return refuseOversize(*length);
         }
         sendContinueThen([self = self(), limit, onRead = std::move(onRead)]() mutable {
             self->stringParser_.emplace(std::move(*self->headerParser_));
@@ -598,13 +579,12 @@ private:
 
     // A body over the in-memory limit: drained (when the client is sending it) so the connection
     // can carry the next request, then answered 413.
-    void refuseOversize() {
+    void refuseOversize(std::uint64_t length) {
         if (expectContinue_ && !continueSent_) {
             keepAlive_ = false;  // the client holds the body back; it will not follow
             return send(genericError(413));
         }
-        const auto length = headerParser_->content_length();
-        if (!length || *length > kDiscardOversize) {
+        if (length > kDiscardOversize) {
             keepAlive_ = false;
             return send(genericError(413));
         }
@@ -669,8 +649,8 @@ private:
 
     void afterAnswer() {
         if (!keepAlive_) return bodyDone_ || (bodyStarted_ && !bodyAbandoned_) ? close() : linger();
+        // Kept alive, so the body was read whole or never claimed (see fillHeader).
         if (bodyDone_) return readHeader();
-        if (bodyStarted_) return;  // the body is still streaming; its end decides
         discardBody([self = self()] { self->readHeader(); });
     }
 
@@ -733,7 +713,7 @@ void startSession(const std::shared_ptr<Core>& core, Stream stream) {
 
 // Sockets stay out of child processes: a child started while the server runs would otherwise
 // keep the port bound after a stop, and a restart on the same port would fail.
-void keepFromChildren(int descriptor) { ::fcntl(descriptor, F_SETFD, FD_CLOEXEC); }
+bool keepFromChildren(int descriptor) { return ::fcntl(descriptor, F_SETFD, FD_CLOEXEC) == 0; }
 
 void accept(const std::shared_ptr<Core>& core) {
     // The pending accept keeps only a weak hold: the io_context must not own what owns it.
@@ -742,9 +722,12 @@ void accept(const std::shared_ptr<Core>& core) {
         const auto core = weak.lock();
         if (!core || ec == asio::error::operation_aborted || !core->acceptor.is_open()) return;
         if (!ec) {
-            keepFromChildren(socket.native_handle());
-            beast::error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);
+            if (!keepFromChildren(socket.native_handle()))
+                log.warning(QStringLiteral("A connection stays open in child processes"), QString::fromLocal8Bit(std::strerror(errno)));
+            beast::error_code noDelay;
+            // Without it small answers wait for the client's acknowledgement: slower, not wrong.
+            socket.set_option(tcp::no_delay(true), noDelay);
+            if (noDelay) log.fine(QStringLiteral("Could not turn off send delays: ") + fromStd(noDelay.message()));
             if (core->tls) startSession(core, makeStream<TlsStream>(*core, std::move(socket)));
             else startSession(core, makeStream<PlainStream>(*core, std::move(socket)));
         }
@@ -769,7 +752,8 @@ Status configureTls(Core& core, const TlsIdentityPem& identity, bool requestClie
             tls.set_verify_mode(ssl::verify_peer);
             tls.set_verify_callback([](bool, ssl::verify_context&) { return true; });
             static constexpr unsigned char kSessionContext[] = "quillmoss";
-            SSL_CTX_set_session_id_context(tls.native_handle(), kSessionContext, sizeof kSessionContext - 1);
+            if (SSL_CTX_set_session_id_context(tls.native_handle(), kSessionContext, sizeof kSessionContext - 1) != 1)
+                return Error{QStringLiteral("TLS sessions cannot be resumed with client certificates")};
         }
     } catch (const std::exception& error) {
         return Error{QStringLiteral("Unusable TLS identity: ") + QString::fromUtf8(error.what())};
@@ -808,16 +792,16 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(const HttpServerConfig& co
         return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));
     }
     acceptor.open(endpoint.protocol(), ec);
-    if (!ec) {
-        keepFromChildren(acceptor.native_handle());
-        acceptor.set_option(asio::socket_base::reuse_address(true), ec);
-    }
+    if (!ec && !keepFromChildren(acceptor.native_handle())) ec = beast::error_code(errno, boost::system::system_category());
+    if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec) acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    tcp::endpoint bound;
+    if (!ec) bound = acceptor.local_endpoint(ec);
     if (!ec) {
         auto impl = std::make_unique<Impl>();
         impl->core = core;
-        impl->port = acceptor.local_endpoint().port();
+        impl->port = bound.port();
         accept(core);
         impl->thread = std::thread([core] { core->ioc.run(); });
         return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));

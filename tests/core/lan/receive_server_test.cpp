@@ -77,7 +77,8 @@ struct FakeCloudDevices : CloudDevicesNotifier {
 struct FakeCloudStore : ImFileMsgProvider, ImMsgProvider {
     Future<Status> saveParcelnetFileMsg(const MsgFileData& file) override {
         files.push_back(file);
-        return done();
+        if (fileRowsAnswer) return done();
+        return Future<Status>::make().first;  // its promise is dropped: no answer ever comes
     }
     Future<Status> saveMsg(qint64 userId, const CloudMsgData& message, bool, int) override {
         messages.emplace_back(userId, message);
@@ -90,6 +91,7 @@ struct FakeCloudStore : ImFileMsgProvider, ImMsgProvider {
     }
     std::vector<MsgFileData> files;
     std::vector<std::pair<qint64, CloudMsgData>> messages;
+    bool fileRowsAnswer = true;
 };
 
 struct Reply {
@@ -558,6 +560,19 @@ TEST_F(ReceiveServerTest, AWatcherThatClosesTheSessionOnChangeLeavesUploadsSound
         EXPECT_EQ(saved.readAll(), "hello");
     }
     EXPECT_EQ(historyRows().size(), 2u);
+}
+
+// The leak checker at the end of the run shows a chain of saves that holds itself.
+TEST_F(ReceiveServerTest, ACloudRowSaveThatNeverAnswersLeavesNothingBehind) {
+    start();
+    user_.logined = true;
+    cloudStore_.fileRowsAnswer = false;
+    const auto answer = offerAndAccept({fileDto(QStringLiteral("f"), QStringLiteral("f.txt"), 5)});
+    const Reply reply = curl(postFile(ApiRoute::upload, writeSource(QStringLiteral("f.txt"), "hello"), uploadQuery(answer, QStringLiteral("f"))));
+    EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return !session().has_value(); }));
+    EXPECT_EQ(cloudStore_.files.size(), 1u);
+    EXPECT_TRUE(cloudStore_.messages.empty());  // the message waits for its rows
 }
 
 TEST_F(ReceiveServerTest, ABodyLongerThanAnnouncedKeepsOnlyTheAnnouncedBytes) {
