@@ -29,6 +29,7 @@
 #include "core/lan/receive_history_notifier.h"
 #include "core/lan/receive_screens.h"
 #include "core/lan/server_notifier.h"
+#include "core/net/http_server_memory_stream.h"
 #include "core/settings/file_secret_store.h"
 #include "core/settings/persistence_service.h"
 
@@ -249,7 +250,7 @@ public:
         bytes.replace("$WEBSESSION", webSessionId().toUtf8());
         bytes.replace("$WEBFILE2", sharedFileId(1).toUtf8());
         bytes.replace("$WEBFILE", sharedFileId(0).toUtf8());
-        return server_->state()->httpServer->connectInMemory(bytes, peer, readSize);
+        return connectInMemory(*server_->state()->httpServer, bytes, peer, readSize);
     }
 
 private:

@@ -12,6 +12,10 @@
 
 namespace qm {
 
+namespace httpserver {
+struct ServerCore;
+}
+
 struct TlsIdentityPem {
     QByteArray privateKeyPem;
     QByteArray certificatePem;
@@ -26,24 +30,8 @@ struct HttpServerConfig {
     bool requestClientCertificate = false;
     // How long a connection may stay silent while the server waits for a request or body bytes.
     std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};
-    // False: nothing is bound and requests arrive only over in-memory connections (`connectInMemory`).
+    // False: nothing is bound and requests arrive only over in-memory connections (tests, fuzzing).
     bool listen = true;
-};
-
-// A client connection held in memory instead of a socket; the server handles its requests like
-// those of any other connection. Safe to read from any thread.
-class HttpMemoryConnection {
-public:
-    struct Pipe;
-    explicit HttpMemoryConnection(std::shared_ptr<Pipe> pipe) : pipe_(std::move(pipe)) {}
-
-    // True once the server has closed the connection (after the last answer, or on an error).
-    bool closed() const;
-    // Everything the server wrote; complete once `closed` is true, empty before.
-    QByteArray received() const;
-
-private:
-    std::shared_ptr<Pipe> pipe_;
 };
 
 // An HTTP/1.1 server on a thread of its own. Requests are matched on that thread and handed to
@@ -64,11 +52,8 @@ public:
     quint16 port() const;
     bool https() const;
 
-    // Opens a plain connection from `peerAddress` whose client sends `bytes` and then ends its
-    // side; the server receives them in reads of at most `readSize` bytes. Request handling can
-    // so be driven without sockets (the fuzz targets do).
-    std::shared_ptr<const HttpMemoryConnection> connectInMemory(const QByteArray& bytes, const QString& peerAddress,
-                                                                std::size_t readSize);
+    // What connections made in the process (tests, fuzzing) join the server through.
+    const std::shared_ptr<httpserver::ServerCore>& core() const;
 
     // Closes the listener and every connection at once (requests in progress are cut off) and
     // waits for the server thread to end. Idempotent.

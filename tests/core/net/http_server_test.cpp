@@ -1,4 +1,5 @@
 #include "core/net/http_server.h"
+#include "core/net/http_server_memory_stream.h"
 #include "core/net/queued_file_writer.h"
 #include "support/event_loop.h"
 #include "support/process_runner.h"
@@ -324,7 +325,7 @@ TEST_F(HttpServerTest, ServesPipelinedRequestsOverAnInMemoryConnection) {
     for (const std::size_t readSize : {std::size_t(1), std::size_t(7), std::size_t(64 * 1024)}) {
         SCOPED_TRACE(readSize);
         QFile::remove(dir_.filePath(QStringLiteral("uploaded")));
-        const auto connection = server_->connectInMemory(requests, QStringLiteral("10.0.0.9"), readSize);
+        const auto connection = connectInMemory(*server_, requests, QStringLiteral("10.0.0.9"), readSize);
         ASSERT_TRUE(processEventsUntil([&] { return connection->closed(); }));
         const QByteArray received = connection->received();
         qsizetype from = 0;

@@ -1,0 +1,94 @@
+// What the server's listener, its connections and their exchanges share. Included only by the
+// server's own files: Boost.Beast stays out of the rest of the program.
+#pragma once
+
+#include "core/foundation/result.h"
+#include "core/net/http_exchange.h"
+#include "core/net/http_router.h"
+#include "core/net/http_server.h"
+
+#include <QPointer>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/beast/core/error.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+namespace qm::httpserver {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using tcp = asio::ip::tcp;
+
+QString fromStd(std::string_view text);
+
+// The answers the server gives by itself: 404, 413 and 500.
+HttpResponse genericError(int status);
+
+// `onDone` wrapped to run on the thread of `context` (and not at all once `context` is gone).
+std::function<void(Status)> onThreadOf(QPointer<QObject> context, std::function<void(Status)> onDone);
+
+// Runs on the thread that has the whole body; what it returns runs on the application thread.
+using BodyReader = std::function<std::function<void()>(Result<QByteArray>)>;
+
+// Hands a body (or why there is none) to its reader here and what follows to the application.
+void deliverBody(const QPointer<QObject>& context, BodyReader& onRead, Result<QByteArray> body);
+
+// A connection's operations that an exchange triggers; all run on the server thread and carry
+// the number of the request they belong to, so a stale exchange cannot touch a later request.
+class ConnectionBase : public std::enable_shared_from_this<ConnectionBase> {
+public:
+    virtual ~ConnectionBase() = default;
+    virtual void close() = 0;
+    virtual void respond(std::uint64_t request, HttpResponse response) = 0;
+    virtual void respondFile(std::uint64_t request, int status,
+                             std::vector<std::pair<std::string, std::string>> headers, QString path) = 0;
+    virtual void readBody(std::uint64_t request, std::uint64_t limit, BodyReader onRead) = 0;
+    virtual void streamBody(std::uint64_t request, std::shared_ptr<BodySink> sink,
+                            std::function<void(Status)> onDone) = 0;
+};
+
+// The io_context lives as long as anything may still post to it; after the server stops nothing
+// more is posted.
+struct ServerCore {
+    ServerCore(HttpServerConfig config, std::shared_ptr<const HttpRouter> router, QObject* context)
+        : config(std::move(config)), router(std::move(router)), context(context) {}
+
+    // Runs `fn` on the server thread; false once the server has stopped.
+    template <typename Fn>
+    bool post(Fn&& fn) {
+        const std::lock_guard lock(mutex);
+        if (!accepting) return false;
+        asio::post(ioc, std::forward<Fn>(fn));
+        return true;
+    }
+
+    // Keeps `connection` to be closed when the server stops. Server thread only.
+    void track(const std::shared_ptr<ConnectionBase>& connection) {
+        connections.remove_if([](const std::weak_ptr<ConnectionBase>& c) { return c.expired(); });
+        connections.push_back(connection);
+    }
+
+    const HttpServerConfig config;
+    const std::shared_ptr<const HttpRouter> router;
+    const QPointer<QObject> context;
+    asio::io_context ioc{1};
+    std::optional<asio::ssl::context> tls;
+    tcp::acceptor acceptor{ioc};
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> idle;
+    std::list<std::weak_ptr<ConnectionBase>> connections;  // server thread only
+    std::mutex mutex;
+    bool accepting = true;
+};
+
+}  // namespace qm::httpserver
