@@ -1,8 +1,6 @@
 #include "core/lan/receive_controller.h"
 
-#include "core/account/user_provider.h"
 #include "core/cloud/cloud_devices_notifier.h"
-#include "core/cloud/cloud_message_store.h"
 #include "core/foundation/file_paths.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/platform.h"
@@ -10,14 +8,11 @@
 #include "core/lan/discovery_dtos.h"
 #include "core/lan/nearby_devices_notifier.h"
 #include "core/lan/progress_notifier.h"
-#include "core/lan/receive_history_notifier.h"
-#include "core/lan/receive_screens.h"
 #include "core/lan/received_file.h"
 #include "core/lan/transfer_dtos.h"
 
 #include <QDateTime>
 #include <QHash>
-#include <QTimer>
 #include <QUuid>
 
 namespace qm {
@@ -50,7 +45,7 @@ Result<Dto> decodeJsonBody(const QByteArray& body) {
 }  // namespace
 
 ReceiveController::ReceiveController(ServerUtils& utils, ReceiveServices& services)
-    : utils_(utils), services_(services) {}
+    : utils_(utils), services_(services), records_(services, this), screens_(services, this) {}
 
 void ReceiveController::installRoutes(HttpRouter& router, const Own& own) {
     router.get(apiRouteV2(ApiRoute::info), [this, own](const ExchangePtr& ex) { infoHandler(ex, own); });
@@ -192,12 +187,7 @@ void ReceiveController::prepareUploadHandler(const ExchangePtr& ex, const Own& o
         channel->listen([this, ex, sessionId](std::optional<FileSelection> answer, bool abandoned) {
             answerOffer(ex, sessionId, std::move(answer), abandoned, false);
         });
-        if (checkPlatformHasTray() && services_.window &&
-            (services_.window->isMinimized() || !services_.window->isVisible() || !services_.window->isFocused())) {
-            if (const Status shown = services_.window->showFromTray(); !shown)
-                log.severe(QStringLiteral("Failed to show from tray"), shown.error().message);
-        }
-        if (services_.screens) services_.screens->openReceivePage();
+        screens_.offerWaiting();
     });
 }
 
@@ -228,7 +218,7 @@ void ReceiveController::answerOffer(const ExchangePtr& ex, const QString& sessio
         session.status = SessionStatus::sending;
         session.responseHandler.reset();
     });
-    if (acceptedAtOnce && services_.screens) services_.screens->openProgressPage(sessionId);
+    if (acceptedAtOnce) screens_.acceptedAtOnce(sessionId);
 
     PrepareUploadResponseDto response;
     response.sessionId = sessionId;
@@ -322,18 +312,8 @@ void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessi
             f.errorMessage.reset();
         });
     });
-    // The history row gets an id of this device's own; the sender's file id only serves the protocol.
-    ReceiveHistoryEntry entry;
-    entry.id = recordId;
-    entry.fileName = file.desiredName.value_or(file.file.fileName);
-    entry.fileType = file.file.fileType;
-    entry.path = path;
-    entry.fileSize = file.file.size;
-    entry.senderAlias = sender.alias;
-    entry.senderDeviceId = sender.did;
-    entry.timestamp = QDateTime::currentDateTime();
     const QString offeredName = file.file.fileName;
-    services_.receiveHistory->addEntry(entry).then(this, [this, ex, sessionId, fileId, offeredName](Status recorded) {
+    records_.recordFile(file, path, sender, recordId, [this, ex, sessionId, fileId, offeredName](Status recorded) {
         if (!recorded) {
             log.severe(QStringLiteral("Failed to save file"), recorded.error().message);
             failFile(sessionId, fileId, recorded.error().message);
@@ -367,14 +347,9 @@ void ReceiveController::completeUpload(const ExchangePtr& ex, const QString& ses
         });
         if (const ReceiveSessionState* finished = sessionWithId(sessionId)) {
             const ReceiveSessionState ended = *finished;  // a cheap copy: its files share their storage
-            if (services_.user && services_.user->isLogined()) saveCloudRecord(ended);
-            if (!ended.message()) {
-                QTimer::singleShot(0, this, [this, sessionId] {
-                    if (!sessionWithId(sessionId)) return;
-                    closeSession();
-                    if (services_.screens) services_.screens->popTop();
-                });
-            }
+            records_.recordSession(ended);
+            if (!ended.message())
+                screens_.sessionComplete([this, sessionId] { return sessionWithId(sessionId) != nullptr; }, [this] { closeSession(); });
         }
         log.info(QStringLiteral("Received all files."));
     }
@@ -382,52 +357,6 @@ void ReceiveController::completeUpload(const ExchangePtr& ex, const QString& ses
     const ReceivingFile* file = session ? session->file(fileId) : nullptr;
     if (file && file->status == FileStatus::finished) ServerUtils::responseJson(*ex, 200);
     else ServerUtils::responseMessage(*ex, 500, kCouldNotSave);
-}
-
-void ReceiveController::saveCloudRecord(const ReceiveSessionState& session) {
-    if (!services_.fileMessages || !services_.messages) return;
-    const auto fail = [](const QString& error) { log.info(QStringLiteral("save local msg error :") + error); };
-    const QString ownDid = services_.deviceInfo().deviceId;
-    const QString msgId = newId();
-    FileMsgReqBody body;
-    for (const auto& [id, file] : session.files) {
-        MsgFileData data;
-        data.fileId = newId();  // an id of this device's own, not the sender's
-        data.msgId = msgId;
-        data.fileName = file.file.fileName;
-        data.fileType = MsgFileData::fileTypeCode(file.file.fileType);
-        data.fileSize = file.file.size;
-        data.isUpload = false;
-        data.fileLocalPath = file.path;
-        body.files.push_back(data);
-    }
-    if (ownDid.isEmpty()) return fail(QStringLiteral("this device has no id"));
-    CloudMsgData message;
-    message.msgId = msgId;
-    message.msgType = 1;
-    message.sourceType = 1;
-    message.msgData = body.toJsonText();
-    message.timestamp = QDateTime::currentDateTime();
-    message.senderDeviceId = session.sender.did.value_or(QString());
-    message.receiverDeviceId = ownDid;
-    message.chatSearchKey = generateConversationKey(message.senderDeviceId, ownDid);
-    const qint64 userId = services_.user->getUserId();
-
-    saveCloudRows(std::make_shared<const std::vector<MsgFileData>>(std::move(body.files)), 0, message, userId);
-}
-
-// One row after the other, then the message; each step holds what the next needs, and nothing
-// holds itself, so a step that never comes back leaves nothing behind.
-void ReceiveController::saveCloudRows(std::shared_ptr<const std::vector<MsgFileData>> files, std::size_t index,
-                                      const CloudMsgData& message, qint64 userId) {
-    if (index == files->size()) {
-        services_.messages->saveMsg(userId, message, true, 1).then(this, [](Status saved) {
-            if (!saved) log.info(QStringLiteral("save local msg error :") + saved.error().message);
-        });
-        return;
-    }
-    services_.fileMessages->saveParcelnetFileMsg(files->at(index))
-        .then(this, [this, files, index, message, userId](Status) { saveCloudRows(files, index + 1, message, userId); });
 }
 
 void ReceiveController::cancelHandler(const ExchangePtr& ex) {
@@ -455,7 +384,7 @@ void ReceiveController::cancelHandler(const ExchangePtr& ex) {
 void ReceiveController::cancelBySender() {
     const auto& state = utils_.getStateOrNull();
     if (!state || !state->session) return;
-    if (state->session->status == SessionStatus::waiting && services_.screens) services_.screens->popTop();
+    if (state->session->status == SessionStatus::waiting) screens_.offerWithdrawn();
     utils_.setState([](std::optional<ServerState> s) {
         if (s && s->session) {
             s->session->status = SessionStatus::canceledBySender;
@@ -467,12 +396,7 @@ void ReceiveController::cancelBySender() {
 
 void ReceiveController::showHandler(const ExchangePtr& ex, const Own& own) {
     if (ex->request().queryValue(QStringLiteral("token")) == own.showToken && checkPlatformIsDesktop()) {
-        if (services_.window) {
-            QTimer::singleShot(0, this, [this] {
-                if (const Status shown = services_.window->showFromTray(); !shown)
-                    log.severe(QStringLiteral("Failed to show from tray"), shown.error().message);
-            });
-        }
+        screens_.showWindow();
         return ServerUtils::responseJson(*ex, 200);
     }
     ServerUtils::responseMessage(*ex, 403, QStringLiteral("Invalid token"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/lan/receive_records.h"
+#include "core/lan/receive_screen_handoffs.h"
 #include "core/lan/receive_services.h"
 #include "core/lan/receive_session.h"
 #include "core/lan/server_utils.h"
@@ -14,12 +16,11 @@
 
 namespace qm {
 
-struct CloudMsgData;
-struct MsgFileData;
-
 // The receiving side of the transfer protocol: info, register, prepare-upload, upload, cancel
 // and show. It keeps no state of its own: the session lives in the server state. Every handler
 // remembers the session it serves and, after each wait, acts only while that session is current.
+// What is written down goes through `ReceiveRecords`, what the user sees through
+// `ReceiveScreenHandoffs`.
 class ReceiveController : public QObject {
 public:
     // What the start of the server fixes for its routes.
@@ -58,9 +59,6 @@ private:
                       const QString& path, const QString& recordId);
     void failFile(const QString& sessionId, const QString& fileId, const QString& error);
     void completeUpload(const ExchangePtr& exchange, const QString& sessionId, const QString& fileId);
-    void saveCloudRecord(const ReceiveSessionState& session);
-    void saveCloudRows(std::shared_ptr<const std::vector<MsgFileData>> files, std::size_t index,
-                       const CloudMsgData& message, qint64 userId);
     void cancelBySender();
     bool ownDeviceProven(const HttpExchange& exchange, const Device& sender) const;
 
@@ -71,6 +69,8 @@ private:
 
     ServerUtils& utils_;
     ReceiveServices& services_;
+    ReceiveRecords records_;
+    ReceiveScreenHandoffs screens_;
 };
 
 }  // namespace qm

@@ -1,0 +1,80 @@
+#include "core/lan/receive_records.h"
+
+#include "core/account/user_provider.h"
+#include "core/cloud/cloud_message_store.h"
+#include "core/foundation/logger.h"
+#include "core/lan/receive_history_notifier.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("ReceiveController"));
+
+QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+}  // namespace
+
+void ReceiveRecords::recordFile(const ReceivingFile& file, const QString& path, const Device& sender,
+                                const QString& recordId, std::function<void(Status)> done) {
+    // The history row gets an id of this device's own; the sender's file id only serves the protocol.
+    ReceiveHistoryEntry entry;
+    entry.id = recordId;
+    entry.fileName = file.desiredName.value_or(file.file.fileName);
+    entry.fileType = file.file.fileType;
+    entry.path = path;
+    entry.fileSize = file.file.size;
+    entry.senderAlias = sender.alias;
+    entry.senderDeviceId = sender.did;
+    entry.timestamp = QDateTime::currentDateTime();
+    services_.receiveHistory->addEntry(entry).then(context_, std::move(done));
+}
+
+void ReceiveRecords::recordSession(const ReceiveSessionState& session) {
+    if (!services_.user || !services_.user->isLogined() || !services_.fileMessages || !services_.messages) return;
+    const QString ownDid = services_.deviceInfo().deviceId;
+    if (ownDid.isEmpty()) return log.info(QStringLiteral("save local msg error :this device has no id"));
+    const QString msgId = newId();
+    FileMsgReqBody body;
+    for (const auto& [id, file] : session.files) {
+        MsgFileData data;
+        data.fileId = newId();  // an id of this device's own, not the sender's
+        data.msgId = msgId;
+        data.fileName = file.file.fileName;
+        data.fileType = MsgFileData::fileTypeCode(file.file.fileType);
+        data.fileSize = file.file.size;
+        data.isUpload = false;
+        data.fileLocalPath = file.path;
+        body.files.push_back(data);
+    }
+    CloudMsgData message;
+    message.msgId = msgId;
+    message.msgType = 1;
+    message.sourceType = 1;
+    message.msgData = body.toJsonText();
+    message.timestamp = QDateTime::currentDateTime();
+    message.senderDeviceId = session.sender.did.value_or(QString());
+    message.receiverDeviceId = ownDid;
+    message.chatSearchKey = generateConversationKey(message.senderDeviceId, ownDid);
+    saveCloudRows(std::make_shared<const std::vector<MsgFileData>>(std::move(body.files)), 0, message,
+                  services_.user->getUserId());
+}
+
+// One row after the other, then the message; each step holds what the next needs, and nothing
+// holds itself, so a step that never comes back leaves nothing behind.
+void ReceiveRecords::saveCloudRows(std::shared_ptr<const std::vector<MsgFileData>> files, std::size_t index,
+                                   const CloudMsgData& message, qint64 userId) {
+    if (index == files->size()) {
+        services_.messages->saveMsg(userId, message, true, 1).then(context_, [](Status saved) {
+            if (!saved) log.info(QStringLiteral("save local msg error :") + saved.error().message);
+        });
+        return;
+    }
+    services_.fileMessages->saveParcelnetFileMsg(files->at(index)).then(context_, [this, files, index, message, userId](Status) {
+        saveCloudRows(files, index + 1, message, userId);
+    });
+}
+
+}  // namespace qm

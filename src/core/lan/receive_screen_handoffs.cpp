@@ -1,0 +1,49 @@
+#include "core/lan/receive_screen_handoffs.h"
+
+#include "core/foundation/logger.h"
+#include "core/foundation/platform.h"
+#include "core/lan/receive_screens.h"
+
+#include <QTimer>
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("ReceiveController"));
+
+}  // namespace
+
+void ReceiveScreenHandoffs::offerWaiting() {
+    WindowControl* window = services_.window;
+    if (checkPlatformHasTray() && window && (window->isMinimized() || !window->isVisible() || !window->isFocused()))
+        bringWindowForward();
+    if (services_.screens) services_.screens->openReceivePage();
+}
+
+void ReceiveScreenHandoffs::acceptedAtOnce(const QString& sessionId) {
+    if (services_.screens) services_.screens->openProgressPage(sessionId);
+}
+
+void ReceiveScreenHandoffs::offerWithdrawn() {
+    if (services_.screens) services_.screens->popTop();
+}
+
+void ReceiveScreenHandoffs::sessionComplete(std::function<bool()> stillOpen, std::function<void()> closeSession) {
+    QTimer::singleShot(0, context_, [this, stillOpen = std::move(stillOpen), closeSession = std::move(closeSession)] {
+        if (!stillOpen()) return;
+        closeSession();
+        if (services_.screens) services_.screens->popTop();
+    });
+}
+
+void ReceiveScreenHandoffs::showWindow() {
+    if (!services_.window) return;
+    QTimer::singleShot(0, context_, [this] { bringWindowForward(); });
+}
+
+void ReceiveScreenHandoffs::bringWindowForward() {
+    if (const Status shown = services_.window->showFromTray(); !shown)
+        log.severe(QStringLiteral("Failed to show from tray"), shown.error().message);
+}
+
+}  // namespace qm
