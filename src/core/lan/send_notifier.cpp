@@ -27,30 +27,11 @@ const Logger log(QStringLiteral("Send"));
 QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 qint64 nowMillis() { return QDateTime::currentMSecsSinceEpoch(); }
 
-// The code of a file kind in the cloud file records.
 bool hasAddress(const Device& device, const QString& address) {
     return device.ip == address || (device.allIps && device.allIps->contains(address));
 }
 
 }  // namespace
-
-// One session on its way: what the steps after the offer need besides the session record.
-struct SendNotifier::Run {
-    QString sessionId;
-    Device target;
-    OrderedJson offer;
-    Promise<Status> done;
-    size_t next = 0;  // position of the next file to upload
-    std::optional<QString> remoteSessionId;
-    QString messageId;
-    std::vector<MsgFileData> cloudFiles;
-    bool failedFile = false;
-    // The records of tried files are written while the next file uploads; the end of the
-    // transfer waits for them.
-    int pendingRecords = 0;
-    std::function<void()> afterRecords;
-    std::optional<Error> recordFailure;
-};
 
 SendNotifier::SendNotifier(SendServices services, QObject* parent)
     : Notifier(SendSessions{}, parent), services_(std::move(services)) {}
@@ -102,15 +83,12 @@ void SendNotifier::routeUrl(ApiRoute route, const Device& device, std::optional<
 // --- offer
 
 Future<Status> SendNotifier::startSession(const std::vector<CrossFile>& files, const Device& target) {
-    auto [future, promise] = Future<Status>::make();
-    auto run = std::make_shared<Run>(Run{newUuid(), target, {}, promise, 0, {}, {}, {}, false, 0, {}, {}});
-
     std::optional<QString> preview;
     if (files.size() == 1 && files.front().fileType == FileType::text && files.front().bytes)
         preview = QString::fromUtf8(*files.front().bytes);
 
     SendSessionState session;
-    session.sessionId = run->sessionId;
+    session.sessionId = newUuid();
     session.target = target;
     session.cancelToken = std::make_shared<SendCancelHandle>();
     PrepareUploadRequestDto request;
@@ -125,7 +103,8 @@ Future<Status> SendNotifier::startSession(const std::vector<CrossFile>& files, c
         const QString id = file.file.id;
         session.files.emplace_back(id, std::make_shared<const SendingFile>(std::move(file)));
     }
-    run->offer = request.toJson();
+    auto [future, promise] = Future<Status>::make();
+    auto run = std::make_shared<SendRun>(session.sessionId, target, request.toJson(), promise);
     update([&](SendSessions sessions) {
         sessions.emplace(session.sessionId, session);
         return sessions;
@@ -136,7 +115,7 @@ Future<Status> SendNotifier::startSession(const std::vector<CrossFile>& files, c
     return future;
 }
 
-void SendNotifier::offer(const std::shared_ptr<Run>& run) {
+void SendNotifier::offer(const std::shared_ptr<SendRun>& run) {
     routeUrl(ApiRoute::prepareUpload, run->target, std::nullopt, [this, run](const QString& url) {
         const SendSessionState* current = session(run->sessionId);
         const std::shared_ptr<SendCancelHandle> handle =
@@ -148,13 +127,13 @@ void SendNotifier::offer(const std::shared_ptr<Run>& run) {
     });
 }
 
-void SendNotifier::onOfferAnswered(const std::shared_ptr<Run>& run, const ClientResult& result) {
+void SendNotifier::onOfferAnswered(const std::shared_ptr<SendRun>& run, const ClientResult& result) {
     const auto endWithError = [&](const QString& message) {
         updateSession(run->sessionId, [&](SendSessionState& s) {
             s.status = SessionStatus::finishedWithErrors;
             s.errorMessage = message;
         });
-        run->done.set(Status());
+        run->end(Status());
     };
 
     if (!result.ok()) {
@@ -164,7 +143,7 @@ void SendNotifier::onOfferAnswered(const std::shared_ptr<Run>& run, const Client
             updateSession(run->sessionId, [&](SendSessionState& s) {
                 s.status = status == 403 ? SessionStatus::declined : SessionStatus::recipientBusy;
             });
-            run->done.set(Status());
+            run->end(Status());
             return;
         }
         return endWithError(humanErrorMessage(failure));
@@ -191,11 +170,11 @@ void SendNotifier::onOfferAnswered(const std::shared_ptr<Run>& run, const Client
     acceptTokens(run, tokens);
 }
 
-void SendNotifier::acceptTokens(const std::shared_ptr<Run>& run, const FileTokenMap& tokens) {
+void SendNotifier::acceptTokens(const std::shared_ptr<SendRun>& run, const FileTokenMap& tokens) {
     if (tokens.empty()) {
         updateSession(run->sessionId, [](SendSessionState& s) { s.status = SessionStatus::finished; });
         closeSession(run->sessionId);
-        run->done.set(Status());
+        run->end(Status());
         return;
     }
 
@@ -220,9 +199,10 @@ void SendNotifier::acceptTokens(const std::shared_ptr<Run>& run, const FileToken
     if (!session(run->sessionId)) {
         // Cancelled by the user while the answer was on its way.
         log.info(QStringLiteral("Transfer was canceled."));
-        run->done.set(Status());
+        run->end(Status());
         return;
     }
+    run->stage = SendRun::Stage::uploading;
     run->messageId = newUuid();
     updateSession(run->sessionId, [](SendSessionState& s) {
         s.status = SessionStatus::sending;
@@ -233,23 +213,23 @@ void SendNotifier::acceptTokens(const std::shared_ptr<Run>& run, const FileToken
 
 // --- uploads
 
-void SendNotifier::uploadNext(const std::shared_ptr<Run>& run) {
+void SendNotifier::uploadNext(const std::shared_ptr<SendRun>& run) {
     for (;;) {
         if (run->recordFailure) break;
         const SendSessionState* current = session(run->sessionId);
         // A session the sender removed or the receiver cancelled sends nothing more.
-        if (!current || current->status != SessionStatus::sending || run->next >= current->files.size()) break;
-        if (!current->files[run->next].second->token) {
-            ++run->next;
+        if (!current || current->status != SessionStatus::sending || run->nextFile >= current->files.size()) break;
+        if (!current->files[run->nextFile].second->token) {
+            ++run->nextFile;
             continue;
         }
-        upload(run, run->next);
+        upload(run, run->nextFile);
         return;
     }
     finishUploads(run);
 }
 
-void SendNotifier::upload(const std::shared_ptr<Run>& run, size_t index) {
+void SendNotifier::upload(const std::shared_ptr<SendRun>& run, size_t index) {
     const SendingFile file = *session(run->sessionId)->files.at(index).second;
     const QString& fileId = file.file.id;
     log.info(QStringLiteral("Sending ") + file.file.fileName);
@@ -282,7 +262,7 @@ void SendNotifier::upload(const std::shared_ptr<Run>& run, size_t index) {
                         services_.progress->setProgress(run->sessionId, id, 1.0);
                 } else {
                     error = humanErrorMessage(result.failure());
-                    run->failedFile = true;
+                    run->anyFileFailed = true;
                     log.warning(QStringLiteral("Error while sending file ") + file.file.fileName, error);
                 }
                 withFileStatus(run->sessionId, index, error ? FileStatus::failed : FileStatus::finished, error);
@@ -298,124 +278,111 @@ void SendNotifier::upload(const std::shared_ptr<Run>& run, size_t index) {
     });
 }
 
-void SendNotifier::recordAttempt(const std::shared_ptr<Run>& run, const SendingFile& attempted) {
+void SendNotifier::recordAttempt(const std::shared_ptr<SendRun>& run, const SendingFile& attempted) {
     if (services_.history) writeRecords(run, attempted);
     // The next file goes out while this one's records are written; they stay in order, since the
     // database takes its work in the order given.
-    ++run->next;
+    ++run->nextFile;
     uploadNext(run);
 }
 
-void SendNotifier::writeRecords(const std::shared_ptr<Run>& run, const SendingFile& attempted) {
+void SendNotifier::writeRecords(const std::shared_ptr<SendRun>& run, const SendingFile& attempted) {
     // Taken from the file as offered: the session may be gone already (the sender cancelled).
-    const SendHistoryEntry entry{attempted.file.id,
-                                 attempted.file.fileName,
-                                 attempted.file.fileType,
-                                 attempted.path,
-                                 attempted.file.size,
-                                 run->target.alias,
-                                 run->target.did,
-                                 QDateTime::currentDateTime()};
-    ++run->pendingRecords;
-    services_.history->addEntry(entry).then(
-        this, [this, run, attempted](Result<std::optional<SendHistoryEntry>> recorded) {
-            if (!recorded) {
-                // The transfer cannot be recorded: end it here rather than leave it sending.
-                if (!run->recordFailure) {
-                    log.warning(QStringLiteral("Transfer finished with errors."), recorded.error().message);
-                    run->recordFailure = recorded.error();
-                    updateSession(run->sessionId, [&](SendSessionState& s) {
-                        s.status = SessionStatus::finishedWithErrors;
-                        s.errorMessage = recorded.error().message;
-                        s.endTime = nowMillis();
-                    });
-                }
-                return recordWritten(run);
-            }
-            if (!*recorded || !services_.fileMessages) return recordWritten(run);
-            const MsgFileData cloudFile{attempted.file.id,
-                                        run->messageId,
-                                        attempted.file.fileName,
-                                        MsgFileData::fileTypeCode(attempted.file.fileType),
-                                        attempted.file.size,
-                                        false,
-                                        -1,
-                                        true,
-                                        std::nullopt,
-                                        std::nullopt,
-                                        attempted.path};
-            services_.fileMessages->saveParcelnetFileMsg(cloudFile).then(this, [this, run, cloudFile](Status) {
-                run->cloudFiles.push_back(cloudFile);
-                recordWritten(run);
+    SendHistoryEntry entry;
+    entry.id = attempted.file.id;
+    entry.fileName = attempted.file.fileName;
+    entry.fileType = attempted.file.fileType;
+    entry.path = attempted.path;
+    entry.fileSize = attempted.file.size;
+    entry.receiverAlias = run->target.alias;
+    entry.receiverDeviceId = run->target.did;
+    entry.timestamp = QDateTime::currentDateTime();
+    ++run->recordsInFlight;
+    services_.history->addEntry(entry).then(this, [this, run, attempted](Result<std::optional<SendHistoryEntry>> recorded) {
+        onHistoryRecorded(run, attempted, std::move(recorded));
+    });
+}
+
+void SendNotifier::onHistoryRecorded(const std::shared_ptr<SendRun>& run, const SendingFile& attempted,
+                                     Result<std::optional<SendHistoryEntry>> recorded) {
+    if (!recorded) {
+        // The transfer cannot be recorded: end it here rather than leave it sending.
+        if (!run->recordFailure) {
+            log.warning(QStringLiteral("Transfer finished with errors."), recorded.error().message);
+            run->recordFailure = recorded.error();
+            updateSession(run->sessionId, [&](SendSessionState& s) {
+                s.status = SessionStatus::finishedWithErrors;
+                s.errorMessage = recorded.error().message;
+                s.endTime = nowMillis();
             });
-        });
+        }
+        return recordWritten(run);
+    }
+    if (!*recorded || !services_.fileMessages) return recordWritten(run);
+    MsgFileData cloudFile;
+    cloudFile.fileId = attempted.file.id;
+    cloudFile.msgId = run->messageId;
+    cloudFile.fileName = attempted.file.fileName;
+    cloudFile.fileType = MsgFileData::fileTypeCode(attempted.file.fileType);
+    cloudFile.fileSize = attempted.file.size;
+    cloudFile.maxDownloadTimes = -1;
+    cloudFile.isUpload = true;
+    cloudFile.fileLocalPath = attempted.path;
+    services_.fileMessages->saveParcelnetFileMsg(cloudFile).then(this, [this, run, cloudFile](Status) {
+        run->cloudFiles.push_back(cloudFile);
+        recordWritten(run);
+    });
 }
 
-void SendNotifier::recordWritten(const std::shared_ptr<Run>& run) {
-    if (--run->pendingRecords > 0 || !run->afterRecords) return;
-    const auto next = std::move(run->afterRecords);
-    run->afterRecords = nullptr;
-    next();
+void SendNotifier::recordWritten(const std::shared_ptr<SendRun>& run) {
+    --run->recordsInFlight;
+    if (run->recordsInFlight == 0 && run->stage == SendRun::Stage::awaitingRecords) finishUploads(run);
 }
 
-void SendNotifier::finishUploads(const std::shared_ptr<Run>& run) {
-    if (run->pendingRecords > 0) {
-        // Weak: the pending records hold the run until they are written.
-        run->afterRecords = [this, weak = std::weak_ptr<Run>(run)] {
-            if (const auto held = weak.lock()) finishUploads(held);
-        };
+void SendNotifier::finishUploads(const std::shared_ptr<SendRun>& run) {
+    if (run->recordsInFlight > 0) {
+        run->stage = SendRun::Stage::awaitingRecords;  // the last record written comes back here
         return;
     }
-    if (run->recordFailure) {
-        run->done.set(*run->recordFailure);
-        return;
-    }
+    if (run->recordFailure) return run->end(*run->recordFailure);
     const SendSessionState* current = session(run->sessionId);
     if (!current || current->status != SessionStatus::sending) {
         log.info(QStringLiteral("Transfer was canceled."));
-        run->done.set(Status());
-        return;
+        return run->end(Status());
     }
-    const bool failed = run->failedFile;
+    const bool failed = run->anyFileFailed;
     updateSession(run->sessionId, [&](SendSessionState& s) {
         s.status = failed ? SessionStatus::finishedWithErrors : SessionStatus::finished;
         s.endTime = nowMillis();
     });
     if (failed) {
         log.info(QStringLiteral("Transfer finished with errors."));
-        run->done.set(Status());
-        return;
+        return run->end(Status());
     }
     closeSession(run->sessionId);
     log.info(QStringLiteral("Transfer finished and session removed."));
     recordCloudMessage(run);
 }
 
-void SendNotifier::recordCloudMessage(const std::shared_ptr<Run>& run) {
+void SendNotifier::recordCloudMessage(const std::shared_ptr<SendRun>& run) {
     bool own = false;
     if (services_.cloudDevices) {
         const Result<bool> mine = services_.cloudDevices->isMyDevice(run->target);
         own = mine.ok() && mine.value();
     }
-    if (!own || !services_.messages || !services_.user) {
-        run->done.set(Status());
-        return;
-    }
+    if (!own || !services_.messages || !services_.user) return run->end(Status());
     const QString self = services_.ownDevice().did.value_or(QString());
     const QString peer = run->target.did.value_or(QString());
     CloudMsgData message;
     message.msgId = run->messageId;
     message.msgType = 1;
     message.sourceType = 1;
-    message.msgData =
-        FileMsgReqBody{run->cloudFiles}.toJsonText();
+    message.msgData = FileMsgReqBody{run->cloudFiles}.toJsonText();
     message.timestamp = QDateTime::currentDateTime();
     message.senderDeviceId = self;
     message.receiverDeviceId = peer;
     message.chatSearchKey = generateConversationKey(self, peer);
-    services_.messages->saveMsg(services_.user->getUserId(), message, true, 1).then(this, [run](Status saved) {
-        run->done.set(saved);
-    });
+    services_.messages->saveMsg(services_.user->getUserId(), message, true, 1).then(this, [run](Status saved) { run->end(saved); });
 }
 
 // --- ending a session

@@ -6,7 +6,9 @@
 #include "core/foundation/result.h"
 #include "core/lan/api_route.h"
 #include "core/lan/cross_file.h"
+#include "core/lan/send_history_notifier.h"
 #include "core/lan/send_mode.h"
+#include "core/lan/send_run.h"
 #include "core/lan/send_session_state.h"
 #include "core/net/dio_collection.h"
 
@@ -23,7 +25,6 @@ class ImFileMsgProvider;
 class ImMsgProvider;
 class ProgressNotifier;
 class SelectedSendingFilesNotifier;
-class SendHistoryNotifier;
 class SendScreens;
 class UserProvider;
 
@@ -66,8 +67,6 @@ public:
     void closeSession(const QString& sessionId);
 
 private:
-    struct Run;
-
     void updateSession(const QString& sessionId, const std::function<void(SendSessionState&)>& change);
     void withFileStatus(const QString& sessionId, size_t index, FileStatus status, std::optional<QString> errorMessage);
     void removeSession(const QString& sessionId);
@@ -75,16 +74,18 @@ private:
 
     void routeUrl(ApiRoute route, const Device& device, std::optional<UrlQuery> query,
                   std::function<void(const QString&)> done);
-    void offer(const std::shared_ptr<Run>& run);
-    void onOfferAnswered(const std::shared_ptr<Run>& run, const ClientResult& result);
-    void acceptTokens(const std::shared_ptr<Run>& run, const FileTokenMap& tokens);
-    void uploadNext(const std::shared_ptr<Run>& run);
-    void upload(const std::shared_ptr<Run>& run, size_t index);
-    void recordAttempt(const std::shared_ptr<Run>& run, const SendingFile& attempted);
-    void writeRecords(const std::shared_ptr<Run>& run, const SendingFile& attempted);
-    void recordWritten(const std::shared_ptr<Run>& run);
-    void finishUploads(const std::shared_ptr<Run>& run);
-    void recordCloudMessage(const std::shared_ptr<Run>& run);
+    void offer(const std::shared_ptr<SendRun>& run);
+    void onOfferAnswered(const std::shared_ptr<SendRun>& run, const ClientResult& result);
+    void acceptTokens(const std::shared_ptr<SendRun>& run, const FileTokenMap& tokens);
+    void uploadNext(const std::shared_ptr<SendRun>& run);
+    void upload(const std::shared_ptr<SendRun>& run, size_t index);
+    void recordAttempt(const std::shared_ptr<SendRun>& run, const SendingFile& attempted);
+    void writeRecords(const std::shared_ptr<SendRun>& run, const SendingFile& attempted);
+    void onHistoryRecorded(const std::shared_ptr<SendRun>& run, const SendingFile& attempted,
+                           Result<std::optional<SendHistoryEntry>> recorded);
+    void recordWritten(const std::shared_ptr<SendRun>& run);
+    void finishUploads(const std::shared_ptr<SendRun>& run);
+    void recordCloudMessage(const std::shared_ptr<SendRun>& run);
     void closeTransferScreen();
 
     SendServices services_;

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/cloud/msg_file_data.h"
+#include "core/foundation/future.h"
+#include "core/foundation/json_fields.h"
+#include "core/foundation/result.h"
+#include "core/lan/device.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace qm {
+
+// One send session on its way, besides its record in the session list: the offer, then the
+// accepted files one after another while the records of the tried ones are written, then its end.
+struct SendRun {
+    enum class Stage {
+        offering,        // the offer is out; the peer's answer decides
+        uploading,       // the accepted files go out one after another
+        awaitingRecords, // every file was tried; the end waits for their records
+        ended,           // `done` has its value
+    };
+
+    SendRun(QString sessionId, Device target, OrderedJson offer, Promise<Status> done)
+        : sessionId(std::move(sessionId)), target(std::move(target)), offer(std::move(offer)), done_(std::move(done)) {}
+
+    void end(Status outcome) {
+        stage = Stage::ended;
+        done_.set(std::move(outcome));
+    }
+
+    const QString sessionId;
+    const Device target;
+    const OrderedJson offer;
+    Stage stage = Stage::offering;
+    std::optional<QString> remoteSessionId;  // the peer's id for the session, from its answer
+    QString messageId;                       // of the cloud message that lists the sent files
+    std::size_t nextFile = 0;                // position of the next file to try
+    bool anyFileFailed = false;
+    // History and cloud rows of tried files still being written: the next file goes out meanwhile.
+    int recordsInFlight = 0;
+    std::optional<Error> recordFailure;  // the first record that could not be written ends the session
+    std::vector<MsgFileData> cloudFiles;  // the cloud rows written, for the message that lists them
+
+private:
+    Promise<Status> done_;
+};
+
+}  // namespace qm
