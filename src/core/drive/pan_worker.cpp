@@ -110,7 +110,7 @@ void PanWorker::succeeded(const std::shared_ptr<Run>& run) {
         });
         return;
     }
-    // Precise: a coarse timer may fire up to 5% early, before the minimum has passed.
+    // A precise timer: a coarse one (Qt's choice for long waits) may fire up to 5% early.
     QTimer::singleShot(static_cast<int>(kMinimumReportMs + 1 - elapsed), Qt::PreciseTimer, this, [report] { report(true); });
 }
 
