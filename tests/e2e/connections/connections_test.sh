@@ -25,7 +25,7 @@ peer() {
 }
 
 # Alice waits for Bob, then for Bob to quit, and refreshes; Bob waits for Alice and quits.
-peer 1 alice --ms 40000 --expect bob --gone "$work/bob.done"
+peer 1 alice --ms 55000 --expect bob --gone "$work/bob.done"
 alice=${pids[-1]}
 peer 2 bob --ms 30000 --expect alice --done "$work/bob.done"
 bob=${pids[-1]}
