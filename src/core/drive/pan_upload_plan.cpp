@@ -4,10 +4,8 @@
 #include "core/foundation/file_names.h"
 
 #include <QDateTime>
-#include <QPointer>
 
 #include <map>
-#include <memory>
 
 namespace qm {
 namespace {
@@ -33,57 +31,65 @@ std::vector<FolderBatch> batchesOf(const QString& folder, std::vector<PanUploadI
     return batches;
 }
 
-struct Run {
-    PanStateNotifier* drives;
-    WebDavClient client;
-    std::vector<FolderBatch> batches;
-    size_t next = 0;
-    int queued = 0;
-    QPointer<QObject> receiver;
-    std::function<void(Result<int>)> done;
+// One queuing run, owned by the caller's receiver. The requests answer to the run itself and
+// their callbacks hold no client: a callback may be dropped on the HTTP thread, and the last
+// hold on a client's engine must never go there.
+class Run : public QObject {
+public:
+    Run(PanStateNotifier& drives, WebDavClient client, std::vector<FolderBatch> batches, QObject* receiver,
+        std::function<void(Result<int>)> done)
+        : QObject(receiver), drives_(drives), client_(std::move(client)), batches_(std::move(batches)), done_(std::move(done)) {}
 
-    void step(const std::shared_ptr<Run>& self);
-    void list(const std::shared_ptr<Run>& self);
-    void queue(const FolderBatch& batch, const std::vector<WebDavEntry>& present);
-};
-
-void Run::step(const std::shared_ptr<Run>& self) {
-    if (!receiver) return;
-    if (next == batches.size()) return done(queued);
-    if (!batches[next].make) return list(self);
-    client.mkdirAll(batches[next].path, receiver, [self](const Status& made) {
-        if (!made) return self->done(made.error());
-        self->list(self);
-    });
-}
-
-void Run::list(const std::shared_ptr<Run>& self) {
-    client.readDir(batches[next].path, receiver, [self](Result<std::vector<WebDavEntry>> listed) {
-        if (!listed) return self->done(listed.error());
-        self->queue(self->batches[self->next], listed.value());
-        ++self->next;
-        self->step(self);
-    });
-}
-
-void Run::queue(const FolderBatch& batch, const std::vector<WebDavEntry>& present) {
-    QSet<QString> taken;
-    for (const WebDavEntry& entry : present) taken.insert(entry.name);
-    for (const PanUploadItem& item : batch.items) {
-        const QString name = freeRemoteName(item.relativeName, taken);
-        taken.insert(name);
-        PanLocalEntity entity;
-        entity.fileName = name;
-        entity.fileType = item.fileType;
-        entity.fileSize = item.size;
-        entity.webdavClientId = client.id();
-        entity.panPath = batch.path + name;
-        entity.localPath = item.localPath;
-        entity.timestamp = QDateTime::currentDateTime();
-        drives->addSendEntry(client, std::move(entity));
-        ++queued;
+    void step() {
+        if (next_ == batches_.size()) return finish(queued_);
+        if (!batches_[next_].make) return list();
+        client_.mkdirAll(batches_[next_].path, this, [this](const Status& made) {
+            if (!made) return finish(made.error());
+            list();
+        });
     }
-}
+
+private:
+    void list() {
+        client_.readDir(batches_[next_].path, this, [this](Result<std::vector<WebDavEntry>> listed) {
+            if (!listed) return finish(listed.error());
+            queue(batches_[next_], listed.value());
+            ++next_;
+            step();
+        });
+    }
+
+    void queue(const FolderBatch& batch, const std::vector<WebDavEntry>& present) {
+        QSet<QString> taken;
+        for (const WebDavEntry& entry : present) taken.insert(entry.name);
+        for (const PanUploadItem& item : batch.items) {
+            const QString name = freeRemoteName(item.relativeName, taken);
+            taken.insert(name);
+            PanLocalEntity entity;
+            entity.fileName = name;
+            entity.fileType = item.fileType;
+            entity.fileSize = item.size;
+            entity.webdavClientId = client_.id();
+            entity.panPath = batch.path + name;
+            entity.localPath = item.localPath;
+            entity.timestamp = QDateTime::currentDateTime();
+            drives_.addSendEntry(client_, std::move(entity));
+            ++queued_;
+        }
+    }
+
+    void finish(Result<int> outcome) {
+        done_(std::move(outcome));
+        deleteLater();
+    }
+
+    PanStateNotifier& drives_;
+    WebDavClient client_;
+    std::vector<FolderBatch> batches_;
+    size_t next_ = 0;
+    int queued_ = 0;
+    std::function<void(Result<int>)> done_;
+};
 
 }  // namespace
 
@@ -97,8 +103,7 @@ QString freeRemoteName(const QString& name, const QSet<QString>& taken) {
 
 void queuePanUploads(PanStateNotifier& drives, const WebDavClient& client, const QString& folder,
                      std::vector<PanUploadItem> items, QObject* receiver, std::function<void(Result<int>)> done) {
-    auto run = std::make_shared<Run>(Run{&drives, client, batchesOf(folder, std::move(items)), 0, 0, receiver, std::move(done)});
-    run->step(run);
+    (new Run(drives, client, batchesOf(folder, std::move(items)), receiver, std::move(done)))->step();
 }
 
 }  // namespace qm

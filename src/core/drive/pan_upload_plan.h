@@ -30,7 +30,8 @@ QString freeRemoteName(const QString& name, const QSet<QString>& taken);
 // Queues the uploads of `items` into `folder` (ending in "/") of the client's drive. Folders of
 // relative names are made first; every destination folder is listed, and a name it already holds
 // (or that an earlier item took) gives way to a numbered one, so an upload never replaces a
-// remote file. `done` hears how many were queued, or the first failure (earlier folders stay queued).
+// remote file. `done` hears how many were queued, or the first failure (earlier folders stay queued);
+// nothing more happens once `receiver` is gone.
 void queuePanUploads(PanStateNotifier& drives, const WebDavClient& client, const QString& folder,
                      std::vector<PanUploadItem> items, QObject* receiver, std::function<void(Result<int>)> done);
 

@@ -269,8 +269,12 @@ void WebDavClient::upload(const QString& localPath, const QString& remotePath,
     put.body = FileBody{localPath};
     HttpClient::Progress onProgress;
     if (progress) {
-        onProgress = [progress = std::move(progress)](const HttpProgress& p) {
-            if (p.sent > 0) progress(p.sent, p.sendTotal > 0 ? p.sendTotal : -1);
+        // A body sent again after an authentication challenge counts from zero anew; what was
+        // reported stands, so progress never goes back.
+        onProgress = [progress = std::move(progress), highest = std::make_shared<qint64>(0)](const HttpProgress& p) {
+            if (p.sent <= *highest) return;
+            *highest = p.sent;
+            progress(p.sent, p.sendTotal > 0 ? p.sendTotal : -1);
         };
     }
     session_->send(

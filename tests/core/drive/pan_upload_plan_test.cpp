@@ -42,6 +42,9 @@ protected:
         notifier_->firstInit({info});
     }
     void TearDown() override {
+        // The HTTP thread lets go of the last finished request's callback first: a client's
+        // engine must not be released on its own thread.
+        processEventsUntil([] { return false; }, 200);
         notifier_.reset();
         DriveTest::TearDown();
     }

@@ -52,6 +52,9 @@ protected:
         window_->show();
     }
     void TearDown() override {
+        // The HTTP thread lets go of the last finished request's callback first: a client's
+        // engine must not be released on its own thread.
+        processEventsUntil([] { return false; }, 200);
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (top != window_.get() && top->parentWidget() == window_.get()) delete top;
         }
