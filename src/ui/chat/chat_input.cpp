@@ -137,7 +137,7 @@ QWidget* ChatInput::makeTransferRow() {
     const DeviceConnectionState lan = online ? DeviceConnectionState::lanOnline : DeviceConnectionState::lanOffline;
     lanMark_ = new QLabel(row);
     lanMark_->setPixmap(iconPixmap(connectionStateIcon(lan), connectionStateColor(lan), kMarkSize, devicePixelRatioF()));
-    lanMark_->setAccessibleName(enumText(lan));
+    lanMark_->setAccessibleName(connectionStateText(lan));
     cloudMark_ = new QLabel(row);
     cloudMark_->setPixmap(iconPixmap(IconKind::cloud, QColor(0x21, 0x96, 0xF3), kMarkSize, devicePixelRatioF()));
     layout->addWidget(lanMark_);

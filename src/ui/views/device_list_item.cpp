@@ -9,7 +9,9 @@
 #include "ui/views/toast.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -48,6 +50,7 @@ DeviceListItem::DeviceListItem(Device device, std::function<void()> onTap, std::
       subtitleLabel_(new ElidedLabel(this)),
       syncLabel_(new QLabel(this)),
       shadow_(new QGraphicsDropShadowEffect(this)) {
+    installActivatableAccessibility();
     setObjectName(QStringLiteral("deviceListItem"));
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
@@ -119,12 +122,13 @@ void DeviceListItem::rebuild() {
     }
     const QString alias = getDeviceAlias();
     name_->setText(alias);
-    setAccessibleName(alias);
     const DeviceConnectionState lan = getLanConnectionState();
+    setAccessibleName(spokenName(alias, lan));
+    setAccessibleDescription(clipboardSyncOn_ ? t().general.clipboardAutoSyncing() : QString());
     const QColor lanColor = connectionStateColor(lan);
     lanBadge_->setPixmap(iconPixmap(connectionStateIcon(lan), lanColor, 14, devicePixelRatioF()));
     lanBadge_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 5px; }").arg(cssColor(withOpacity(lanColor, 0.10))));
-    lanBadge_->setToolTip(enumName(lan));
+    lanBadge_->setToolTip(connectionStateText(lan));
     cloudBadge_->setVisible(isMyDevice());
     subtitleLabel_->setText(subtitle_.value_or(QString()));
     syncLabel_->setText(t().general.clipboardAutoSyncing());
@@ -135,6 +139,25 @@ void DeviceListItem::rebuild() {
     shadow_->setEnabled(hasShadow());
     update();
 }
+
+QString DeviceListItem::spokenName(const QString& alias, DeviceConnectionState lan) const {
+    QStringList parts{alias, connectionStateText(lan)};
+    if (subtitle_ && !subtitle_->isEmpty()) parts << *subtitle_;
+    return parts.join(QStringLiteral(", "));
+}
+
+QAccessible::State DeviceListItem::accessibleState() const {
+    QAccessible::State state;
+    state.selectable = true;
+    state.selected = selectionColor_.has_value();
+    return state;
+}
+
+void DeviceListItem::activate() {
+    if (onTap_) onTap_();
+}
+
+void DeviceListItem::openMenu() { openMenuAt(mapToGlobal(rect().center())); }
 
 QColor DeviceListItem::backgroundColor() const {
     const ThemeColors colors = themeColors(this);
@@ -163,6 +186,7 @@ void DeviceListItem::paintEvent(QPaintEvent*) {
     p.setPen(QPen(borderColor(), 1));
     p.setBrush(backgroundColor());
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    if (hasFocus()) paintFocusRing(p, QRectF(rect()).adjusted(2, 2, -2, -2), 10, this);
 }
 
 void DeviceListItem::enterEvent(QEnterEvent* event) {
@@ -199,7 +223,25 @@ void DeviceListItem::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
 }
 
-void DeviceListItem::contextMenuEvent(QContextMenuEvent* event) { openMenuAt(event->globalPos()); }
+void DeviceListItem::contextMenuEvent(QContextMenuEvent* event) {
+    // The Menu key reports the mouse pointer's place; the menu belongs beside the item.
+    if (event->reason() == QContextMenuEvent::Keyboard) openMenu();
+    else openMenuAt(event->globalPos());
+}
+
+void DeviceListItem::keyPressEvent(QKeyEvent* event) {
+    if (!handleActivationKey(*this, event)) QWidget::keyPressEvent(event);
+}
+
+void DeviceListItem::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void DeviceListItem::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
+}
 
 void DeviceListItem::openMenuAt(const QPoint& globalPosition) {
     const std::unique_ptr<QMenu> menu = buildMenu();

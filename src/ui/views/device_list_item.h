@@ -3,6 +3,7 @@
 #include "core/lan/device.h"
 #include "core/lan/wire_enums.h"
 #include "ui/dialogs/delete_msg_alert_dialog.h"
+#include "ui/views/activatable.h"
 
 #include <QColor>
 #include <QMetaObject>
@@ -53,8 +54,9 @@ public:
 };
 
 // One peer in the connections list: icon, name with its LAN and cloud badges, the newest message
-// and the clipboard-sync label; hover and press feedback; a menu on right click or long press.
-class DeviceListItem : public QWidget {
+// and the clipboard-sync label; hover, press and focus feedback; a menu on right click, long
+// press, the Menu key or Shift+F10. Enter and Space tap it.
+class DeviceListItem : public QWidget, public Activatable {
     Q_OBJECT
 public:
     DeviceListItem(Device device, std::function<void()> onTap, std::optional<QColor> selectionColor,
@@ -82,6 +84,13 @@ public:
     // Reads the watched state again and redraws.
     void rebuild();
 
+    const Device& device() const { return device_; }
+
+    void activate() override;
+    bool hasMenu() const override { return true; }
+    void openMenu() override;
+    QAccessible::State accessibleState() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -89,10 +98,15 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void setPressed(bool pressed);
     void openMenuAt(const QPoint& globalPosition);
+    // What a screen reader says: name, LAN state and the newest message.
+    QString spokenName(const QString& alias, DeviceConnectionState lan) const;
 
     Device device_;
     std::function<void()> onTap_;

@@ -1,6 +1,7 @@
 #include "ui/views/device_views.h"
 
 #include "core/foundation/device_icon.h"
+#include "core/i18n/translations.h"
 #include "ui/views/elided_label.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
@@ -40,6 +41,10 @@ IconKind connectionStateIcon(DeviceConnectionState state) {
 
 QColor connectionStateColor(DeviceConnectionState state) {
     return state == DeviceConnectionState::lanOnline ? QColor(0x2E, 0x9D, 0x4F) : QColor(0x9E, 0x9E, 0x9E);
+}
+
+QString connectionStateText(DeviceConnectionState state) {
+    return state == DeviceConnectionState::lanOnline ? t().general.online() : t().general.offline();
 }
 
 QColor idleCardColor(const QWidget* widget) {

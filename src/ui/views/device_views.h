@@ -15,6 +15,8 @@ IconKind deviceIconKind(const Device& device);
 // The icon and colour of a LAN reachability state.
 IconKind connectionStateIcon(DeviceConnectionState state);
 QColor connectionStateColor(DeviceConnectionState state);
+// Its words in the window's language: "Online" or "Offline".
+QString connectionStateText(DeviceConnectionState state);
 
 // The background of an idle device card: 0xFFF1F1F1 in the light theme, 0xFF181818 in the dark.
 QColor idleCardColor(const QWidget* widget);

@@ -27,98 +27,7 @@ export DISPLAY=:$display_number
 shots=${artifacts:-$work}/chat
 mkdir -p "$shots"
 
-# A session bus of our own on a socket file (abstract sockets stay inside a network namespace)
-# that starts no services: only the accessibility bus launcher registers on it.
-cat >"$work/bus.conf" <<CONF
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$work/session-bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-dbus-daemon --config-file="$work/bus.conf" --nofork >"$work/dbus.log" 2>&1 &
-pids+=($!)
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/session-bus
-mkdir -p "$work/a11y-run" && chmod 700 "$work/a11y-run"
-for _ in $(seq 100); do [[ -S $work/session-bus ]] && break; sleep 0.1; done
-XDG_RUNTIME_DIR=$work/a11y-run /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/a11y.log" 2>&1 &
-pids+=($!)
-
-# A failure keeps what each window showed to the accessibility bus with the logs.
-eval "logs_and_$(declare -f fail)"
-fail() {
-  local who
-  for who in alice bob; do timeout 60 /usr/bin/python3 "$here/window_driver.py" "$who" dump >"$work/$who-window.log" 2>&1; done
-  logs_and_fail "$@"
-}
-
-# Waits up to $1 seconds for a condition (the rest, a command line), polling.
-wait_until() {
-  local seconds=$1 what=$2
-  shift 2
-  local deadline=$((SECONDS + seconds))
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || fail "$what"
-    sleep 0.3
-  done
-}
-
-# device HOST NAME: the real program in host HOST with a fresh home named NAME (its alias).
-device() {
-  local host=$1 name=$2
-  local home=$work/$name
-  mkdir -p "$home/run" "$home/Downloads" "$home/.local/share/Quillmoss"
-  chmod 700 "$home/run"
-  printf '{"pn_alias": "%s", "pn_minimize_to_tray": false}\n' "$name" >"$home/.local/share/Quillmoss/preferences.json"
-  "$sandbox" exec "$prefix-$host" -- env HOME="$home" XDG_DATA_HOME="$home/.local/share" \
-    XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" \
-    DISPLAY="$DISPLAY" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" QT_QPA_PLATFORM=xcb \
-    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 ASAN_OPTIONS=detect_leaks=0 \
-    timeout -s TERM 300 "$app" >"$work/$name.log" 2>&1 &
-  pids+=($!)
-  last=$!
-}
-
-ui() { timeout 90 /usr/bin/python3 "$here/window_driver.py" "$@"; }
-# click WHO ROLE NAME: a pointer click on that control of WHO's window, brought to the top first.
-click() { activate "$1" && ui "$1" click "$2" "$3"; }
-must() { local what=$1; shift; "$@" || fail "$what"; }
-# xdotool's search fails when a short-lived window (a tooltip, a menu) goes away while it looks:
-# asked again until it names the window.
-window_of() {
-  local id
-  for _ in $(seq 50); do
-    id=$(xdotool search --onlyvisible --name "^Quillmoss - $1\$" 2>/dev/null | head -1)
-    [[ -n $id ]] && { echo "$id"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
-# The windows overlap (no window manager): the one used comes to the top and takes the keyboard.
-activate() {
-  local id
-  id=$(window_of "$1")
-  xdotool windowraise "$id" windowfocus --sync "$id"
-}
-
-# shot NAME: a picture of each window at this moment.
-shot() {
-  local who id
-  command -v import >/dev/null || return 0
-  for who in alice bob; do
-    id=$(window_of "$who") || continue
-    [[ -n $id ]] || continue
-    xdotool windowraise "$id"
-    sleep 0.5  # the server draws the raised window before the picture
-    import -window "$id" "$shots/$1-$who.png" 2>/dev/null
-  done
-  return 0
-}
+source "$here/../a11y_desktop.sh"
 
 device 1 alice
 alice_pid=$last
@@ -126,12 +35,12 @@ device 2 bob
 bob_pid=$last
 wait_until 120 "alice's window never showed" window_of alice
 wait_until 120 "bob's window never showed" window_of bob
-must "alice never listed bob" ui alice wait filler bob 120
-must "bob never listed alice" ui bob wait filler alice 120
+must "alice never listed bob" ui alice wait "push button" "bob, *" 120
+must "bob never listed alice" ui bob wait "push button" "alice, *" 120
 shot 1-listed
 
 # A opens the conversation with B from its connections list.
-must "alice could not open bob's row" click alice filler bob
+must "alice could not open bob's row" click alice "push button" "bob, *"
 field="Type... Press Enter to send"
 must "alice's conversation with bob never opened" ui alice wait text "$field" 60
 shot 2-conversation
@@ -229,7 +138,7 @@ done
 count_rows() { ui "$1" names "list item" | grep -c -F -- "$2"; }
 timeline_shows() { [[ $(count_rows "$1" "$2") == "${#sent[@]}" ]] && ui "$1" wait "list item" "$text" 1; }
 wait_until 60 "alice's conversation does not show the sent entries" timeline_shows alice "[Sent] "
-must "bob could not open alice's row" click bob filler alice
+must "bob could not open alice's row" click bob "push button" "alice, *"
 wait_until 60 "bob's conversation does not show the received entries" timeline_shows bob "[Received] "
 shot 5-timelines
 # The conversation at the smallest window size.

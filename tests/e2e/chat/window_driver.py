@@ -10,6 +10,8 @@ or a user would: finds controls by their accessible names, presses buttons, read
       dump                         prints the tree of the program's windows
 
 ALIAS picks the program whose main window is titled "Quillmoss - ALIAS"; its dialogs count too.
+A NAME ending in "*" matches every name that starts with the rest ("bob, *" for a device row,
+whose name goes on with its state and its last message).
 Exits 1 with a message when a control never shows.
 """
 import subprocess
@@ -48,12 +50,20 @@ def showing(node):
         return False
 
 
+def named(node, name):
+    if name is None:
+        return True
+    if name.endswith("*"):
+        return node.name.startswith(name[:-1])
+    return node.name == name
+
+
 def find_all(app, role, name=None):
     found = []
 
     def visit(node):
         try:
-            if node.roleName == role and (name is None or node.name == name) and showing(node):
+            if node.roleName == role and named(node, name) and showing(node):
                 found.append(node)
             children = node.children
         except Exception:  # a control that went away meanwhile

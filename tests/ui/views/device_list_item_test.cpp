@@ -3,12 +3,16 @@
 #include "ui/views/device_views.h"
 
 #include "core/foundation/notifier.h"
+#include "support/event_loop.h"
 #include "ui/views/theme_colors.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -235,6 +239,100 @@ TEST_F(DeviceListItemTest, SelectionWinsOverHoverAndPressTintsTheCard) {
     QApplication::sendEvent(plain.get(), &release);
     EXPECT_EQ(taps, 1);
     EXPECT_EQ(plain->backgroundColor(), colors.surface);
+}
+
+// The entries of the menu that `open` pops up, read and closed as soon as it shows.
+QStringList poppedMenu(const std::function<void()>& open) {
+    QStringList texts;
+    QTimer::singleShot(0, [&texts] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (const QAction* action : menu->actions()) texts << action->text();
+        menu->close();
+    });
+    open();
+    return texts;
+}
+
+TEST_F(DeviceListItemTest, EnterAndSpacePressTheItemAndShiftF10OrTheMenuKeyOpenItsMenu) {
+    auto shown = item(peer(QStringLiteral("p"), QStringLiteral("d2")));
+    const struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int taps;
+    } cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, 1}, {Qt::Key_Enter, Qt::KeypadModifier, 1}, {Qt::Key_Space, Qt::NoModifier, 1},
+        {Qt::Key_Space, Qt::ShiftModifier, 0}, {Qt::Key_Return, Qt::ControlModifier, 0}, {Qt::Key_A, Qt::NoModifier, 0},
+    };
+    for (const Case& c : cases) {
+        taps = 0;
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+        QApplication::sendEvent(shown.get(), &press);
+        EXPECT_EQ(taps, c.taps) << c.key << " " << c.modifiers;
+    }
+
+    const QStringList menu{QStringLiteral("Request clipboard sync"), QStringLiteral("Clear records"), QStringLiteral("Delete session")};
+    window.show();
+    EXPECT_EQ(poppedMenu([&] {
+                  QKeyEvent shiftF10(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier);
+                  QApplication::sendEvent(shown.get(), &shiftF10);
+              }),
+              menu);
+    // The Menu key arrives as a context-menu event from the keyboard.
+    EXPECT_EQ(poppedMenu([&] {
+                  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1), QCursor::pos());
+                  QApplication::sendEvent(shown.get(), &menuKey);
+              }),
+              menu);
+    EXPECT_EQ(taps, 0);
+}
+
+TEST_F(DeviceListItemTest, AScreenReaderHearsNameStateAndLastMessageAndCanPressOrOpenTheMenu) {
+    services.online = {QStringLiteral("fp-Laptop")};
+    auto online = item(peer(QStringLiteral("Laptop"), QStringLiteral("d1")), QColor(0xFFC9C9C9u));
+    auto offline = item(peer(QStringLiteral("Phone"), QStringLiteral("d2")));
+    window.show();
+
+    QAccessibleInterface* laptop = QAccessible::queryAccessibleInterface(online.get());
+    QAccessibleInterface* phone = QAccessible::queryAccessibleInterface(offline.get());
+    ASSERT_TRUE(laptop && phone);
+    EXPECT_EQ(laptop->role(), QAccessible::Button);
+    EXPECT_EQ(laptop->text(QAccessible::Name), QStringLiteral("Laptop, Online, hello"));
+    EXPECT_EQ(phone->text(QAccessible::Name), QStringLiteral("Phone, Offline, hello"));
+    EXPECT_TRUE(laptop->state().focusable);
+    EXPECT_TRUE(laptop->state().selected);
+    EXPECT_FALSE(phone->state().selected);
+    EXPECT_TRUE(phone->state().hasPopup);
+
+    QAccessibleActionInterface* actions = phone->actionInterface();
+    ASSERT_TRUE(actions);
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(poppedMenu([&] { actions->doAction(QAccessibleActionInterface::showMenuAction()); }).size(), 3);
+
+    services.settings.setState({{QStringLiteral("d2"), true}});
+    EXPECT_EQ(phone->text(QAccessible::Description), QStringLiteral("Clipboard auto-syncing"));
+}
+
+TEST_F(DeviceListItemTest, KeyboardFocusDrawsARingOnTheCard) {
+    auto shown = item(peer(QStringLiteral("p")));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(test::processEventsUntil([this] { return window.isActiveWindow(); }));
+    // Pictures of the window, where the card's shadow effect is drawn too.
+    const auto picture = [this] { return window.grab().toImage(); };
+    shown->clearFocus();  // the activated window gave it to its only control
+    const QImage idle = picture();
+    shown->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(shown->hasFocus());
+    const QImage focused = picture();
+    // The ring runs along the edge, inside the card; the middle stays as it was.
+    const QPoint edge = shown->mapTo(&window, QPoint(shown->width() / 2, 3));
+    EXPECT_NE(idle.pixelColor(edge), focused.pixelColor(edge));
+    const QPoint middle = shown->mapTo(&window, QPoint(shown->width() / 2, shown->height() / 2));
+    EXPECT_EQ(idle.pixelColor(middle), focused.pixelColor(middle));
 }
 
 TEST(DeviceTile, BadgesShowTheShortAddressAndTheModel) {

@@ -1,0 +1,102 @@
+# The real program in lan-sandbox hosts on one virtual display with an accessibility bus, driven
+# through its windows as a user would (sourced by the tests after desktop_lan_up). The caller
+# sets `app`, `sandbox`, `prefix`, `work` and `shots`.
+a11y_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# A session bus of our own on a socket file (abstract sockets stay inside a network namespace)
+# that starts no services: only the accessibility bus launcher registers on it.
+cat >"$work/bus.conf" <<CONF
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$work/session-bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+dbus-daemon --config-file="$work/bus.conf" --nofork >"$work/dbus.log" 2>&1 &
+pids+=($!)
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/session-bus
+mkdir -p "$work/a11y-run" && chmod 700 "$work/a11y-run"
+for _ in $(seq 100); do [[ -S $work/session-bus ]] && break; sleep 0.1; done
+XDG_RUNTIME_DIR=$work/a11y-run /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/a11y.log" 2>&1 &
+pids+=($!)
+
+# A failure keeps what each window showed to the accessibility bus with the logs.
+eval "logs_and_$(declare -f fail)"
+fail() {
+  local who
+  for who in "${a11y_windows[@]}"; do timeout 60 /usr/bin/python3 "$a11y_here/chat/window_driver.py" "$who" dump >"$work/$who-window.log" 2>&1; done
+  logs_and_fail "$@"
+}
+
+# Waits up to $1 seconds for a condition (the rest, a command line), polling.
+wait_until() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || fail "$what"
+    sleep 0.3
+  done
+}
+
+# The aliases of the programs started, for the pictures and the failure logs.
+a11y_windows=()
+
+# device HOST NAME: the real program in host HOST with a fresh home named NAME (its alias).
+device() {
+  local host=$1 name=$2
+  a11y_windows+=("$name")
+  local home=$work/$name
+  mkdir -p "$home/run" "$home/Downloads" "$home/.local/share/Quillmoss"
+  chmod 700 "$home/run"
+  printf '{"pn_alias": "%s", "pn_minimize_to_tray": false}\n' "$name" >"$home/.local/share/Quillmoss/preferences.json"
+  "$sandbox" exec "$prefix-$host" -- env HOME="$home" XDG_DATA_HOME="$home/.local/share" \
+    XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" \
+    DISPLAY="$DISPLAY" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" QT_QPA_PLATFORM=xcb \
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 ASAN_OPTIONS=detect_leaks=0 \
+    timeout -s TERM 300 "$app" >"$work/$name.log" 2>&1 &
+  pids+=($!)
+  last=$!
+}
+
+ui() { timeout 90 /usr/bin/python3 "$a11y_here/chat/window_driver.py" "$@"; }
+# click WHO ROLE NAME: a pointer click on that control of WHO's window, brought to the top first.
+click() { activate "$1" && ui "$1" click "$2" "$3"; }
+must() { local what=$1; shift; "$@" || fail "$what"; }
+# xdotool's search fails when a short-lived window (a tooltip, a menu) goes away while it looks:
+# asked again until it names the window.
+window_of() {
+  local id
+  for _ in $(seq 50); do
+    id=$(xdotool search --onlyvisible --name "^Quillmoss - $1\$" 2>/dev/null | head -1)
+    [[ -n $id ]] && { echo "$id"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+# The windows overlap (no window manager): the one used comes to the top and takes the keyboard.
+activate() {
+  local id
+  id=$(window_of "$1")
+  xdotool windowraise "$id" windowfocus --sync "$id"
+}
+
+# shot NAME: a picture of each window at this moment.
+shot() {
+  local who id
+  command -v import >/dev/null || return 0
+  for who in "${a11y_windows[@]}"; do
+    id=$(window_of "$who") || continue
+    [[ -n $id ]] || continue
+    xdotool windowraise "$id"
+    sleep 0.5  # the server draws the raised window before the picture
+    import -window "$id" "$shots/$1-$who.png" 2>/dev/null
+  done
+  return 0
+}
+
