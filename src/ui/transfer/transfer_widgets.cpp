@@ -89,8 +89,8 @@ DialogButtons addDialogButtons(QDialog* dialog, QVBoxLayout* column) {
 
 void styleBadge(QLabel* badge) {
     const ThemeColors colors = themeColors(badge);
-    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; padding: 2px 8px; font-size: 14px; }")
-                             .arg(cssColor(colors.onBackground), cssColor(colors.inputFill)));
+    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; padding: 2px 8px; font-size: %3; }")
+                             .arg(cssColor(colors.onBackground), cssColor(colors.inputFill), cssFontSize(14)));
 }
 
 FittedLabel::FittedLabel(const QString& text, int pixelSize, QWidget* parent)

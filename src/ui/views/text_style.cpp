@@ -3,10 +3,21 @@
 #include <QWidget>
 
 namespace qm {
+namespace {
+
+constexpr qreal kPointsPerDesignPixel = 72.0 / 96.0;
+
+}  // namespace
+
+qreal designPointSize(qreal pixelSize) { return pixelSize * kPointsPerDesignPixel; }
+
+void setDesignSize(QFont& font, qreal pixelSize) { font.setPointSizeF(designPointSize(pixelSize)); }
+
+QString cssFontSize(qreal pixelSize) { return QString::number(designPointSize(pixelSize), 'g', 4) + QStringLiteral("pt"); }
 
 void setTextStyle(QWidget* widget, int pixelSize, QFont::Weight weight, const QColor& color) {
     QFont font = widget->font();
-    font.setPixelSize(pixelSize);
+    setDesignSize(font, pixelSize);
     font.setWeight(weight);
     widget->setFont(font);
     if (color.isValid()) {

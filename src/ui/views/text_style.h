@@ -7,6 +7,13 @@ class QWidget;
 
 namespace qm {
 
+// Text sizes are given as pixels of a desktop at 96 dots per inch. They are applied as points,
+// so text grows with the desktop's font resolution (a larger font setting) like the rest of it.
+qreal designPointSize(qreal pixelSize);
+void setDesignSize(QFont& font, qreal pixelSize);
+// The same size for a style sheet's font-size.
+QString cssFontSize(qreal pixelSize);
+
 // Sets a widget's text to `pixelSize` and `weight`, and to `color` when one is given.
 void setTextStyle(QWidget* widget, int pixelSize, QFont::Weight weight = QFont::Normal, const QColor& color = {});
 

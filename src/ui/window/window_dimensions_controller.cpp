@@ -59,11 +59,25 @@ void WindowDimensionsController::initDimensionsConfiguration(QWidget& window) co
     if (persistence_.getSaveWindowPlacement()) stored = persistence_.getWindowLastDimensions();
     const bool onScreen = isInScreenBounds(stored.position);
 
-    const QSize size = onScreen && stored.size ? stored.size->toSize() : defaultSize();
+    // The display the window opens on: the stored position's, else the primary one. The window
+    // fits its usable area (a size stored at another scale may not), never below the minimum.
+    QRect area = screens_.primaryArea();
+    if (onScreen) {
+        for (const QRect& candidate : screens_.availableAreas()) {
+            if (candidate.contains(stored.position->toPoint())) area = candidate;
+        }
+    }
+    QSize size = onScreen && stored.size ? stored.size->toSize() : defaultSize();
+    if (area.isValid()) size = size.boundedTo(area.size());
     window.resize(size.expandedTo(kMinimumWindowSize));
 
     if (onScreen) {
-        window.move(stored.position->toPoint());
+        QPoint position = stored.position->toPoint();
+        if (area.isValid()) {
+            position.setX(std::max(area.x(), std::min(position.x(), area.x() + area.width() - window.width())));
+            position.setY(std::max(area.y(), std::min(position.y(), area.y() + area.height() - window.height())));
+        }
+        window.move(position);
     } else {
         const QRect primary = screens_.primaryArea();
         const QSize frame = window.frameGeometry().size().expandedTo(window.size());

@@ -104,6 +104,33 @@ TEST_F(WindowDimensionsTest, RestoresTheStoredPlacementOnlyWhenOnScreenAndTheSet
     }
 }
 
+TEST_F(WindowDimensionsTest, AStoredPlacementIsFittedIntoItsDisplaysUsableArea) {
+    // A size stored at one scale, restored where the display offers less room (1920 x 1080 at
+    // 150 % leaves 1280 x 690 below a panel).
+    const ScreenLayout layout = screens({{0, 0, 1280, 690}, {1280, 0, 1280, 690}});
+    struct Case {
+        const char* what;
+        QPointF position;
+        QSizeF size;
+        QSize expectedSize;
+        QPoint expectedPosition;
+    };
+    const Case cases[] = {
+        {"fits as stored", {100, 50}, {900, 600}, {900, 600}, {100, 50}},
+        {"larger than the display", {100, 50}, {1600, 1000}, {1280, 690}, {0, 0}},
+        {"sticking out at the bottom right", {1000, 400}, {900, 600}, {900, 600}, {380, 90}},
+        {"on the second display", {2000, 300}, {900, 600}, {900, 600}, {1660, 90}},
+    };
+    ASSERT_TRUE(store().setSaveWindowPlacement(true).ok());
+    for (const Case& c : cases) {
+        storePlacement(c.position, c.size);
+        QWidget window;
+        WindowDimensionsController(store(), layout).initDimensionsConfiguration(window);
+        EXPECT_EQ(window.size(), c.expectedSize) << c.what;
+        EXPECT_EQ(window.pos(), c.expectedPosition) << c.what;
+    }
+}
+
 TEST_F(WindowDimensionsTest, StoresOnlyPositionsOnADisplayButEverySize) {
     const WindowDimensionsController controller(store(), screens({kFullHd}));
     controller.storeDimensions({100, 200}, {800, 600});
