@@ -1,7 +1,9 @@
 #include "ui/shell/nav_button.h"
 
+#include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -24,6 +26,7 @@ QColor blend(const QColor& from, const QColor& to, qreal amount) {
 }  // namespace
 
 NavButton::NavButton(IconKind icon, QWidget* parent) : QAbstractButton(parent), icon_(icon) {
+    installActivatableAccessibility();
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     animation_.setDuration(200);
@@ -37,13 +40,24 @@ NavButton::NavButton(IconKind icon, QWidget* parent) : QAbstractButton(parent), 
 void NavButton::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
-    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+    announceSelectedChange(this);
     animation_.stop();
     animation_.setStartValue(selection_);
     animation_.setEndValue(selected ? 1.0 : 0.0);
     if (isVisible()) animation_.start();
     else selection_ = selected ? 1.0 : 0.0;
     update();
+}
+
+QAccessible::State NavButton::accessibleState() const {
+    QAccessible::State state;
+    state.selectable = true;
+    state.selected = selected_;
+    return state;
+}
+
+void NavButton::keyPressEvent(QKeyEvent* event) {
+    if (!handleActivationKey(*this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 QSize NavButton::sizeHint() const { return {kButtonWidth, kButtonHeight}; }
@@ -60,20 +74,20 @@ QFont NavButton::fittingLabelFont(const QRect& textRect) const {
     // while a slightly smaller size allows it.
     if (!text().contains(u' ')) {
         for (int px = kLargestLabelPx; px > kSmallestLabelPx; --px) {
-            probe.setPixelSize(px);
+            setDesignSize(probe, px);
             if (fits(probe, Qt::TextSingleLine)) return probe;
         }
     }
     for (int px = kLargestLabelPx; px >= kSmallestLabelPx; --px) {
-        probe.setPixelSize(px);
+        setDesignSize(probe, px);
         if (fits(probe)) return probe;
     }
-    probe.setPixelSize(kSmallestLabelPx + 1);
+    setDesignSize(probe, kSmallestLabelPx + 1);
     for (const int stretch : {QFont::SemiCondensed, QFont::Condensed, QFont::ExtraCondensed}) {
         probe.setStretch(stretch);
         if (fits(probe)) return probe;
     }
-    probe.setPixelSize(kSmallestLabelPx);
+    setDesignSize(probe, kSmallestLabelPx);
     return probe;
 }
 
@@ -87,11 +101,7 @@ void NavButton::paintEvent(QPaintEvent*) {
     p.setBrush(blend(idleBackground, withOpacity(colors.primary, 0.10), selection_));
     p.setPen(selection_ > 0 ? QPen(withOpacity(colors.primary, selection_), 2) : QPen(Qt::NoPen));
     p.drawRoundedRect(box, 12, 12);
-    if (hasFocus()) {
-        p.setPen(QPen(withOpacity(colors.primary, 0.6), 1, Qt::DashLine));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(3, 3, -3, -3), 9, 9);
-    }
+    if (hasFocus()) paintFocusRing(p, box.adjusted(2, 2, -2, -2), 10, this);
 
     const QColor ink = blend(colors.muted, colors.primary, selection_);
     const QPixmap glyph = iconPixmap(icon_, ink, kIconSize, devicePixelRatioF());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/views/activatable.h"
 #include "ui/views/icons.h"
 
 #include <QAbstractButton>
@@ -9,7 +10,8 @@ namespace qm {
 
 // One tab button of the navigation column: an icon over a short label. The selected button has a
 // tinted background, a border and its icon and label in the primary colour; the change animates.
-class NavButton : public QAbstractButton {
+// Enter or Space chooses it; assistive technologies see a tab and whether it is selected.
+class NavButton : public QAbstractButton, public Activatable {
     Q_OBJECT
 public:
     NavButton(IconKind icon, QWidget* parent = nullptr);
@@ -20,10 +22,15 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    void activate() override { click(); }
+    QAccessible::Role accessibleRole() const override { return QAccessible::PageTab; }
+    QAccessible::State accessibleState() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // The label's font that fits the button in at most two lines.

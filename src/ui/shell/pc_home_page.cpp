@@ -8,6 +8,7 @@
 #include "ui/shell/pc_navigation.h"
 #include "ui/shell/pc_ui_state.h"
 #include "ui/shell/shell_navigator.h"
+#include "ui/views/focus_order.h"
 #include "ui/views/theme_colors.h"
 #include "ui/views/toast.h"
 
@@ -118,6 +119,8 @@ void PCHomePage::paintEvent(QPaintEvent* event) {
     firstFrameSeen_ = true;
     QTimer::singleShot(0, this, &PCHomePage::afterFirstFrame);
 }
+
+bool PCHomePage::focusNextPrevChild(bool next) { return moveFocusInLayoutOrder(this, next); }
 
 void PCHomePage::afterFirstFrame() {
     // A: back on the connections tab, then the second start-up step; nobody waits for it.

@@ -52,6 +52,8 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Tab follows the visual order of the window, whatever order its parts were made in.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void afterFirstFrame();

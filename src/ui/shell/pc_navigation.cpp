@@ -2,6 +2,7 @@
 
 #include "core/i18n/translations.h"
 #include "ui/shell/nav_button.h"
+#include "ui/views/activatable.h"
 #include "ui/views/icons.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
@@ -91,7 +92,8 @@ void PcNavigation::restyle() {
     settings_->setIcon(makeIcon(IconKind::settings, colors.muted));
     settings_->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 12px; }"
                                             "QToolButton:hover { background: %1; }")
-                                 .arg(cssColor(withOpacity(colors.onBackground, 0.07))));
+                                 .arg(cssColor(withOpacity(colors.onBackground, 0.07))) +
+                             focusRingRule(QStringLiteral("QToolButton"), this));
     setTextStyle(name_, 12, QFont::Bold, colors.onBackground);
 }
 

@@ -1,9 +1,12 @@
 #include "ui/shell/shell_navigator.h"
 
+#include "core/i18n/translations.h"
+#include "ui/views/focus_order.h"
 #include "ui/views/icons.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -14,8 +17,17 @@ namespace qm {
 namespace {
 
 constexpr const char* kPageProperty = "navigatorPage";
+// The widget that had the keyboard focus when the page was pushed; it gets it back on the pop.
+constexpr const char* kOpenerProperty = "navigatorOpener";
 
 QObject* pageOf(const QWidget* frame) { return frame->property(kPageProperty).value<QObject*>(); }
+
+// The page's own first control: its focus proxy when it names one, else the first in visual order.
+void focusPage(QWidget* page, QWidget* fallback) {
+    if (page->focusProxy()) return page->setFocus(Qt::OtherFocusReason);
+    if (QWidget* first = firstFocusable(page)) return first->setFocus(Qt::OtherFocusReason);
+    fallback->setFocus(Qt::OtherFocusReason);
+}
 
 }  // namespace
 
@@ -40,8 +52,8 @@ void ShellNavigator::push(QWidget* page, const QString& title, QWidget* action, 
     back->setIcon(makeIcon(layoutDirection() == Qt::LeftToRight ? IconKind::arrowBack : IconKind::arrowForward,
                            themeColors(this).onBackground));
     back->setIconSize(QSize(20, 20));
-    back->setAccessibleName(QStringLiteral("Back"));
-    back->setToolTip(QStringLiteral("Back"));
+    back->setAccessibleName(t().general.back());
+    back->setToolTip(t().general.back());
     connect(back, &QToolButton::clicked, this, &ShellNavigator::back);
     row->addWidget(back);
     auto* heading = new QLabel(title, bar);
@@ -56,9 +68,11 @@ void ShellNavigator::push(QWidget* page, const QString& title, QWidget* action, 
     if (!withBar) bar->hide();  // the page leads back by itself
     page->setParent(frame);
     frame->setProperty(kPageProperty, QVariant::fromValue<QObject*>(page));
+    frame->setProperty(kOpenerProperty, QVariant::fromValue(QPointer<QWidget>(QApplication::focusWidget())));
     column->addWidget(page, 1);
     addWidget(frame);
     setCurrentWidget(frame);
+    focusPage(page, back);
 }
 
 void ShellNavigator::leaveTop(const std::function<void()>& then) {
@@ -67,9 +81,13 @@ void ShellNavigator::leaveTop(const std::function<void()>& then) {
     const auto remove = [this, top = QPointer<QWidget>(top), then] {
         if (!top || indexOf(top) < 0) return;
         leaving_.remove(top);
+        const QPointer<QWidget> opener = top->property(kOpenerProperty).value<QPointer<QWidget>>();
         removeWidget(top);
         top->deleteLater();
         setCurrentIndex(count() - 1);
+        // Back where the user was, when that control still stands; else the page now on top.
+        if (opener && opener->isVisible()) opener->setFocus(Qt::OtherFocusReason);
+        else if (QWidget* first = firstFocusable(currentWidget())) first->setFocus(Qt::OtherFocusReason);
         if (then) then();
     };
     auto* guard = dynamic_cast<LeaveGuard*>(pageOf(top));

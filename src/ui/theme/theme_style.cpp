@@ -1,5 +1,7 @@
 #include "ui/theme/theme_style.h"
 
+#include "ui/views/text_style.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QStyle>
@@ -130,10 +132,11 @@ QString styleSheetFor(const AppTheme& theme) {
                  "QPushButton[elevated=\"true\"]:focus { padding: %4; }\n")
                  .arg(kFocusRing)
                  .arg(css(s.onSurface), padding(inset(theme.buttonPadding)), padding(inset(theme.elevatedButtonPadding)));
+    // Tool buttons without a sheet of their own: the same ring.
+    sheet += QStringLiteral("QToolButton:focus { border: %1px solid %2; border-radius: 6px; }\n").arg(kFocusRing).arg(css(s.onSurface));
     sheet += QStringLiteral("QDialog, QMessageBox, QFileDialog { background: %1; }\n"
-                            "QDialog QLabel#qt_msgbox_label { color: %2; font-size: %3px; }\n")
-                 .arg(css(theme.dialogBackground), css(theme.dialogContentColor))
-                 .arg(theme.dialogContentSize);
+                            "QDialog QLabel#qt_msgbox_label { color: %2; font-size: %3; }\n")
+                 .arg(css(theme.dialogBackground), css(theme.dialogContentColor), cssFontSize(theme.dialogContentSize));
     sheet += QStringLiteral("QToolTip { background: %1; color: %2; border: none; border-radius: 4px; padding: 4px 8px; }\n")
                  .arg(css(s.inverseSurface), css(s.onInverseSurface));
     // The program's context menus: the card in `bg`, entries in `onBg`, hovered ones on `onBg` at

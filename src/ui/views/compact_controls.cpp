@@ -1,5 +1,6 @@
 #include "ui/views/compact_controls.h"
 
+#include "ui/views/activatable.h"
 #include "ui/views/theme_colors.h"
 
 #include <QCheckBox>
@@ -38,10 +39,13 @@ CustomIconButton::CustomIconButton(const QIcon& icon, const QString& accessibleN
     setAccessibleName(accessibleName);
     setToolTip(accessibleName);
     setCursor(Qt::PointingHandCursor);
+    // The focus ring takes the place of the padding, so the button keeps its size.
     setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; padding: 2px; }"
-                                 "QToolButton:hover { background: %2; }")
+                                 "QToolButton:hover { background: %2; }"
+                                 "QToolButton:focus { padding: 0px; }")
                       .arg(iconSize().width() / 2 + 2)
-                      .arg(cssColor(withOpacity(themeColors(this).onBackground, 0.08))));
+                      .arg(cssColor(withOpacity(themeColors(this).onBackground, 0.08))) +
+                  focusRingRule(QStringLiteral("QToolButton"), this));
     connect(this, &QToolButton::clicked, this, [onTap = std::move(onTap)] {
         if (onTap) onTap();
     });

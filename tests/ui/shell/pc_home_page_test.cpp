@@ -10,10 +10,12 @@
 #include "ui/shell/pc_ui_state.h"
 #include "ui/shell/shell_navigator.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -286,6 +288,54 @@ TEST_F(PCHomePageTest, TheSettingsButtonOpensTheSettingsPageAboveTheShell) {
     EXPECT_TRUE(shell->navigator()->canPop());
     shell->navigator()->findChild<QToolButton*>(QStringLiteral("navigatorBack"))->click();
     EXPECT_FALSE(shell->navigator()->canPop());
+}
+
+// Presses `key` where the keyboard focus is, as a keyboard would.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QKeyEvent down(QEvent::KeyPress, key, modifiers);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(target, &down);
+    if (QWidget* still = QApplication::focusWidget(); still == target) QApplication::sendEvent(target, &up);
+}
+
+TEST_F(PCHomePageTest, TheKeyboardWalksTheColumnInItsOrderChoosesTabsWithEnterAndComesBackFromPages) {
+    auto shell = makeShell();
+    shell->show();
+    shell->activateWindow();
+    ASSERT_TRUE(test::processEventsUntil([&] { return shell->isActiveWindow(); }));
+    PcNavigation* column = shell->navigation();
+
+    column->tabButton(0)->setFocus(Qt::TabFocusReason);
+    const QList<QWidget*> expected{column->tabButton(1), column->tabButton(2), column->settingsButton()};
+    for (QWidget* next : expected) {
+        press(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), column->tabButton(2));
+
+    // Enter chooses the tab; a screen reader hears a tab and which one is selected.
+    press(Qt::Key_Return);
+    EXPECT_EQ(shell->currentPageIndex(), 2);
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(column->tabButton(i));
+        EXPECT_EQ(tab->role(), QAccessible::PageTab);
+        EXPECT_EQ(tab->state().selected, i == 2) << i;
+        EXPECT_TRUE(tab->text(QAccessible::Description).isEmpty());
+    }
+
+    // A page opened from the column takes the focus, and gives it back to the opener when it closes.
+    column->settingsButton()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    ASSERT_TRUE(shell->navigator()->canPop());
+    QWidget* inPage = QApplication::focusWidget();
+    ASSERT_NE(inPage, nullptr);
+    EXPECT_TRUE(shell->navigator()->currentWidget()->isAncestorOf(inPage));
+    shell->navigator()->findChild<QToolButton*>(QStringLiteral("navigatorBack"))->click();
+    EXPECT_FALSE(shell->navigator()->canPop());
+    EXPECT_EQ(QApplication::focusWidget(), column->settingsButton());
 }
 
 TEST_F(PCHomePageTest, AChangeOfLanguageRelabelsTheNavigationAndTheDropPanel) {
