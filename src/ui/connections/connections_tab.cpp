@@ -18,7 +18,11 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qm {
 namespace {
@@ -29,6 +33,7 @@ constexpr int kGap = 24;
 constexpr int kTileMargin = 8;
 constexpr int kTabletIndent = 16;
 constexpr int kBusyRetryMs = 200;
+constexpr const char* kTileKey = "tileKey";
 
 QLabel* helpText(const QString& text) {
     auto* label = new QLabel(text);
@@ -70,6 +75,7 @@ ConnectionsTab::ConnectionsTab(ConnectionsServices services, QWidget* parent)
         services_.animations->watch(this, [this](bool running) { slideshow_->setRunning(running); });
     }
     connect(list_, &PullToRefreshList::refreshRequested, this, &ConnectionsTab::runRefresh);
+    list_->scrollArea()->setAccessibleName(t().general.connections());
 
     rebuildTimer_.setSingleShot(true);
     rebuildTimer_.setInterval(0);
@@ -86,6 +92,7 @@ ConnectionsTab::ConnectionsTab(ConnectionsServices services, QWidget* parent)
         tips[0]->setProperty("text", t().sendTab.help());
         if (tips.size() > 1) tips[1]->setProperty("text", t().sendTab.shareIntentInfo());
         list_->retranslate();
+        list_->scrollArea()->setAccessibleName(t().general.connections());
         scheduleRebuild();
     });
     create();
@@ -220,6 +227,7 @@ void ConnectionsTab::rebuild() {
         rebuildTimer_.start(kBusyRetryMs);
         return;
     }
+    const std::optional<FocusedTile> focused = focusedTile();
     auto* next = new QWidget;
     auto* column = new QVBoxLayout(next);
     const int indent = kTileMargin + (isTablet() ? kTabletIndent : 0);
@@ -231,6 +239,7 @@ void ConnectionsTab::rebuild() {
     delete list_->column()->replaceWidget(sections_, next);
     delete sections_;
     sections_ = next;
+    if (focused) restoreFocus(*focused);
 
     if (services_.desktop && services_.self && services_.setWindowTitle) {
         services_.setWindowTitle(t().general.windowTitle(services_.self->state().alias));
@@ -245,7 +254,36 @@ void ConnectionsTab::addTitle(QVBoxLayout* column, const QString& text) {
     column->addWidget(title);
 }
 
-void ConnectionsTab::addTile(QVBoxLayout* column, QWidget* tile) { column->addWidget(tile); }
+void ConnectionsTab::addTile(QVBoxLayout* column, QWidget* tile, const QString& key) {
+    tile->setProperty(kTileKey, key);
+    column->addWidget(tile);
+}
+
+QList<QWidget*> ConnectionsTab::tiles() const {
+    QList<QWidget*> found;
+    for (QWidget* child : sections_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!child->property(kTileKey).isNull()) found << child;
+    }
+    return found;
+}
+
+std::optional<ConnectionsTab::FocusedTile> ConnectionsTab::focusedTile() const {
+    for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+        if (widget->parentWidget() != sections_) continue;
+        return FocusedTile{widget->property(kTileKey).toString(), static_cast<int>(tiles().indexOf(widget))};
+    }
+    return std::nullopt;
+}
+
+void ConnectionsTab::restoreFocus(const FocusedTile& focused) {
+    const QList<QWidget*> tiles = this->tiles();
+    // The same tile again; when it has gone, the one that took its place.
+    for (QWidget* tile : tiles) {
+        if (tile->property(kTileKey).toString() == focused.key) return tile->setFocus(Qt::OtherFocusReason);
+    }
+    if (!tiles.isEmpty()) tiles[std::clamp(focused.index, 0, static_cast<int>(tiles.size()) - 1)]->setFocus(Qt::OtherFocusReason);
+    else list_->scrollArea()->setFocus(Qt::OtherFocusReason);
+}
 
 void ConnectionsTab::buildOwnDevices(QVBoxLayout* column) {
     if (!signedIn()) return;
@@ -261,7 +299,7 @@ void ConnectionsTab::buildOwnDevices(QVBoxLayout* column) {
             } else if (services_.pages.fileHelperPage) {
                 openPage(services_.pages.fileHelperPage(self, true), t().general.myDevices());
             }
-        }));
+        }), QStringLiteral("fileHelper"));
     }
     if (!cloud || !services_.deviceList) return;
     for (const QString& did : cloud->deviceIds()) {
@@ -281,7 +319,8 @@ void ConnectionsTab::buildOwnDevices(QVBoxLayout* column) {
                                     openPage(services_.pages.fileHelperPage(device, false), device.alias);
                                 }
                             },
-                            highlightWhen(selected), cloud->getFirstMsgInfo(key), *services_.deviceList));
+                            highlightWhen(selected), cloud->getFirstMsgInfo(key), *services_.deviceList),
+                QStringLiteral("cloud:") + did);
     }
 }
 
@@ -292,7 +331,9 @@ void ConnectionsTab::buildDrives(QVBoxLayout* column) {
     if (drives.empty()) return;
     addTitle(column, t().general.myCloudDrives());
     const UserPanInfoRef selected = services_.pcUIState ? services_.pcUIState->state().userPanInfo : nullptr;
-    for (const UserPanInfoRef& drive : drives) addTile(column, section.makeTile(drive, highlightWhen(drive == selected)));
+    for (size_t i = 0; i < drives.size(); ++i) {
+        addTile(column, section.makeTile(drives[i], highlightWhen(drives[i] == selected)), QStringLiteral("drive:%1").arg(i));
+    }
 }
 
 void ConnectionsTab::buildLan(QVBoxLayout* column) {
@@ -328,7 +369,7 @@ void ConnectionsTab::buildLan(QVBoxLayout* column) {
             },
             highlightWhen(selection.currentChatDevice == device), line, *services_.deviceList);
         item->setObjectName(QStringLiteral("lanDevice"));
-        addTile(column, item);
+        addTile(column, item, QStringLiteral("lan:") + device.fingerprint);
     }
 }
 
@@ -386,12 +427,19 @@ void ConnectionsTab::showDeviceQrDialog() {
     auto* dialog = new DeviceQRDialog(*services_.self, *services_.server, *services_.network, this);
     dialog->setObjectName(QStringLiteral("deviceQrDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    // Tapping outside closes it: not modal, and it goes when it loses the focus.
-    dialog->setWindowFlag(Qt::Popup);
+    // Tapping outside closes it: a popup window. (Adding the popup flag to a dialog's would make
+    // a tool window, which stays open and never takes the keyboard.)
+    dialog->setWindowFlags((dialog->windowFlags() & ~Qt::WindowType_Mask) | Qt::Popup);
     dialog->adjustSize();
     const QRect frame = window()->geometry();
     dialog->move(frame.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+    // The keyboard goes back to whatever opened it (the header's button) when it closes.
+    connect(dialog, &QDialog::finished, this, [opener = QPointer<QWidget>(QApplication::focusWidget())] {
+        if (opener && opener->isVisible()) opener->setFocus(Qt::PopupFocusReason);
+    });
     dialog->show();
+    // It takes the keyboard, so Escape closes it at once.
+    dialog->closeButton()->setFocus(Qt::PopupFocusReason);
 }
 
 }  // namespace qm

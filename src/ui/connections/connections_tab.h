@@ -75,7 +75,15 @@ private:
     void buildDrives(QVBoxLayout* column);
     void buildLan(QVBoxLayout* column);
     void addTitle(QVBoxLayout* column, const QString& text);
-    void addTile(QVBoxLayout* column, QWidget* tile);
+    void addTile(QVBoxLayout* column, QWidget* tile, const QString& key);
+    // The tile holding the keyboard focus, by its key and place, so a rebuild can give it back.
+    struct FocusedTile {
+        QString key;
+        int index = -1;
+    };
+    std::optional<FocusedTile> focusedTile() const;
+    QList<QWidget*> tiles() const;
+    void restoreFocus(const FocusedTile& focused);
     std::optional<QColor> highlightWhen(bool selected) const;
     bool signedIn() const;
     bool isTablet() const;

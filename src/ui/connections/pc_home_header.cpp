@@ -1,9 +1,11 @@
 #include "ui/connections/pc_home_header.h"
 
+#include "core/i18n/text_arg.h"
 #include "core/i18n/translation_provider.h"
 #include "core/i18n/translations.h"
 #include "ui/connections/elided_button.h"
 #include "ui/connections/home_menus.h"
+#include "ui/views/activatable.h"
 #include "ui/views/icons.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
@@ -50,10 +52,11 @@ QIcon menuIcon(const HomeMenuLook& look, qreal ratio) {
     return QIcon(iconOnTile(look.icon, look.accent, withOpacity(look.accent, 0.1), kMenuIconBox, 6, 8, ratio));
 }
 
-QToolButton* actionButton(const QString& tooltip, QWidget* parent) {
+// The tooltip keeps its fixed text; the name a screen reader says follows the window's language.
+QToolButton* actionButton(const QString& tooltip, const QString& objectName, QWidget* parent) {
     auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
     button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setIconSize(QSize(kActionIconSize, kActionIconSize));
@@ -74,9 +77,9 @@ PCHomeHeader::PCHomeHeader(std::function<void()> onRefresh, std::function<void()
       avatar_(new QToolButton(this)),
       name_(new ElidedButton(this)),
       userId_(new QLabel(this)),
-      refresh_(actionButton(QStringLiteral("刷新连接状态"), this)),
-      qr_(actionButton(QStringLiteral("局域网扫码连接"), this)),
-      more_(actionButton(QStringLiteral("更多操作"), this)),
+      refresh_(actionButton(QStringLiteral("刷新连接状态"), QStringLiteral("headerRefresh"), this)),
+      qr_(actionButton(QStringLiteral("局域网扫码连接"), QStringLiteral("headerQr"), this)),
+      more_(actionButton(QStringLiteral("更多操作"), QStringLiteral("headerMore"), this)),
       pending_(new QToolButton(this)) {
     setObjectName(QStringLiteral("pcHomeHeader"));
     setFixedHeight(kHeight);
@@ -93,7 +96,6 @@ PCHomeHeader::PCHomeHeader(std::function<void()> onRefresh, std::function<void()
     pending_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     pending_->setCursor(Qt::PointingHandCursor);
     pending_->setIconSize(QSize(kActionIconSize, kActionIconSize));
-    pending_->setAccessibleName(QStringLiteral("pendingFiles"));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
@@ -143,10 +145,14 @@ void PCHomeHeader::rebuild() {
     const bool logined = signedIn();
     const qreal ratio = devicePixelRatioF();
 
+    const Strings& strings = t();
     avatar_->setIcon(QIcon(avatarPicture(logined, colors, ratio)));
-    avatar_->setAccessibleName(user.getShowName());
+    avatar_->setAccessibleName(strings.general.avatar());
+    avatar_->setAccessibleDescription(strings.general.mine());
     name_->setText(user.getShowName());
     name_->setAccessibleName(user.getShowName());
+    // Signed out, the name leads to the sign-in page; signed in, to the same page as the avatar.
+    name_->setAccessibleDescription(logined ? strings.general.mine() : strings.general.login());
     setTextStyle(name_, 16, QFont::DemiBold, colors.onBackground);
     userId_->setVisible(logined);
     userId_->setText(QStringLiteral("@") + QString::number(user.token.userId));
@@ -155,17 +161,23 @@ void PCHomeHeader::rebuild() {
     refresh_->setIcon(makeIcon(IconKind::refresh, colors.onBackground));
     qr_->setIcon(makeIcon(IconKind::qrCode, colors.onBackground));
     more_->setIcon(makeIcon(IconKind::plus, colors.onBackground));
+    refresh_->setAccessibleName(strings.general.refreshConnectionStatus());
+    qr_->setAccessibleName(strings.general.deviceQrTitle());
+    more_->setAccessibleName(strings.general.more());
 
     const size_t count = services_.pendingFiles ? services_.pendingFiles->state().size() : 0;
     pendingHighlighted_ = count > 0;
     const QColor tint = pendingHighlighted_ ? colors.primary : colors.muted;
     pending_->setIcon(makeIcon(IconKind::inbox, tint));
     pending_->setText(QString::number(count));
-    pending_->setToolTip(t().general.pendingFilesBox());
+    pending_->setToolTip(strings.general.pendingFilesBox());
+    pending_->setAccessibleName(strings.general.pendingFilesBox() + QStringLiteral(", ") +
+                                strings.sendTab.selection.files(TextArg(static_cast<qint64>(count))));
     pending_->setStyleSheet(
         QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 8px; padding: 2px 8px; "
                        "font-weight: 600; }")
-            .arg(cssColor(tint), cssColor(pendingHighlighted_ ? withOpacity(colors.primary, 0.1) : QColor(Qt::transparent))));
+            .arg(cssColor(tint), cssColor(pendingHighlighted_ ? withOpacity(colors.primary, 0.1) : QColor(Qt::transparent))) +
+        focusRingRule(QStringLiteral("QToolButton"), this) + QStringLiteral("QToolButton:focus { padding: 0px 6px; }"));
 }
 
 void PCHomeHeader::tapName() {
@@ -181,8 +193,9 @@ std::unique_ptr<QMenu> PCHomeHeader::buildMenu() {
     menu->setObjectName(QStringLiteral("homeMenu"));
     const ThemeColors colors = themeColors(this);
     menu->setStyleSheet(QStringLiteral("QMenu { padding: 6px 0; } QMenu::item { min-height: %1px; padding: 0 20px 0 12px; "
-                                       "font-size: 14px; font-weight: 500; } QMenu::icon { padding-left: 12px; }")
-                            .arg(kMenuItemHeight - 8));
+                                       "font-size: %2; font-weight: 500; } QMenu::icon { padding-left: 12px; }")
+                            .arg(kMenuItemHeight - 8)
+                            .arg(cssFontSize(14)));
     const qreal ratio = devicePixelRatioF();
     for (const QString& text : mainMenus_) {
         QAction* action = menu->addAction(menuIcon(HomeMenus::lookOf(text, colors.primary), ratio), text);

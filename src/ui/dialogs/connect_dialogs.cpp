@@ -155,6 +155,7 @@ DeviceQRDialog::DeviceQRDialog(const Notifier<Device>& self, const Notifier<std:
     buttons->addWidget(close_);
     column->addLayout(buttons);
     QObject::connect(close_, &QPushButton::clicked, this, &QDialog::accept);
+    code_->setAccessibleName(strings.general.deviceQrTitle());
 
     self_.watch(this, [this](const Device&) { refresh(); });
     server_.watch(this, [this](const std::optional<ServerState>&) { refresh(); });
@@ -198,6 +199,9 @@ QrDialog::QrDialog(const QString& text, QWidget* parent)
     buttons->addStretch(1);
     column->addLayout(buttons);
     QObject::connect(close_, &QPushButton::clicked, this, &QDialog::accept);
+    code_->setAccessibleName(strings.dialogs.qr.title());
+    // The dialog takes the keyboard when it opens, so Escape closes it at once.
+    close_->setDefault(true);
 }
 
 void QrDialog::setPendingRequests(int count) {

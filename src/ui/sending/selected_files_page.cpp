@@ -79,6 +79,7 @@ SelectedFilesPage::SelectedFilesPage(SelectedSendingFilesNotifier& files, Select
 
     auto* list = new ResponsiveListView(550, QMargins(15, 10, 15, 16 + getNavBarPadding(this)),
                                         QMargins(15, 10, 15, 16), this);
+    list->setListName(title());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(list);
@@ -147,12 +148,14 @@ void SelectedFilesPage::rebuild() {
 
 QWidget* SelectedFilesPage::makeEntryCard(const CrossFile& entry, int index) {
     const ThemeColors colors = themeColors(this);
-    const std::optional<QString> path = entry.path;
     const FileType type = entry.fileType;
-    auto* card = new Card(nullptr, [this, path, type] {
-        if (path) hooks_.openFile(this, type, *path);
-    });
+    // Only an entry with a stored file opens; the others take no tap and no focus.
+    std::function<void()> open;
+    if (entry.path) open = [this, type, path = *entry.path] { hooks_.openFile(this, type, path); };
+    auto* card = new Card(nullptr, std::move(open));
     card->setObjectName(QStringLiteral("entryCard"));
+    const QString entryTitle = selectedFileTitle(entry);
+    card->setAccessibleName(entryTitle + QStringLiteral(", ") + asReadableFileSize(entry.size));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 10, 10, 10);
     row->setSpacing(12);
@@ -163,7 +166,7 @@ QWidget* SelectedFilesPage::makeEntryCard(const CrossFile& entry, int index) {
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    auto* title = new ElidedLabel(selectedFileTitle(entry), card);
+    auto* title = new ElidedLabel(entryTitle, card);
     title->setObjectName(QStringLiteral("entryTitle"));
     setTextStyle(title, 14, QFont::Medium);
     auto* size = new QLabel(asReadableFileSize(entry.size), card);
@@ -175,12 +178,14 @@ QWidget* SelectedFilesPage::makeEntryCard(const CrossFile& entry, int index) {
 
     if (isTextEntry(entry)) {
         const QString text = QString::fromUtf8(*entry.bytes);
-        auto* edit = new CustomIconButton(makeIcon(IconKind::edit, colors.onBackground), t().general.edit(),
+        auto* edit = new CustomIconButton(makeIcon(IconKind::edit, colors.onBackground),
+                                          t().selectedFilesPage.editEntry(TextArg(entryTitle)),
                                           [this, index, text] { this->edit(index, text); }, card);
         edit->setObjectName(QStringLiteral("entryEdit"));
         row->addWidget(edit);
     }
-    auto* remove = new CustomIconButton(makeIcon(IconKind::trash, colors.error), t().general.delete_(),
+    auto* remove = new CustomIconButton(makeIcon(IconKind::trash, colors.error),
+                                        t().selectedFilesPage.deleteEntry(TextArg(entryTitle)),
                                         [this, index] { this->remove(index); }, card);
     remove->setObjectName(QStringLiteral("entryDelete"));
     row->addWidget(remove);

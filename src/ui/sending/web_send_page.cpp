@@ -185,6 +185,7 @@ QWidget* WebSendPage::makeRunning() {
     const QString scheme = encrypted_ ? QStringLiteral("https") : QStringLiteral("http");
 
     auto* list = new ResponsiveListView(550, QMargins(15, 20, 15, 20), QMargins(0, 0, 0, 0), this);
+    list->setListName(title());
     auto* content = new QWidget(list);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 12, 0, 12);

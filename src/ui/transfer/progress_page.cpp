@@ -14,6 +14,7 @@
 #include "ui/transfer/transfer_status.h"
 #include "ui/transfer/transfer_widgets.h"
 #include "ui/views/decorations.h"
+#include "ui/views/activatable.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
 #include "ui/window/display_wake_lock.h"
@@ -88,8 +89,8 @@ ProgressPage::ProgressPage(TransferServices services, bool withAppBar, bool canc
     destination_->setObjectName(QStringLiteral("progressDestination"));
     destination_->setFlat(true);
     destination_->setCursor(Qt::PointingHandCursor);
-    destination_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; font-size: 14px; }")
-                                    .arg(cssColor(colors.primary)));
+    destination_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; font-size: %2; }")
+                                    .arg(cssColor(colors.primary), cssFontSize(14)));
     connect(destination_, &QPushButton::clicked, this, [this] {
         if (const ReceiveSessionState* received = receiveSession()) openWithSystem(services_, received->destinationDirectory);
     });
@@ -119,7 +120,6 @@ ProgressPage::ProgressPage(TransferServices services, bool withAppBar, bool canc
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setAccessibleName(strings.progressPage.titleSending());
     list_->viewport()->setAutoFillBackground(false);
     connect(list_, &QListView::clicked, this, &ProgressPage::onRowClicked);
     column->addWidget(list_, 1);
@@ -274,6 +274,7 @@ void ProgressPage::refresh() {
     const Strings& strings = t();
 
     headerTitle_->setText(title());
+    list_->setAccessibleName(title());
     const ReceiveSessionState* received = receiveSession();
     destinationRow_->setVisible(received != nullptr);
     if (received) destination_->setText(received->destinationDirectory);
@@ -300,6 +301,13 @@ void ProgressPage::refresh() {
     }
 
     sessionLabel_->setText(qm::sessionLabel(view->status, remainingTimeText_));
+    // A screen reader hears each change of the session's state, not every new remaining time.
+    if (announcedStatus_ != view->status) {
+        announcedStatus_ = view->status;
+        sessionLabel_->setAccessibleName(sessionLabel_->text().isEmpty() ? title() : sessionLabel_->text());
+        end_->setAccessibleDescription(sessionLabel_->accessibleName());
+        announce(sessionLabel_);
+    }
     totalBar_->setProgress(expectedBytes_ == 0 ? 0.0 : static_cast<double>(currentBytes) / static_cast<double>(expectedBytes_));
     const int finished = services_.progress ? services_.progress->getFinishedCount(sessionId_) : 0;
     count_->setText(strings.progressPage.total.count(TextArg(finished), TextArg(static_cast<qint64>(acceptedFileIds_.size()))));

@@ -118,6 +118,7 @@ private:
     QPushButton* details_;
     QPushButton* end_;
     QPushButton* return_;
+    std::optional<SessionStatus> announcedStatus_;
 };
 
 }  // namespace qm

@@ -7,6 +7,7 @@
 #include "ui/views/theme_colors.h"
 #include "ui/views/thumbnails.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,12 +27,25 @@ void ReceiveFileListModel::setFiles(const std::vector<FileDto>& files) {
 }
 
 void ReceiveFileListModel::applySelection(const FileSelection& selection) {
-    for (Row& row : rows_) row.desired.reset();
+    std::vector<bool> wasTaken;
+    wasTaken.reserve(rows_.size());
+    for (Row& row : rows_) {
+        wasTaken.push_back(row.desired.has_value());
+        row.desired.reset();
+    }
     for (const auto& [id, name] : selection) {
         const auto found = rowOfId_.constFind(id);
         if (found != rowOfId_.constEnd()) rows_[*found].desired = name;
     }
-    if (!rows_.empty()) emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1));
+    if (rows_.empty()) return;
+    emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1));
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].desired.has_value() != wasTaken[i]) emit checkedChanged(static_cast<int>(i));
+    }
+}
+
+Qt::ItemFlags ReceiveFileListModel::flags(const QModelIndex& index) const {
+    return QAbstractListModel::flags(index) | Qt::ItemIsUserCheckable;
 }
 
 int ReceiveFileListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
@@ -57,6 +71,7 @@ QVariant ReceiveFileListModel::data(const QModelIndex& index, int role) const {
         case StateTextRole: return stateText();
         case StateKindRole: return static_cast<int>(kindOf(row));
         case SelectedRole: return row.desired.has_value();
+        case Qt::CheckStateRole: return row.desired.has_value() ? Qt::Checked : Qt::Unchecked;
         case FileTypeRole: return static_cast<int>(row.file.fileType);
         case FileIdRole: return row.file.id;
         default: return {};
@@ -158,6 +173,13 @@ ReceiveFileList::ReceiveFileList(QWidget* parent) : QListView(parent) {
     setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_Hover);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    connect(&model_, &ReceiveFileListModel::checkedChanged, this, [this](int row) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        event.setChild(row);
+        QAccessible::updateAccessibility(&event);
+    });
 }
 
 void ReceiveFileList::mouseReleaseEvent(QMouseEvent* event) {
@@ -174,7 +196,8 @@ void ReceiveFileList::mouseReleaseEvent(QMouseEvent* event) {
 void ReceiveFileList::keyPressEvent(QKeyEvent* event) {
     if (currentIndex().isValid()) {
         if (event->key() == Qt::Key_Space) return requestToggle(currentIndex());
-        if (event->key() == Qt::Key_F2) return requestEdit(currentIndex());
+        if (event->key() == Qt::Key_F2 || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            return requestEdit(currentIndex());
     }
     QListView::keyPressEvent(event);
 }

@@ -30,7 +30,13 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Each file is checkable: checked while it is taken.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     QModelIndex indexOf(const QString& fileId) const;
+
+signals:
+    // A file was taken or skipped by the last selection applied.
+    void checkedChanged(int row);
 
 private:
     struct Row {
@@ -68,7 +74,8 @@ private:
 };
 
 // The list of offered files on the options screen. Taps on a checkbox or an enabled edit button,
-// Space and F2 on the current file, ask the page to act.
+// Space (take or skip) and Enter or F2 (rename) on the current file, ask the page to act.
+// Screen readers hear each file's checked state change.
 class ReceiveFileList : public QListView {
     Q_OBJECT
 public:

@@ -88,7 +88,7 @@ void ReceiveOptionsPage::rebuild() {
 
     std::vector<QWidget*> destinationButtons;
     if (checkPlatformWithFileSystem()) {
-        auto* edit = new CustomIconButton(makeIcon(IconKind::edit, colors.onBackground), t().receiveOptionsPage.destination(),
+        auto* edit = new CustomIconButton(makeIcon(IconKind::edit, colors.onBackground), t().receiveOptionsPage.changeDestination(),
                                           [this] { pickDestination(); });
         edit->setObjectName(QStringLiteral("destinationButton"));
         destinationButtons.push_back(edit);
@@ -108,6 +108,7 @@ void ReceiveOptionsPage::rebuild() {
     layout->addWidget(heading(t().general.files(), {quick, reset}, column));
 
     list_ = new ReceiveFileList(column);
+    list_->setAccessibleName(t().general.files());
     list_->files().setFiles(offeredFiles(*session));
     connect(list_, &ReceiveFileList::toggleRequested, this, &ReceiveOptionsPage::setSelected);
     connect(list_, &ReceiveFileList::editRequested, this, &ReceiveOptionsPage::editName);

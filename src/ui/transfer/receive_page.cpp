@@ -7,6 +7,7 @@
 #include "ui/transfer/receive_options_page.h"
 #include "ui/transfer/receive_session_view.h"
 #include "ui/transfer/transfer_widgets.h"
+#include "ui/views/activatable.h"
 #include "ui/views/device_views.h"
 #include "ui/views/icons.h"
 #include "ui/views/text_style.h"
@@ -126,12 +127,43 @@ void ReceivePage::rebuild() {
     address_ = nullptr;
     if (session) {
         content_ = buildContent(*session);
+        announceOffer_ = session->status == SessionStatus::waiting && announcedSession_ != session->sessionId;
     } else {
         content_ = new QLabel(QStringLiteral("test"), this);
         content_->setObjectName(QStringLiteral("noSession"));
     }
     layout_->addWidget(content_);
     updateAcceptEnabled();
+    focusFirstButton();
+    if (announceOffer_ && isVisible()) announceOffer();
+}
+
+void ReceivePage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (announceOffer_) announceOffer();
+}
+
+void ReceivePage::announceOffer() {
+    announceOffer_ = false;
+    if (const ReceiveSessionState* session = this->session()) announcedSession_ = session->sessionId;
+    if (auto* offer = content_->findChild<QWidget*>(QStringLiteral("offer"))) announce(offer);
+}
+
+void ReceivePage::focusFirstButton() {
+    const QList<QPushButton*> buttons = content_->findChildren<QPushButton*>();
+    // Laid out top to bottom, start to end: the first made is the first seen.
+    QPushButton* first = nullptr;
+    for (QPushButton* button : buttons) {
+        if (!button->isHidden() && button->isEnabled()) {
+            first = button;
+            break;
+        }
+    }
+    setFocusProxy(first);
+    if (!first) return;
+    // The screen's answer starts on its first button, also when a change of the session rebuilt it.
+    const QWidget* focused = QApplication::focusWidget();
+    if (isVisible() && (!focused || !isAncestorOf(focused) || focused->isHidden())) first->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* ReceivePage::buildContent(const ReceiveSessionState& session) {
@@ -145,7 +177,9 @@ QWidget* ReceivePage::buildContent(const ReceiveSessionState& session) {
     layout->setContentsMargins(25, vertical, 25, vertical);
     layout->setSpacing(10);
     layout->addWidget(buildSender(session, column));
-    layout->addWidget(buildOffer(session, column), 1);
+    QWidget* offer = buildOffer(session, column);
+    offer->setObjectName(QStringLiteral("offer"));
+    layout->addWidget(offer, 1);
     layout->addWidget(buildControls(session, column));
     outer->addWidget(column);
     return content;
@@ -203,6 +237,8 @@ QWidget* ReceivePage::buildOffer(const ReceiveSessionState& session, QWidget* pa
 
     if (!messageText_) {
         subtitle->setText(t().receivePage.subTitle(static_cast<int>(session.files.size())));
+        // Who offers how many files, said as one sentence when the offer arrives.
+        box->setAccessibleName(session.sender.alias + u' ' + subtitle->text());
         QStringList names;
         for (const auto& [id, file] : session.files) {
             names << file.file.fileName;
@@ -216,6 +252,8 @@ QWidget* ReceivePage::buildOffer(const ReceiveSessionState& session, QWidget* pa
         files->setTextInteractionFlags(Qt::TextSelectableByMouse);
         setTextStyle(files, 15);
         auto* scroll = new QScrollArea(box);
+        scroll->setObjectName(QStringLiteral("fileList"));
+        scroll->setAccessibleName(t().general.files());
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setWidget(files);
@@ -224,6 +262,7 @@ QWidget* ReceivePage::buildOffer(const ReceiveSessionState& session, QWidget* pa
     }
 
     subtitle->setText(messageIsLink_ ? t().receivePage.subTitleLink() : t().receivePage.subTitleMessage());
+    box->setAccessibleName(session.sender.alias + u' ' + subtitle->text());
     auto* card = new QTextBrowser(box);
     card->setObjectName(QStringLiteral("messageCard"));
     card->setPlainText(*messageText_);

@@ -64,6 +64,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void start();
@@ -76,6 +77,10 @@ private:
     QWidget* buildOffer(const ReceiveSessionState& session, QWidget* parent);
     QWidget* buildControls(const ReceiveSessionState& session, QWidget* parent);
     void updateAcceptEnabled();
+    // The first button of the screen takes the keyboard focus.
+    void focusFirstButton();
+    // Says who offers what, once per offer, when the screen is shown.
+    void announceOffer();
     void flipAddress();
 
     void accept();
@@ -92,6 +97,8 @@ private:
     std::optional<QString> messageText_;
     bool messageIsLink_ = false;
     bool fullAddressShown_ = false;
+    bool announceOffer_ = false;
+    std::optional<QString> announcedSession_;
 
     // What the shown content was built from; a change rebuilds it.
     struct Shape {

@@ -14,7 +14,7 @@ namespace {
 
 QFont dotFont(const QWidget* widget) {
     QFont font = widget->font();
-    font.setPixelSize(10);
+    setDesignSize(font, 10);
     return font;
 }
 
@@ -80,6 +80,10 @@ CustomBottomSheet::CustomBottomSheet(const QString& title, const QString& descri
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlag(Qt::FramelessWindowHint);
     setModal(true);
+    // Frameless, so the title is only drawn: screen readers get it as the window's name.
+    setWindowTitle(title);
+    setAccessibleName(title);
+    setAccessibleDescription(description);
     setMaximumWidth(550);
     setMinimumWidth(qMin(550, parent ? parent->window()->width() : 550));
     auto* column = new QVBoxLayout(this);

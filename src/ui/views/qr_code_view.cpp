@@ -1,11 +1,13 @@
 #include "ui/views/qr_code_view.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <qrencode.h>
 
 #include <memory>
+#include <mutex>
 
 namespace qm {
 namespace {
@@ -58,14 +60,27 @@ QImage renderQrCode(const QString& text, int size, const QColor& color) {
     return image;
 }
 
+namespace {
+
+// Screen readers see the code as a picture whose description is the text it encodes.
+QAccessibleInterface* qrCodeAccessible(const QString&, QObject* object) {
+    auto* view = qobject_cast<QrCodeView*>(object);
+    return view ? new QAccessibleWidget(view, QAccessible::Graphic) : nullptr;
+}
+
+}  // namespace
+
 QrCodeView::QrCodeView(const QColor& color, const QColor& background, QWidget* parent)
     : QWidget(parent), color_(color), background_(background) {
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(qrCodeAccessible); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
 void QrCodeView::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
+    setAccessibleDescription(text);
     update();
 }
 

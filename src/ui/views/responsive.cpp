@@ -43,8 +43,13 @@ void ResponsiveBuilder::rebuild(bool force) {
 }
 
 ResponsiveListView::ResponsiveListView(int maxWidth, QMargins insets, QMargins desktopInsets, QWidget* parent)
-    : QWidget(parent), maxWidth_(maxWidth), insets_(insets), desktopInsets_(desktopInsets), column_(new QWidget) {
-    auto* scroll = new QScrollArea(this);
+    : QWidget(parent),
+      maxWidth_(maxWidth),
+      insets_(insets),
+      desktopInsets_(desktopInsets),
+      column_(new QWidget),
+      scroll_(new QScrollArea(this)) {
+    QScrollArea* scroll = scroll_;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -66,6 +71,8 @@ ResponsiveListView::ResponsiveListView(int maxWidth, QMargins insets, QMargins d
 }
 
 void ResponsiveListView::addWidget(QWidget* child) { columnLayout_->insertWidget(columnLayout_->count() - 1, child); }
+
+void ResponsiveListView::setListName(const QString& name) { scroll_->setAccessibleName(name); }
 
 QMargins ResponsiveListView::currentInsets() const {
     // Desktop systems have no navigation bar to keep clear of.

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace qm {
@@ -58,6 +59,8 @@ public:
     // Children are laid out in a column stretched to the available width.
     void addWidget(QWidget* child);
     QMargins currentInsets() const;
+    // What a screen reader calls the scrolling list, which the keyboard can reach.
+    void setListName(const QString& name);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -70,6 +73,7 @@ private:
     const QMargins desktopInsets_;
     QWidget* column_;
     QVBoxLayout* columnLayout_;
+    QScrollArea* scroll_;
 };
 
 }  // namespace qm

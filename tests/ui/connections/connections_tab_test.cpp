@@ -7,8 +7,13 @@
 #include "support/test_http_server.h"
 #include "ui/connections/pull_to_refresh_list.h"
 #include "ui/views/device_list_item.h"
+#include "ui/views/qr_code_view.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -298,12 +303,28 @@ TEST_F(ConnectionsTabTest, ManualConnectionAndQrCodeOpenTheirDialogs) {
     input->reject();
     settle();
 
+    tab.activateWindow();
+    ASSERT_TRUE(test::processEventsUntil([&tab] { return tab.isActiveWindow(); }));
+    tab.header()->qrButton()->setFocus(Qt::TabFocusReason);
     tab.header()->qrButton()->click();
-    auto* qr = tab.findChild<DeviceQRDialog*>(QStringLiteral("deviceQrDialog"));
+    QPointer<DeviceQRDialog> qr = tab.findChild<DeviceQRDialog*>(QStringLiteral("deviceQrDialog"));
     ASSERT_NE(qr, nullptr);
     EXPECT_TRUE(qr->isVisible());
-    EXPECT_TRUE(qr->windowFlags().testFlag(Qt::Popup));  // a tap outside closes it
-    qr->close();
+    EXPECT_EQ(qr->windowType(), Qt::Popup);  // a tap outside closes it
+    EXPECT_EQ(QApplication::activePopupWidget(), qr.data());
+
+    // It takes the keyboard, its code reads as a picture of the text it encodes, Escape closes it
+    // and the focus goes back to the button that opened it.
+    ASSERT_EQ(QApplication::focusWidget(), qr->closeButton());
+    QAccessibleInterface* code = QAccessible::queryAccessibleInterface(qr->codeView());
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->role(), QAccessible::Graphic);
+    EXPECT_EQ(code->text(QAccessible::Name), QStringLiteral("Device QR"));
+    EXPECT_EQ(code->text(QAccessible::Description), qr->codeView()->text());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &escape);
+    ASSERT_TRUE(test::processEventsUntil([&qr] { return qr.isNull(); }));
+    EXPECT_EQ(tab.focusWidget(), tab.header()->qrButton());  // the window's focus, once it is active again
 }
 
 }  // namespace

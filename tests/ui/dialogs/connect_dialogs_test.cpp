@@ -5,6 +5,7 @@
 #include "ui/dialogs/small_dialogs.h"
 #include "ui/views/qr_code_view.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -241,6 +242,8 @@ TEST(DeviceQRDialogTest, AReaderGetsTheCurrentConnectionTextBack) {
         step.change();
         EXPECT_EQ(dialog.codeView()->text(), step.text);
         EXPECT_EQ(decodeWithZbar(shownCode(dialog.codeView())), step.text);
+        // Its text alternative for screen readers follows too.
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(dialog.codeView())->text(QAccessible::Description), step.text);
     }
 
     server.setState(std::nullopt);

@@ -5,12 +5,16 @@
 #include "core/db/select_file_dao.h"
 #include "core/lan/selected_sending_files_notifier.h"
 #include "sending_test_support.h"
+#include "support/accessibility_check.h"
 #include "ui/sending/selected_files_button.h"
 #include "ui/shell/shell_navigator.h"
 #include "ui/views/decorations.h"
 #include "ui/views/elided_label.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -201,6 +205,42 @@ TEST_F(SelectedFilesPageTest, TappingOpensEntriesThatHaveAPathOnly) {
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_EQ(opened_[0].type, FileType::image);
     EXPECT_EQ(opened_[0].path, photo);
+}
+
+TEST_F(SelectedFilesPageTest, TheKeyboardOpensAFileCardAndEveryButtonSaysWhichEntryItActsOn) {
+    const QString notes = writeFile(QStringLiteral("notes.txt"), 2048);
+    addPaths({notes});
+    addText(QStringLiteral("hello"));
+    SelectedFilesPage page(*files_, hooks_);
+    page.resize(500, 400);
+    page.show();
+    ASSERT_EQ(page.entryCount(), 2);
+
+    // The text first (added last), then the file.
+    EXPECT_EQ(button(page, 0, "entryEdit")->accessibleName(), QStringLiteral("Edit \"hello\""));
+    EXPECT_EQ(button(page, 0, "entryDelete")->accessibleName(), QStringLiteral("Delete \"hello\""));
+    EXPECT_EQ(button(page, 1, "entryDelete")->accessibleName(), QStringLiteral("Delete notes.txt"));
+    EXPECT_EQ(test::badlyNamedControls(&page), QStringList());
+
+    // A card with a file takes the focus and opens on Enter; a text held in memory takes neither.
+    QWidget* fileCard = page.entryCard(1);
+    QWidget* textCard = page.entryCard(0);
+    EXPECT_TRUE(fileCard->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(textCard->focusPolicy() & Qt::TabFocus);
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(fileCard);
+    EXPECT_EQ(card->role(), QAccessible::Button);
+    EXPECT_EQ(card->text(QAccessible::Name), QStringLiteral("notes.txt, 2.0 KB"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    // Enter on the card's delete button is not the card's: it reaches the card unhandled.
+    page.activateWindow();
+    ASSERT_TRUE(processEventsUntil([&page] { return page.isActiveWindow(); }));
+    button(page, 1, "entryDelete")->setFocus(Qt::TabFocusReason);
+    QApplication::sendEvent(button(page, 1, "entryDelete"), &enter);
+    EXPECT_TRUE(opened_.empty());
+    fileCard->setFocus(Qt::TabFocusReason);
+    QApplication::sendEvent(fileCard, &enter);
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0].path, notes);
 }
 
 TEST_F(SelectedFilesPageTest, TheOutboxButtonCountsAndOpensTheScreen) {

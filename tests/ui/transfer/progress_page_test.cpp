@@ -272,6 +272,7 @@ TEST_F(ProgressPageTest, AQuickSaveReceiveShowsItsFilesAndClosesWhenAllArrived) 
     ASSERT_TRUE(processEventsUntil([&] { return (page = receiverWindow_->top<ProgressPage>()) != nullptr; }, 10000));
     EXPECT_EQ(page->title(), QStringLiteral("Receiving"));
     EXPECT_EQ(page->headerTitle()->text(), QStringLiteral("Receiving"));
+    EXPECT_EQ(page->fileList()->accessibleName(), QStringLiteral("Receiving"));  // not "Sending"
     // The receive session closes itself once both files are in, and pops the screen.
     ASSERT_TRUE(processEventsUntil([&] { return !receiverWindow_->navigator->canPop(); }, 20000));
     EXPECT_TRUE(QFileInfo::exists(dest_ + QStringLiteral("/two.txt")));

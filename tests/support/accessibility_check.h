@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QAccessible>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QWidget>
+
+namespace qm::test {
+
+// Whether a spoken name looks like a program identifier ("pendingFiles", "lan_online",
+// "DeviceConnectionState.lanOnline") rather than words.
+inline bool identifierLike(const QString& name) {
+    static const QRegularExpression identifier(QStringLiteral(R"(^[A-Za-z_][A-Za-z0-9_.]*$)"));
+    static const QRegularExpression joined(QStringLiteral(R"([a-z][A-Z]|[_.])"));
+    return identifier.match(name).hasMatch() && joined.match(name).hasMatch();
+}
+
+// Whether the text holds Chinese, Japanese or Korean characters (not the language of an English window).
+inline bool holdsCjk(const QString& text) {
+    static const QRegularExpression cjk(QStringLiteral(R"([\x{3040}-\x{30FF}\x{3400}-\x{9FFF}\x{AC00}-\x{D7AF}])"));
+    return cjk.match(text).hasMatch();
+}
+
+namespace detail {
+
+inline QString describe(QAccessibleInterface* node) {
+    const QObject* object = node->object();
+    return QStringLiteral("%1 '%2' (role %3, %4)")
+        .arg(object ? QString::fromLatin1(object->metaObject()->className()) : QStringLiteral("?"),
+             object ? object->objectName() : QString())
+        .arg(node->role())
+        .arg(node->text(QAccessible::Name));
+}
+
+inline void walk(QAccessibleInterface* node, bool englishWindow, QStringList& faults, int depth) {
+    if (!node || !node->isValid() || depth > 64) return;
+    const QAccessible::State state = node->state();
+    if (state.invisible || state.offscreen) return;
+    if (state.focusable && !state.disabled) {
+        const QString name = node->text(QAccessible::Name).trimmed();
+        if (name.isEmpty()) faults << QStringLiteral("no name: ") + describe(node);
+        else if (identifierLike(name)) faults << QStringLiteral("identifier as name: ") + describe(node);
+        else if (englishWindow && holdsCjk(name)) faults << QStringLiteral("name not in the window's language: ") + describe(node);
+    }
+    for (int i = 0; i < node->childCount(); ++i) walk(node->child(i), englishWindow, faults, depth + 1);
+}
+
+}  // namespace detail
+
+// Every control under `root` that a keyboard can reach and a screen reader cannot name properly:
+// no name, a program identifier, or (in an English window) Chinese, Japanese or Korean words.
+inline QStringList badlyNamedControls(QWidget* root, bool englishWindow = true) {
+    QStringList faults;
+    detail::walk(QAccessible::queryAccessibleInterface(root), englishWindow, faults, 0);
+    return faults;
+}
+
+}  // namespace qm::test
