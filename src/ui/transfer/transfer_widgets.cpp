@@ -109,13 +109,13 @@ void FittedLabel::resizeEvent(QResizeEvent* event) {
 
 void FittedLabel::fit() {
     QFont font = this->font();
-    font.setPixelSize(pixelSize_);
+    setDesignSize(font, pixelSize_);
     const int natural = QFontMetrics(font).horizontalAdvance(text());
     const int room = std::max(1, contentsRect().width());
     const int size = natural <= room ? pixelSize_ : std::max(8, pixelSize_ * room / natural);
     if (size == shownSize_) return;
     shownSize_ = size;
-    font.setPixelSize(size);
+    setDesignSize(font, size);
     setFont(font);
 }
 

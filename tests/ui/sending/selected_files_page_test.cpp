@@ -201,6 +201,7 @@ TEST_F(SelectedFilesPageTest, TappingOpensEntriesThatHaveAPathOnly) {
 
     clickOn(page.entryCard(0));  // the entry in memory
     EXPECT_TRUE(opened_.empty());
+    EXPECT_FALSE(page.entryCard(0)->focusPolicy() & Qt::TabFocus);  // nothing for the keyboard either
     clickOn(page.entryCard(1));
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_EQ(opened_[0].type, FileType::image);
@@ -222,11 +223,9 @@ TEST_F(SelectedFilesPageTest, TheKeyboardOpensAFileCardAndEveryButtonSaysWhichEn
     EXPECT_EQ(button(page, 1, "entryDelete")->accessibleName(), QStringLiteral("Delete notes.txt"));
     EXPECT_EQ(test::badlyNamedControls(&page), QStringList());
 
-    // A card with a file takes the focus and opens on Enter; a text held in memory takes neither.
+    // A card with a file takes the focus and opens on Enter.
     QWidget* fileCard = page.entryCard(1);
-    QWidget* textCard = page.entryCard(0);
     EXPECT_TRUE(fileCard->focusPolicy() & Qt::TabFocus);
-    EXPECT_FALSE(textCard->focusPolicy() & Qt::TabFocus);
     QAccessibleInterface* card = QAccessible::queryAccessibleInterface(fileCard);
     EXPECT_EQ(card->role(), QAccessible::Button);
     EXPECT_EQ(card->text(QAccessible::Name), QStringLiteral("notes.txt, 2.0 KB"));

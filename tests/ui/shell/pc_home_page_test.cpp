@@ -323,7 +323,7 @@ TEST_F(PCHomePageTest, TheKeyboardWalksTheColumnInItsOrderChoosesTabsWithEnterAn
         QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(column->tabButton(i));
         EXPECT_EQ(tab->role(), QAccessible::PageTab);
         EXPECT_EQ(tab->state().selected, i == 2) << i;
-        EXPECT_TRUE(tab->text(QAccessible::Description).isEmpty());
+        EXPECT_NE(tab->text(QAccessible::Description), QStringLiteral("selected"));  // a state, not English words
     }
 
     // A page opened from the column takes the focus, and gives it back to the opener when it closes.

@@ -367,7 +367,7 @@ TEST_F(ReceivePageTest, LowWindowCompactsOnlyAMessage) {
         processEventsUntil([] { return false; }, 50);
         EXPECT_EQ(page->isCompact(), message);
         EXPECT_EQ(visible<QLabel>(page, "senderIcon") == nullptr, message);
-        EXPECT_EQ(visible<FittedLabel>(page, "senderAlias")->font().pixelSize() <= 32, message);
+        EXPECT_EQ(visible<FittedLabel>(page, "senderAlias")->shownPixelSize() <= 32, message);
         if (message) saveScreen(*window_, QStringLiteral("receive-message-compact"));
         navigator_->back();
         finish(*sender);
