@@ -17,10 +17,25 @@ namespace qm {
 namespace {
 
 constexpr const char* kPageProperty = "navigatorPage";
-// The widget that had the keyboard focus when the page was pushed; it gets it back on the pop.
+// The widget that had the keyboard focus when the page was pushed, and its object name; it gets
+// the focus back on the pop, or, when the page below was made anew meanwhile, its namesake does.
 constexpr const char* kOpenerProperty = "navigatorOpener";
+constexpr const char* kOpenerNameProperty = "navigatorOpenerName";
 
 QObject* pageOf(const QWidget* frame) { return frame->property(kPageProperty).value<QObject*>(); }
+
+// The control that opened a page, or the one that took its place when the page below was rebuilt.
+QWidget* openerAgain(const QPointer<QWidget>& opener, const QString& name, QWidget* below) {
+    if (opener) return opener->isVisible() ? opener.data() : nullptr;
+    if (name.isEmpty()) return nullptr;
+    QWidget* found = nullptr;
+    for (QWidget* candidate : below->findChildren<QWidget*>(name)) {
+        if (!candidate->isVisible()) continue;
+        if (found) return nullptr;  // not one control: no guess
+        found = candidate;
+    }
+    return found;
+}
 
 // The page's own first control: its focus proxy when it names one, else the first in visual order.
 void focusPage(QWidget* page, QWidget* fallback) {
@@ -68,7 +83,9 @@ void ShellNavigator::push(QWidget* page, const QString& title, QWidget* action, 
     if (!withBar) bar->hide();  // the page leads back by itself
     page->setParent(frame);
     frame->setProperty(kPageProperty, QVariant::fromValue<QObject*>(page));
-    frame->setProperty(kOpenerProperty, QVariant::fromValue(QPointer<QWidget>(QApplication::focusWidget())));
+    QWidget* opener = QApplication::focusWidget();
+    frame->setProperty(kOpenerProperty, QVariant::fromValue(QPointer<QWidget>(opener)));
+    frame->setProperty(kOpenerNameProperty, opener ? opener->objectName() : QString());
     column->addWidget(page, 1);
     addWidget(frame);
     setCurrentWidget(frame);
@@ -82,11 +99,12 @@ void ShellNavigator::leaveTop(const std::function<void()>& then) {
         if (!top || indexOf(top) < 0) return;
         leaving_.remove(top);
         const QPointer<QWidget> opener = top->property(kOpenerProperty).value<QPointer<QWidget>>();
+        const QString openerName = top->property(kOpenerNameProperty).toString();
         removeWidget(top);
         top->deleteLater();
         setCurrentIndex(count() - 1);
-        // Back where the user was, when that control still stands; else the page now on top.
-        if (opener && opener->isVisible()) opener->setFocus(Qt::OtherFocusReason);
+        // Back where the user was; else the first control of the page now on top.
+        if (QWidget* back = openerAgain(opener, openerName, currentWidget())) back->setFocus(Qt::OtherFocusReason);
         else if (QWidget* first = firstFocusable(currentWidget())) first->setFocus(Qt::OtherFocusReason);
         if (then) then();
     };

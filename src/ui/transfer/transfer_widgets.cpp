@@ -2,6 +2,7 @@
 
 #include "core/i18n/translations.h"
 #include "ui/dialogs/notice_dialog.h"
+#include "ui/views/activatable.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
 
@@ -48,7 +49,9 @@ QPushButton* makeTransferButton(const QString& text, IconKind icon, ButtonTone t
                                          " QPushButton:hover { background: %3; }"
                                          " QPushButton:disabled { color: %4; background: %5; }")
                               .arg(cssColor(foreground), cssColor(background), cssColor(hover), cssColor(colors.muted),
-                                   cssColor(tone == ButtonTone::text ? QColor(Qt::transparent) : colors.inputFill)));
+                                   cssColor(tone == ButtonTone::text ? QColor(Qt::transparent) : colors.inputFill)) +
+                          // The focus ring takes the place of two pixels of padding: the button keeps its size.
+                          focusRingRule(QStringLiteral("QPushButton"), button) + QStringLiteral(" QPushButton:focus { padding: 4px 18px; }"));
     return button;
 }
 

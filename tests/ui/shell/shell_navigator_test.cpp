@@ -1,10 +1,15 @@
 // The navigator's stack with pages that must finish work before they close.
 #include "ui/shell/shell_navigator.h"
 
+#include "support/event_loop.h"
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +55,47 @@ TEST(ShellNavigatorTest, AGuardedPageClosesOnlyWhenItSaysSo) {
     EXPECT_FALSE(navigator.canPop());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(below.isNull());
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// The control that opened a page gets the focus back; when the page below made its controls anew
+// meanwhile (the connections tab does when hidden), the one of the same name gets it.
+TEST(ShellNavigatorTest, ClosingAPageGivesTheFocusBackToTheControlThatOpenedIt) {
+    QWidget window;
+    auto* root = new QWidget;
+    auto* column = new QVBoxLayout(root);
+    auto* opener = new QPushButton(QStringLiteral("Outbox"));
+    opener->setObjectName(QStringLiteral("opener"));
+    column->addWidget(new QPushButton(QStringLiteral("first")));
+    column->addWidget(opener);
+    auto* navigator = new ShellNavigator(root, &window);
+    (new QVBoxLayout(&window))->addWidget(navigator);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(test::processEventsUntil([&window] { return window.isActiveWindow(); }));
+
+    for (const bool rebuiltMeanwhile : {false, true}) {
+        SCOPED_TRACE(rebuiltMeanwhile);
+        opener->setFocus(Qt::TabFocusReason);
+        auto* page = new QWidget;
+        auto* field = new QLineEdit(page);
+        (new QVBoxLayout(page))->addWidget(field);
+        navigator->push(page, QStringLiteral("page"));
+        EXPECT_EQ(QApplication::focusWidget(), field);  // the page takes the focus
+        if (rebuiltMeanwhile) {
+            delete opener;
+            opener = new QPushButton(QStringLiteral("Outbox"));
+            opener->setObjectName(QStringLiteral("opener"));
+            column->addWidget(opener);
+        }
+        navigator->pop();
+        EXPECT_EQ(window.focusWidget(), opener);
+    }
 }
 
 }  // namespace
