@@ -10,8 +10,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qm {
 namespace {
@@ -37,10 +40,14 @@ QWidget* openerAgain(const QPointer<QWidget>& opener, const QString& name, QWidg
     return found;
 }
 
-// The page's own first control: its focus proxy when it names one, else the first in visual order.
+// The page's own first control: its focus proxy when it names one, else the first in visual order
+// that is a control rather than the scrolling frame around the controls (which shows no focus).
 void focusPage(QWidget* page, QWidget* fallback) {
     if (page->focusProxy()) return page->setFocus(Qt::OtherFocusReason);
-    if (QWidget* first = firstFocusable(page)) return first->setFocus(Qt::OtherFocusReason);
+    const QList<QWidget*> order = focusOrder(page);
+    const auto control = std::find_if(order.begin(), order.end(), [](const QWidget* widget) { return !qobject_cast<const QScrollArea*>(widget); });
+    if (control != order.end()) return (*control)->setFocus(Qt::OtherFocusReason);
+    if (!order.isEmpty()) return order.first()->setFocus(Qt::OtherFocusReason);
     fallback->setFocus(Qt::OtherFocusReason);
 }
 

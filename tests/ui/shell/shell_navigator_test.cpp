@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -82,9 +83,12 @@ TEST(ShellNavigatorTest, ClosingAPageGivesTheFocusBackToTheControlThatOpenedIt) 
     for (const bool rebuiltMeanwhile : {false, true}) {
         SCOPED_TRACE(rebuiltMeanwhile);
         opener->setFocus(Qt::TabFocusReason);
+        // The page's controls in a scrolling frame: the first control takes the focus, not the frame.
         auto* page = new QWidget;
-        auto* field = new QLineEdit(page);
-        (new QVBoxLayout(page))->addWidget(field);
+        auto* frame = new QScrollArea(page);
+        auto* field = new QLineEdit;
+        frame->setWidget(field);
+        (new QVBoxLayout(page))->addWidget(frame);
         navigator->push(page, QStringLiteral("page"));
         EXPECT_EQ(QApplication::focusWidget(), field);  // the page takes the focus
         if (rebuiltMeanwhile) {
