@@ -32,6 +32,7 @@
 #include "ui/views/toast.h"
 #include "ui/window/desktop_window.h"
 #include "ui/window/kvo_app.h"
+#include "ui/window/window_language.h"
 #include "ui/window/system_context_menus.h"
 #include "ui/window/main_window.h"
 
@@ -97,6 +98,7 @@ int main(int argc, char* argv[]) {
     if (!settings.ok()) return startFailed(QStringLiteral("Cannot read the settings"), settings.error());
     qm::SettingsNotifier& settingsNotifier = *settings.value();
     qm::KVOApp root(application, settingsNotifier, *container.dynamicColors());
+    const qm::WindowLanguage language(locales);
     // Back in the foreground: this device's addresses may have changed meanwhile.
     QObject::connect(&application, &QGuiApplication::applicationStateChanged, &container,
                      [&container](Qt::ApplicationState state) {

@@ -1,28 +1,11 @@
 #include "ui/window/kvo_app.h"
 
-#include "core/foundation/logger.h"
 #include "core/settings/settings_notifier.h"
 #include "ui/theme/theme_style.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 namespace qm {
-namespace {
-
-const Logger log(QStringLiteral("KVOApp"));
-
-}  // namespace
-
-bool installToolkitTranslations(QApplication& application, QTranslator& translator) {
-    if (!translator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        return false;
-    }
-    return application.installTranslator(&translator);
-}
 
 Brightness KVOApp::brightnessFor(ThemeMode mode, const QPalette& desktopPalette) {
     switch (mode) {
@@ -38,10 +21,7 @@ Brightness KVOApp::brightnessFor(ThemeMode mode, const QPalette& desktopPalette)
 KVOApp::KVOApp(QApplication& application, SettingsNotifier& settings,
                std::shared_ptr<const DynamicColors> dynamicColors, QObject* parent)
     : QObject(parent), application_(application), dynamicColors_(std::move(dynamicColors)),
-      desktopPalette_(QApplication::palette()), toolkitTexts_(std::make_unique<QTranslator>()) {
-    if (!installToolkitTranslations(application, *toolkitTexts_)) {
-        log.warning(QStringLiteral("the toolkit's Chinese texts are not installed"));
-    }
+      desktopPalette_(QApplication::palette()) {
     useFusionStyle();
     const SettingsState& state = settings.state();
     applyTheme(state.theme, state.colorMode);
@@ -50,9 +30,7 @@ KVOApp::KVOApp(QApplication& application, SettingsNotifier& settings,
     });
 }
 
-KVOApp::~KVOApp() {
-    application_.removeTranslator(toolkitTexts_.get());
-}
+KVOApp::~KVOApp() = default;
 
 void KVOApp::applyTheme(ThemeMode mode, ColorMode colorMode) {
     mode_ = mode;

@@ -10,7 +10,6 @@
 #include <memory>
 
 class QApplication;
-class QTranslator;
 
 namespace qm {
 
@@ -18,8 +17,7 @@ class SettingsNotifier;
 struct DynamicColors;
 
 // The application root: draws the program in the theme the settings choose (colour mode and
-// light, dark or the desktop's brightness) and redraws it when they change; fixes the toolkit's
-// own texts (standard buttons, dialogs, tooltips) to simplified Chinese.
+// light, dark or the desktop's brightness) and redraws it when they change.
 class KVOApp : public QObject {
     Q_OBJECT
 public:
@@ -41,13 +39,9 @@ private:
     QApplication& application_;
     std::shared_ptr<const DynamicColors> dynamicColors_;
     QPalette desktopPalette_;  // the palette before ours replaced it
-    std::unique_ptr<QTranslator> toolkitTexts_;
     AppTheme theme_;
     ThemeMode mode_ = ThemeMode::system;
     ColorMode colorMode_ = ColorMode::blue;
 };
-
-// Loads the toolkit's simplified-Chinese texts; false when Qt's translations are not installed.
-bool installToolkitTranslations(QApplication& application, QTranslator& translator);
 
 }  // namespace qm

@@ -4,8 +4,6 @@
 #include "ui/window/kvo_app.h"
 
 #include <QApplication>
-#include <QDialogButtonBox>
-#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -59,13 +57,6 @@ TEST_F(KVOAppTest, TheSystemModeFollowsTheDesktopPalette) {
     EXPECT_EQ(KVOApp::brightnessFor(ThemeMode::system, light), Brightness::light);
     EXPECT_EQ(KVOApp::brightnessFor(ThemeMode::light, dark), Brightness::light);
     EXPECT_EQ(KVOApp::brightnessFor(ThemeMode::dark, light), Brightness::dark);
-}
-
-TEST_F(KVOAppTest, TheToolkitsOwnTextsAreSimplifiedChinese) {
-    KVOApp root(*qApp, *settings_, nullptr);
-    QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Ok);
-    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
-    EXPECT_EQ(buttons.button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+#include "core/i18n/text_direction.h"
+
+#include "core/i18n/locale_settings.h"
+
+namespace qm {
+namespace {
+
+// FIRST STRONG ISOLATE ... POP DIRECTIONAL ISOLATE: the value takes the direction of its first
+// strong character, so a Latin file name stays left to right and an Arabic alias right to left.
+constexpr QChar kFirstStrongIsolate(0x2068);
+constexpr QChar kPopDirectionalIsolate(0x2069);
+
+}  // namespace
+
+QLocale platformLocaleOf(AppLocale locale) { return QLocale(languageTag(locale)); }
+
+Qt::LayoutDirection layoutDirectionOf(AppLocale locale) { return platformLocaleOf(locale).textDirection(); }
+
+bool isRightToLeft(AppLocale locale) { return layoutDirectionOf(locale) == Qt::RightToLeft; }
+
+QString isolateValue(QStringView value, AppLocale textLocale) {
+    if (!isRightToLeft(textLocale) || value.isEmpty()) return value.toString();
+    QString isolated;
+    isolated.reserve(value.size() + 2);
+    isolated += kFirstStrongIsolate;
+    isolated += value;
+    isolated += kPopDirectionalIsolate;
+    return isolated;
+}
+
+QString isolateValue(QStringView value) { return isolateValue(value, LocaleSettings::instance().currentLocale()); }
+
+}  // namespace qm
