@@ -9,7 +9,7 @@ bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
 }  // namespace
 
-QString joinPlaceholders(QStringView text, std::initializer_list<NamedText> values) {
+QString joinPlaceholders(QStringView text, std::span<const NamedText> values) {
     QString joined;
     joined.reserve(text.size());
     qsizetype i = 0;

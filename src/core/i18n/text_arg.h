@@ -4,6 +4,8 @@
 #include <QStringView>
 
 #include <concepts>
+#include <initializer_list>
+#include <span>
 #include <utility>
 
 namespace qm {
@@ -34,6 +36,9 @@ struct NamedText {
 
 // Puts each value in place of its {name} placeholders in one pass, so a value that itself looks
 // like a placeholder stays as it is. Braces that name no given value are kept.
-QString joinPlaceholders(QStringView text, std::initializer_list<NamedText> values);
+QString joinPlaceholders(QStringView text, std::span<const NamedText> values);
+inline QString joinPlaceholders(QStringView text, std::initializer_list<NamedText> values) {
+    return joinPlaceholders(text, std::span<const NamedText>(values.begin(), values.size()));
+}
 
 }  // namespace qm

@@ -24,10 +24,15 @@ public:
 
     QString text(int key) const;
     QString format(int key, std::initializer_list<NamedText> values) const;
+    // Values joined as they are, for texts that become data rather than being shown.
+    QString formatPlain(int key, std::initializer_list<NamedText> values) const;
     QString plural(int key, qint64 count, std::initializer_list<NamedText> values) const;
     QStringList list(int key) const;
 
 private:
+    // Values keep their own order inside right-to-left texts.
+    QString join(QStringView text, std::initializer_list<NamedText> values) const;
+
     AppLocale locale_;
     std::span<const TranslationEntry> entries_;
     CardinalResolver cardinal_;

@@ -4,6 +4,7 @@
 #include "core/cloud/direct_message_notifier.h"
 #include "core/cloud/unify_message_provider.h"
 #include "core/foundation/logger.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "core/lan/direct_message_sender.h"
 #include "ui/chat/chat_messages_model.h"
@@ -39,7 +40,7 @@ LocalChatPage::LocalChatPage(Device peer, LocalChatServices services, QWidget* p
 
     auto* bar = new QHBoxLayout();
     bar->setContentsMargins(16, 8, 8, 8);
-    title_ = new QLabel(titleOf(peer_), this);
+    title_ = new QLabel(isolateValue(titleOf(peer_)), this);
     title_->setObjectName(QStringLiteral("chatTitle"));
     title_->setTextFormat(Qt::PlainText);
     setTextStyle(title_, 16, QFont::DemiBold);

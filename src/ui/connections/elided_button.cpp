@@ -1,5 +1,7 @@
 #include "ui/connections/elided_button.h"
 
+#include "core/i18n/text_direction.h"
+
 #include <QPainter>
 
 namespace qm {
@@ -21,7 +23,8 @@ QString ElidedButton::shownText() const { return fontMetrics().elidedText(text()
 void ElidedButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeading, shownText());
+    // A name keeps its own direction inside a mirrored window.
+    painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeading, isolateValue(shownText()));
 }
 
 }  // namespace qm

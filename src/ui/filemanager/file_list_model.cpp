@@ -1,6 +1,7 @@
 #include "ui/filemanager/file_list_model.h"
 
 #include "core/foundation/format_utils.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 
 #include <QMimeData>
@@ -27,8 +28,8 @@ int FileListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QString FileListModel::detailsOf(const FileManagerEntry& entry) {
-    return fileTypeNameOf(entry.fileType) + QStringLiteral(" · ") + asReadableFileSize(entry.size) +
-           QStringLiteral(" · ") + entry.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    return fileTypeNameOf(entry.fileType) + QStringLiteral(" · ") + isolateValue(asReadableFileSize(entry.size)) +
+           QStringLiteral(" · ") + isolateValue(entry.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 
 QString FileListModel::sourceTextOf(FileManagerEntrySource source) {

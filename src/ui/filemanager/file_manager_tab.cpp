@@ -2,6 +2,7 @@
 
 #include "core/filemanager/file_manager_notifier.h"
 #include "core/foundation/format_utils.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/filemanager/file_gallery_page.h"
 #include "ui/filemanager/file_list_delegate.h"
@@ -18,6 +19,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -197,7 +199,17 @@ QWidget* FileManagerTab::makeSourceBar() {
         row->addWidget(button);
     }
     row->addStretch();
-    return bar;
+    // Longer labels (Arabic, Russian) do not fit a narrow window side by side: the row scrolls
+    // sideways then, and a focused button scrolls itself into view.
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroller->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    scroller->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    scroller->setWidget(bar);
+    return scroller;
 }
 
 QPushButton* FileManagerTab::sourceButton(FileSourceType source) const {
@@ -221,7 +233,7 @@ void FileManagerTab::setFilter(const FileListFilter& filter) {
 
 void FileManagerTab::onListChanged() {
     const FileManagerState& state = services_.files->state();
-    total_->setText(QStringLiteral("共 ") + asReadableFileSize(state.totalSize));
+    total_->setText(QStringLiteral("共 ") + isolateValue(asReadableFileSize(state.totalSize)));
     const size_t length = state.entries.size();
     const size_t old = lastLength_;
     lastLength_ = length;

@@ -2,6 +2,7 @@
 
 #include "core/foundation/format_utils.h"
 #include "core/foundation/logger.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "core/lan/selected_sending_files_notifier.h"
 #include "ui/dialogs/small_dialogs.h"
@@ -169,7 +170,7 @@ QWidget* SelectedFilesPage::makeEntryCard(const CrossFile& entry, int index) {
     auto* title = new ElidedLabel(entryTitle, card);
     title->setObjectName(QStringLiteral("entryTitle"));
     setTextStyle(title, 14, QFont::Medium);
-    auto* size = new QLabel(asReadableFileSize(entry.size), card);
+    auto* size = new QLabel(isolateValue(asReadableFileSize(entry.size)), card);
     size->setObjectName(QStringLiteral("entrySize"));
     setTextStyle(size, 12, QFont::Normal, colors.muted);
     texts->addWidget(title);

@@ -2,6 +2,7 @@
 
 #include "core/foundation/logger.h"
 #include "core/foundation/platform.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "core/lan/server_notifier.h"
 #include "ui/dialogs/connect_dialogs.h"
@@ -246,7 +247,7 @@ QWidget* WebSendPage::makeAddressRow(const QString& address, QWidget* parent) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(4);
-    auto* text = textLabel(address, QStringLiteral("address"), row);
+    auto* text = textLabel(isolateValue(address), QStringLiteral("address"), row);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setTextStyle(text, 14);
     line->addWidget(text, 1);
@@ -273,7 +274,7 @@ QWidget* WebSendPage::makeSessionCard(const WebSendSession& session, QWidget* pa
     auto* info = textLabel(session.deviceInfo, QStringLiteral("sessionInfo"), card);
     info->setTextFormat(Qt::PlainText);  // the browser's own words
     setTextStyle(info, 14, QFont::Medium, waiting ? kWaiting : QColor());
-    auto* ip = textLabel(session.ip, QStringLiteral("sessionIp"), card);
+    auto* ip = textLabel(isolateValue(session.ip), QStringLiteral("sessionIp"), card);
     setTextStyle(ip, 12, QFont::Normal, Qt::gray);
     texts->addWidget(info);
     texts->addWidget(ip);

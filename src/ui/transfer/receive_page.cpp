@@ -1,5 +1,6 @@
 #include "ui/transfer/receive_page.h"
 
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "core/lan/selected_receiving_files_notifier.h"
 #include "core/lan/server_notifier.h"
@@ -199,7 +200,7 @@ QWidget* ReceivePage::buildSender(const ReceiveSessionState& session, QWidget* p
         icon->setPixmap(iconPixmap(deviceIconKind(sender), colors.onBackground, 64, devicePixelRatioF()));
         column->addWidget(icon);
     }
-    auto* alias = new FittedLabel(sender.alias, isCompact() ? 32 : 48, box);
+    auto* alias = new FittedLabel(isolateValue(sender.alias), isCompact() ? 32 : 48, box);
     alias->setObjectName(QStringLiteral("senderAlias"));
     column->addWidget(alias);
 
@@ -207,13 +208,13 @@ QWidget* ReceivePage::buildSender(const ReceiveSessionState& session, QWidget* p
     badges->setSpacing(10);
     badges->addStretch(1);
     senderIp_ = sender.ip;
-    address_ = new QLabel(fullAddressShown_ ? sender.ip : shortAddressBadge(sender.ip), box);
+    address_ = new QLabel(isolateValue(fullAddressShown_ ? sender.ip : shortAddressBadge(sender.ip)), box);
     address_->setObjectName(QStringLiteral("addressBadge"));
     styleBadge(address_);
     new TapFilter(address_, [this] { flipAddress(); });
     badges->addWidget(address_);
     if (sender.deviceModel) {
-        auto* model = new QLabel(*sender.deviceModel, box);
+        auto* model = new QLabel(isolateValue(*sender.deviceModel), box);
         model->setObjectName(QStringLiteral("modelBadge"));
         styleBadge(model);
         badges->addWidget(model);
@@ -351,7 +352,7 @@ void ReceivePage::updateAcceptEnabled() {
 
 void ReceivePage::flipAddress() {
     fullAddressShown_ = !fullAddressShown_;
-    if (address_) address_->setText(fullAddressShown_ ? senderIp_ : shortAddressBadge(senderIp_));
+    if (address_) address_->setText(isolateValue(fullAddressShown_ ? senderIp_ : shortAddressBadge(senderIp_)));
 }
 
 void ReceivePage::accept() {

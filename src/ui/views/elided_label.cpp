@@ -1,5 +1,7 @@
 #include "ui/views/elided_label.h"
 
+#include "core/i18n/text_direction.h"
+
 #include <QPainter>
 
 namespace qm {
@@ -11,7 +13,8 @@ QString ElidedLabel::shownText() const { return fontMetrics().elidedText(text(),
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(palette().color(foregroundRole()));
-    p.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, shownText());
+    // Names and messages keep their own direction: a Latin name stays whole in a mirrored window.
+    p.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, isolateValue(shownText()));
 }
 
 }  // namespace qm

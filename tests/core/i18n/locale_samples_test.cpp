@@ -15,6 +15,9 @@ Strings rootOf(AppLocale locale) {
     return Strings(locale, cardinalPluralRule);
 }
 
+// A text without the direction isolates an Arabic text puts around each value.
+QString plain(QString text) { return text.remove(QChar(0x2068)).remove(QChar(0x2069)); }
+
 struct LocaleSample {
     AppLocale locale;
     QString name;          // the plain text `locale`
@@ -45,9 +48,9 @@ TEST(LocaleSamples, EachTableHoldsItsOwnPlainParameterAndPluralTexts) {
         const Strings strings = rootOf(sample.locale);
         SCOPED_TRACE(languageTag(sample.locale).toStdString());
         EXPECT_EQ(strings.locale(), sample.name);
-        EXPECT_EQ(strings.progressPage.total.count(3, 10), sample.progressCount);
+        EXPECT_EQ(plain(strings.progressPage.total.count(3, 10)), sample.progressCount);
         EXPECT_EQ(strings.receivePage.subTitle(1), sample.oneFile);
-        EXPECT_EQ(strings.receivePage.subTitle(5), sample.fiveFiles);
+        EXPECT_EQ(plain(strings.receivePage.subTitle(5)), sample.fiveFiles);
         EXPECT_TRUE(strings.receivePage.subTitle(0).contains(u'0'));  // 0 takes the other form
     }
 }
@@ -73,7 +76,21 @@ TEST(LocaleSamples, KeysATableLacksShowEnglish) {
         {AppLocale::ar, [](const Strings& s) { return s.general.windowTitle(u"Cunning Mango"_s); }},
     };
     for (const auto& [locale, read] : cases) {
-        EXPECT_EQ(read(rootOf(locale)), read(en)) << languageTag(locale).toStdString();
+        EXPECT_EQ(plain(read(rootOf(locale))), read(en)) << languageTag(locale).toStdString();
+    }
+}
+
+TEST(LocaleSamples, ValuesKeepTheirOwnOrderInsideRightToLeftTexts) {
+    // Each value is isolated in Arabic (also where English stands in for a missing text), so
+    // "190.9 MB" is not shown as "MB 190.9"; left-to-right texts join values as they are.
+    const Strings ar = rootOf(AppLocale::ar);
+    EXPECT_EQ(ar.general.windowTitle(u"Cunning Mango"_s), u"Quillmoss - \u2068Cunning Mango\u2069"_s);
+    EXPECT_TRUE(ar.sendTab.selection.size(u"190.9 MB"_s).endsWith(u"\u2068190.9 MB\u2069"_s));
+    EXPECT_TRUE(ar.receivePage.subTitle(5).contains(u"\u20685\u2069"_s));
+    for (const AppLocale locale : {AppLocale::en, AppLocale::jaJp, AppLocale::zhCn}) {
+        const Strings strings = rootOf(locale);
+        EXPECT_FALSE(strings.sendTab.selection.size(u"190.9 MB"_s).contains(QChar(0x2068)));
+        EXPECT_FALSE(strings.receivePage.subTitle(5).contains(QChar(0x2068)));
     }
 }
 
@@ -87,7 +104,7 @@ TEST(LocaleSamples, TranslatedTextsDifferFromEnglishWhereTheTableDefinesThem) {
         EXPECT_NE(strings.dialogs.cancelSession.title(), en.dialogs.cancelSession.title());
         EXPECT_NE(strings.webSharePage.openLink(2), en.webSharePage.openLink(2));
         EXPECT_TRUE(strings.general.uploadFiles(7).contains(u"7"_s));
-        EXPECT_TRUE(strings.troubleshootPage.firewall.solution(53317).contains(u" 53317"_s));
+        EXPECT_TRUE(plain(strings.troubleshootPage.firewall.solution(53317)).contains(u" 53317"_s));
     }
 }
 

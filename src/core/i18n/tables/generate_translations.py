@@ -417,8 +417,11 @@ def accessor(key, index, name):
     if key.params:
         signature = ", ".join(f"const TextArg& {cpp_name(p)}" for p in key.params)
         args = ", ".join(f"{{u\"{p}\", {cpp_name(p)}.text()}}" for p in key.params)
+        # The alias words make a device's name, which travels to other devices: their values are
+        # joined as they are, without the direction marks shown texts get.
+        join = "formatPlain" if key.path.startswith("aliasGenerator.") else "format"
         return (f"QString {name}({signature}) const {{\n"
-                f"        return root_.format({index}, {{{args}}});\n"
+                f"        return root_.{join}({index}, {{{args}}});\n"
                 f"    }}")
     return f"QString {name}() const {{ return root_.text({index}); }}"
 
