@@ -1,6 +1,8 @@
 #include "ui/chat/conversation_gallery.h"
 
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
+#include "ui/views/arrow_icon.h"
 #include "ui/views/icons.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
@@ -125,7 +127,9 @@ ConversationGalleryPage::ConversationGalleryPage(std::vector<MediaFileModel> ent
     auto* middle = new QHBoxLayout;
     middle->setContentsMargins(8, 0, 8, 16);
     previous_ = navigationButton(IconKind::arrowBack, strings.general.previousPage(), this);
+    setArrowIcon(previous_, ArrowSense::back, Qt::white);
     next_ = navigationButton(IconKind::arrowForward, strings.general.nextPage(), this);
+    setArrowIcon(next_, ArrowSense::forward, Qt::white);
     middle->addWidget(previous_);
     middle->addWidget(stack_, 1);
     middle->addWidget(next_);
@@ -164,7 +168,7 @@ void ConversationGalleryPage::showPage(int index) {
 QWidget* ConversationGalleryPage::makePage(const MediaFileModel& entry) {
     if (!entry.isVideo) return new ZoomableImage(entry.path, stack_);
     // Videos are pages only where the system plays them in place; there the player shows them.
-    auto* label = new QLabel(entry.path, stack_);
+    auto* label = new QLabel(isolateValue(entry.path), stack_);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     return label;

@@ -1,6 +1,7 @@
 #include "ui/chat/pending_files_strip.h"
 
 #include "core/foundation/format_utils.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "core/lan/selected_sending_files_notifier.h"
 #include "ui/views/icons.h"
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
@@ -26,8 +28,9 @@ constexpr int kTile = 56;
 constexpr int kDecodeWidth = 112;
 constexpr int kDeleteSize = 18;
 
-QRect deleteRect(const QRect& tile) {
-    return QRect(tile.right() - kDeleteSize - 1, tile.top() + 2, kDeleteSize, kDeleteSize);
+// The delete mark sits in the tile's trailing top corner.
+QRect deleteRect(const QRect& tile, Qt::LayoutDirection direction) {
+    return QStyle::visualRect(direction, tile, QRect(tile.right() - kDeleteSize - 1, tile.top() + 2, kDeleteSize, kDeleteSize));
 }
 
 // Paints a tile per file: the picture for images (decoded off the application thread), else the
@@ -69,7 +72,7 @@ public:
                                 iconPixmap(fileTypeIcon(file.fileType), colors.muted, size, view_->devicePixelRatioF()));
         }
         if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus)) {
-            const QRect mark = deleteRect(tile);
+            const QRect mark = deleteRect(tile, option.direction);
             painter->setBrush(colors.error);
             painter->setPen(Qt::NoPen);
             painter->drawEllipse(mark);
@@ -88,7 +91,7 @@ public:
                      const QModelIndex& index) override {
         if (event->type() != QEvent::MouseButtonRelease) return false;
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (!deleteRect(option.rect.adjusted(3, 3, -3, -3)).contains(mouse->position().toPoint())) return false;
+        if (!deleteRect(option.rect.adjusted(3, 3, -3, -3), option.direction).contains(mouse->position().toPoint())) return false;
         remove_(index.row());
         return true;
     }
@@ -126,7 +129,7 @@ QVariant PendingFilesModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const CrossFile& file = fileAt(index.row());
     switch (role) {
-        case Qt::ToolTipRole: return file.name + QLatin1Char('\n') + asReadableFileSize(file.size);
+        case Qt::ToolTipRole: return isolateValue(file.name) + QLatin1Char('\n') + isolateValue(asReadableFileSize(file.size));
         case Qt::AccessibleTextRole:
         case Qt::DisplayRole: return file.name;
         default: return {};

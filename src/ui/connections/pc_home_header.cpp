@@ -197,6 +197,12 @@ std::unique_ptr<QMenu> PCHomeHeader::buildMenu() {
                             .arg(kMenuItemHeight - 8)
                             .arg(cssFontSize(14)));
     const qreal ratio = devicePixelRatioF();
+
+    // The menu measures its width with its own font: the entries' one, so that none is cut off.
+    QFont entryFont = menu->font();
+    entryFont.setPixelSize(14);
+    entryFont.setWeight(QFont::Medium);
+    menu->setFont(entryFont);
     for (const QString& text : mainMenus_) {
         QAction* action = menu->addAction(menuIcon(HomeMenus::lookOf(text, colors.primary), ratio), text);
         connect(action, &QAction::triggered, this, [this, text] {
@@ -210,7 +216,8 @@ void PCHomeHeader::openMenu() {
     std::unique_ptr<QMenu> menu = buildMenu();
     QMenu* shown = menu.release();
     shown->setAttribute(Qt::WA_DeleteOnClose);
-    shown->popup(more_->mapToGlobal(QPoint(0, more_->height())));
+    // Below the button, from its leading edge: a right-to-left menu opens leftwards from the point.
+    shown->popup(more_->mapToGlobal(QPoint(isRightToLeft() ? more_->width() : 0, more_->height())));
 }
 
 void PCHomeHeader::changeEvent(QEvent* event) {

@@ -69,6 +69,9 @@ InputConnectDialog::InputConnectDialog(const Notifier<Device>& self, ConnectOper
     column->addWidget(makeTitle(strings.general.manualConnect(), this));
 
     auto* form = new QFormLayout;
+    // Addresses and ports read left to right in every language, also in a mirrored window.
+    ip_->setLayoutDirection(Qt::LeftToRight);
+    port_->setLayoutDirection(Qt::LeftToRight);
     ip_->setPlaceholderText(strings.general.pleaseEnterIpAddress());
     form->addRow(strings.general.ipAddress(), ip_);
     port_->setPlaceholderText(strings.general.pleaseEnterPort());

@@ -3,6 +3,7 @@
 #include "core/i18n/translations.h"
 #include "ui/preview/image_preview_widget.h"
 #include "ui/preview/video_preview_widget.h"
+#include "ui/views/arrow_icon.h"
 #include "ui/views/compact_controls.h"
 #include "ui/views/icons.h"
 #include "ui/views/text_style.h"
@@ -18,11 +19,10 @@ namespace qm {
 FileGalleryPage::FileGalleryPage(std::vector<FileManagerEntry> media, int start, QWidget* parent)
     : QWidget(parent), media_(std::move(media)), title_(new QLabel(this)) {
     const QColor iconColor = themeColors(this).onBackground;
-    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
-    previous_ = new CustomIconButton(makeIcon(rightToLeft ? IconKind::arrowForward : IconKind::arrowBack, iconColor),
-                                     QStringLiteral("Previous"), [this] { showItem(current_ - 1); }, this);
-    next_ = new CustomIconButton(makeIcon(rightToLeft ? IconKind::arrowBack : IconKind::arrowForward, iconColor),
-                                 QStringLiteral("Next"), [this] { showItem(current_ + 1); }, this);
+    previous_ = new CustomIconButton(QIcon(), QStringLiteral("Previous"), [this] { showItem(current_ - 1); }, this);
+    setArrowIcon(previous_, ArrowSense::back, iconColor);
+    next_ = new CustomIconButton(QIcon(), QStringLiteral("Next"), [this] { showItem(current_ + 1); }, this);
+    setArrowIcon(next_, ArrowSense::forward, iconColor);
     close_ = new CustomIconButton(makeIcon(IconKind::close, iconColor), t().general.close(),
                                   [this] { emit closeRequested(); }, this);
     setTextStyle(title_, 16, QFont::Medium);

@@ -1,5 +1,6 @@
 #include "ui/filemanager/file_list_delegate.h"
 
+#include "core/i18n/text_direction.h"
 #include "ui/filemanager/file_list_filter.h"
 #include "ui/filemanager/file_list_model.h"
 #include "ui/views/theme_colors.h"
@@ -95,7 +96,7 @@ void FileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const int firstTop = row.top() + 10;
     painter->setFont(nameFont);
     painter->setPen(colors.onBackground);
-    painter->drawText(visual(QRect(textLeft, firstTop, nameWidth, 20)), leading, name);
+    painter->drawText(visual(QRect(textLeft, firstTop, nameWidth, 20)), leading, isolateValue(name));
     const QRect badge = visual(QRect(textLeft + nameWidth + 8, firstTop + 1, badgeWidth, 18));
     const QColor tone = badgeColor(entry.source);
     painter->setRenderHint(QPainter::Antialiasing);
@@ -114,7 +115,7 @@ void FileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->drawText(visual(QRect(textLeft, firstTop + 22, textWidth, 18)), leading,
                       smallMetrics.elidedText(FileListModel::detailsOf(entry), Qt::ElideRight, textWidth));
     painter->drawText(visual(QRect(textLeft, firstTop + 40, textWidth, 18)), leading,
-                      smallMetrics.elidedText(displayPathOf(entry.path), Qt::ElideMiddle, textWidth));
+                      isolateValue(smallMetrics.elidedText(displayPathOf(entry.path), Qt::ElideMiddle, textWidth)));
 
     // The thin divider under every row.
     painter->setPen(withOpacity(colors.outline, 0.3));

@@ -1,6 +1,7 @@
 #include "ui/transfer/progress_file_model.h"
 
 #include "core/foundation/format_utils.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/transfer/transfer_status.h"
 #include "ui/transfer/transfer_widgets.h"
@@ -11,6 +12,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPersistentModelIndex>
+#include <QStyle>
+
+#include <cmath>
 
 namespace qm {
 namespace {
@@ -61,11 +65,12 @@ QString ProgressFileDelegate::statusText(const ProgressFileRow& row) {
     return fileStatusLook(row.status, nullptr).text;
 }
 
-QRect ProgressFileDelegate::infoMarkRect(const QRect& rowRect, const QFont& font, const QString& statusText) {
+QRect ProgressFileDelegate::infoMarkRect(const QRect& rowRect, const QFont& font, const QString& statusText,
+                                         Qt::LayoutDirection direction) {
     const int textLeft = rowRect.left() + kInset + kThumbnail + kGap;
     const int lineY = rowRect.top() + rowRect.height() / 2 + 4;
     const int textWidth = QFontMetrics(font).horizontalAdvance(statusText);
-    return {textLeft + textWidth + 6, lineY, kInfoMark, kInfoMark};
+    return QStyle::visualRect(direction, rowRect, QRect(textLeft + textWidth + 6, lineY, kInfoMark, kInfoMark));
 }
 
 QSize ProgressFileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
@@ -79,12 +84,14 @@ void ProgressFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const auto* widget = option.widget;
     const ThemeColors colors = themeColors(widget);
     const QRect area = option.rect;
+    // Laid out left to right, then mirrored for right-to-left layouts.
+    const auto visual = [&](const QRect& logical) { return QStyle::visualRect(option.direction, area, logical); };
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
 
     // Thumbnail: the picture of a finished image file, else the icon of its kind.
-    const QRectF box(area.left() + kInset, area.top() + (area.height() - kThumbnail) / 2.0, kThumbnail, kThumbnail);
+    const QRectF box(visual(QRect(area.left() + kInset, area.top() + (area.height() - kThumbnail) / 2, kThumbnail, kThumbnail)));
     QPainterPath rounded;
     rounded.addRoundedRect(box, 10, 10);
     painter->fillPath(rounded, colors.inputFill);
@@ -117,31 +124,33 @@ void ProgressFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const int textWidth = area.right() - kInset - textLeft;
     QFont font = option.font;
     const QFontMetrics metrics(font);
-    const QString sizeText = QStringLiteral(" (") + asReadableFileSize(row.size) + u')';
+    const QString sizeText = QStringLiteral(" (") + isolateValue(asReadableFileSize(row.size)) + u')';
     const int nameRoom = std::max(0, textWidth - metrics.horizontalAdvance(sizeText));
-    const QString name = metrics.elidedText(row.name, Qt::ElideRight, nameRoom);
+    const QString name = isolateValue(metrics.elidedText(row.name, Qt::ElideRight, nameRoom));
     const QRect nameLine(textLeft, area.top() + area.height() / 2 - metrics.height() - 2, textWidth, metrics.height());
     painter->setPen(colors.onBackground);
-    painter->drawText(nameLine, Qt::AlignLeft | Qt::AlignVCenter, name + sizeText);
+    painter->drawText(visual(nameLine), Qt::AlignLeft | Qt::AlignVCenter, name + sizeText);
 
     // Second line: the bar while sending, else the state in its colour.
     const int lineY = area.top() + area.height() / 2 + 4;
     if (row.status == FileStatus::sending) {
-        const QRectF track(textLeft, lineY + 3, textWidth, 10);
+        const QRect track(textLeft, lineY + 3, textWidth, 10);
         QPainterPath trackPath;
-        trackPath.addRoundedRect(track, 5, 5);
+        trackPath.addRoundedRect(QRectF(visual(track)), 5, 5);
         painter->fillPath(trackPath, withOpacity(colors.primary, 0.18));
+        // The bar fills from the leading side.
+        const int filled = static_cast<int>(std::lround(track.width() * std::clamp(row.fraction, 0.0, 1.0)));
         QPainterPath done;
-        done.addRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * std::clamp(row.fraction, 0.0, 1.0), track.height())), 5, 5);
+        done.addRoundedRect(QRectF(visual(QRect(track.topLeft(), QSize(filled, track.height())))), 5, 5);
         painter->fillPath(done, colors.primary);
     } else {
         const QString text = statusText(row);
         const QColor color = row.savedToGallery ? colors.primary : fileStatusLook(row.status, widget).color;
         painter->setPen(color);
-        painter->drawText(QRect(textLeft, lineY, textWidth, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter->drawText(visual(QRect(textLeft, lineY, textWidth, metrics.height())), Qt::AlignLeft | Qt::AlignVCenter, text);
         if (row.errorMessage) {
             const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
-            painter->drawPixmap(infoMarkRect(area, font, text), infoMarkPixmap(kInfoMark, ratio));
+            painter->drawPixmap(infoMarkRect(area, font, text, option.direction), infoMarkPixmap(kInfoMark, ratio));
         }
     }
     painter->restore();

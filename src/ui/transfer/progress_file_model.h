@@ -56,7 +56,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // Where the info mark of a row drawn in `rowRect` is, for a row whose state text is `statusText`.
-    static QRect infoMarkRect(const QRect& rowRect, const QFont& font, const QString& statusText);
+    static QRect infoMarkRect(const QRect& rowRect, const QFont& font, const QString& statusText,
+                              Qt::LayoutDirection direction = Qt::LeftToRight);
     // The text below the name of a row that is not being sent.
     static QString statusText(const ProgressFileRow& row);
 };

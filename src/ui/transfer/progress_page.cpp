@@ -355,7 +355,7 @@ void ProgressPage::onRowClicked(const QModelIndex& index) {
     const QRect rect = list_->visualRect(index);
     const QPoint at = list_->viewport()->mapFromGlobal(QCursor::pos());
     if (row.errorMessage && row.status != FileStatus::sending &&
-        ProgressFileDelegate::infoMarkRect(rect, list_->font(), ProgressFileDelegate::statusText(row))
+        ProgressFileDelegate::infoMarkRect(rect, list_->font(), ProgressFileDelegate::statusText(row), list_->layoutDirection())
             .adjusted(-6, -6, 6, 6)
             .contains(at)) {
         auto* dialog = new ErrorDialog(*row.errorMessage, this);

@@ -1,6 +1,7 @@
 #include "ui/transfer/receive_file_list.h"
 
 #include "core/foundation/format_utils.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/transfer/transfer_widgets.h"
 #include "ui/views/icons.h"
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 
 namespace qm {
 
@@ -63,7 +65,7 @@ QVariant ReceiveFileListModel::data(const QModelIndex& index, int role) const {
         const QString state = kind == StateKind::skipped ? t().general.skipped()
                               : kind == StateKind::unchanged ? t().general.unchanged()
                                                              : t().general.renamed();
-        return state + QStringLiteral(" - ") + asReadableFileSize(row.file.size);
+        return state + QStringLiteral(" - ") + isolateValue(asReadableFileSize(row.file.size));
     };
     switch (role) {
         case Qt::DisplayRole: return row.desired.value_or(row.file.fileName);
@@ -83,12 +85,12 @@ QModelIndex ReceiveFileListModel::indexOf(const QString& fileId) const {
     return found == rowOfId_.constEnd() ? QModelIndex() : index(*found);
 }
 
-QRect ReceiveFileDelegate::editRect(const QRect& item) {
-    return {item.right() - 70, item.center().y() - 14, 28, 28};
+QRect ReceiveFileDelegate::editRect(const QRect& item, Qt::LayoutDirection direction) {
+    return QStyle::visualRect(direction, item, {item.right() - 70, item.center().y() - 14, 28, 28});
 }
 
-QRect ReceiveFileDelegate::checkRect(const QRect& item) {
-    return {item.right() - 30, item.center().y() - 12, 24, 24};
+QRect ReceiveFileDelegate::checkRect(const QRect& item, Qt::LayoutDirection direction) {
+    return QStyle::visualRect(direction, item, {item.right() - 30, item.center().y() - 12, 24, 24});
 }
 
 const QPixmap& ReceiveFileDelegate::typeIcon(int fileType, const QWidget* widget) const {
@@ -112,7 +114,11 @@ void ReceiveFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->drawRoundedRect(QRectF(item).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     }
 
-    painter->drawPixmap(item.left() + 4, item.center().y() - 16, typeIcon(index.data(ReceiveFileListModel::FileTypeRole).toInt(), widget));
+    // Laid out left to right, then mirrored for right-to-left layouts.
+    const Qt::LayoutDirection direction = option.direction;
+    const auto visual = [&](const QRect& logical) { return QStyle::visualRect(direction, item, logical); };
+    painter->drawPixmap(visual(QRect(item.left() + 4, item.center().y() - 16, 32, 32)).topLeft(),
+                        typeIcon(index.data(ReceiveFileListModel::FileTypeRole).toInt(), widget));
 
     const int textLeft = item.left() + 48;
     const int textWidth = editRect(item).left() - 8 - textLeft;
@@ -121,7 +127,7 @@ void ReceiveFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setFont(nameFont);
     painter->setPen(colors.onBackground);
     const QString name = QFontMetrics(nameFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth);
-    painter->drawText(QRect(textLeft, item.top() + 8, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter, name);
+    painter->drawText(visual(QRect(textLeft, item.top() + 8, textWidth, 22)), Qt::AlignLeft | Qt::AlignVCenter, isolateValue(name));
 
     QFont stateFont = option.font;
     stateFont.setPixelSize(13);
@@ -130,7 +136,7 @@ void ReceiveFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setPen(kind == ReceiveFileListModel::StateKind::skipped   ? colors.muted
                     : kind == ReceiveFileListModel::StateKind::renamed ? kOrange
                                                                        : colors.primary);
-    painter->drawText(QRect(textLeft, item.top() + 30, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(visual(QRect(textLeft, item.top() + 30, textWidth, 18)), Qt::AlignLeft | Qt::AlignVCenter,
                       index.data(ReceiveFileListModel::StateTextRole).toString());
 
     const bool selected = index.data(ReceiveFileListModel::SelectedRole).toBool();
@@ -139,11 +145,11 @@ void ReceiveFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         editIcon_ = iconPixmap(IconKind::edit, colors.onBackground, 20, ratio);
         editIconDisabled_ = iconPixmap(IconKind::edit, withOpacity(colors.onBackground, 0.3), 20, ratio);
     }
-    const QRect edit = editRect(item);
+    const QRect edit = editRect(item, direction);
     painter->drawPixmap(edit.center().x() - 9, edit.center().y() - 9, selected ? editIcon_ : editIconDisabled_);
 
     // The checkbox as the theme draws check boxes: filled in the primary colour when on.
-    const QRectF box = QRectF(checkRect(item)).adjusted(3.5, 3.5, -3.5, -3.5);
+    const QRectF box = QRectF(checkRect(item, direction)).adjusted(3.5, 3.5, -3.5, -3.5);
     if (selected) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(colors.primary);
@@ -187,8 +193,8 @@ void ReceiveFileList::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && index.isValid()) {
         const QRect item = visualRect(index);
         const QPoint at = event->position().toPoint();
-        if (ReceiveFileDelegate::checkRect(item).contains(at)) return requestToggle(index);
-        if (ReceiveFileDelegate::editRect(item).contains(at)) return requestEdit(index);
+        if (ReceiveFileDelegate::checkRect(item, layoutDirection()).contains(at)) return requestToggle(index);
+        if (ReceiveFileDelegate::editRect(item, layoutDirection()).contains(at)) return requestEdit(index);
     }
     QListView::mouseReleaseEvent(event);
 }

@@ -59,8 +59,8 @@ public:
     explicit ReceiveFileDelegate(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
 
     // Where the edit button and the checkbox of an item lie.
-    static QRect editRect(const QRect& item);
-    static QRect checkRect(const QRect& item);
+    static QRect editRect(const QRect& item, Qt::LayoutDirection direction = Qt::LeftToRight);
+    static QRect checkRect(const QRect& item, Qt::LayoutDirection direction = Qt::LeftToRight);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace qm {
@@ -33,12 +34,16 @@ QSize DotWidget::sizeHint() const {
 }
 
 bool DotWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange)) {
+        place();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void DotWidget::place() {
-    move(parentWidget()->width() - width(), 0);
+    // The trailing top corner: top-left in right-to-left layouts.
+    const QWidget* host = parentWidget();
+    move(QStyle::visualRect(host->layoutDirection(), host->rect(), QRect(host->width() - width(), 0, width(), height())).topLeft());
     raise();
 }
 
@@ -72,7 +77,9 @@ void CustomProgressBar::paintEvent(QPaintEvent*) {
     clip.addRoundedRect(QRectF(rect()), radius_, radius_);
     p.setClipPath(clip);
     p.fillRect(rect(), withOpacity(colors.primary, 0.18));
-    p.fillRect(QRectF(0, 0, width() * progress_, height()), colors.primary);
+    // Filled from the leading side.
+    const qreal filled = width() * progress_;
+    p.fillRect(QRectF(isRightToLeft() ? width() - filled : 0, 0, filled, height()), colors.primary);
 }
 
 CustomBottomSheet::CustomBottomSheet(const QString& title, const QString& description, QWidget* content, QWidget* parent)

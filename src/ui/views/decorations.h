@@ -8,7 +8,7 @@ class QVBoxLayout;
 
 namespace qm {
 
-// A red badge with a short white text, kept at the top-right corner of its parent.
+// A red badge with a short white text, kept at the top corner of its parent on the trailing side.
 class DotWidget : public QWidget {
     Q_OBJECT
 public:

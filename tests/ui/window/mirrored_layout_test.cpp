@@ -1,0 +1,87 @@
+// In Arabic the whole window mirrors: rows that paint themselves and the buttons of dialogs swap
+// sides, and a value inside an Arabic text keeps its own order.
+#include "core/i18n/locale_settings.h"
+#include "support/event_loop.h"
+#include "ui/dialogs/small_dialogs.h"
+#include "ui/theme/theme_style.h"
+#include "ui/transfer/receive_file_list.h"
+#include "ui/views/theme_colors.h"
+#include "ui/window/window_language.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+class MirroredLayout : public ::testing::Test {
+protected:
+    void TearDown() override { LocaleSettings::instance().setLocale(AppLocale::en); }
+
+    LocaleSettings& locales_ = LocaleSettings::instance();
+    WindowLanguage language_{locales_};
+};
+
+// How many pixels of the columns [from, to) are exactly `colour`.
+int pixelsOf(const QImage& image, QRgb colour, int from, int to) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = from; x < to; ++x) count += image.pixel(x, y) == colour ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(MirroredLayout, APaintedRowAndADialogsButtonsSwapSides) {
+    applyTheme(*qApp, getTheme(ColorMode::blue, Brightness::light, nullptr));
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        SCOPED_TRACE(languageTag(locale).toStdString());
+        locales_.setLocale(locale);
+        const bool mirrored = locale == AppLocale::ar;
+
+        ReceiveFileList list;
+        list.resize(360, 120);
+        FileDto file;
+        file.id = QStringLiteral("f1");
+        file.fileName = QStringLiteral("report.pdf");
+        file.size = 16;
+        list.files().setFiles({file});
+        list.files().applySelection({{QStringLiteral("f1"), QStringLiteral("report.pdf")}});
+        list.show();
+        test::processEventsUntil([] { return false; }, 30);
+        EXPECT_EQ(list.layoutDirection(), mirrored ? Qt::RightToLeft : Qt::LeftToRight);
+        // The ticked box, filled in the primary colour, sits at the row's trailing end.
+        const QImage row = list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb primary = themeColors(&list).primary.rgb();
+        constexpr int kEnd = 36;
+        const int left = pixelsOf(row, primary, 0, kEnd);
+        const int right = pixelsOf(row, primary, row.width() - kEnd, row.width());
+        EXPECT_GT(mirrored ? left : right, 50);
+        EXPECT_EQ(mirrored ? right : left, 0);
+        // And a tap there unticks it.
+        const QRect item = list.visualRect(list.files().index(0));
+        QString toggled;
+        QObject::connect(&list, &ReceiveFileList::toggleRequested, [&toggled](const QString& id, bool) { toggled = id; });
+        const QPointF at = ReceiveFileDelegate::checkRect(item, list.layoutDirection()).center();
+        QMouseEvent release(QEvent::MouseButtonRelease, at, list.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &release);
+        EXPECT_EQ(toggled, QStringLiteral("f1"));
+        // The size inside the Arabic state text stays "16 B".
+        const QString state = list.files().index(0).data(ReceiveFileListModel::StateTextRole).toString();
+        EXPECT_EQ(state.contains(QStringLiteral("\u206816 B\u2069")), mirrored) << state.toStdString();
+
+        MessageInputDialog dialog(QStringLiteral("draft"));
+        dialog.show();
+        test::processEventsUntil([] { return false; }, 30);
+        const int cancel = dialog.cancelButton()->mapTo(&dialog, QPoint(0, 0)).x();
+        const int confirm = dialog.confirmButton()->mapTo(&dialog, QPoint(0, 0)).x();
+        EXPECT_EQ(confirm < cancel, mirrored) << cancel << " " << confirm;
+    }
+}
+
+}  // namespace
+}  // namespace qm
