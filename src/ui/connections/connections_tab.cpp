@@ -2,6 +2,7 @@
 
 #include "core/cloud/cloud_message_store.h"
 #include "core/foundation/logger.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translation_provider.h"
 #include "core/i18n/translations.h"
 #include "ui/connections/home_menus.h"
@@ -130,8 +131,14 @@ void ConnectionsTab::paintEvent(QPaintEvent* event) {
 
 void ConnectionsTab::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    // Another tab took the place: coming back makes the tab anew. A hidden window keeps it.
-    if (!event->spontaneous() && window() != this && !isVisibleTo(window())) create();
+    // Another tab took the place: coming back makes the tab anew. A hidden window keeps it, and so
+    // does a narrow window that hides the list to show the pane.
+    if (!event->spontaneous() && !setAsideByLayout_ && window() != this && !isVisibleTo(window())) create();
+}
+
+void ConnectionsTab::setAsideByLayout(bool aside) {
+    setAsideByLayout_ = aside;
+    setVisible(!aside);
 }
 
 void ConnectionsTab::runStartStep() {
@@ -182,7 +189,7 @@ void ConnectionsTab::probeNext(std::shared_ptr<Probe> probe) {
         return;
     }
     const Device device = probe->devices[probe->next++];
-    setStatusText(t().general.connectingDevice() + QStringLiteral("：") + device.alias);
+    setStatusText(t().general.connectingDevice() + QStringLiteral("：") + isolateValue(device.alias));
     const QPointer<ConnectionsTab> guard(this);
     services_.isConnect(device, [this, guard, probe, device](bool reachable) {
         if (!guard) return;
@@ -296,6 +303,7 @@ void ConnectionsTab::buildOwnDevices(QVBoxLayout* column) {
         addTile(column, services_.pages.fileHelperTile(highlightWhen(selection.isFileHelperSelected), line, [this, self] {
             if (services_.desktop) {
                 if (services_.pcUIState) services_.pcUIState->selectFileHelper();
+                emit itemChosen();
             } else if (services_.pages.fileHelperPage) {
                 openPage(services_.pages.fileHelperPage(self, true), t().general.myDevices());
             }
@@ -315,6 +323,7 @@ void ConnectionsTab::buildOwnDevices(QVBoxLayout* column) {
                                     services_.cloudDevices->refreshCloudMsgList(key, [](const Status& pulled) {
                                         if (!pulled.ok()) log.warning(QStringLiteral("cannot pull the conversation"), pulled.error().message);
                                     });
+                                    emit itemChosen();
                                 } else if (services_.pages.fileHelperPage) {
                                     openPage(services_.pages.fileHelperPage(device, false), device.alias);
                                 }
@@ -363,6 +372,7 @@ void ConnectionsTab::buildLan(QVBoxLayout* column) {
             [this, device] {
                 if (services_.desktop) {
                     if (services_.pcUIState) services_.pcUIState->setCurrentChatDevice(device);
+                    emit itemChosen();
                 } else if (services_.pages.localChatPage) {
                     openPage(services_.pages.localChatPage(device), device.alias);
                 }

@@ -41,6 +41,8 @@ public:
     void showDeviceQrDialog();
     // Starts the refresh with its indicator shown, as the header's refresh button does.
     void refresh();
+    // Hidden or shown again by a narrow desktop layout; the tab keeps its state meanwhile.
+    void setAsideByLayout(bool aside);
 
     const QStringList& mainMenus() const { return mainMenus_; }
     PCHomeHeader* header() const { return header_; }
@@ -53,6 +55,8 @@ public:
 
 signals:
     void startStepFinished();
+    // A tile was tapped on desktop, also one already selected: a narrow window then shows the pane.
+    void itemChosen();
     void refreshFinished(const qm::Status& outcome);
     void statusTextChanged(const QString& text);
 
@@ -101,6 +105,7 @@ private:
     QTimer rebuildTimer_;
     bool startPending_ = true;
     bool refreshing_ = false;
+    bool setAsideByLayout_ = false;
 };
 
 }  // namespace qm

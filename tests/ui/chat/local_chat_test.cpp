@@ -8,6 +8,12 @@
 #include "ui/chat/chat_list_view.h"
 #include "ui/chat/chat_messages_model.h"
 #include "ui/chat/local_chat_page.h"
+#include "ui/connections/connections_home_pages.h"
+#include "ui/connections/connections_tab.h"
+#include "ui/connections/pc_connections_tab.h"
+#include "ui/shell/pc_home_page.h"
+#include "ui/shell/pc_ui_state.h"
+#include "ui/window/window_dimensions_controller.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -259,6 +265,72 @@ TEST_F(LocalChatTest, ALongConversationKeepsFewLiveWidgets) {
     QApplication::processEvents();
     EXPECT_LT(widgetsMade_ - made, 60);
     EXPECT_LT(page.messages()->liveWidgets(), 40);
+}
+
+
+// Every visible control lies whole inside `window`.
+void expectControlsInside(const QWidget& window) {
+    const QRect frame = window.rect();
+    for (const QWidget* control : window.findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(&window) || control->focusPolicy() == Qt::NoFocus) continue;
+        const QRect shown(control->mapTo(&window, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(frame.contains(shown)) << control->metaObject()->className() << " "
+                                           << control->objectName().toStdString() << " at " << shown.x() << ","
+                                           << shown.y() << " " << shown.width() << "x" << shown.height();
+    }
+}
+
+TEST_F(LocalChatTest, TheSmallestWindowShowsTheListOrTheWholeConversation) {
+    PCUIStateNotifier selection;
+    ConnectionsServices connections;
+    connections.pcUIState = &selection;
+    connections.pages.localChatPage = [this](const Device& peer) { return new LocalChatPage(peer, services()); };
+    HomeTabNotifier homeTab;
+    DesktopShellServices shell;
+    shell.pages = std::make_shared<ConnectionsHomePages>([connections] { return connections; });
+    PCHomePage home(homeTab, selection, std::move(shell));
+    home.setMinimumSize(kMinimumWindowSize);
+    home.resize(kMinimumWindowSize);
+    home.show();
+    const auto settle = [] { processEventsUntil([] { return false; }, 30); };
+    settle();
+    ASSERT_EQ(home.size(), kMinimumWindowSize);
+    EXPECT_LE(home.minimumSizeHint().width(), kMinimumWindowSize.width());
+    auto* tab = home.findChild<PCConnectionsTab*>();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_FALSE(tab->sideBySide());
+    EXPECT_TRUE(tab->tab()->isVisible());
+    EXPECT_FALSE(tab->pane()->isVisible());
+    expectControlsInside(home);
+
+    selection.setCurrentChatDevice(device(QStringLiteral("sp_peer"), QStringLiteral("Peer")));
+    settle();
+    auto* page = qobject_cast<LocalChatPage*>(tab->pane());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_FALSE(tab->tab()->isVisible());
+    auto* input = page->findChild<ChatInput*>();
+    ASSERT_NE(input, nullptr);
+    EXPECT_TRUE(input->field()->isVisible());
+    EXPECT_TRUE(input->sendButton()->isVisible());
+    EXPECT_GT(input->field()->width(), 0);
+    expectControlsInside(home);
+
+    tab->backToList()->click();
+    settle();
+    EXPECT_TRUE(tab->tab()->isVisible());
+    EXPECT_FALSE(page->isVisible());
+    expectControlsInside(home);
+
+    // Wide enough for both: the column and the pane side by side, the way back gone.
+    home.resize(kMinimumWindowSize.width() + PCConnectionsTab::kSideBySideWidth, kMinimumWindowSize.height());
+    settle();
+    EXPECT_TRUE(tab->sideBySide());
+    EXPECT_TRUE(tab->tab()->isVisible());
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_FALSE(tab->backToList()->isVisible());
+    EXPECT_GE(page->width(), PCConnectionsTab::kPaneMinWidth - 1);
+    expectControlsInside(home);
 }
 
 }  // namespace
