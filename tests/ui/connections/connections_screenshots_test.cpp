@@ -1,6 +1,8 @@
 // Pictures of the header and the connections tab in their main states, for a person to look
 // at. Runs only when QM_SCREENSHOT_DIR names the folder to write them to; otherwise skipped.
 #include "connections_fixture.h"
+#include "core/i18n/locale_settings.h"
+#include "core/i18n/translation_provider.h"
 #include "ui/connections/connections_home_pages.h"
 #include "ui/connections/connections_tab.h"
 #include "ui/connections/home_menus.h"
@@ -8,11 +10,14 @@
 #include "ui/connections/pull_to_refresh_list.h"
 #include "ui/shell/pc_home_page.h"
 #include "ui/theme/theme_style.h"
+#include "ui/window/window_dimensions_controller.h"
+#include "ui/window/window_language.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -102,20 +107,53 @@ TEST_F(ConnectionsScreenshots, HeaderTabAndPane) {
 }
 
 TEST_F(ConnectionsScreenshots, TheShellWithTheConnectionsTab) {
-    applyTheme(*qApp, getTheme(ColorMode::system, Brightness::light, nullptr));
+    const bool dark = !qEnvironmentVariable("QM_SCREENSHOT_DARK").isEmpty();
+    applyTheme(*qApp, getTheme(ColorMode::system, dark ? Brightness::dark : Brightness::light, nullptr));
     test::FakeTimelines timelines;
     addPeers(timelines);
-    HomeTabNotifier homeTab;
-    DesktopShellServices shell;
-    shell.pages = std::make_shared<ConnectionsHomePages>([this, &timelines] {
-        ConnectionsServices s = services();
-        s.timelines = &timelines;
-        return s;
-    });
-    PCHomePage home(homeTab, pcUIState, std::move(shell));
-    home.resize(1100, 700);
-    home.show();
-    save(home, QStringLiteral("connections-shell"));
+    LocaleSettings& locales = LocaleSettings::instance();
+    TranslationProvider provider(locales);
+    const WindowLanguage language(locales);
+    // Every locale at the default size, with the header's menu; English and Arabic also selected
+    // and in the smallest window.
+    for (const AppLocale locale : AppLocaleUtils::locales) {
+        locales.setLocale(locale);
+        const QString tag = languageTag(locale);
+        const bool everySize = locale == AppLocale::en || locale == AppLocale::ar;
+        HomeTabNotifier homeTab;
+        DesktopShellServices shell;
+        shell.pages = std::make_shared<ConnectionsHomePages>([this, &timelines] {
+            ConnectionsServices s = services();
+            s.timelines = &timelines;
+            return s;
+        });
+        pcUIState.selectFileHelper();
+        PCHomePage home(homeTab, pcUIState, std::move(shell));
+        home.resize(kDefaultWindowSize);
+        home.show();
+        save(home, QStringLiteral("connections-shell-%1").arg(tag));
+        auto* tab = home.findChild<PCConnectionsTab*>();
+        ASSERT_NE(tab, nullptr);
+        const std::unique_ptr<QMenu> menu = tab->tab()->header()->buildMenu();
+        menu->adjustSize();
+        menu->show();
+        save(*menu, QStringLiteral("connections-menu-%1").arg(tag));
+        menu->hide();
+        if (!everySize) continue;
+
+        home.resize(1100, 700);
+        pcUIState.setCurrentChatDevice(tab->tab()->lanDevices().front());
+        save(home, QStringLiteral("connections-shell-%1-selected").arg(tag));
+
+        // The smallest window: the list, then the pane alone after a tap.
+        home.resize(kMinimumWindowSize);
+        pcUIState.selectFileHelper();
+        tab->backToList()->click();
+        save(home, QStringLiteral("connections-shell-%1-smallest-list").arg(tag));
+        pcUIState.setCurrentChatDevice(tab->tab()->lanDevices().front());
+        save(home, QStringLiteral("connections-shell-%1-smallest-pane").arg(tag));
+    }
+    locales.setLocale(AppLocale::en);
 }
 
 }  // namespace

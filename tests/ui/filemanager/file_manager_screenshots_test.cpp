@@ -14,6 +14,7 @@
 #include "ui/preview/text_tile_preview_page.h"
 #include "ui/preview/video_preview_widget.h"
 #include "ui/theme/theme_style.h"
+#include "ui/window/window_language.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,11 +85,12 @@ protected:
 TEST_F(FileManagerScreenshots, TabInBothSizesAndDirections) {
     LocaleSettings& locales = LocaleSettings::instance();
     TranslationProvider provider(locales);
+    const WindowLanguage language(locales);
     setEntries(sample());
     for (const AppLocale locale : {AppLocale::en, AppLocale::zhCn, AppLocale::ar}) {
         locales.setLocale(locale);
-        QApplication::setLayoutDirection(locale == AppLocale::ar ? Qt::RightToLeft : Qt::LeftToRight);
-        for (const QSize size : {QSize(400, 500), QSize(800, 600)}) {
+        // The page area of the smallest window (its 400 px less the navigation column) and a roomy one.
+        for (const QSize size : {QSize(320, 500), QSize(800, 600)}) {
             FileManagerTabServices services;
             services.files = files_.get();
             FileManagerTab tab(services);
@@ -96,7 +98,7 @@ TEST_F(FileManagerScreenshots, TabInBothSizesAndDirections) {
             tab.show();
             tab.list()->setFocus();
             save(tab, QStringLiteral("filemanager-%1-%2x%3").arg(languageTag(locale)).arg(size.width()).arg(size.height()));
-            if (locale == AppLocale::en && size.width() == 400) {
+            if (locale == AppLocale::en && size.width() == 320) {
                 tab.typeBar()->setCurrentIndex(static_cast<int>(FileManagerTabType::images));
                 save(tab, QStringLiteral("filemanager-en-images"));
                 tab.typeBar()->setCurrentIndex(0);
@@ -106,7 +108,6 @@ TEST_F(FileManagerScreenshots, TabInBothSizesAndDirections) {
         }
     }
     locales.setLocale(AppLocale::en);
-    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(FileManagerScreenshots, Previews) {

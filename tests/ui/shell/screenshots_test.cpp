@@ -1,6 +1,7 @@
-// Pictures of the desktop shell for a person to look at: every tab, the drop panel, both window
-// sizes and every locale. Runs only when QM_SCREENSHOT_DIR names the folder to write them to
-// (scripts/shell-screenshots.sh runs it under Xvfb); otherwise skipped.
+// Pictures of the desktop shell for a person to look at: every tab, the drop panel, the default,
+// smallest and largest window and every locale, mirrored in Arabic. Runs only when
+// QM_SCREENSHOT_DIR names the folder to write them to (scripts/shell-screenshots.sh runs it under
+// Xvfb, light and dark); otherwise skipped.
 #include "core/i18n/app_locale.h"
 #include "core/i18n/locale_settings.h"
 #include "core/i18n/translation_provider.h"
@@ -12,6 +13,8 @@
 #include "ui/views/device_list_item.h"
 #include "ui/views/device_views.h"
 #include "ui/views/thumbnails.h"
+#include "ui/window/window_dimensions_controller.h"
+#include "ui/window/window_language.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,6 +34,10 @@ void settle() {
     test::processEventsUntil([&] { return deadline.hasExpired(); }, 400);
 }
 
+Brightness screenshotBrightness() {
+    return qEnvironmentVariable("QM_SCREENSHOT_DARK").isEmpty() ? Brightness::light : Brightness::dark;
+}
+
 void save(QWidget& widget, const QString& folder, const QString& name) {
     settle();
     EXPECT_TRUE(widget.grab().save(folder + u'/' + name + QStringLiteral(".png"))) << name.toStdString();
@@ -42,23 +49,29 @@ TEST(ShellScreenshots, EveryTabLocaleAndSize) {
     QDir().mkpath(folder);
     LocaleSettings& locales = LocaleSettings::instance();
     TranslationProvider provider(locales);
-    applyTheme(*qApp, getTheme(ColorMode::system, qEnvironmentVariable("QM_SCREENSHOT_DARK").isEmpty() ? Brightness::light : Brightness::dark,
-                               nullptr));
+    const WindowLanguage language(locales);
+    applyTheme(*qApp, getTheme(ColorMode::system, screenshotBrightness(), nullptr));
 
     for (const AppLocale locale : AppLocaleUtils::locales) {
         locales.setLocale(locale);
-        QApplication::setLayoutDirection(locale == AppLocale::ar ? Qt::RightToLeft : Qt::LeftToRight);
         HomeTabNotifier homeTab;
         PCUIStateNotifier pcUIState;
         PCHomePage shell(homeTab, pcUIState, DesktopShellServices{});
-        shell.resize(900, 600);
+        shell.resize(kDefaultWindowSize);
         shell.show();
         const QString tag = languageTag(locale);
-        const bool english = locale == AppLocale::en;
-        for (int page = 0; page < (english ? 3 : 1); ++page) {
-            shell.goToPage(page);
-            save(shell, folder, QStringLiteral("shell-%1-tab%2").arg(tag).arg(page));
+        // Every tab in English and Arabic, also at the smallest window; the first tab elsewhere.
+        const bool everyTab = locale == AppLocale::en || locale == AppLocale::ar;
+        for (const QSize size : everyTab ? QList<QSize>{kDefaultWindowSize, kMinimumWindowSize} : QList<QSize>{kDefaultWindowSize}) {
+            shell.resize(size);
+            const QString sized = size == kDefaultWindowSize ? QString() : QStringLiteral("-smallest");
+            for (int page = 0; page < (everyTab ? 3 : 1); ++page) {
+                shell.goToPage(page);
+                save(shell, folder, QStringLiteral("shell-%1-tab%2%3").arg(tag).arg(page).arg(sized));
+            }
         }
+        shell.resize(kDefaultWindowSize);
+        shell.goToPage(0);
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(QDir::tempPath())});
         QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -66,13 +79,12 @@ TEST(ShellScreenshots, EveryTabLocaleAndSize) {
         save(shell, folder, QStringLiteral("shell-%1-drop").arg(tag));
         QDragLeaveEvent leave;
         QApplication::sendEvent(&shell, &leave);
-        if (english) {
+        if (locale == AppLocale::en) {
             shell.resize(1920, 1050);
             save(shell, folder, QStringLiteral("shell-%1-maximised").arg(tag));
         }
     }
     locales.setLocale(AppLocale::en);
-    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 class SampleServices : public DeviceListServices {
@@ -108,43 +120,50 @@ TEST(ShellScreenshots, DeviceItemsThumbnailsAndDialogs) {
     const QString folder = qEnvironmentVariable("QM_SCREENSHOT_DIR");
     if (folder.isEmpty()) GTEST_SKIP() << "QM_SCREENSHOT_DIR not set";
     QDir().mkpath(folder);
-    applyTheme(*qApp, getTheme(ColorMode::system, Brightness::light, nullptr));
+    applyTheme(*qApp, getTheme(ColorMode::system, screenshotBrightness(), nullptr));
+    LocaleSettings& locales = LocaleSettings::instance();
+    const WindowLanguage language(locales);
     SampleServices services;
-    QWidget list;
-    list.resize(340, 520);
-    auto* column = new QVBoxLayout(&list);
-    column->setSpacing(8);
-    column->addWidget(new DeviceListItem(sampleDevice(QStringLiteral("My MacBook Pro with a rather long name"), QStringLiteral("d1"),
-                                                      QStringLiteral("fp1"), QStringLiteral("macOS")),
-                                         {}, QColor(0xFFC9C9C9u), QStringLiteral("Upload 3 files"), services));
-    column->addWidget(new DeviceListItem(sampleDevice(QStringLiteral("Office PC"), QStringLiteral("d2"), QStringLiteral("fp2"),
-                                                      QStringLiteral("Windows")),
-                                         {}, std::nullopt, QStringLiteral("hello there, this is the newest message"), services));
-    column->addWidget(new DeviceListItem(sampleDevice(QStringLiteral("Pixel"), QStringLiteral("d3"), QStringLiteral("fp3"),
-                                                      QStringLiteral("Android")),
-                                         {}, std::nullopt, std::nullopt, services));
-    column->addWidget(new DeviceListTile(sampleDevice(QStringLiteral("Target laptop"), QStringLiteral("d4"), QStringLiteral("fp4"),
-                                                      QStringLiteral("Linux"))));
-    auto* thumbs = new QHBoxLayout;
-    for (const FileType type : {FileType::image, FileType::video, FileType::pdf, FileType::text, FileType::apk, FileType::other})
-        thumbs->addWidget(new FilePathThumbnail(std::nullopt, type));
-    column->addLayout(thumbs);
-    column->addStretch(1);
-    list.show();
-    save(list, folder, QStringLiteral("device-items"));
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        locales.setLocale(locale);
+        const QString tag = languageTag(locale);
+        QWidget list;
+        list.resize(340, 520);
+        auto* column = new QVBoxLayout(&list);
+        column->setSpacing(8);
+        column->addWidget(new DeviceListItem(sampleDevice(QStringLiteral("My MacBook Pro with a rather long name"), QStringLiteral("d1"),
+                                                          QStringLiteral("fp1"), QStringLiteral("macOS")),
+                                             {}, QColor(0xFFC9C9C9u), QStringLiteral("Upload 3 files"), services));
+        column->addWidget(new DeviceListItem(sampleDevice(QStringLiteral("Office PC"), QStringLiteral("d2"), QStringLiteral("fp2"),
+                                                          QStringLiteral("Windows")),
+                                             {}, std::nullopt, QStringLiteral("hello there, this is the newest message"), services));
+        column->addWidget(new DeviceListItem(sampleDevice(QStringLiteral("Pixel"), QStringLiteral("d3"), QStringLiteral("fp3"),
+                                                          QStringLiteral("Android")),
+                                             {}, std::nullopt, std::nullopt, services));
+        column->addWidget(new DeviceListTile(sampleDevice(QStringLiteral("Target laptop"), QStringLiteral("d4"), QStringLiteral("fp4"),
+                                                          QStringLiteral("Linux"))));
+        auto* thumbs = new QHBoxLayout;
+        for (const FileType type : {FileType::image, FileType::video, FileType::pdf, FileType::text, FileType::apk, FileType::other})
+            thumbs->addWidget(new FilePathThumbnail(std::nullopt, type));
+        column->addLayout(thumbs);
+        column->addStretch(1);
+        list.show();
+        save(list, folder, QStringLiteral("device-items-%1").arg(tag));
 
-    MessageInputDialog input(QStringLiteral("A draft text"));
-    input.show();
-    save(input, folder, QStringLiteral("dialog-message-input"));
-    ErrorDialog error(QStringLiteral("[500] The receiver could not save the file."));
-    error.show();
-    save(error, folder, QStringLiteral("dialog-error"));
-    NotAvailableOnPlatformDialog unavailable({TargetPlatform::Android, TargetPlatform::Windows});
-    unavailable.show();
-    save(unavailable, folder, QStringLiteral("dialog-unavailable"));
-    NoFilesDialog noFiles({});
-    noFiles.show();
-    save(noFiles, folder, QStringLiteral("dialog-no-files"));
+        MessageInputDialog input(QStringLiteral("A draft text"));
+        input.show();
+        save(input, folder, QStringLiteral("dialog-message-input-%1").arg(tag));
+        ErrorDialog error(QStringLiteral("[500] The receiver could not save the file."));
+        error.show();
+        save(error, folder, QStringLiteral("dialog-error-%1").arg(tag));
+        NotAvailableOnPlatformDialog unavailable({TargetPlatform::Android, TargetPlatform::Windows});
+        unavailable.show();
+        save(unavailable, folder, QStringLiteral("dialog-unavailable-%1").arg(tag));
+        NoFilesDialog noFiles({});
+        noFiles.show();
+        save(noFiles, folder, QStringLiteral("dialog-no-files-%1").arg(tag));
+    }
+    locales.setLocale(AppLocale::en);
 }
 
 }  // namespace

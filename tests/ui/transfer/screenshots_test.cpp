@@ -2,10 +2,12 @@
 // only when QM_SCREENSHOT_DIR names the folder to write them to; otherwise skipped.
 #include "transfer_fixture.h"
 
+#include "core/i18n/locale_settings.h"
 #include "support/test_http_server.h"
 #include "ui/theme/theme_style.h"
 #include "ui/transfer/cancel_session_dialog.h"
 #include "ui/transfer/progress_file_model.h"
+#include "ui/window/window_language.h"
 
 #include <QPushButton>
 #include <QToolButton>
@@ -20,7 +22,8 @@ protected:
         folder_ = qEnvironmentVariable("QM_SCREENSHOT_DIR");
         if (folder_.isEmpty()) GTEST_SKIP() << "QM_SCREENSHOT_DIR not set";
         QDir().mkpath(folder_);
-        applyTheme(*qApp, getTheme(ColorMode::system, Brightness::light, nullptr));
+        const bool dark = !qEnvironmentVariable("QM_SCREENSHOT_DARK").isEmpty();
+        applyTheme(*qApp, getTheme(ColorMode::system, dark ? Brightness::dark : Brightness::light, nullptr));
     }
     void save(QWidget* widget, const QString& name) {
         processEventsUntil([] { return false; }, 700);  // the fades and slides have run
@@ -58,52 +61,60 @@ TEST_F(TransferScreenshots, SendScreenStates) {
 }
 
 TEST_F(TransferScreenshots, ProgressScreenStates) {
-    SendSessionState session;
-    session.sessionId = QStringLiteral("local");
-    session.status = SessionStatus::sending;
-    session.target = peer(port_);
-    session.startTime = QDateTime::currentMSecsSinceEpoch() - 4000;
-    session.cancelToken = std::make_shared<SendCancelHandle>();
-    const std::vector<std::pair<QString, FileStatus>> files = {
-        {QStringLiteral("holiday photos from the long summer trip to the coast, day one.zip"), FileStatus::finished},
-        {QStringLiteral("report.pdf"), FileStatus::failed},
-        {QStringLiteral("movie.mp4"), FileStatus::sending},
-        {QStringLiteral("notes.txt"), FileStatus::queue},
-        {QStringLiteral("skipped.apk"), FileStatus::skipped}};
-    for (size_t i = 0; i < files.size(); ++i) {
-        SendingFile file;
-        file.file.id = QStringLiteral("f%1").arg(i);
-        file.file.fileName = files[i].first;
-        file.file.fileType = guessFileType(files[i].first);
-        file.file.size = 3'000'000 * static_cast<qint64>(i + 1);
-        file.status = files[i].second;
-        if (file.status == FileStatus::failed) file.errorMessage = QStringLiteral("[500] disk full");
-        session.files.emplace_back(file.file.id, std::make_shared<const SendingFile>(file));
+    LocaleSettings& locales = LocaleSettings::instance();
+    const WindowLanguage language(locales);
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        locales.setLocale(locale);
+        const QString tag = languageTag(locale);
+        const QString suffix = locale == AppLocale::en ? QString() : u'-' + tag;
+        SendSessionState session;
+        session.sessionId = QStringLiteral("local-") + tag;
+        session.status = SessionStatus::sending;
+        session.target = peer(port_);
+        session.startTime = QDateTime::currentMSecsSinceEpoch() - 4000;
+        session.cancelToken = std::make_shared<SendCancelHandle>();
+        const std::vector<std::pair<QString, FileStatus>> files = {
+            {QStringLiteral("holiday photos from the long summer trip to the coast, day one.zip"), FileStatus::finished},
+            {QStringLiteral("report.pdf"), FileStatus::failed},
+            {QStringLiteral("movie.mp4"), FileStatus::sending},
+            {QStringLiteral("notes.txt"), FileStatus::queue},
+            {QStringLiteral("skipped.apk"), FileStatus::skipped}};
+        for (size_t i = 0; i < files.size(); ++i) {
+            SendingFile file;
+            file.file.id = QStringLiteral("f%1").arg(i);
+            file.file.fileName = files[i].first;
+            file.file.fileType = guessFileType(files[i].first);
+            file.file.size = 3'000'000 * static_cast<qint64>(i + 1);
+            file.status = files[i].second;
+            if (file.status == FileStatus::failed) file.errorMessage = QStringLiteral("[500] disk full");
+            session.files.emplace_back(file.file.id, std::make_shared<const SendingFile>(file));
+        }
+        sender_->update([&](SendSessions sessions) {
+            sessions.emplace(session.sessionId, session);
+            return sessions;
+        });
+        progress_.setProgress(session.sessionId, QStringLiteral("f0"), 1.0);
+        progress_.setProgress(session.sessionId, QStringLiteral("f2"), 0.4);
+        senderScreens_.openProgressPage(false, true, session.sessionId);
+        ProgressPage* page = senderWindow_->top<ProgressPage>();
+        ASSERT_NE(page, nullptr);
+        save(senderWindow_->window.get(), QStringLiteral("progress-sending") + suffix);
+        page->endButton()->click();
+        CancelSessionDialog* sheet = page->findChild<CancelSessionDialog*>();
+        ASSERT_NE(sheet, nullptr);
+        save(sheet, QStringLiteral("progress-cancel-sheet") + suffix);
+        sheet->continueButton()->click();
+        page->detailsButton()->click();
+        sender_->update([&](SendSessions sessions) {
+            sessions.at(session.sessionId).status = SessionStatus::finishedWithErrors;
+            sessions.at(session.sessionId).endTime = QDateTime::currentMSecsSinceEpoch();
+            return sessions;
+        });
+        save(senderWindow_->window.get(), QStringLiteral("progress-finished-with-errors") + suffix);
+        sender_->closeSession(session.sessionId);
+        save(senderWindow_->window.get(), QStringLiteral("progress-no-session") + suffix);
     }
-    sender_->update([&](SendSessions sessions) {
-        sessions.emplace(session.sessionId, session);
-        return sessions;
-    });
-    progress_.setProgress(session.sessionId, QStringLiteral("f0"), 1.0);
-    progress_.setProgress(session.sessionId, QStringLiteral("f2"), 0.4);
-    senderScreens_.openProgressPage(false, true, session.sessionId);
-    ProgressPage* page = senderWindow_->top<ProgressPage>();
-    ASSERT_NE(page, nullptr);
-    save(senderWindow_->window.get(), QStringLiteral("progress-sending"));
-    page->endButton()->click();
-    CancelSessionDialog* sheet = page->findChild<CancelSessionDialog*>();
-    ASSERT_NE(sheet, nullptr);
-    save(sheet, QStringLiteral("progress-cancel-sheet"));
-    sheet->continueButton()->click();
-    page->detailsButton()->click();
-    sender_->update([&](SendSessions sessions) {
-        sessions.at(session.sessionId).status = SessionStatus::finishedWithErrors;
-        sessions.at(session.sessionId).endTime = QDateTime::currentMSecsSinceEpoch();
-        return sessions;
-    });
-    save(senderWindow_->window.get(), QStringLiteral("progress-finished-with-errors"));
-    sender_->closeSession(session.sessionId);
-    save(senderWindow_->window.get(), QStringLiteral("progress-no-session"));
+    locales.setLocale(AppLocale::en);
 }
 
 }  // namespace
