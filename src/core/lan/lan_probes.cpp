@@ -1,6 +1,8 @@
 #include "core/lan/lan_probes.h"
 
 #include "core/foundation/logger.h"
+#include "core/lan/multicast_service.h"
+#include "core/lan/target_address.h"
 #include "core/net/log_masking.h"
 
 #include <memory>
@@ -58,8 +60,7 @@ void isConnect(const ProbeContext& context, const Device& device, bool fast, QOb
            [context, device, fast, receiver, done = std::move(done)](const QString& url) mutable {
                isUrlConnect(context, url, fast, receiver, [context, device, done = std::move(done)](bool ok) {
                    if (ok && context.discoveryLog)
-                       context.discoveryLog(QStringLiteral("[RESPONSE/TCP] send is-connect to %1 (%2, model: %3) via TCP")
-                                                .arg(device.alias, device.ip, device.deviceModel.value_or(QStringLiteral("null"))));
+                       context.discoveryLog(QStringLiteral("[RESPONSE/TCP] send is-connect to %1 via TCP").arg(peerLabel(device)));
                    done(ok);
                });
            });

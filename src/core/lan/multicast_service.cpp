@@ -2,6 +2,7 @@
 
 #include "core/cloud/direct_message_entry.h"
 #include "core/foundation/logger.h"
+#include "core/foundation/peer_text.h"
 #include "core/lan/api_route.h"
 #include "core/lan/known_peer.h"
 #include "core/lan/lan_probes.h"
@@ -23,7 +24,7 @@ QString failureText(const ClientResult& result) { return result.failure().toStri
 
 QString peerLabel(const Device& device) {
     return QStringLiteral("%1 (%2, model: %3)")
-        .arg(device.alias, device.ip, device.deviceModel.value_or(QStringLiteral("null")));
+        .arg(peerText(device.alias), peerText(device.ip), peerText(device.deviceModel.value_or(QStringLiteral("null"))));
 }
 
 MulticastService::MulticastService(MulticastEnvironment environment, DeviceInfoResult deviceInfo, QObject* parent)
@@ -133,7 +134,7 @@ void MulticastService::handleDatagram(const QByteArray& bytes, const QString& so
     case DatagramOutcome::Kind::own:
         return;
     case DatagramOutcome::Kind::invalid:
-        log(outcome.error);
+        log(peerText(outcome.error));  // the reason may quote what the peer sent
         return;
     case DatagramOutcome::Kind::peer:
         if (onDevice_) onDevice_(*outcome.peer);
@@ -206,7 +207,7 @@ void MulticastService::connect(const Device& self, bool https, const QString& ad
             if (!answer) return done(fail(answer.error().message));
             if (const Status registered = environment_.registerDevice(answer->device); !registered)
                 return done(fail(registered.error().message));
-            log(QStringLiteral("设备注册成功：") + answer->toString());
+            log(QStringLiteral("设备注册成功：") + peerText(answer->toString(), kPeerRecordLogLength));
             done(*answer);
         });
 }

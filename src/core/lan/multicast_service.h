@@ -109,7 +109,8 @@ private:
     std::function<void(const Device&)> onDevice_;
 };
 
-// "{alias} ({ip}, model: {deviceModel})", as the discovery lines name a peer.
+// "{alias} ({ip}, model: {deviceModel})", as the discovery lines name a peer; the texts the peer
+// chose are made safe for a log line.
 QString peerLabel(const Device& device);
 
 }  // namespace qm

@@ -3,6 +3,7 @@
 #include "core/cloud/cloud_devices_notifier.h"
 #include "core/foundation/file_paths.h"
 #include "core/foundation/logger.h"
+#include "core/foundation/peer_text.h"
 #include "core/foundation/platform.h"
 #include "core/lan/api_route.h"
 #include "core/lan/discovery_dtos.h"
@@ -101,7 +102,7 @@ void ReceiveController::registerHandler(const ExchangePtr& ex, const Own& own) {
             return ex->respond(HttpResponse::text(500, "Internal Server Error"));
         }
         services_.discoveryLog(QStringLiteral("[DISCOVER/TCP] Received \"/register\" HTTP request: %1 (%2)")
-                                   .arg(device.alias, ex->request().peerAddress));
+                                   .arg(peerText(device.alias), ex->request().peerAddress));
         ServerUtils::responseJson(*ex, 200, infoJson(own, false));
     });
 }
@@ -245,7 +246,7 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
     const auto givenSessionId = request.queryValue(QStringLiteral("sessionId"));
     if (!fileId || !token || !givenSessionId) {
         log.warning(QStringLiteral("Missing parameters: fileId=%1, token=%2, sessionId=%3")
-                        .arg(orNull(fileId), maskedOrNull(token), maskedOrNull(givenSessionId)));
+                        .arg(peerText(orNull(fileId)), maskedOrNull(token), maskedOrNull(givenSessionId)));
         return ServerUtils::responseMessage(*ex, 400, QStringLiteral("Missing parameters"));
     }
     if (*givenSessionId != session.sessionId) {
@@ -254,7 +255,8 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
     }
     const ReceivingFile* file = session.file(*fileId);
     if (!file || file->token != token) {
-        log.warning(QStringLiteral("Wrong fileId: %1 (expected: %2)").arg(*fileId, file ? *fileId : QStringLiteral("null")));
+        const QString shown = peerText(*fileId);
+        log.warning(QStringLiteral("Wrong fileId: %1 (expected: %2)").arg(shown, file ? shown : QStringLiteral("null")));
         return ServerUtils::responseMessage(*ex, 403, QStringLiteral("Invalid token"));
     }
 
@@ -279,7 +281,7 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
         };
     }
     options.onCreated = [offeredName = offered.fileName](const QString& path) {
-        log.info(QStringLiteral("Saving %1 to %2").arg(offeredName, path));
+        log.info(QStringLiteral("Saving %1 to %2").arg(peerText(offeredName), peerText(path)));
     };
     // The file is made and written on the disk thread; a name that cannot be saved fails the body.
     auto sink = std::make_shared<ReceivedFileSink>(destination, desiredName, std::move(options), this);
@@ -292,7 +294,7 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
 void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessionId, const QString& fileId, Status saved,
                                      const QString& path, const QString& recordId) {
     if (!saved) {
-        log.severe(QStringLiteral("Failed to save file"), saved.error().message);
+        log.severe(QStringLiteral("Failed to save file"), peerText(saved.error().message));
         failFile(sessionId, fileId, saved.error().message);
         return completeUpload(ex, sessionId, fileId);
     }
@@ -318,7 +320,7 @@ void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessi
             log.severe(QStringLiteral("Failed to save file"), recorded.error().message);
             failFile(sessionId, fileId, recorded.error().message);
         } else {
-            log.info(QStringLiteral("Saved %1.").arg(offeredName));
+            log.info(QStringLiteral("Saved %1.").arg(peerText(offeredName)));
         }
         completeUpload(ex, sessionId, fileId);
     });

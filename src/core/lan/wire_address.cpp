@@ -1,6 +1,7 @@
 #include "core/lan/wire_address.h"
 
 #include "core/foundation/logger.h"
+#include "core/foundation/peer_text.h"
 
 namespace qm {
 namespace {
@@ -34,10 +35,18 @@ bool isWireAddress(const QString& text) { return text == kPlaceholder || isIpv4L
 QStringList keepIpv4Addresses(const QStringList& addresses, const QString& recordName) {
     QStringList kept;
     kept.reserve(addresses.size());
+    const QString* firstDropped = nullptr;
     for (const QString& address : addresses) {
         if (isIpv4Literal(address)) kept.append(address);
-        else log.warning(QStringLiteral("%1: dropped the address \"%2\", which is not an IPv4 address")
-                             .arg(recordName, address.left(64)));
+        else if (!firstDropped) firstDropped = &address;
+    }
+    // One line per record, however many entries a peer made up.
+    if (firstDropped) {
+        log.warning(QStringLiteral("%1: dropped %2 of %3 addresses that are not IPv4 addresses, the first \"%4\"")
+                        .arg(recordName)
+                        .arg(addresses.size() - kept.size())
+                        .arg(addresses.size())
+                        .arg(peerText(*firstDropped)));
     }
     return kept;
 }

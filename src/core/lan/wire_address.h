@@ -14,8 +14,8 @@ bool isIpv4Literal(const QString& text);
 // An IPv4 literal or "-", the placeholder of a record that has no LAN address.
 bool isWireAddress(const QString& text);
 
-// `addresses` without the entries that are not IPv4 literals; each dropped entry is logged
-// as a warning naming `recordName`.
+// `addresses` without the entries that are not IPv4 literals; when some are dropped, one
+// warning naming `recordName` says how many.
 QStringList keepIpv4Addresses(const QStringList& addresses, const QString& recordName);
 
 }  // namespace qm

@@ -2,6 +2,7 @@
 
 #include "core/db/device_setting_dao.h"
 #include "core/foundation/logger.h"
+#include "core/foundation/peer_text.h"
 #include "core/lan/multicast_service.h"
 #include "core/lan/nearby_devices_notifier.h"
 
@@ -21,7 +22,7 @@ std::optional<bool> LanDeviceListServices::clipboardSettingOf(const QString& did
         DeviceSettingDao(*parts_.database).getByDid(did).then(&flagsChanged_, [self, did](auto stored) {
             self->reading_.remove(did);
             if (!stored) {
-                log.warning(QStringLiteral("cannot read the clipboard setting of ") + did, stored.error().message);
+                log.warning(QStringLiteral("cannot read the clipboard setting of ") + peerText(did), stored.error().message);
                 return;
             }
             self->remember(did, stored.value() && stored.value()->enableClipboardSync);
@@ -84,7 +85,7 @@ void LanDeviceListServices::enableClipboardSync(const Device& peer, const Device
 
 void LanDeviceListServices::removeNearbyDevice(const Device& device) {
     if (const Status removed = parts_.nearby->removeDevice(device); !removed.ok()) {
-        log.warning(QStringLiteral("cannot forget ") + device.alias, removed.error().message);
+        log.warning(QStringLiteral("cannot forget ") + peerText(device.alias), removed.error().message);
     }
 }
 

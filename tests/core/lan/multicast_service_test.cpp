@@ -4,6 +4,8 @@
 #include "support/event_loop.h"
 #include "support/qt_print.h"
 #include "support/test_http_server.h"
+#include "core/lan/source_rate_limit.h"
+#include "core/lan/target_address.h"
 
 #include <QElapsedTimer>
 #include <QUrl>
@@ -389,6 +391,34 @@ TEST_F(MulticastServiceTest, AnnouncementLogsThreePassesAtItsIntervals) {
     EXPECT_EQ(logs, QStringList(3, QStringLiteral("[ANNOUNCE/UDP]")));
     ASSERT_EQ(socketRequests.size(), 1u);
     EXPECT_EQ(socketRequests[0].second, std::nullopt);
+}
+
+TEST_F(MulticastServiceTest, PeerTextsInDiscoveryLinesStayOnOneShortLine) {
+    server = OwnServerFacts{40001, false, false};
+    const auto peer = serve(answer(200, "{}"));
+    const QString forged = QStringLiteral("\r\n2026-03-07 09:05:01.042  [SEVERE] [Main] forged");
+    MulticastDto announcement = service->getMulticastDto(true);
+    announcement.fingerprint = QStringLiteral("PEERFP");
+    announcement.alias = QStringLiteral("Peer") + forged + QString(63 * 1024, u'A');
+    announcement.deviceModel = QStringLiteral("Model") + forged;
+    announcement.port = peer->port();
+    announcement.allIps = std::nullopt;
+    ASSERT_TRUE(service->startListener([](const Device&) {}));
+    logs.clear();
+    service->handleDatagram(announcement.toDatagram(), QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !logs.filter(QStringLiteral("via TCP")).isEmpty(); }));
+    // A datagram refused for a made-up device type names it in its line.
+    QByteArray badType = announcement.toDatagram();
+    badType.replace("\"deviceType\":\"desktop\"", "\"deviceType\":\"x\\r\\n2026-03-07 [SEVERE] [Main] forged\"");
+    service->handleDatagram(badType, QStringLiteral("127.0.0.1"));
+    logs.removeAll(QStringLiteral("[ANNOUNCE/UDP]"));  // the listener's own announcement
+    ASSERT_EQ(logs.size(), 3);
+    EXPECT_TRUE(logs[2].contains(QStringLiteral("x\\r\\n2026-03-07"))) << logs[2].toStdString();
+    for (const QString& line : logs) {
+        EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r')) << line.left(200).toStdString();
+        EXPECT_LT(line.size(), 1024) << line.left(200).toStdString();
+    }
+    EXPECT_TRUE(logs[0].startsWith(QStringLiteral("[RESPONSE/TCP] register peer device: Peer\\r\\n2026-03-07")));
 }
 
 }  // namespace

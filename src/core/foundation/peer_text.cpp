@@ -1,0 +1,41 @@
+#include "core/foundation/peer_text.h"
+
+#include <algorithm>
+
+namespace qm {
+namespace {
+
+bool needsEscape(QChar c) {
+    const QChar::Category category = c.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph;
+}
+
+QString escaped(QChar c) {
+    switch (c.unicode()) {
+    case u'\n': return QStringLiteral("\\n");
+    case u'\r': return QStringLiteral("\\r");
+    case u'\t': return QStringLiteral("\\t");
+    default: break;
+    }
+    if (c.unicode() < 0x100) return QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    return QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+}
+
+}  // namespace
+
+QString peerText(QStringView text, qsizetype maxLength) {
+    qsizetype kept = std::min(text.size(), maxLength);
+    // Never keep half of a surrogate pair.
+    if (kept < text.size() && kept > 0 && text[kept - 1].isHighSurrogate()) --kept;
+    QString safe;
+    safe.reserve(kept + 1);
+    for (const QChar c : text.first(kept)) {
+        if (needsEscape(c)) safe += escaped(c);
+        else safe += c;
+    }
+    if (kept < text.size()) safe += QChar(0x2026);
+    return safe;
+}
+
+}  // namespace qm
