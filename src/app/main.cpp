@@ -69,6 +69,7 @@ int main(int argc, char* argv[]) {
     }
     qm::PcNotificationManager::instance().init({});
 
+    qm::startLogging(arguments);
     qm::PersistenceSetup setup;
     setup.setLocaleRaw = [&locales](const QString& tag) { locales.setLocaleRaw(tag); };
     setup.useDeviceLocale = [&locales] { locales.useDeviceLocale(); };

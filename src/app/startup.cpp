@@ -41,11 +41,14 @@ void checkSingleInstanceAndShowWindow(PersistenceService& store, const QStringLi
 
 }  // namespace
 
-bool preInit(PersistenceService& store, const QStringList& arguments, DesktopWindow& desktop) {
+void startLogging(const QStringList& arguments) {
     LoggerManager& logs = LoggerManager::instance();
     (void)logs.init();  // reports its own failure; the program goes on without a file
     Logger::setRootLevel(rootLevelForArguments(arguments));
     logs.attachToRoot();
+}
+
+bool preInit(PersistenceService& store, const QStringList& arguments, DesktopWindow& desktop) {
     registerPluralRules(LocaleSettings::instance());
 
     const Result<QString> folder = getDefaultDestinationDirectory();

@@ -15,7 +15,11 @@ class AppContainer;
 class DesktopWindow;
 class PersistenceService;
 
-// The first step, before the first frame: the daily log and its level, the default save folder,
+// Opens the daily log and sets its level from the arguments; runs before the settings store
+// opens, so that what goes wrong there reaches the log file.
+void startLogging(const QStringList& arguments);
+
+// The first step, before the first frame: the default save folder,
 // and on desktop systems the single-instance check (a second start ends here with exit code 0)
 // and the window with its tray, placement, launch at login and copy-file shortcut. Yields the
 // start value of the sleep flag, which is always false.

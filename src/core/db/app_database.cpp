@@ -2,20 +2,28 @@
 
 #include "core/db/schema.h"
 #include "core/foundation/app_paths.h"
+#include "core/foundation/damaged_file.h"
 #include "core/foundation/exit_hooks.h"
 #include "core/foundation/logger.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
 
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qm {
 namespace {
 
 const Logger log(QStringLiteral("database"));
+
+constexpr const char* kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
 
 // SQLite's folder for temporary files is process-wide and must be set before any connection opens.
 void setTemporaryFolder() {
@@ -23,6 +31,50 @@ void setTemporaryFolder() {
     std::call_once(once, [] {
         sqlite3_temp_directory = sqlite3_mprintf("%s", QDir::tempPath().toUtf8().constData());
     });
+}
+
+// SQLite files and their journals are made with the mode of the database file, which holds file
+// names, addresses and device ids: the file is made owner-only before SQLite first opens it.
+void restrictToOwner(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) return;  // SQLite reports what is wrong with the path
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    ::close(fd);
+    for (const char* journal : kJournalSuffixes) {
+        if (QFile::exists(path + QLatin1String(journal))) QFile::setPermissions(path + QLatin1String(journal), ownerOnlyFile());
+    }
+}
+
+// A file that is not a database, or whose pages are broken, cannot be mended here.
+bool isDamagedFile(const DbError& error) {
+    const int primary = error.sqliteCode() & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+std::unique_ptr<SqliteConnection> connectAndMigrate(const QString& path, const SqliteConnection::StatementObserver& observer) {
+    restrictToOwner(path);
+    auto connection = std::make_unique<SqliteConnection>(path, observer);
+    connection->exec("PRAGMA journal_mode = WAL");
+    connection->exec("PRAGMA synchronous = NORMAL");
+    migrateToCurrent(*connection, log);
+    return connection;
+}
+
+// Keeps the damaged file (and its journals) beside the new one, so that it can be looked at or
+// recovered by hand.
+void setAsideDamagedDatabase(const QString& path, const DbError& damage) {
+    const Result<QString> kept = setAsideDamagedFile(path);
+    if (!kept) {
+        log.severe(QStringLiteral("The database file %1 is damaged (%2) and could not be moved aside").arg(path, damage.message()),
+                   kept.error().message);
+        throw damage;
+    }
+    for (const char* journal : kJournalSuffixes) {
+        const QString journalPath = path + QLatin1String(journal);
+        if (QFile::exists(journalPath)) (void)setAsideDamagedFile(journalPath);
+    }
+    log.severe(QStringLiteral("The database file %1 is damaged (%2); it was kept as %3 and a new, empty database is used")
+                   .arg(path, damage.message(), *kept));
 }
 
 }  // namespace
@@ -47,11 +99,13 @@ SqliteConnection& AppDatabase::open() {
         const QString path = QFileInfo(QDir(folder).filePath(QStringLiteral("kvo.db"))).absoluteFilePath();
         log.info(QStringLiteral("database localtion: ") + path);
         setTemporaryFolder();
-        auto connection = std::make_unique<SqliteConnection>(path, options_.statementObserver);
-        connection->exec("PRAGMA journal_mode = WAL");
-        connection->exec("PRAGMA synchronous = NORMAL");
-        migrateToCurrent(*connection, log);
-        connection_ = std::move(connection);
+        try {
+            connection_ = connectAndMigrate(path, options_.statementObserver);
+        } catch (const DbError& error) {
+            if (!isDamagedFile(error)) throw;
+            setAsideDamagedDatabase(path, error);
+            connection_ = connectAndMigrate(path, options_.statementObserver);
+        }
         return *connection_;
     } catch (const DbError& error) {
         openFailure_ = error.message();

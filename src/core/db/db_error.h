@@ -10,11 +10,15 @@ namespace qm {
 // task boundary turns it into an Error value before anything reaches another thread.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    // `sqliteCode`: SQLite's (extended) result code, 0 for a failure found before SQLite ran.
+    explicit DbError(const QString& message, int sqliteCode = 0)
+        : std::runtime_error(message.toStdString()), message_(message), sqliteCode_(sqliteCode) {}
     const QString& message() const { return message_; }
+    int sqliteCode() const { return sqliteCode_; }
 
 private:
     QString message_;
+    int sqliteCode_;
 };
 
 }  // namespace qm

@@ -35,7 +35,7 @@ void Statement::bind(int index, const SqlValue& value) {
         const QByteArray utf8 = std::get<QString>(value).toUtf8();
         rc = sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
     }
-    if (rc != SQLITE_OK) throw DbError(sqliteError(db_));
+    if (rc != SQLITE_OK) throw DbError(sqliteError(db_), sqlite3_extended_errcode(db_));
 }
 
 void Statement::bindAll(const std::vector<SqlValue>& values) {
@@ -46,7 +46,7 @@ bool Statement::step() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    throw DbError(sqliteError(db_));
+    throw DbError(sqliteError(db_), sqlite3_extended_errcode(db_));
 }
 
 void Statement::reset() {
@@ -72,7 +72,7 @@ SqliteConnection::SqliteConnection(const QString& path, StatementObserver observ
         const QString message = db_ ? sqliteError(db_) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db_);
         db_ = nullptr;
-        throw DbError(message);
+        throw DbError(message, rc);
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
@@ -89,10 +89,10 @@ SqliteConnection::~SqliteConnection() {
 
 void SqliteConnection::exec(const std::string& sql) {
     char* message = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message); rc != SQLITE_OK) {
         const QString text = message ? QString::fromUtf8(message) : sqliteError(db_);
         sqlite3_free(message);
-        throw DbError(text);
+        throw DbError(text, sqlite3_extended_errcode(db_));
     }
 }
 
@@ -102,7 +102,7 @@ Statement& SqliteConnection::prepare(const std::string& sql) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
                            nullptr) != SQLITE_OK) {
-        throw DbError(sqliteError(db_));
+        throw DbError(sqliteError(db_), sqlite3_extended_errcode(db_));
     }
     auto& slot = statements_[sql];
     slot = std::make_unique<Statement>(db_, stmt);

@@ -1,6 +1,7 @@
 #include "core/foundation/app_paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace qm {
@@ -8,7 +9,8 @@ namespace qm {
 QString appSupportDir() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                         QStringLiteral("/Quillmoss");
-    QDir().mkpath(dir);
+    // A folder made by an older version, or by hand, is narrowed too.
+    if (QDir().mkpath(dir)) QFile::setPermissions(dir, ownerOnlyFolder());
     return dir;
 }
 

@@ -60,6 +60,7 @@ Status LoggerManager::init() {
         return Error{error};
     };
     if (!QDir().mkpath(logDir_)) return fail(QStringLiteral("cannot create the folder %1").arg(logDir_));
+    QFile::setPermissions(logDir_, ownerOnlyFolder());
 
     const QFileInfo today(logFile_);
     const auto entries = QDir(logDir_).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
@@ -70,6 +71,8 @@ Status LoggerManager::init() {
 
     try {
         auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(QFile::encodeName(logFile_).toStdString(), false);
+        // The lines name files, addresses and devices: only this user may read them.
+        QFile::setPermissions(logFile_, ownerOnlyFile());
         auto thread = std::make_shared<spdlog::details::thread_pool>(kQueuedLines, 1);
         auto writer = std::make_shared<spdlog::async_logger>("kvo-app", std::move(sink), thread,
                                                              spdlog::async_overflow_policy::overrun_oldest);

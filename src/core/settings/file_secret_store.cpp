@@ -1,9 +1,11 @@
 #include "core/settings/file_secret_store.h"
 
+#include "core/foundation/app_paths.h"
+
 namespace qm {
 
 Result<std::unique_ptr<FileSecretStore>> FileSecretStore::open(const QString& path) {
-    Result<PreferenceStore> file = PreferenceStore::open(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    Result<PreferenceStore> file = PreferenceStore::open(path, ownerOnlyFile());
     if (!file) return file.error();
     return std::unique_ptr<FileSecretStore>(new FileSecretStore(std::move(file).value()));
 }

@@ -106,7 +106,8 @@ Result<std::unique_ptr<SecretStore>> openPlatformSecretStore() {
 }
 
 Result<std::unique_ptr<PersistenceService>> PersistenceService::initialize(const PersistenceSetup& setup) {
-    Result<PreferenceStore> store = PreferenceStore::open(appSupportDir() + QStringLiteral("/preferences.json"));
+    Result<PreferenceStore> store =
+        PreferenceStore::open(appSupportDir() + QStringLiteral("/preferences.json"), ownerOnlyFile());
     if (!store) return store.error();
 
     if (const std::optional<QString> tag = store->getString(keys::locale)) {

@@ -1,5 +1,6 @@
 #include "core/settings/preference_store.h"
 
+#include "core/foundation/damaged_file.h"
 #include "core/foundation/logger.h"
 #include "core/settings/json_file.h"
 
@@ -12,13 +13,22 @@ const Logger log(QStringLiteral("PersistenceService"));
 
 std::string keyOf(const QString& key) { return key.toStdString(); }
 
-// The file's values, or an empty store (with a log line) when its content is damaged.
+// The file's values, or an empty store when its content is damaged. The damaged file is kept
+// beside it: it may still hold the device id, the show token and the user's choices.
 nlohmann::json parseOrRecover(const QString& path, const QByteArray& bytes) {
     nlohmann::json values = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (values.is_object()) return values;
-    log.info(QStringLiteral("The preference store could not be opened, deleting its corrupted settings file %1")
-                 .arg(path));
-    if (!QFile::remove(path)) log.warning(QStringLiteral("Could not delete %1").arg(path));
+    const Result<QString> kept = setAsideDamagedFile(path);
+    if (kept) {
+        log.severe(QStringLiteral("The preference store could not be opened: its corrupted settings file %1 was kept as "
+                                  "%2, and every setting starts from its default")
+                       .arg(path, *kept));
+    } else {
+        log.severe(QStringLiteral("The preference store could not be opened: its corrupted settings file %1 could not "
+                                  "be kept, and every setting starts from its default")
+                       .arg(path),
+                   kept.error().message);
+    }
     return nlohmann::json::object();
 }
 

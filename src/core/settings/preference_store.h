@@ -21,8 +21,9 @@ namespace qm {
 class PreferenceStore {
 public:
     // Reads the file at `path`; a missing file is an empty store. A file that is not a JSON
-    // object is logged and deleted, and the store starts empty. Fails only when the file exists
-    // but cannot be read. With `permissions`, the file is always written (and kept) with them.
+    // object is moved aside (kept with the time in its name), logged as severe, and the store
+    // starts empty. Fails only when the file exists but cannot be read. With `permissions`, the
+    // file is always written (and kept) with them.
     static Result<PreferenceStore> open(const QString& path,
                                         std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 

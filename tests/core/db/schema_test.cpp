@@ -5,6 +5,9 @@
 #include "db_test_support.h"
 
 #include <QFile>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace qm::test {
 namespace {
@@ -255,17 +258,38 @@ TEST_P(BrokenFileTest, FailsWithALoggedErrorAndLeavesTheFileAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BrokenFileTest,
-    ::testing::Values(
-        BrokenFileCase{"NotADatabase",
-                       [](const QString& path) {
-                           QFile file(path);
-                           ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-                           file.write(QByteArray("these are not the bytes of a database file, ").repeated(40));
-                       },
-                       "file is not a database"},
-        BrokenFileCase{"AFolderInItsPlace", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); },
-                       "unable to open database file"}),
+    ::testing::Values(BrokenFileCase{"AFolderInItsPlace", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); },
+                                     "unable to open database file"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SchemaTest, ADamagedFileIsKeptAsideAndAFreshDatabaseServes) {
+    const QByteArray garbage = QByteArray("these are not the bytes of a database file, ").repeated(40);
+    for (const QString& path : {databaseFile(), databaseFile() + QStringLiteral("-wal")}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    LogCapture logs;
+
+    valueOf(await(LocalMsgDao(database()).saveCloudMsg(7, {.msgId = QStringLiteral("msg-000001")}, 1)));
+    const auto read = await(LocalMsgDao(database()).getByMsgId(QStringLiteral("msg-000001")));
+    ASSERT_TRUE(read.ok()) << read.error().message.toStdString();
+    EXPECT_TRUE(read.value().has_value());
+    EXPECT_EQ(sqliteShell(databaseFile(), QStringLiteral("PRAGMA user_version;")).trimmed(), QStringLiteral("11"));
+
+    const QStringList kept = QDir(appSupportDir()).entryList({QStringLiteral("kvo.db.damaged-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << kept.join(u' ').toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^kvo\\.db\\.damaged-\\d{8}-\\d{6}$")).match(kept[0]).hasMatch()) << kept[0].toStdString();
+    QFile copy(QDir(appSupportDir()).filePath(kept[0]));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), garbage);
+
+    const auto records = logs.records(QStringLiteral("database"));
+    const auto severe = std::find_if(records.begin(), records.end(), [](const LogRecord& r) { return r.level == LogLevel::Severe; });
+    ASSERT_NE(severe, records.end());
+    EXPECT_TRUE(severe->message.contains(kept[0])) << severe->message.toStdString();
+    EXPECT_TRUE(severe->message.contains(QStringLiteral("file is not a database"))) << severe->message.toStdString();
+}
 
 }  // namespace
 }  // namespace qm::test

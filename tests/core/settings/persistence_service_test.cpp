@@ -3,8 +3,10 @@
 #include "settings_fixture.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
 #include <functional>
 #include <variant>
 
@@ -278,6 +280,28 @@ TEST_F(PersistenceServiceTest, DamagedFileIsLoggedAndReadsAsDefaults) {
         EXPECT_TRUE(logged(QStringLiteral("corrupted settings file")));
         EXPECT_TRUE(readJson(preferencesPath()).is_object());
     }
+}
+
+TEST_F(PersistenceServiceTest, DamagedFileIsKeptBesideWithTheTimeInItsName) {
+    const QList<QByteArray> damaged = {QByteArray("{\"pn_port\": 5"), QByteArray("[1, 2]"), QByteArray("\xff\xfe")};
+    for (const QByteArray& bytes : damaged) {
+        writeFile(preferencesPath(), bytes);
+        ASSERT_TRUE(open());
+    }
+    // Three starts within a second or two: each damaged file keeps a name of its own.
+    const QStringList kept = QDir(appSupportDir()).entryList({QStringLiteral("preferences.json.damaged-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 3) << kept.join(u' ').toStdString();
+    QList<QByteArray> contents;
+    for (const QString& name : kept) {
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^preferences\\.json\\.damaged-\\d{8}-\\d{6}(-\\d+)?$")).match(name).hasMatch())
+            << name.toStdString();
+        contents << readFile(appSupportDir() + u'/' + name);
+        EXPECT_TRUE(logged(name)) << name.toStdString();
+    }
+    std::sort(contents.begin(), contents.end());
+    QList<QByteArray> expected = damaged;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(contents, expected);
 }
 
 TEST_F(PersistenceServiceTest, WritesReplaceTheFileWholeAndReportFailure) {
