@@ -70,12 +70,7 @@ void target(const ProbeContext& context, ApiRoute route, const Device& device, c
             QObject* receiver, std::function<void(QString)> done) {
     if (!device.hasMultiIPs()) return done(targetDirect(route, device.ip, device.port, device.https, device.version, query));
     routeLog.info(QStringLiteral("target device exist one more ips, choose one that can be connect"));
-    QStringList candidates;
-    for (const QString& ip : *device.allIps)
-        if (ip == device.ip) candidates << ip;
-    for (const QString& ip : *device.allIps)
-        if (ip != device.ip) candidates << ip;
-    probeCandidates(context, route, device, query, std::move(candidates), receiver, std::move(done));
+    probeCandidates(context, route, device, query, addressesToProbe(device), receiver, std::move(done));
 }
 
 }  // namespace qm

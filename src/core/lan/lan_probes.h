@@ -28,7 +28,7 @@ void isUrlConnect(const ProbeContext& context, const QString& url, bool fast, QO
 void isConnect(const ProbeContext& context, const Device& device, bool fast, QObject* receiver,
                std::function<void(bool)> done);
 
-// The address of `route` on `device`: with several addresses, the first (its own `ip` first)
+// The address of `route` on `device`: with several addresses, the first of `addressesToProbe`
 // that answers a fast probe, else its `ip`.
 void target(const ProbeContext& context, ApiRoute route, const Device& device, const std::optional<UrlQuery>& query,
             QObject* receiver, std::function<void(QString)> done);

@@ -28,7 +28,9 @@ QString peerLabel(const Device& device) {
 }
 
 MulticastService::MulticastService(MulticastEnvironment environment, DeviceInfoResult deviceInfo, QObject* parent)
-    : QObject(parent), environment_(std::move(environment)), deviceInfo_(std::move(deviceInfo)) {}
+    : QObject(parent), environment_(std::move(environment)), deviceInfo_(std::move(deviceInfo)) {
+    clock_.start();
+}
 
 // --- this device's records
 
@@ -138,12 +140,23 @@ void MulticastService::handleDatagram(const QByteArray& bytes, const QString& so
         return;
     case DatagramOutcome::Kind::peer:
         if (onDevice_) onDevice_(*outcome.peer);
-        if (outcome.wantsAnswer && environment_.runningServer()) answerAnnouncement(*outcome.peer);
+        if (outcome.wantsAnswer && environment_.runningServer() && firstOfRound(outcome.peer->fingerprint))
+            answerAnnouncement(*outcome.peer);
         return;
     }
 }
 
 // --- answers
+
+bool MulticastService::firstOfRound(const QString& fingerprint) {
+    const qint64 now = clock_.elapsed();
+    const auto last = answeredAtMs_.constFind(fingerprint);
+    if (last != answeredAtMs_.cend() && now - *last < kAnswerRoundMs) return false;
+    // Rounds that are over need no record; dropping them keeps the table as small as the traffic.
+    answeredAtMs_.removeIf([now](const auto& entry) { return now - entry.value() >= kAnswerRoundMs; });
+    answeredAtMs_.insert(fingerprint, now);
+    return true;
+}
 
 void MulticastService::answerAnnouncement(const Device& announcer) {
     if (const Status registered = environment_.registerDevice(announcer); !registered)

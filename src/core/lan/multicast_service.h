@@ -15,6 +15,8 @@
 #include "core/net/dio_collection.h"
 #include "core/settings/settings_state.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -50,6 +52,8 @@ class MulticastService : public QObject {
 public:
     // The waits before the three passes of one announcement.
     static constexpr int kAnnouncementWaitsMs[] = {100, 500, 2000};
+    // One announcement round spans its three passes; a device is answered once per round.
+    static constexpr qint64 kAnswerRoundMs = 3000;
 
     MulticastService(MulticastEnvironment environment, DeviceInfoResult deviceInfo, QObject* parent = nullptr);
 
@@ -90,6 +94,8 @@ private:
     MulticastDto multicastDtoWith(const DeviceInfoResult& info, bool announcement) const;
     RegisterDto registerDtoWith(const DeviceInfoResult& info) const;
     void announcementPass(std::shared_ptr<Announcement> announcement, std::size_t index);
+    // True for the first announcement of `fingerprint` in a round, and records it.
+    bool firstOfRound(const QString& fingerprint);
     void answerAnnouncement(const Device& announcer);
     void answerByDatagram(const Device& announcer);
     void postMessage(ApiRoute route, const Device& peer, const DirectMessageEntry& entry,
@@ -107,6 +113,9 @@ private:
     ListenerFacts facts_;
     SocketSet listeningSockets_;
     std::function<void(const Device&)> onDevice_;
+    QElapsedTimer clock_;
+    SourceRateLimit perSource_{SourceRateLimit::Limits{}};
+    QHash<QString, qint64> answeredAtMs_;  // fingerprint -> time of its last answer on `clock_`
 };
 
 // "{alias} ({ip}, model: {deviceModel})", as the discovery lines name a peer; the texts the peer

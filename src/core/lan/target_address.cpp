@@ -47,6 +47,17 @@ void tryNext(const std::shared_ptr<Probing>& probing) {
 
 }  // namespace
 
+QStringList addressesToProbe(const Device& device) {
+    QStringList candidates;
+    if (!device.allIps) return candidates;
+    if (device.allIps->contains(device.ip)) candidates.append(device.ip);
+    for (const QString& ip : *device.allIps) {
+        if (candidates.size() == kMaxProbedAddresses) break;
+        if (!candidates.contains(ip)) candidates.append(ip);
+    }
+    return candidates;
+}
+
 void probeIsConnect(const HttpClient& client, QObject* receiver, const QString& url, std::function<void(bool)> done) {
     client.send(ClientRequest::post(url), receiver, [done = std::move(done)](const ClientResult& result) {
         if (!result.ok()) return done(false);
@@ -62,13 +73,7 @@ void target(ApiRoute route, const Device& device, const std::optional<UrlQuery>&
         return;
     }
     log.info(QStringLiteral("target device exist one more ips, choose one that can be connect"));
-    auto probing = std::make_shared<Probing>(Probing{route, device, query, probe, std::move(done), {}, 0});
-    for (const QString& ip : *device.allIps) {
-        if (ip == device.ip) probing->candidates.append(ip);
-    }
-    for (const QString& ip : *device.allIps) {
-        if (ip != device.ip) probing->candidates.append(ip);
-    }
+    auto probing = std::make_shared<Probing>(Probing{route, device, query, probe, std::move(done), addressesToProbe(device), 0});
     tryNext(probing);
 }
 

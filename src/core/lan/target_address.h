@@ -16,6 +16,13 @@ class HttpClient;
 // Answers whether a complete is-connect address answered; calls `answered` exactly once.
 using UrlProbe = std::function<void(const QString& url, std::function<void(bool)> answered)>;
 
+// A peer chooses its address list; at most this many of its addresses are ever probed.
+inline constexpr qsizetype kMaxProbedAddresses = 4;
+
+// The addresses probed for a device with several: its `ip` first when the list holds it, then
+// the others in their order, each address once, at most kMaxProbedAddresses of them.
+QStringList addressesToProbe(const Device& device);
+
 // POSTs to `url` without a body; true only for a 2xx answer that is a JSON object whose
 // "is-connect" is true. The result arrives on the thread of `receiver`.
 void probeIsConnect(const HttpClient& client, QObject* receiver, const QString& url, std::function<void(bool)> done);

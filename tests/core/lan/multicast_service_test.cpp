@@ -421,5 +421,60 @@ TEST_F(MulticastServiceTest, PeerTextsInDiscoveryLinesStayOnOneShortLine) {
     EXPECT_TRUE(logs[0].startsWith(QStringLiteral("[RESPONSE/TCP] register peer device: Peer\\r\\n2026-03-07")));
 }
 
+TEST(AddressesToProbe, EachDistinctAddressOnceOwnFirstAndAHandfulAtMost) {
+    const auto device = [](const QString& ip, std::optional<QStringList> all) {
+        Device made;
+        made.ip = ip;
+        made.allIps = std::move(all);
+        return made;
+    };
+    const QString a = QStringLiteral("10.0.0.1"), b = QStringLiteral("10.0.0.2"), c = QStringLiteral("10.0.0.3");
+    QStringList fifty;
+    for (int i = 0; i < 50; ++i) fifty << b;
+    QStringList many;
+    for (int i = 1; i <= 20; ++i) many << QStringLiteral("10.0.1.%1").arg(i);
+    const struct {
+        const char* name;
+        Device device;
+        QStringList probed;
+    } cases[] = {
+        {"no list", device(a, std::nullopt), {}},
+        {"own address first", device(a, QStringList{b, a, c}), {a, b, c}},
+        {"own address not listed", device(a, QStringList{b, c}), {b, c}},
+        {"one address fifty times", device(a, fifty), {b}},
+        {"repeats between others", device(a, QStringList{b, a, b, c, a, c}), {a, b, c}},
+        {"a long list", device(a, many), many.mid(0, kMaxProbedAddresses)},
+    };
+    for (const auto& testCase : cases) EXPECT_EQ(addressesToProbe(testCase.device), testCase.probed) << testCase.name;
+}
+
+TEST_F(MulticastServiceTest, AnAnnouncerIsAnsweredOncePerRoundAndItsRepeatedAddressProbedOnce) {
+    server = OwnServerFacts{40001, false, false};
+    const auto peer = serve(answer(200, R"({"is-connect":true})"));
+    MulticastDto announcement = service->getMulticastDto(true);
+    announcement.fingerprint = QStringLiteral("PEERFP");
+    announcement.alias = QStringLiteral("Peer");
+    announcement.port = peer->port();
+    announcement.allIps = QStringList();
+    for (int i = 0; i < 50; ++i) announcement.allIps->append(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(service->startListener([](const Device&) {}));
+    const auto countRequests = [&](const char* route) {
+        return std::count_if(peer->requests().begin(), peer->requests().end(),
+                             [&](const auto& request) { return request.target.endsWith(route); });
+    };
+
+    // One round: the same datagram three times.
+    for (int pass = 0; pass < 3; ++pass) service->handleDatagram(announcement.toDatagram(), QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(test::processEventsUntil([&] { return countRequests("/register") >= 1; }));
+    test::processEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(countRequests("/is-connect"), 1);
+    EXPECT_EQ(countRequests("/register"), 1);
+
+    // The next round is answered again.
+    test::processEventsUntil([] { return false; }, MulticastService::kAnswerRoundMs);
+    service->handleDatagram(announcement.toDatagram(), QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(test::processEventsUntil([&] { return countRequests("/register") >= 2; }));
+}
+
 }  // namespace
 }  // namespace qm
