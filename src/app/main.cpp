@@ -76,6 +76,8 @@ int main(int argc, char* argv[]) {
     qm::Result<std::unique_ptr<qm::PersistenceService>> opened = qm::PersistenceService::initialize(setup);
     if (!opened.ok()) return startFailed(QStringLiteral("Cannot open the settings"), opened.error());
     const std::shared_ptr<qm::PersistenceService> store = std::move(opened).value();
+    // The device history reaches the file a moment after it changes; an exit does not wait.
+    qm::registerExitHook(QStringLiteral("settings"), [store](QDeadlineTimer) { (void)store->flush(); });
 
     qm::MainWindow window;
     qm::DesktopWindow desktop(window, *store);

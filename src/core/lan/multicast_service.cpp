@@ -131,6 +131,8 @@ bool MulticastService::startListener(std::function<void(const Device&)> onDevice
 }
 
 void MulticastService::handleDatagram(const QByteArray& bytes, const QString& sourceIp) {
+    // A flood from one host costs this look-up per datagram and nothing more.
+    if (!perSource_.admit(sourceIp, clock_.elapsed())) return;
     const DatagramOutcome outcome = readDatagram(bytes, sourceIp, facts_);
     switch (outcome.kind) {
     case DatagramOutcome::Kind::own:

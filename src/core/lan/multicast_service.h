@@ -11,6 +11,7 @@
 #include "core/lan/multicast_datagram.h"
 #include "core/lan/multicast_dto.h"
 #include "core/lan/multicast_sockets.h"
+#include "core/lan/source_rate_limit.h"
 #include "core/net/client_response.h"
 #include "core/net/dio_collection.h"
 #include "core/settings/settings_state.h"
@@ -66,7 +67,8 @@ public:
     // Binds the listening sockets once for the life of the service and passes every peer heard
     // to `onDevice`; false (and nothing bound) when already listening.
     bool startListener(std::function<void(const Device&)> onDevice);
-    // What the listener does with one datagram that arrived from `sourceIp`.
+    // What the listener does with one datagram that arrived from `sourceIp`; beyond a few a
+    // second from one source, nothing.
     void handleDatagram(const QByteArray& bytes, const QString& sourceIp);
 
     // This device's datagram, with both announcement flags set to `announcement`.

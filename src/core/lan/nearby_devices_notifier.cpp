@@ -5,6 +5,19 @@
 #include <algorithm>
 
 namespace qm {
+namespace {
+
+// A host that makes up identities must not grow the list without end: the list keeps as many
+// devices as the device history, and the one known longest that is not online goes first.
+void forgetOldest(NearbyDevicesState& s) {
+    auto oldest = std::find_if(s.devices.begin(), s.devices.end(),
+                               [&](const auto& entry) { return !s.onlineFPs.contains(entry.second.fingerprint); });
+    if (oldest == s.devices.end()) oldest = s.devices.begin();
+    s.onlineFPs.remove(oldest->second.fingerprint);
+    s.devices.erase(oldest);
+}
+
+}  // namespace
 
 const Device* NearbyDevicesState::find(const QString& key) const {
     for (const auto& [k, device] : devices)
@@ -32,6 +45,7 @@ Status NearbyDevicesNotifier::registerDevice(const Device& device) {
         auto it = std::find_if(s.devices.begin(), s.devices.end(), [&](const auto& entry) { return entry.first == key; });
         if (it != s.devices.end()) it->second = device;
         else s.devices.emplace_back(key, device);
+        if (qsizetype(s.devices.size()) > PersistenceService::kMaxStoredDevices) forgetOldest(s);
         return s;
     });
     return persistence_.setDevice(device);

@@ -136,7 +136,19 @@ Result<std::unique_ptr<PersistenceService>> PersistenceService::initialize(const
 
 PersistenceService::PersistenceService(PreferenceStore store, std::unique_ptr<SecretStore> secrets,
                                        std::map<QString, QString> secretValues)
-    : store_(std::move(store)), secrets_(std::move(secrets)), secretValues_(std::move(secretValues)) {}
+    : store_(std::move(store)), secrets_(std::move(secrets)), secretValues_(std::move(secretValues)) {
+    deviceHistoryWrite_.setSingleShot(true);
+    deviceHistoryWrite_.setInterval(kDeviceHistoryWriteMs);
+    deviceHistoryWrite_.callOnTimeout([this] {
+        if (const Status written = store_.flush(); !written)
+            log.warning(QStringLiteral("Could not store the device history"), written.error().message);
+    });
+}
+
+PersistenceService::~PersistenceService() {
+    if (const Status written = flush(); !written)
+        log.warning(QStringLiteral("Could not store the device history"), written.error().message);
+}
 
 // A secret an older version kept in the plain file moves into the secret storage; when the
 // storage already holds one, that is the current value and the plain copy is dropped.
@@ -349,31 +361,65 @@ std::vector<Record> PersistenceService::recordList(const QString& key) const {
     return records;
 }
 
-std::vector<Device> PersistenceService::getDevices() const { return recordList<Device>(keys::deviceHistory); }
-
-std::vector<Device> PersistenceService::devicesWithout(const Device& device) const {
-    std::vector<Device> devices = getDevices();
-    const auto stored = std::find_if(devices.begin(), devices.end(),
-                                     [&](const Device& candidate) { return candidate.isSameDevice(device); });
-    if (stored != devices.end()) devices.erase(stored);
-    return devices;
+PersistenceService::DeviceHistory& PersistenceService::deviceHistory() const {
+    if (deviceHistory_) return *deviceHistory_;
+    DeviceHistory history;
+    // A list written before it was bounded: only its newest part is read, so a start stays quick.
+    const QStringList stored = store_.getStringList(keys::deviceHistory).value_or(QStringList());
+    for (const QString& text : stored.mid(std::max<qsizetype>(0, stored.size() - kMaxStoredDevices))) {
+        const std::optional<Device> device = decodeRecord<Device>(text, keys::deviceHistory);
+        if (!device) continue;
+        history.devices.push_back(*device);
+        history.texts.append(text);
+    }
+    return deviceHistory_.emplace(std::move(history));
 }
 
-Status PersistenceService::writeDevices(const std::vector<Device>& devices) {
-    QStringList texts;
-    for (const Device& device : devices) texts << jsonText(device.toJson());
-    // Discovery registers the same peers over and over; an unchanged list is not written again.
-    if (store_.getStringList(keys::deviceHistory) == texts) return {};
-    return store_.setStringList(keys::deviceHistory, texts);
+std::vector<Device> PersistenceService::getDevices() const { return deviceHistory().devices; }
+
+void PersistenceService::stageDeviceHistory() {
+    store_.setStringListUnwritten(keys::deviceHistory, deviceHistory().texts);
+    if (!deviceHistoryWrite_.isActive()) deviceHistoryWrite_.start();
+}
+
+Status PersistenceService::flush() {
+    deviceHistoryWrite_.stop();
+    return store_.flush();
 }
 
 Status PersistenceService::setDevice(const Device& device) {
-    std::vector<Device> devices = devicesWithout(device);
-    devices.push_back(device);
-    return writeDevices(devices);
+    DeviceHistory& history = deviceHistory();
+    const QString text = jsonText(device.toJson());
+    const auto stored = std::find_if(history.devices.begin(), history.devices.end(),
+                                     [&](const Device& candidate) { return candidate.isSameDevice(device); });
+    const auto index = stored - history.devices.begin();
+    // Discovery registers the same peers over and over; an unchanged list is not written again.
+    if (stored != history.devices.end() && index + 1 == qsizetype(history.devices.size()) && history.texts[index] == text)
+        return {};
+    if (stored != history.devices.end()) {
+        history.devices.erase(stored);
+        history.texts.removeAt(index);
+    }
+    history.devices.push_back(device);
+    history.texts.append(text);
+    if (qsizetype(history.devices.size()) > kMaxStoredDevices) {
+        history.devices.erase(history.devices.begin());
+        history.texts.removeFirst();
+    }
+    stageDeviceHistory();
+    return {};
 }
 
-Status PersistenceService::removeDevice(const Device& device) { return writeDevices(devicesWithout(device)); }
+Status PersistenceService::removeDevice(const Device& device) {
+    DeviceHistory& history = deviceHistory();
+    const auto stored = std::find_if(history.devices.begin(), history.devices.end(),
+                                     [&](const Device& candidate) { return candidate.isSameDevice(device); });
+    if (stored == history.devices.end()) return {};
+    history.texts.removeAt(stored - history.devices.begin());
+    history.devices.erase(stored);
+    stageDeviceHistory();
+    return {};
+}
 
 std::vector<DirectMessageEntry> PersistenceService::getDirectMessageHistory() const {
     return recordList<DirectMessageEntry>(keys::directMessageHistory);

@@ -17,6 +17,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -68,6 +69,7 @@ public:
 
     PersistenceService(const PersistenceService&) = delete;
     PersistenceService& operator=(const PersistenceService&) = delete;
+    ~PersistenceService();
 
     // The raw preference store (used for the device id).
     PreferenceStore& getSP() { return store_; }
@@ -135,11 +137,18 @@ public:
     Status setWindowWidth(double value);
     Status setWindowHeight(double value);
 
-    // Devices connected to before, oldest first. `setDevice` replaces the stored device with the
-    // same did (or, failing that, the same fingerprint) and puts the new one last.
+    // Devices connected to before, oldest first: the kMaxStoredDevices seen last. `setDevice`
+    // replaces the stored device with the same did (or, failing that, the same fingerprint) and
+    // puts the new one last, dropping the oldest beyond the limit. Both change the list in memory
+    // at once; the file gets the changes of one second in one write.
+    static constexpr qsizetype kMaxStoredDevices = 300;
+    static constexpr int kDeviceHistoryWriteMs = 1000;
     std::vector<Device> getDevices() const;
     Status setDevice(const Device& device);
     Status removeDevice(const Device& device);
+
+    // Writes what is changed in memory only (the device history) now; used on exit.
+    Status flush();
     // Direct messages kept by older versions, in stored order; nothing writes them any more.
     std::vector<DirectMessageEntry> getDirectMessageHistory() const;
     // The send and receive histories kept by older versions, each text the JSON of one entry, in
@@ -170,9 +179,14 @@ private:
     // The records of a list key in stored order; an element that does not decode is skipped.
     template <typename Record>
     std::vector<Record> recordList(const QString& key) const;
-    // The stored devices but the first one that is the same device as `device`.
-    std::vector<Device> devicesWithout(const Device& device) const;
-    Status writeDevices(const std::vector<Device>& devices);
+    // The device history as stored (texts) and decoded, oldest first; read once.
+    struct DeviceHistory {
+        std::vector<Device> devices;
+        QStringList texts;
+    };
+    DeviceHistory& deviceHistory() const;
+    // Hands the history to the store and makes sure the file gets it within a second.
+    void stageDeviceHistory();
     std::optional<QString> secret(const QString& key) const;
     Status setSecret(const QString& key, const QString& value);
     Status removeSecret(const QString& key);
@@ -181,6 +195,8 @@ private:
     std::unique_ptr<SecretStore> secrets_;
     std::map<QString, QString> secretValues_;  // what the secret storage holds, read at start
     ClipboardWatcher* clipboardWatcher_ = nullptr;
+    mutable std::optional<DeviceHistory> deviceHistory_;
+    QTimer deviceHistoryWrite_;
 };
 
 }  // namespace qm

@@ -95,11 +95,24 @@ Status PreferenceStore::setBool(const QString& key, bool value) { return put(key
 Status PreferenceStore::setDouble(const QString& key, double value) { return put(key, value); }
 Status PreferenceStore::setString(const QString& key, const QString& value) { return put(key, value.toStdString()); }
 
-Status PreferenceStore::setStringList(const QString& key, const QStringList& value) {
+namespace {
+
+nlohmann::json jsonList(const QStringList& value) {
     nlohmann::json list = nlohmann::json::array();
     for (const QString& element : value) list.push_back(element.toStdString());
-    return put(key, std::move(list));
+    return list;
 }
+
+}  // namespace
+
+Status PreferenceStore::setStringList(const QString& key, const QStringList& value) { return put(key, jsonList(value)); }
+
+void PreferenceStore::setStringListUnwritten(const QString& key, const QStringList& value) {
+    values_[keyOf(key)] = jsonList(value);
+    unwritten_ = true;
+}
+
+Status PreferenceStore::flush() { return unwritten_ ? write() : Status{}; }
 
 Status PreferenceStore::remove(const QString& key) {
     if (values_.erase(keyOf(key)) == 0) return {};
@@ -111,6 +124,10 @@ Status PreferenceStore::put(const QString& key, nlohmann::json value) {
     return write();
 }
 
-Status PreferenceStore::write() const { return writeJsonFile(path_, values_, permissions_); }
+Status PreferenceStore::write() {
+    Status written = writeJsonFile(path_, values_, permissions_);
+    if (written) unwritten_ = false;
+    return written;
+}
 
 }  // namespace qm

@@ -45,17 +45,25 @@ public:
     Status setStringList(const QString& key, const QStringList& value);
     Status remove(const QString& key);
 
+    // Changes the value in memory only: reads see it at once, and the file gets it with the next
+    // write, that of `flush` or of any setter. For values that change often.
+    void setStringListUnwritten(const QString& key, const QStringList& value);
+    bool hasUnwritten() const { return unwritten_; }
+    // Writes the file when it lacks a change made in memory.
+    Status flush();
+
 private:
     PreferenceStore(QString path, std::optional<QFileDevice::Permissions> permissions, nlohmann::json values)
         : path_(std::move(path)), permissions_(permissions), values_(std::move(values)) {}
 
     const nlohmann::json* find(const QString& key) const;
     Status put(const QString& key, nlohmann::json value);
-    Status write() const;
+    Status write();
 
     QString path_;
     std::optional<QFileDevice::Permissions> permissions_;
     nlohmann::json values_;
+    bool unwritten_ = false;
 };
 
 }  // namespace qm

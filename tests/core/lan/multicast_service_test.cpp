@@ -1,11 +1,11 @@
 #include "core/cloud/direct_message_entry.h"
 #include "core/lan/lan_logs.h"
 #include "core/lan/multicast_service.h"
+#include "core/lan/source_rate_limit.h"
+#include "core/lan/target_address.h"
 #include "support/event_loop.h"
 #include "support/qt_print.h"
 #include "support/test_http_server.h"
-#include "core/lan/source_rate_limit.h"
-#include "core/lan/target_address.h"
 
 #include <QElapsedTimer>
 #include <QUrl>
@@ -393,6 +393,7 @@ TEST_F(MulticastServiceTest, AnnouncementLogsThreePassesAtItsIntervals) {
     EXPECT_EQ(socketRequests[0].second, std::nullopt);
 }
 
+
 TEST_F(MulticastServiceTest, PeerTextsInDiscoveryLinesStayOnOneShortLine) {
     server = OwnServerFacts{40001, false, false};
     const auto peer = serve(answer(200, "{}"));
@@ -474,6 +475,51 @@ TEST_F(MulticastServiceTest, AnAnnouncerIsAnsweredOncePerRoundAndItsRepeatedAddr
     test::processEventsUntil([] { return false; }, MulticastService::kAnswerRoundMs);
     service->handleDatagram(announcement.toDatagram(), QStringLiteral("127.0.0.1"));
     ASSERT_TRUE(test::processEventsUntil([&] { return countRequests("/register") >= 2; }));
+}
+
+TEST(SourceRateLimit, ABurstThenAFewASecondPerSource) {
+    SourceRateLimit limit(SourceRateLimit::Limits{.perSecond = 5, .burst = 10, .maxSources = 3});
+    const QString a = QStringLiteral("10.0.0.1"), b = QStringLiteral("10.0.0.2");
+    int admitted = 0;
+    for (int i = 0; i < 100; ++i) admitted += limit.admit(a, 0) ? 1 : 0;
+    EXPECT_EQ(admitted, 10);  // the burst, then nothing within the same instant
+    EXPECT_TRUE(limit.admit(b, 0)) << "another source has its own bucket";
+    // One second later: five more; a quiet second after that refills five, not more.
+    admitted = 0;
+    for (int i = 0; i < 100; ++i) admitted += limit.admit(a, 1000) ? 1 : 0;
+    EXPECT_EQ(admitted, 5);
+    admitted = 0;
+    for (int ms = 1000; ms < 11000; ms += 10) admitted += limit.admit(a, ms) ? 1 : 0;
+    EXPECT_LE(admitted, 5 * 10 + 1);
+    EXPECT_GE(admitted, 5 * 10 - 1);
+    // A long silence gives back the burst and no more.
+    admitted = 0;
+    for (int i = 0; i < 100; ++i) admitted += limit.admit(a, 3600000) ? 1 : 0;
+    EXPECT_EQ(admitted, 10);
+    // A full table starts over instead of growing.
+    for (int i = 0; i < 50; ++i) EXPECT_TRUE(limit.admit(QStringLiteral("10.0.1.%1").arg(i), 3600000));
+}
+
+TEST_F(MulticastServiceTest, AFloodFromOneSourceIsDroppedBeforeItIsRead) {
+    std::vector<Device> heard;
+    ASSERT_TRUE(service->startListener([&](const Device& d) { heard.push_back(d); }));
+    logs.clear();
+    MulticastDto announcement = service->getMulticastDto(true);
+    for (int i = 0; i < 1000; ++i) {
+        announcement.fingerprint = QStringLiteral("FLOOD%1").arg(i);
+        announcement.did = QStringLiteral("sp_flood%1").arg(i);
+        service->handleDatagram(announcement.toDatagram(), QStringLiteral("10.0.0.66"));
+        service->handleDatagram("garbage", QStringLiteral("10.0.0.66"));
+    }
+    // The first burst is heard (and its garbage logged); the rest is dropped unread.
+    EXPECT_LE(heard.size(), 10u);
+    EXPECT_GE(heard.size(), 5u);
+    EXPECT_LE(logs.size() - logs.count(QStringLiteral("[ANNOUNCE/UDP]")), 10);
+    // Another host is heard all the same.
+    announcement.fingerprint = QStringLiteral("OTHERFP");
+    service->handleDatagram(announcement.toDatagram(), QStringLiteral("10.0.0.67"));
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back().fingerprint, QStringLiteral("OTHERFP"));
 }
 
 }  // namespace

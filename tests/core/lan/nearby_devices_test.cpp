@@ -72,5 +72,26 @@ TEST_F(NearbyDevicesTest, StoredDevicesComeBackUnderTheirFingerprint) {
     EXPECT_EQ(nearby.state().devices[0].second.ip, QStringLiteral("10.0.0.7"));
 }
 
+TEST_F(NearbyDevicesTest, MadeUpIdentitiesDoNotGrowTheListWithoutEnd) {
+    auto persistence = open();
+    NearbyDevicesNotifier nearby(*persistence);
+    const qsizetype limit = PersistenceService::kMaxStoredDevices;
+    ASSERT_TRUE(nearby.registerDevice(device(QStringLiteral("keep"), QStringLiteral("KEEPFP"), QStringLiteral("10.0.0.1"))).ok());
+    ASSERT_TRUE(nearby.registerDevice(device(QStringLiteral("old"), QStringLiteral("OLDFP"), QStringLiteral("10.0.0.2"))).ok());
+    nearby.clearFoundDevices();
+    ASSERT_TRUE(nearby.registerDevice(device(QStringLiteral("keep"), QStringLiteral("KEEPFP"), QStringLiteral("10.0.0.1"))).ok());
+    for (qsizetype i = 0; i < limit; ++i) {
+        const QString n = QString::number(i);
+        ASSERT_TRUE(nearby.registerDevice(device(QStringLiteral("sp_") + n, QStringLiteral("FP") + n, QStringLiteral("10.0.9.9"))).ok());
+    }
+    EXPECT_EQ(qsizetype(nearby.state().devices.size()), limit);
+    EXPECT_LE(nearby.state().onlineFPs.size(), limit);
+    // The offline device went first; the online one known longest went next.
+    EXPECT_EQ(nearby.getByDid(QStringLiteral("old")), std::nullopt);
+    EXPECT_EQ(nearby.getByDid(QStringLiteral("keep")), std::nullopt);
+    EXPECT_TRUE(nearby.getByDid(QStringLiteral("sp_") + QString::number(limit - 1)).has_value());
+    EXPECT_EQ(qsizetype(persistence->getDevices().size()), limit);
+}
+
 }  // namespace
 }  // namespace qm

@@ -1,5 +1,6 @@
 #include "core/settings/persistence_keys.h"
 #include "settings_fixture.h"
+#include "support/event_loop.h"
 
 namespace qm {
 namespace {
@@ -73,6 +74,7 @@ TEST_F(DeviceHistoryTest, UnchangedListIsNotWrittenAgain) {
     for (const auto& step : steps) {
         QFile::remove(preferencesPath());
         ASSERT_TRUE(service->setDevice(step.added).ok()) << step.name;
+        ASSERT_TRUE(service->flush().ok()) << step.name;
         EXPECT_EQ(QFile::exists(preferencesPath()), step.written) << step.name;
     }
     EXPECT_EQ(aliases(service->getDevices()), (std::vector<QString>{QStringLiteral("A"), QStringLiteral("B2")}));
@@ -90,6 +92,7 @@ TEST_F(DeviceHistoryTest, RemoveDeviceTakesTheFirstMatchOnly) {
     ASSERT_TRUE(service->removeDevice(device(std::nullopt, QStringLiteral("F2"), QStringLiteral("?"))).ok());
     EXPECT_EQ(aliases(service->getDevices()), (std::vector<QString>{QStringLiteral("A")}));
     // Each element is stored as the device's JSON text.
+    ASSERT_TRUE(service->flush().ok());
     const nlohmann::json list = readJson(preferencesPath()).at("pn_device_history");
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(nlohmann::json::parse(list[0].get<std::string>()).at("alias"), "A");
@@ -116,6 +119,57 @@ TEST_F(DeviceHistoryTest, StoredListsKeepTheirOrderAndSkipWhatDoesNotDecode) {
     EXPECT_EQ(service->getDirectMessageHistory(), (std::vector<DirectMessageEntry>{second, message}));
     EXPECT_EQ(aliases(service->getDevices()), (std::vector<QString>{QStringLiteral("A")}));
     EXPECT_TRUE(logged(QStringLiteral("pn_direct_message_history could not be read")));
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST_F(DeviceHistoryTest, KeepsTheNewestDevicesAndWritesTheChangesOfASecondOnce) {
+    const auto service = open();
+    ASSERT_TRUE(service);
+    const qsizetype total = PersistenceService::kMaxStoredDevices + 50;
+    for (qsizetype i = 0; i < total; ++i) {
+        const QString n = QString::number(i);
+        ASSERT_TRUE(service->setDevice(device(QStringLiteral("d") + n, QStringLiteral("F") + n, n)).ok());
+    }
+    const std::vector<Device> kept = service->getDevices();
+    ASSERT_EQ(qsizetype(kept.size()), PersistenceService::kMaxStoredDevices);
+    EXPECT_EQ(kept.front().alias, QStringLiteral("50"));  // the oldest went first
+    EXPECT_EQ(kept.back().alias, QString::number(total - 1));
+    // Nothing of it is in the file yet; a moment later all of it is, in one write.
+    EXPECT_FALSE(readJson(preferencesPath()).contains("pn_device_history"));
+    ASSERT_TRUE(test::processEventsUntil([] { return readJson(preferencesPath()).contains("pn_device_history"); },
+                                         3 * PersistenceService::kDeviceHistoryWriteMs));
+    EXPECT_EQ(qsizetype(readJson(preferencesPath()).at("pn_device_history").size()), PersistenceService::kMaxStoredDevices);
+}
+
+TEST_F(DeviceHistoryTest, AnOverlongStoredHistoryIsReadFromItsNewestEnd) {
+    nlohmann::json list = nlohmann::json::array();
+    for (int i = 0; i < 2311; ++i) {
+        const QString n = QString::number(i);
+        list.push_back(device(QStringLiteral("d") + n, QStringLiteral("F") + n, n).toJson().dump());
+    }
+    writeFile(preferencesPath(), QByteArray::fromStdString(nlohmann::json{{"pn_device_history", list}}.dump()));
+    const auto service = open();
+    ASSERT_TRUE(service);
+    const std::vector<Device> kept = service->getDevices();
+    ASSERT_EQ(qsizetype(kept.size()), PersistenceService::kMaxStoredDevices);
+    EXPECT_EQ(kept.front().alias, QString::number(2311 - PersistenceService::kMaxStoredDevices));
+    EXPECT_EQ(kept.back().alias, QStringLiteral("2310"));
+}
+
+TEST_F(DeviceHistoryTest, WhatIsNotWrittenYetIsWrittenWhenTheServiceCloses) {
+    {
+        const auto service = open();
+        ASSERT_TRUE(service);
+        ASSERT_TRUE(service->setDevice(device(QStringLiteral("d1"), QStringLiteral("F1"), QStringLiteral("A"))).ok());
+    }
+    const auto service = open();
+    ASSERT_TRUE(service);
+    EXPECT_EQ(aliases(service->getDevices()), (std::vector<QString>{QStringLiteral("A")}));
 }
 
 }  // namespace
