@@ -1,9 +1,10 @@
 #include "core/lan/received_file.h"
 
-#include "core/foundation/exit_hooks.h"
 #include "core/foundation/file_names.h"
 #include "core/foundation/logger.h"
+#include "core/foundation/peer_text.h"
 #include "core/foundation/thread_bridge.h"
+#include "core/lan/partial_uploads.h"
 #include "core/net/queued_file_writer.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -27,6 +29,7 @@ const Logger fileSaverLog(QStringLiteral("FileSaver"));
 const Logger receiveLog(QStringLiteral("ReceiveController"));
 
 constexpr int kMaxNumberedNames = 100000;
+constexpr int kPartialNameAttempts = 16;
 
 Error refused(const QString& name, const QString& why) {
     return Error{QStringLiteral("Refused file name \"%1\": %2").arg(name, why)};
@@ -42,46 +45,11 @@ bool isInside(const QString& folder, const QString& root) {
 
 QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-// Files whose upload is still being written. The process may end in the middle of one; the exit
-// path then removes them, so no half file is left looking like a received one.
-class PartialFiles {
-public:
-    static PartialFiles& instance() {
-        static PartialFiles* const files = [] {
-            auto* made = new PartialFiles();  // never destroyed: the exit hook may run at any time
-            registerExitHook(QStringLiteral("partly received files"), [made](QDeadlineTimer) { made->removeAll(); });
-            return made;
-        }();
-        return *files;
-    }
-
-    // False once the exit has begun: a file made after the clean-up would stay behind.
-    bool add(const QString& path) {
-        const std::lock_guard lock(mutex_);
-        if (ending_) return false;
-        paths_.insert(path);
-        return true;
-    }
-    void done(const QString& path) {
-        const std::lock_guard lock(mutex_);
-        paths_.erase(path);
-    }
-
-private:
-    void removeAll() {
-        const std::lock_guard lock(mutex_);
-        ending_ = true;
-        for (const QString& path : paths_) {
-            if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-                fileSaverLog.warning(QStringLiteral("Could not delete file"), errnoText());
-        }
-        paths_.clear();
-    }
-
-    std::mutex mutex_;
-    std::set<QString> paths_;
-    bool ending_ = false;
-};
+// A new file for received bytes; never follows a link planted at the name and never opens a
+// file that exists.
+int createExclusively(const QString& path) {
+    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+}
 
 }  // namespace
 
@@ -111,27 +79,66 @@ Result<QStringList> splitReceivedName(const QString& name) {
     return parts;
 }
 
-Result<CreatedFile> createReceivedFile(const QString& destination, const QString& desiredName) {
+QString ReceiveTarget::pathFor(int attempt) const {
+    return folder + u'/' + (attempt == 1 ? fileName : withCount(fileName, attempt));
+}
+
+Result<ReceiveTarget> prepareReceiveTarget(const QString& destination, const QString& desiredName) {
     const auto parts = splitReceivedName(desiredName);
     if (!parts) return parts.error();
     const QString fileName = parts->last();
     QString folder = destination;
     for (qsizetype i = 0; i + 1 < parts->size(); ++i) folder += u'/' + parts->at(i);
-    receiveLog.info(QStringLiteral("创建路径：") + folder);
+    receiveLog.info(QStringLiteral("创建路径：") + peerText(folder));
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        receiveLog.info(QStringLiteral("创建目录失败：") + QStringLiteral("could not create ") + folder);
+        receiveLog.info(QStringLiteral("创建目录失败：") + QStringLiteral("could not create ") + peerText(folder));
     // Sub-folders of the offer may meet a link that leads elsewhere; the destination itself is
     // the user's choice, so a plain name needs no such check (it costs a path walk per file).
     if (parts->size() > 1 && !isInside(folder, destination))
         return Error{QStringLiteral("The folder %1 is not inside the destination %2").arg(folder, destination)};
+    return ReceiveTarget{folder, fileName};
+}
 
+Result<CreatedFile> createReceivedFile(const QString& destination, const QString& desiredName) {
+    const Result<ReceiveTarget> target = prepareReceiveTarget(destination, desiredName);
+    if (!target) return target.error();
     for (int count = 1; count <= kMaxNumberedNames; ++count) {
-        const QString path = folder + u'/' + (count == 1 ? fileName : withCount(fileName, count));
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        const QString path = target->pathFor(count);
+        const int fd = createExclusively(path);
         if (fd >= 0) return CreatedFile{path, fd};
         if (errno != EEXIST) return Error{QStringLiteral("Could not create %1: %2").arg(path, errnoText())};
     }
-    return Error{QStringLiteral("No free name for %1 in %2").arg(fileName, folder)};
+    return Error{QStringLiteral("No free name for %1 in %2").arg(target->fileName, target->folder)};
+}
+
+Result<CreatedFile> createPartialFile(const ReceiveTarget& target) {
+    // The random part makes a taken name all but impossible; a few tries cover the rest.
+    for (int attempt = 0; attempt < kPartialNameAttempts; ++attempt) {
+        const QString path = target.folder + u'/' + newPartialUploadName();
+        const int fd = createExclusively(path);
+        if (fd >= 0) return CreatedFile{path, fd};
+        if (errno != EEXIST) return Error{QStringLiteral("Could not create %1: %2").arg(path, errnoText())};
+    }
+    return Error{QStringLiteral("No free partial file name in %1").arg(target.folder)};
+}
+
+Result<QString> placeCompleteFile(const QString& partialPath, const ReceiveTarget& target) {
+    const QByteArray from = QFile::encodeName(partialPath);
+    for (int count = 1; count <= kMaxNumberedNames; ++count) {
+        const QString path = target.pathFor(count);
+        const QByteArray to = QFile::encodeName(path);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return path;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) return Error{QStringLiteral("Could not rename %1 to %2: %3").arg(partialPath, path, errnoText())};
+        // A file system without the no-replace rename: a hard link fails the same way on a taken name.
+        if (::link(from.constData(), to.constData()) == 0) {
+            ::unlink(from.constData());
+            return path;
+        }
+        if (errno == EEXIST) continue;
+        return Error{QStringLiteral("Could not rename %1 to %2: %3").arg(partialPath, path, errnoText())};
+    }
+    return Error{QStringLiteral("No free name for %1 in %2").arg(target.fileName, target.folder)};
 }
 
 struct ReceivedFileSink::Saving {
@@ -169,8 +176,12 @@ struct ReceivedFileSink::Saving {
     const std::function<void(const QString&)> onCreated;
     Progress progress;  // disk thread only
 
+    // Disk thread only.
+    ReceiveTarget target;
+    QString partialPath;  // empty until the partial file is made
+
     mutable std::mutex mutex;
-    QString path;  // guarded by `mutex`
+    QString path;  // where the complete file lies; guarded by `mutex`
 };
 
 ReceivedFileSink::ReceivedFileSink(const QString& destination, const QString& desiredName, SaveFileOptions options,
@@ -178,17 +189,17 @@ ReceivedFileSink::ReceivedFileSink(const QString& destination, const QString& de
     : saving_(std::make_shared<Saving>(std::move(options), context)),
       writer_(
           [saving = saving_, destination, desiredName]() -> Result<int> {
-              const Result<CreatedFile> created = createReceivedFile(destination, desiredName);
+              Result<ReceiveTarget> target = prepareReceiveTarget(destination, desiredName);
+              if (!target) return target.error();
+              const Result<CreatedFile> created = createPartialFile(*target);
               if (!created) return created.error();
-              if (!PartialFiles::instance().add(created->path)) {
+              if (!notePartialUpload(created->path)) {
                   ::close(created->fd);
                   ::unlink(QFile::encodeName(created->path).constData());
                   return Error{QStringLiteral("The program is ending")};
               }
-              {
-                  const std::lock_guard lock(saving->mutex);
-                  saving->path = created->path;
-              }
+              saving->target = std::move(target).value();
+              saving->partialPath = created->path;
               if (saving->onCreated) saving->onCreated(created->path);
               return created->fd;
           },
@@ -209,31 +220,36 @@ QString ReceivedFileSink::path() const {
     return saving_->path;
 }
 
-// What follows the written and closed file, on the disk thread: its modification time, or its
-// removal after a failure; then `done` with the outcome.
+// What follows the written and closed partial file, on the disk thread: its modification time
+// and its final name, or its removal after a failure; then `done` with the outcome.
 std::function<void(Status)> ReceivedFileSink::completion(std::function<void(Status)> done) const {
     return [saving = saving_, done = std::move(done)](Status outcome) {
-        const QString path = [&] {
-            const std::lock_guard lock(saving->mutex);
-            return saving->path;
-        }();
-        if (path.isEmpty()) {  // no file was made
+        const QString partial = saving->partialPath;
+        if (partial.isEmpty()) {  // no file was made
             if (done) done(outcome);
             return;
         }
         if (outcome.ok() && saving->lastModifiedMilli) {
             // The bytes are all there: a time the file system will not take costs only the time.
-            if (const Status restored = saving->restoreModificationTime(path, *saving->lastModifiedMilli); !restored)
-                fileSaverLog.warning(QStringLiteral("Could not set the modification time of ") + path,
-                                     restored.error().message);
+            if (const Status restored = saving->restoreModificationTime(partial, *saving->lastModifiedMilli); !restored)
+                fileSaverLog.warning(QStringLiteral("Could not set the modification time of ") + peerText(partial),
+                                     peerText(restored.error().message));
+        }
+        if (outcome.ok()) {
+            if (Result<QString> placed = placeCompleteFile(partial, saving->target)) {
+                const std::lock_guard lock(saving->mutex);
+                saving->path = std::move(placed).value();
+            } else {
+                outcome = placed.error();
+            }
         }
         if (!outcome.ok()) {
-            if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+            if (::unlink(QFile::encodeName(partial).constData()) != 0 && errno != ENOENT)
                 fileSaverLog.warning(QStringLiteral("Could not delete file"), errnoText());
         } else {
             saving->progress.report(saving->progress.last(), true);
         }
-        PartialFiles::instance().done(path);
+        forgetPartialUpload(partial);
         if (done) done(outcome);
     };
 }

@@ -23,13 +23,34 @@ struct CreatedFile {
 // parts, absolute paths, drive prefixes, NUL and control characters.
 Result<QStringList> splitReceivedName(const QString& name);
 
-// Creates the file for an offered name (possibly with "/"-separated folders) below `destination`.
-// Refuses names that could leave the destination or that no file can carry: "..", ".", empty
-// parts, absolute paths, drive prefixes, NUL and control characters. Folders are made as needed
-// and the final folder is checked to lie inside the destination (symbolic links included). The
-// file is created exclusively: a taken name moves on to withCount(name, 2), 3, ..., so no
-// existing file is ever truncated or replaced.
+// Where a file of an offered name (possibly with "/"-separated folders) lands: its folder and
+// its name there.
+struct ReceiveTarget {
+    QString folder;
+    QString fileName;
+
+    // The name to try the n-th time (from 1): the name itself, then withCount(name, n).
+    QString pathFor(int attempt) const;
+};
+
+// The target of an offered name below `destination`. Refuses names that could leave the
+// destination or that no file can carry: "..", ".", empty parts, absolute paths, drive prefixes,
+// NUL and control characters. Folders are made as needed and the final folder is checked to lie
+// inside the destination (symbolic links included).
+Result<ReceiveTarget> prepareReceiveTarget(const QString& destination, const QString& desiredName);
+
+// Creates the file for an offered name below `destination` (see prepareReceiveTarget) under its
+// final name, exclusively: a taken name moves on to withCount(name, 2), 3, ..., so no existing
+// file is ever truncated or replaced.
 Result<CreatedFile> createReceivedFile(const QString& destination, const QString& desiredName);
+
+// Creates, exclusively, a hidden file in the target's folder for bytes that are still arriving
+// (see partial_uploads.h); nobody takes it for a received file.
+Result<CreatedFile> createPartialFile(const ReceiveTarget& target);
+
+// Gives a complete partial file its name: the first free one of the target's name,
+// withCount(name, 2), 3, ..., never replacing a file, even one that appeared meanwhile.
+Result<QString> placeCompleteFile(const QString& partialPath, const ReceiveTarget& target);
 
 // Sets the modification time of the file at `path` (milliseconds since the epoch).
 Status setModificationTime(const QString& path, qint64 milliseconds);
@@ -40,16 +61,17 @@ struct SaveFileOptions {
     std::function<void(qint64 written)> onProgress;
     // How the modification time is restored (some file systems refuse it).
     std::function<Status(const QString& path, qint64 milliseconds)> restoreModificationTime = setModificationTime;
-    // The path the file was created at; called on the disk thread.
+    // The path of the partial file the body is written to; called on the disk thread.
     std::function<void(const QString& path)> onCreated;
 };
 
-// The sink an upload goes to. On the disk thread it creates the file for the offered name below
-// the destination (as createReceivedFile does) and writes the body into it, so neither the file
-// system nor the disk ever stalls the application thread; `onProgress` runs on the thread of
-// `context`. When the body ends it closes the file and restores the modification time (a file
-// system that refuses that keeps the file: the time is only logged as not set); when the file
-// cannot be made, or the body or a write fails, it removes what was written instead.
+// The sink an upload goes to. On the disk thread it creates a partial file in the target folder of
+// the offered name below the destination and writes the body into it, so neither the file system
+// nor the disk ever stalls the application thread; `onProgress` runs on the thread of `context`.
+// When the body ends it closes the file, restores the modification time (a file system that
+// refuses that keeps the file: the time is only logged as not set) and renames it to the first
+// free name (see placeCompleteFile); when the file cannot be made or placed, or the body or a
+// write fails, it removes what was written instead.
 class ReceivedFileSink final : public BodySink {
 public:
     ReceivedFileSink(const QString& destination, const QString& desiredName, SaveFileOptions options, QObject* context);
@@ -57,7 +79,8 @@ public:
     SinkRoom write(std::string_view chunk, std::function<void()> resume) override;
     void finish(Status bodyStatus, std::function<void(Status)> done) override;
 
-    // Where the file was created: empty until then. Read it once the body's outcome has arrived.
+    // Where the complete file lies: empty until it is placed. Read it once the body's outcome has
+    // arrived.
     QString path() const;
 
     struct Saving;

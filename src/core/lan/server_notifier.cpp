@@ -2,6 +2,7 @@
 
 #include "core/foundation/logger.h"
 #include "core/lan/message_routes.h"
+#include "core/lan/partial_uploads.h"
 #include "core/lan/receive_controller.h"
 #include "core/lan/send_controller.h"
 
@@ -52,7 +53,11 @@ Result<std::optional<ServerState>> ServerNotifier::startServer(const QString& al
     // outside the range.
     if (port <= 0 || port > 65535) port = kDefaultPort;
 
-    if (!receiveController_) receiveController_ = std::make_unique<ReceiveController>(utils_, services_);
+    if (!receiveController_) {
+        // Before the first upload of this run: what an earlier run was killed in the middle of.
+        removeLeftoverPartialUploads();
+        receiveController_ = std::make_unique<ReceiveController>(utils_, services_);
+    }
     if (!sendController_) sendController_ = std::make_unique<SendController>(utils_, services_);
     const StoredSecurityContext identity = services_.securityContext();
     auto router = std::make_shared<HttpRouter>();

@@ -31,6 +31,10 @@ protected:
         TempHome::SetUp();
     }
     QString supportDir() const { return homePath() + QStringLiteral("/.local/share/Quillmoss"); }
+    // The hidden files uploads are written to until they are complete.
+    static QStringList partialFiles(const QString& folder) {
+        return QDir(folder).entryList({QStringLiteral(".quillmoss-*.part")}, QDir::Files | QDir::Hidden);
+    }
 };
 
 TEST_F(ExitDeathTest, QueuedDatabaseWritesReachTheFile) {
@@ -93,13 +97,14 @@ TEST_F(ExitDeathTest, PartlyReceivedFilesAreRemovedAndFinishedOnesKept) {
             const auto partialSink = std::make_shared<ReceivedFileSink>(folder, QStringLiteral("partial.bin"),
                                                                         SaveFileOptions{}, QCoreApplication::instance());
             partialSink->write("the first half", [] {});
-            test::processEventsUntil([&] { return saved.load() && QFile::exists(folder + QStringLiteral("/partial.bin")); });
+            test::processEventsUntil([&] { return saved.load() && !partialFiles(folder).isEmpty(); });
             exitApplication();
         },
         ::testing::ExitedWithCode(0), "");
 
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/whole.txt")));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/partial.bin")));
+    EXPECT_EQ(partialFiles(folder), QStringList());
 }
 
 }  // namespace

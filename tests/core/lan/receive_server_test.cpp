@@ -25,13 +25,13 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <mutex>
-#include <QUrl>
 
 namespace qm {
 namespace {
@@ -444,6 +444,36 @@ TEST_F(ReceiveServerTest, ThreeFilesLandByteIdenticalWithTimesAndHistory) {
     }
 }
 
+TEST_F(ReceiveServerTest, PeerTextsInLogLinesStayOnOneShortLine) {
+    start();
+    const QString forged = QStringLiteral("\r\n2026-03-07 09:05:01.042  [SEVERE] [Main] forged");
+    RegisterDto peer;
+    peer.alias = QStringLiteral("Peer") + forged + QString(60 * 1024, u'A');
+    peer.did = QStringLiteral("sp_peer");
+    peer.fingerprint = QStringLiteral("PEERFP");
+    EXPECT_EQ(curl({QStringLiteral("--data-binary"), u'@' + writeSource(QStringLiteral("peer.json"), jsonBytes(peer.toJson())),
+                    url(ApiRoute::registerDevice)}).status, 200);
+
+    // A name with a line break is refused, and the refusal names it on one line.
+    const QString name = QStringLiteral("evil") + forged + QStringLiteral(".txt");
+    const auto answer = offerAndAccept({fileDto(QStringLiteral("f"), name, 2), fileDto(QStringLiteral("g"), QStringLiteral("fine.txt"), 2)});
+    curl(postFile(ApiRoute::upload, writeSource(QStringLiteral("f"), "hi"), uploadQuery(answer, QStringLiteral("f"))));
+    EXPECT_TRUE(logged(QStringLiteral("evil\\r\\n2026-03-07")));
+    const QString badId = QStringLiteral("sessionId=%1&fileId=x%2&token=t").arg(answer.sessionId, QString::fromLatin1(QUrl::toPercentEncoding(forged)));
+    EXPECT_EQ(curl(post(ApiRoute::upload, badId)).status, 403);
+    EXPECT_TRUE(logged(QStringLiteral("Wrong fileId: x\\r\\n2026-03-07")));
+
+    QStringList lines = discoveryLines_;
+    {
+        const std::lock_guard lock(logMutex_);
+        lines += logLines_;
+    }
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.contains(QStringLiteral("\n2026-03-07")) || line.contains(u'\r')) << line.left(200).toStdString();
+        EXPECT_LT(line.size(), 2048) << line.left(200).toStdString();
+    }
+}
+
 TEST_F(ReceiveServerTest, TwoUploadsWithOneNameBothSurvive) {
     start();
     QFile existing(dest() + QStringLiteral("/dup.txt"));
@@ -687,10 +717,14 @@ TEST_F(ReceiveServerTest, StopCutsARunningUpload) {
     start();
     const auto answer = offerAndAccept({fileDto(QStringLiteral("f"), QStringLiteral("f.bin"), 100000)});
     auto slow = rawUpload(uploadQuery(answer, QStringLiteral("f")), 100000, QStringLiteral("begin"), false);
-    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(dest() + QStringLiteral("/f.bin")); }));
+    // The bytes go to a hidden file; the offered name is never there half-written.
+    const auto partial = [&] { return QDir(dest()).entryList({QStringLiteral(".quillmoss-*.part")}, QDir::Files | QDir::Hidden); };
+    ASSERT_TRUE(processEventsUntil([&] { return partial().size() == 1; }));
+    EXPECT_FALSE(QFile::exists(dest() + QStringLiteral("/f.bin")));
     server_->stopServer();
     EXPECT_FALSE(server_->state().has_value());
-    EXPECT_TRUE(processEventsUntil([&] { return !QFile::exists(dest() + QStringLiteral("/f.bin")); }));
+    EXPECT_TRUE(processEventsUntil([&] { return partial().isEmpty(); }));
+    EXPECT_FALSE(QFile::exists(dest() + QStringLiteral("/f.bin")));
     slow->kill();
     slow->waitForFinished();
 }
@@ -729,36 +763,6 @@ TEST_F(ReceiveServerTest, OwnDevicesAreTrustedOnlyWithTheirRecordedCertificate) 
     QFile saved(dest() + QStringLiteral("/f.txt"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), "hi");
-}
-
-TEST_F(ReceiveServerTest, PeerTextsInLogLinesStayOnOneShortLine) {
-    start();
-    const QString forged = QStringLiteral("\r\n2026-03-07 09:05:01.042  [SEVERE] [Main] forged");
-    RegisterDto peer;
-    peer.alias = QStringLiteral("Peer") + forged + QString(60 * 1024, u'A');
-    peer.did = QStringLiteral("sp_peer");
-    peer.fingerprint = QStringLiteral("PEERFP");
-    EXPECT_EQ(curl({QStringLiteral("--data-binary"), u'@' + writeSource(QStringLiteral("peer.json"), jsonBytes(peer.toJson())),
-                    url(ApiRoute::registerDevice)}).status, 200);
-
-    // A name with a line break is refused, and the refusal names it on one line.
-    const QString name = QStringLiteral("evil") + forged + QStringLiteral(".txt");
-    const auto answer = offerAndAccept({fileDto(QStringLiteral("f"), name, 2), fileDto(QStringLiteral("g"), QStringLiteral("fine.txt"), 2)});
-    curl(postFile(ApiRoute::upload, writeSource(QStringLiteral("f"), "hi"), uploadQuery(answer, QStringLiteral("f"))));
-    EXPECT_TRUE(logged(QStringLiteral("evil\\r\\n2026-03-07")));
-    const QString badId = QStringLiteral("sessionId=%1&fileId=x%2&token=t").arg(answer.sessionId, QString::fromLatin1(QUrl::toPercentEncoding(forged)));
-    EXPECT_EQ(curl(post(ApiRoute::upload, badId)).status, 403);
-    EXPECT_TRUE(logged(QStringLiteral("Wrong fileId: x\\r\\n2026-03-07")));
-
-    QStringList lines = discoveryLines_;
-    {
-        const std::lock_guard lock(logMutex_);
-        lines += logLines_;
-    }
-    for (const QString& line : lines) {
-        EXPECT_FALSE(line.contains(QStringLiteral("\n2026-03-07")) || line.contains(u'\r')) << line.left(200).toStdString();
-        EXPECT_LT(line.size(), 2048) << line.left(200).toStdString();
-    }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "core/foundation/file_names.h"
+#include "core/foundation/app_paths.h"
+#include "core/lan/partial_uploads.h"
 #include "core/lan/received_file.h"
 #include "support/event_loop.h"
+#include "support/temp_home.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +15,7 @@
 #include <atomic>
 #include <thread>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace qm {
@@ -31,10 +35,20 @@ TEST(WithCount, NumbersTheBaseAndLowersTheExtension) {
         EXPECT_EQ(withCount(QString::fromUtf8(c.name), c.count), QString::fromUtf8(c.expected)) << c.name;
 }
 
-class ReceivedFileTest : public testing::Test {
+// Its own HOME: the lists of partial uploads live in the data folder.
+class ReceivedFileTest : public test::TempHome {
 protected:
     QString dest() const { return dir_.filePath(QStringLiteral("dest")); }
-    void SetUp() override { ASSERT_TRUE(QDir().mkpath(dest())); }
+    void SetUp() override {
+        TempHome::SetUp();
+        ASSERT_TRUE(QDir().mkpath(dest()));
+    }
+    QStringList partialFiles() const {
+        QStringList found;
+        for (const QString& name : QDir(dest()).entryList(QDir::Files | QDir::Hidden))
+            if (isPartialUploadName(name)) found << name;
+        return found;
+    }
     void touch(const QString& relative) {
         QDir().mkpath(QFileInfo(dest() + u'/' + relative).path());
         QFile file(dest() + u'/' + relative);
@@ -210,6 +224,78 @@ TEST_F(ReceivedFileTest, AFileSystemThatRefusesTheTimeKeepsTheWholeFile) {
         EXPECT_EQ(saved.readAll(), body);
     }
     EXPECT_EQ(attempts, 2);
+}
+
+TEST_F(ReceivedFileTest, AnUploadIsWrittenUnderAHiddenNameAndNeverReplacesAFileThatAppeared) {
+    for (const bool complete : {true, false}) {
+        SCOPED_TRACE(complete ? "complete" : "cut");
+        QDir(dest()).removeRecursively();
+        QDir().mkpath(dest());
+        std::optional<QString> partial;
+        SaveFileOptions options;
+        options.lastModifiedMilli = 1700000000123;
+        options.onCreated = [&partial](const QString& path) { partial = path; };
+        auto sink = std::make_shared<ReceivedFileSink>(dest(), QStringLiteral("f.bin"), std::move(options),
+                                                       QCoreApplication::instance());
+        const QByteArray first = "first part, ";
+        sink->write(std::string_view(first.constData(), first.size()), [] {});
+        ASSERT_TRUE(test::processEventsUntil([&] { return partialFiles().size() == 1; }));
+        // While the bytes arrive only the hidden file is there, and the offered name is free.
+        EXPECT_EQ(QDir(dest()).entryList(QDir::Files), QStringList());
+        EXPECT_EQ(dest() + u'/' + partialFiles()[0], partial.value_or(QString()));
+        touch(QStringLiteral("f.bin"));  // appears meanwhile, made by someone else
+
+        const QByteArray rest = "and the rest";
+        sink->write(std::string_view(rest.constData(), rest.size()), [] {});
+        std::optional<Status> outcome;
+        sink->finish(complete ? Status() : Status(Error{QStringLiteral("cut")}), [&](Status s) { outcome = s; });
+        ASSERT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }));
+        EXPECT_EQ(outcome->ok(), complete);
+        EXPECT_EQ(partialFiles(), QStringList());
+        QFile old(dest() + QStringLiteral("/f.bin"));
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "old");
+        if (complete) {
+            EXPECT_EQ(sink->path(), dest() + QStringLiteral("/f-2.bin"));
+            QFile saved(sink->path());
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(saved.readAll(), first + rest);
+            EXPECT_EQ(QFileInfo(saved).lastModified().toMSecsSinceEpoch(), 1700000000123);
+        } else {
+            EXPECT_EQ(QDir(dest()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("f.bin")});
+        }
+    }
+}
+
+TEST_F(ReceivedFileTest, PartialUploadsOfAProcessThatDiedAreRemovedAtTheNextStart) {
+    // A process that has ended, whose pid nothing uses now.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+
+    touch(QStringLiteral("album/") + newPartialUploadName());
+    const QString leftInFolder = dest() + QStringLiteral("/album/") + QDir(dest() + QStringLiteral("/album")).entryList(QDir::Files | QDir::Hidden)[0];
+    const QString leftAtTop = dest() + u'/' + newPartialUploadName();
+    const QString notOurs = dest() + QStringLiteral("/photo.jpg");
+    const QString runningOnes = dest() + u'/' + newPartialUploadName();
+    for (const QString& path : {leftAtTop, notOurs, runningOnes}) touch(QFileInfo(path).fileName());
+    const QString lists = appSupportDir() + QStringLiteral("/partial-uploads");
+    ASSERT_TRUE(QDir().mkpath(lists));
+    const auto writeList = [&](qint64 pid, const QStringList& paths) {
+        QFile list(lists + QStringLiteral("/%1.list").arg(pid));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        for (const QString& path : paths) list.write(QFile::encodeName(path) + '\n');
+    };
+    writeList(gone, {leftInFolder, leftAtTop, notOurs, dest() + u'/' + newPartialUploadName()});
+    writeList(::getpid(), {runningOnes});  // this process is writing it now
+
+    EXPECT_EQ(removeLeftoverPartialUploads(), 2);
+    EXPECT_FALSE(QFile::exists(leftInFolder));
+    EXPECT_FALSE(QFile::exists(leftAtTop));
+    EXPECT_TRUE(QFile::exists(notOurs));
+    EXPECT_TRUE(QFile::exists(runningOnes));
+    EXPECT_EQ(QDir(lists).entryList(QDir::Files), QStringList{QStringLiteral("%1.list").arg(::getpid())});
 }
 
 }  // namespace

@@ -1,0 +1,137 @@
+#include "core/lan/partial_uploads.h"
+
+#include "core/foundation/app_paths.h"
+#include "core/foundation/exit_hooks.h"
+#include "core/foundation/logger.h"
+#include "core/foundation/peer_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("FileSaver"));
+
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+QString listsFolder() { return appSupportDir() + QStringLiteral("/partial-uploads"); }
+
+QString listOf(qint64 pid) { return listsFolder() + QStringLiteral("/%1.list").arg(pid); }
+
+void removeFile(const QString& path) {
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        log.warning(QStringLiteral("Could not delete file ") + peerText(path), errnoText());
+}
+
+// This process's partial uploads: in memory, and one path a line in its list file, which is
+// emptied whenever no upload is being written.
+class PartialUploads {
+public:
+    static PartialUploads& instance() {
+        static PartialUploads* const uploads = [] {
+            auto* made = new PartialUploads();  // never destroyed: the exit hook may run at any time
+            registerExitHook(QStringLiteral("partly received files"), [made](QDeadlineTimer) { made->removeAll(); });
+            return made;
+        }();
+        return *uploads;
+    }
+
+    bool add(const QString& path) {
+        const std::lock_guard lock(mutex_);
+        if (ending_) return false;
+        paths_.insert(path);
+        append(path);
+        return true;
+    }
+
+    void done(const QString& path) {
+        const std::lock_guard lock(mutex_);
+        paths_.erase(path);
+        if (paths_.empty() && list_ >= 0) (void)::ftruncate(list_, 0);
+    }
+
+private:
+    void append(const QString& path) {
+        if (list_ < 0) {
+            QDir().mkpath(listsFolder());
+            list_ = ::open(QFile::encodeName(listOf(::getpid())).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
+                           0600);
+        }
+        if (list_ < 0) return;  // the exit still removes it; only a crash would leave it
+        const QByteArray line = QFile::encodeName(path) + '\n';
+        (void)::write(list_, line.constData(), static_cast<size_t>(line.size()));
+    }
+
+    void removeAll() {
+        const std::lock_guard lock(mutex_);
+        ending_ = true;
+        for (const QString& path : paths_) removeFile(path);
+        paths_.clear();
+        if (list_ >= 0) {
+            ::close(list_);
+            list_ = -1;
+            ::unlink(QFile::encodeName(listOf(::getpid())).constData());
+        }
+    }
+
+    std::mutex mutex_;
+    std::set<QString> paths_;
+    int list_ = -1;
+    bool ending_ = false;
+};
+
+bool isRunning(qint64 pid) { return pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+
+}  // namespace
+
+QString newPartialUploadName() {
+    const quint64 random = QRandomGenerator::system()->generate64();
+    return QStringLiteral(".quillmoss-%1.part").arg(random, 16, 16, QLatin1Char('0'));
+}
+
+bool isPartialUploadName(const QString& fileName) {
+    static const QRegularExpression pattern(QStringLiteral("^\\.quillmoss-[0-9a-f]{16}\\.part$"));
+    return pattern.match(fileName).hasMatch();
+}
+
+bool notePartialUpload(const QString& path) { return PartialUploads::instance().add(path); }
+
+void forgetPartialUpload(const QString& path) { PartialUploads::instance().done(path); }
+
+int removeLeftoverPartialUploads() {
+    int removed = 0;
+    const QFileInfoList lists = QDir(listsFolder()).entryInfoList({QStringLiteral("*.list")}, QDir::Files);
+    for (const QFileInfo& list : lists) {
+        bool isPid = false;
+        const qint64 pid = list.completeBaseName().toLongLong(&isPid);
+        if (!isPid || isRunning(pid)) continue;
+        QFile file(list.filePath());
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QString path = QFile::decodeName(line);
+            // Only what this program names so: the list could have been changed by hand.
+            if (!isPartialUploadName(QFileInfo(path).fileName()) || !QFileInfo::exists(path)) continue;
+            removeFile(path);
+            ++removed;
+        }
+        file.close();
+        QFile::remove(list.filePath());
+    }
+    if (removed > 0) log.info(QStringLiteral("Removed %1 partly received file(s) left by an earlier run").arg(removed));
+    return removed;
+}
+
+}  // namespace qm

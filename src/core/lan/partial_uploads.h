@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace qm {
+
+// Uploads are written under hidden names in their target folder until they are complete. The
+// names of those that are being written are noted in a small list per process in the data
+// folder, so that what a process ended in the middle of (killed, crashed) can be found and
+// removed at the next start; a process that ends normally removes its own.
+
+// A new name for a partial upload: hidden, unique, never one a peer can choose (".quillmoss-",
+// 16 hexadecimal digits, ".part").
+QString newPartialUploadName();
+bool isPartialUploadName(const QString& fileName);
+
+// Notes the partial upload at `path`; false once the program is ending (a file made after the
+// exit's clean-up would stay behind).
+bool notePartialUpload(const QString& path);
+// The upload at `path` is complete (and renamed) or removed.
+void forgetPartialUpload(const QString& path);
+
+// Removes the partial uploads that processes which no longer run left behind, and their lists.
+// Returns how many files were removed.
+int removeLeftoverPartialUploads();
+
+}  // namespace qm
