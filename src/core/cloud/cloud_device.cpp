@@ -38,7 +38,7 @@ Result<CloudDevice> CloudDevice::fromJson(const OrderedJson& json) {
     CloudDevice device{f.requiredInt("id"),          f.requiredText("uuid"),       f.requiredText("did"),
                        f.requiredText("ip"),         f.requiredText("version"),    f.requiredInt("port"),
                        f.requiredBool("https"),      f.requiredText("fingerprint"), f.requiredText("alias"),
-                       f.requiredText("deviceModel"), f.requiredText("deviceType"), f.requiredText("allIps"),
+                       f.optionalText("deviceModel").value_or(QString()), f.requiredText("deviceType"), f.requiredText("allIps"),
                        f.requiredInt("userId")};
     if (f.failed()) return f.error();
     return device;

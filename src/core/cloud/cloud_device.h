@@ -8,7 +8,8 @@
 
 namespace qm {
 
-// One of the user's devices as the backend lists it. Every key is required and none may be null.
+// One of the user's devices as the backend lists it. Every key is required and none may be null,
+// except the model: a device that reported none reads as "".
 struct CloudDevice {
     qint64 id = 0;  // the backend's row id
     QString uuid;

@@ -24,7 +24,8 @@ bool Device::isValidDevice() const { return ip != QStringLiteral("-") && port !=
 
 bool Device::isSameDevice(const Device& other) const {
     if (fingerprint == other.fingerprint) return true;
-    return did.has_value() && did == other.did;
+    // Records without an id (own and LAN devices alike) never merge by it.
+    return did.has_value() && !did->isEmpty() && did == other.did;
 }
 
 QString Device::toString() const { return describeRecord(QStringLiteral("Device"), toJson()); }

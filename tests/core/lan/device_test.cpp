@@ -118,6 +118,34 @@ TEST(DeviceOperations, SameDeviceByFingerprintThenDeviceId) {
     EXPECT_FALSE(device(QStringLiteral("sp_1"), QStringLiteral("A")).isSameDevice(device(QStringLiteral("sp_2"), QStringLiteral("B"))));
 }
 
+// Two records are one device by the same fingerprint, or by the same device id when it is
+// not empty: records without an id must never merge by it.
+TEST(DeviceOperations, SameDeviceTable) {
+    struct Case {
+        const char* name;
+        std::optional<QString> firstDid;
+        QString firstFingerprint;
+        std::optional<QString> secondDid;
+        QString secondFingerprint;
+        bool same;
+    };
+    const QString a = QStringLiteral("A");
+    const QString b = QStringLiteral("B");
+    const Case cases[] = {
+        {"same fingerprint, different ids", QStringLiteral("sp_1"), a, QStringLiteral("sp_2"), a, true},
+        {"same id, different fingerprints", QStringLiteral("sp_1"), a, QStringLiteral("sp_1"), b, true},
+        {"both ids empty", QString(), a, QString(), b, false},
+        {"one id empty, one missing", QString(), a, std::nullopt, b, false},
+        {"both ids missing", std::nullopt, a, std::nullopt, b, false},
+        {"different ids and fingerprints", QStringLiteral("sp_1"), a, QStringLiteral("sp_2"), b, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(device(c.firstDid, c.firstFingerprint).isSameDevice(device(c.secondDid, c.secondFingerprint)), c.same);
+        EXPECT_EQ(device(c.secondDid, c.secondFingerprint).isSameDevice(device(c.firstDid, c.firstFingerprint)), c.same);
+    }
+}
+
 TEST(DeviceOperations, AddressListsValidityAndTypeConversion) {
     Device d;
     d.ip = QStringLiteral("10.0.0.1");
