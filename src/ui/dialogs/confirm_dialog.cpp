@@ -2,7 +2,6 @@
 
 #include "core/i18n/translations.h"
 #include "ui/dialogs/notice_dialog.h"
-#include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
 
 #include <QHBoxLayout>
@@ -20,12 +19,7 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, bool des
     setModal(true);
     setMinimumWidth(300);
     setMaximumWidth(480);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 22, 24, 14);
-    column->setSpacing(14);
-    setTextStyle(title_, 18, QFont::DemiBold);
-    title_->setWordWrap(true);
-    column->addWidget(title_);
+    QVBoxLayout* column = makeDialogColumn(this, title_, 18);
     if (!text.isEmpty()) {
         auto* body = new QLabel(text, this);
         body->setObjectName(QStringLiteral("confirmText"));

@@ -38,6 +38,16 @@ QPushButton* makeFilledButton(const QString& text, QWidget* parent) {
                       cssColor(colors.primary.darker(110)));
 }
 
+QVBoxLayout* makeDialogColumn(QDialog* dialog, QLabel* title, int titleSize) {
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 22, 24, 14);
+    column->setSpacing(14);
+    setTextStyle(title, titleSize, QFont::DemiBold);
+    title->setWordWrap(true);
+    column->addWidget(title);
+    return column;
+}
+
 QHBoxLayout* makeButtonRow(std::initializer_list<QPushButton*> buttons) {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -54,12 +64,7 @@ NoticeDialog::NoticeDialog(const QString& title, const QString& text, QWidget* p
     setWindowTitle(title);
     setMinimumWidth(360);
     setMaximumWidth(560);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 22, 24, 14);
-    column->setSpacing(14);
-    setTextStyle(title_, 20, QFont::DemiBold);
-    title_->setWordWrap(true);
-    column->addWidget(title_);
+    QVBoxLayout* column = makeDialogColumn(this, title_, 20);
     text_->setWordWrap(true);
     body_->setSpacing(4);
     body_->addWidget(text_);

@@ -32,6 +32,9 @@ private:
     QPushButton* close_;
 };
 
+// The column of a dialog: its margins and spacing, with `title` on top, wrapped, in a bold face
+// of `titleSize` pixels.
+QVBoxLayout* makeDialogColumn(QDialog* dialog, QLabel* title, int titleSize);
 // A text button in the primary colour, as the dialogs use.
 QPushButton* makeTextButton(const QString& text, QWidget* parent);
 // A filled button in the primary colour, as the sheets use.
