@@ -1,10 +1,15 @@
 #include "app/app_container.h"
 
+#include "core/account/account_notifier.h"
+#include "core/account/app_update_provider.h"
+#include "core/account/user_config_provider.h"
 #include "core/backend/backend_client_setup.h"
 #include "core/backend/kvo_api.h"
 #include "core/backend/kvo_drive_backend.h"
 #include "core/clipboard/clipboard_notifier.h"
 #include "core/cloud/chat_state.h"
+#include "core/cloud/cloud_device_provider.h"
+#include "core/cloud/im_provider.h"
 #include "core/cloud/direct_message_entry.h"
 #include "core/cloud/direct_message_notifier.h"
 #include "core/cloud/unify_message_provider.h"
@@ -68,6 +73,13 @@ std::optional<OwnServerFacts> runningServerFacts(const ServerNotifier& server) {
     const std::optional<ServerState>& running = server.state();
     if (!running) return std::nullopt;
     return OwnServerFacts{running->port, running->https, running->webSendState.has_value()};
+}
+
+// A part of the account layer, which is made with the backend operations (or fails as they do).
+template <typename Part>
+Result<Part*> madeWith(const Result<KvoApi*>& api, const std::unique_ptr<Part>& part) {
+    if (!api) return api.error();
+    return part.get();
 }
 
 }  // namespace
@@ -182,9 +194,9 @@ Result<DioProvider*> AppContainer::dio() {
         const Result<SecurityNotifier*> identity = security();
         if (!identity) return identity.error();
         HttpLogsNotifier& log = httpLogs();
-        PersistenceService* store = persistence().value();  // security needs it, so it is there
-        BackendClientSetup backend = backendClientSetup(BackendDeployment::read(), buildNumber(), [store] {
-            const std::optional<Token> token = store->getToken();
+        // The bearer token is the account state's: none until the first account check or sign-in.
+        BackendClientSetup backend = backendClientSetup(BackendDeployment::read(), buildNumber(), [this] {
+            const std::optional<Token> token = account_ ? account_->getToken() : std::nullopt;
             return token ? std::optional<QString>(token->accessToken) : std::nullopt;
         });
         dio_ = std::make_unique<DioProvider>(*identity.value(), [&log](const QString& line) { log.addLog(line); },
@@ -285,6 +297,8 @@ Result<ServerNotifier*> AppContainer::server() {
         services.window = &window_;
         messageRoutes_ = makeMessageRoutes();
         services.messageRoutes = messageRoutes_.get();
+        if (const Result<AccountNotifier*> user = account(); user) services.user = user.value();
+        if (const Result<CloudDeviceProvider*> devices = cloudDevices(); devices) services.cloudDevices = devices.value();
         server_ = std::make_unique<ServerNotifier>(std::move(services));
     }
     return server_.get();
@@ -351,6 +365,7 @@ std::unique_ptr<MessageRoutes> AppContainer::makeMessageRoutes() {
     };
     // No permission dialog is built yet: a pairing request is refused without asking.
     services.askPermission = [](const QString&, const QString&) { return ready(false); };
+    if (const Result<AccountNotifier*> user = account(); user) services.user = user.value();
     return std::make_unique<MessageRoutes>(std::move(services));
 }
 
@@ -432,6 +447,8 @@ Result<SendNotifier*> AppContainer::send() {
         services.history = history.value();
         services.selection = &selectedSendingFiles();
         services.screens = &sendScreens_;
+        if (const Result<AccountNotifier*> user = account(); user) services.user = user.value();
+        if (const Result<CloudDeviceProvider*> devices = cloudDevices(); devices) services.cloudDevices = devices.value();
         send_ = std::make_unique<SendNotifier>(std::move(services));
     }
     return send_.get();
@@ -552,15 +569,93 @@ Result<KvoApi*> AppContainer::kvoApi() {
         PersistenceService* store = persistence().value();  // the clients need it, so it is there
         KvoApiServices services;
         services.client = [provider = clients.value()] { return provider->collection().backendClient; };
-        services.token = [store] { return store->getToken(); };
-        services.saveToken = [store](const Token& token) { return ready(store->setToken(token)); };
-        services.removeToken = [store] { return ready(store->setToken(std::nullopt)); };
+        // The account is made right after this and lives as long: the hooks reach it then.
+        services.token = [this] { return account_->getToken(); };
+        services.saveToken = [this](const Token& token) { return account_->saveToken(token); };
+        services.removeToken = [this] { return account_->removeToken(); };
+        services.setLogined = [this](const Account& account) { return account_->setLogined(account); };
+        services.logout = [this] { return account_->logout(); };
+        services.saveUserInfo = [this](const std::optional<QString>& avatarUrl, const std::optional<QString>& nickName) {
+            account_->saveUserInfo(avatarUrl, nickName);
+        };
+        services.fetchUserConfig = [this] { userConfig_->fetchUserConfig(); };
+        services.fetchUserDevices = [this] { return cloudDevices_->fetchUserDevicesNow(); };
+        services.showToast = [this](const QString& text) {
+            if (accountScreens_.showToast) accountScreens_.showToast(text);
+        };
         services.setEncryptPanPass = [store](const QString& uuid, const QString& encryptedPassword) {
             return ready(store->setEncryptPanPass(uuid, encryptedPassword));
         };
         kvoApi_ = std::make_unique<KvoApi>(std::move(services));
+        makeAccountLayer(*kvoApi_, *store);
     }
     return kvoApi_.get();
+}
+
+QString AppContainer::ownDid() const {
+    const Result<DeviceInfoResult> info = deviceRawInfo();
+    return info ? info.value().deviceId : QString();
+}
+
+void AppContainer::makeAccountLayer(KvoApi& api, PersistenceService& store) {
+    AccountServices account;
+    account.ownDid = [this] { return ownDid(); };
+    account.loginToIM = [this] { return imProvider_->loginToIM(); };
+    account.loginExitIM = [this] { imProvider_->loginExitIM(); };
+    account.clearCloudDevices = [this] { cloudDevices_->clear(); };
+    account.setDeviceKickOff = [this](const QString& did) { cloudDevices_->setDeviceKickOff(did); };
+    account.fetchPanList = [this] {
+        if (const Result<PanStateNotifier*> drives = panState(); drives) drives.value()->fetchPanList();
+    };
+    account.clearPans = [this] {
+        if (panState_) panState_->clear();
+    };
+    account.showToast = [this](const QString& text) {
+        if (accountScreens_.showToast) accountScreens_.showToast(text);
+    };
+    account.showLoginExpiredAlert = [this] {
+        return accountScreens_.showLoginExpiredAlert ? accountScreens_.showLoginExpiredAlert() : ready(Status());
+    };
+    account_ = std::make_unique<AccountNotifier>(store, api, std::move(account));
+
+    ImProviderServices im;
+    im.ownDevice = [this] {
+        const Result<DerivedNotifier<Device>*> self = deviceFullInfo();
+        return self ? self.value()->state() : Device();
+    };
+    im.user = account_.get();
+    im.showToast = account.showToast;
+    imProvider_ = std::make_unique<ImProviderNotifier>(api, [this] { return im_->client(); }, std::move(im));
+
+    CloudDeviceServices devices;
+    devices.getUserDevices = [&api] { return api.getUserDevices(); };
+    devices.ownDid = [this] { return ownDid(); };
+    devices.user = account_.get();
+    devices.lanDevice = [this](const QString& did) -> std::optional<Device> {
+        return nearbyDevices_ ? nearbyDevices_->getByDid(did) : std::nullopt;
+    };
+    devices.logout = [this] { return account_->logout(); };
+    devices.showKickOffAlert = [this] {
+        if (accountScreens_.showKickOffAlert) accountScreens_.showKickOffAlert();
+    };
+    cloudDevices_ = std::make_unique<CloudDeviceProvider>(std::move(devices));
+
+    userConfig_ = std::make_unique<UserConfigProvider>(api, [this](const QString& text) {
+        if (accountScreens_.showToast) accountScreens_.showToast(text);
+    });
+}
+
+Result<AccountNotifier*> AppContainer::account() { return madeWith(kvoApi(), account_); }
+
+Result<CloudDeviceProvider*> AppContainer::cloudDevices() { return madeWith(kvoApi(), cloudDevices_); }
+
+Result<ImProviderNotifier*> AppContainer::imProvider() { return madeWith(kvoApi(), imProvider_); }
+
+Result<UserConfigProvider*> AppContainer::userConfig() { return madeWith(kvoApi(), userConfig_); }
+
+AppUpdateProvider& AppContainer::appUpdate() {
+    if (!appUpdate_) appUpdate_ = std::make_unique<AppUpdateProvider>();
+    return *appUpdate_;
 }
 
 Result<PanStateNotifier*> AppContainer::panState() {

@@ -16,12 +16,19 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 
 namespace qm {
 
 class KvoApi;
+class AccountNotifier;
+class AppUpdateProvider;
+class CloudDeviceProvider;
+class ImProviderNotifier;
+class UserConfigProvider;
 
 class ChatStateProvider;
 class ClipboardNotifier;
@@ -49,6 +56,15 @@ class SelectedSendingFilesNotifier;
 class SendNotifier;
 class ServerNotifier;
 struct DynamicColors;
+
+// How the account and cloud layers speak to the user. Empty until the window installs them; an
+// empty one is skipped.
+struct AccountScreens {
+    std::function<void(const QString& text)> showToast;
+    // Each completes when the user closed it.
+    std::function<Future<Status>()> showLoginExpiredAlert;
+    std::function<void()> showKickOffAlert;
+};
 
 // What `main` learns before the container exists and hands to it. A value left empty is "not
 // given": reading it from the container then behaves as the container documents.
@@ -160,9 +176,17 @@ public:
     PanSelectNotifier& panSelect();
     PanLoadingNotifier& panLoading();
     // The backend operations over the backend client, made on first use; fails as `dio` does.
-    // Only the token and drive-password stores are connected so far; an operation that needs
-    // another service fails with its name.
     Result<KvoApi*> kvoApi();
+
+    // The one account of this device, its other devices, their messaging login and the user's
+    // cloud settings; each fails as `kvoApi` does.
+    Result<AccountNotifier*> account();
+    Result<CloudDeviceProvider*> cloudDevices();
+    Result<ImProviderNotifier*> imProvider();
+    Result<UserConfigProvider*> userConfig();
+    // The newer version the update check found.
+    AppUpdateProvider& appUpdate();
+    void installAccountScreens(AccountScreens screens) { accountScreens_ = std::move(screens); }
 
 private:
     // Tells the sender of a receive session that this side cancelled it; nobody waits for it.
@@ -172,6 +196,9 @@ private:
     // The conversations as the histories feed them; none when they cannot be made.
     ConversationTimelines* conversationsOrNone();
     SendHistoryNotifier::PutSendEntry putSendEntry();
+    QString ownDid() const;
+    // The account, its messaging login, its devices and its settings, over the backend operations.
+    void makeAccountLayer(KvoApi& api, PersistenceService& store);
 
     StartupOverrides overrides_;
     ReceiveScreensSlot receiveScreens_;
@@ -213,6 +240,13 @@ private:
     std::unique_ptr<PanLoadingNotifier> panLoading_;
     std::unique_ptr<PanSelectNotifier> panSelect_;
     std::unique_ptr<PanStateNotifier> panState_;
+    AccountScreens accountScreens_;
+    // After the backend operations and the drives they call, so they go first.
+    std::unique_ptr<AccountNotifier> account_;
+    std::unique_ptr<ImProviderNotifier> imProvider_;
+    std::unique_ptr<CloudDeviceProvider> cloudDevices_;
+    std::unique_ptr<UserConfigProvider> userConfig_;
+    std::unique_ptr<AppUpdateProvider> appUpdate_;
 };
 
 }  // namespace qm

@@ -3,6 +3,10 @@
 #include "app/app_container.h"
 #include "app/chat_setup.h"
 #include "app/drive_setup.h"
+#include "core/account/account_notifier.h"
+#include "core/account/user_config_provider.h"
+#include "core/backend/kvo_api.h"
+#include "core/cloud/cloud_device_provider.h"
 #include "core/cloud/unify_message_provider.h"
 #include "core/db/app_database.h"
 #include "core/drive/pan_state_notifier.h"
@@ -112,6 +116,18 @@ ConnectionsServices ConnectionsSetup::services() {
     services.header.openMine = [this] { pushPlaceholder(IconKind::person, [] { return t().general.mine(); }); };
     services.header.openLogin = pages.openLogin;
     services.header.pendingFiles = &container_.selectedSendingFiles();
+    const Result<AccountNotifier*> account = container_.account();
+    const Result<CloudDeviceProvider*> cloudDevices = container_.cloudDevices();
+    if (account && cloudDevices) {
+        services.user = account.value();
+        services.header.user = account.value();
+        services.cloudDevices = cloudDevices.value();
+    } else {
+        log.warning(QStringLiteral("the account is not available; the tab reads as signed out"));
+    }
+    if (const Result<UserConfigProvider*> config = container_.userConfig(); config) {
+        services.fetchUserConfig = [provider = config.value()] { provider->fetchUserConfig(); };
+    }
     services.header.openPendingFiles = [this] {
         if (openPendingFiles_) openPendingFiles_();
         else pushPlaceholder(IconKind::inbox, [] { return t().general.pendingFilesBox(); });
@@ -163,6 +179,16 @@ ConnectionsServices ConnectionsSetup::services() {
         parts.multicast = service;
         parts.self = self.value();
         parts.database = &DatabaseHolder::get();
+        if (account && cloudDevices) {
+            parts.user = account.value();
+            parts.cloudDevices = cloudDevices.value();
+            KvoApi* api = container_.kvoApi().value();  // the account needs it, so it is there
+            parts.kickOffDevice = [api](const QString& did, std::function<void(KickOffAnswer)> done) {
+                api->kickOffDevice(did).then(api, [done = std::move(done)](const Resp& resp) {
+                    done({static_cast<int>(resp.code), resp.msg});
+                });
+            };
+        }
         if (const Result<UnifyMessageProvider*> conversations = container_.conversations(); conversations) {
             parts.removeByChatDevice = [provider = conversations.value()](const Device& peer, bool deleteFiles) {
                 provider->removeByChatDevice(peer, deleteFiles);

@@ -22,9 +22,8 @@ class ShellNavigator;
 struct ChatMessageServices;
 struct ChatNavigation;
 
-// The connections tab's services over the container's LAN notifiers, device conversations and
-// drives. The account and cloud layers are not part of this build, so the tab reads as signed
-// out; the pages they would open are shown as placeholders.
+// The connections tab's services over the container's LAN notifiers, account, cloud devices,
+// device conversations and drives. The pages not built yet are shown as placeholders.
 class ConnectionsSetup {
 public:
     // `navigator` gives the stack of screens above the home shell (null while there is none);

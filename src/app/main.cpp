@@ -2,9 +2,11 @@
 #include "app/connections_setup.h"
 #include "app/error_hooks.h"
 #include "app/file_manager_setup.h"
+#include "app/messaging_setup.h"
 #include "app/sending_screens_setup.h"
 #include "app/startup.h"
 #include "app/transfer_screens_setup.h"
+#include "core/cloud/cloud_device_provider.h"
 #include "core/filemanager/file_manager_notifier.h"
 #include "core/foundation/app_identity.h"
 #include "core/foundation/exit_hooks.h"
@@ -130,6 +132,15 @@ int main(int argc, char* argv[]) {
             done({});
         };
     }
+    if (const qm::Result<qm::CloudDeviceProvider*> devices = container.cloudDevices(); devices) {
+        shell.loading.fetchUserDevices = [&container, provider = devices.value()](const qm::StepDone& done) {
+            provider->fetchUserDevicesNow().then(&container, done);
+        };
+    }
+    qm::AccountScreens accountScreens;
+    accountScreens.showToast = [&window](const QString& text) { qm::showToast(&window, text); };
+    container.installAccountScreens(std::move(accountScreens));
+    container.installImService(qm::makeMessagingChannel(container));
     shell.loading.initPendingSendList = [&container](const qm::StepDone& done) {
         container.selectedSendingFiles().initDataFromLocal().then(&container, done);
     };

@@ -45,6 +45,9 @@ public:
     std::shared_ptr<const HttpRouter> router();
     // The address the server is reached at, for the addresses of uploaded files.
     void setPublicUrl(const QString& url) { publicUrl_ = url; }
+    // How the backend's notices reach a messaging user id.
+    using Notify = std::function<void(const QString& receiver, const QString& data)>;
+    void setNotify(Notify notify) { notify_ = std::move(notify); }
 
 private:
     using Route = std::function<HttpResponse(const Call&)>;
@@ -67,17 +70,25 @@ private:
     // The presigned address of an object in the user's store, or why there is none.
     Result<QString> presign(qint64 userId, const StoredObject& object, const QString& method);
     OrderedJson historyItem(qint64 userId, const MessageRow& message);
+    // A notice (a full cloud message) to each of the user's devices named, as it is online.
+    void notifyDevices(qint64 userId, const QStringList& dids, const MessageRow& notice);
+    // A notice about `device` to every other device of its user (kick-offs: to it as well).
+    void notifyDeviceEvent(qint64 msgType, const CloudDevice& device, bool toItself);
+    QStringList receiversOf(qint64 userId, const MessageRow& message);
 
     BackendStore& store_;
     RequestChecker checker_;
     ServiceSettings settings_;
     Clock clock_;
     QString publicUrl_;
+    Notify notify_;
 };
 
 // Reads the route's fields; the first missing or malformed one becomes a bad-request answer.
 HttpResponse badRequest(const QString& message);
 HttpResponse notFound(const QString& what);
+// A device of the user as the device list and the device notices show it.
+OrderedJson listedDevice(const CloudDevice& device);
 // A random text of `bytes` random bytes in hexadecimal.
 QString randomHex(int bytes);
 

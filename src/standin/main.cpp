@@ -41,6 +41,7 @@ int main(int argc, char* argv[]) {
     Result<std::unique_ptr<StandinServer>> server = StandinServer::start(*options, *deployment, *identity, &app);
     if (!server.ok()) return fail(server.error().message);
     std::printf("listening on %s\n", qPrintable(server.value()->url()));
+    std::printf("messaging relay on %s\n", qPrintable(server.value()->relayUrl()));
     std::fflush(stdout);
     if (!options->certificateFile) {
         std::fprintf(stderr, "certificate: %s (the program trusts it when QUILLMOSS_BACKEND_CA_FILE names it)\n",

@@ -8,6 +8,10 @@
 namespace qm::standin {
 namespace {
 
+constexpr qint64 kDeviceOnline = 1000;
+constexpr qint64 kDeviceOffline = 1001;
+constexpr qint64 kDeviceKickedOff = 1002;
+
 QString textField(const OrderedJson& body, const char* key) {
     const auto it = body.find(key);
     return it != body.end() && it->is_string() ? fromJsonText(*it) : QString();
@@ -28,6 +32,13 @@ OrderedJson registration(const DeviceRow& row) {
 }
 
 }  // namespace
+
+// A device that reported no model is listed with none, as the real backend lists it.
+OrderedJson listedDevice(const CloudDevice& device) {
+    OrderedJson json = device.toJson();
+    if (device.deviceModel.isEmpty()) json["deviceModel"] = nullptr;
+    return json;
+}
 
 void BackendService::addDeviceRoutes(HttpRouter& router) {
     addRoute(router, QStringLiteral("POST"), QStringLiteral("/app-api/kvo/device/register"), [this](const Call& call) {
@@ -61,6 +72,7 @@ void BackendService::addDeviceRoutes(HttpRouter& router) {
         registered.deviceType = textField(sent, "deviceType");
         registered.allIps = textField(call.body, "allIps");
         store_.putDevice(DeviceRow{registered, randomHex(32), true});
+        notifyDeviceEvent(kDeviceOnline, registered, false);
         return success(registration(*store_.device(call.userId, did)));
     });
 
@@ -68,14 +80,16 @@ void BackendService::addDeviceRoutes(HttpRouter& router) {
         JsonFields f(call.body, QStringLiteral("device/unregister"));
         const QString did = f.requiredText("did");
         if (f.failed()) return badRequest(f.error().message);
-        if (!store_.removeDevice(call.userId, did)) return notFound(QStringLiteral("the device"));
+        const std::optional<DeviceRow> leaving = store_.device(call.userId, did);
+        if (!leaving || !store_.removeDevice(call.userId, did)) return notFound(QStringLiteral("the device"));
+        notifyDeviceEvent(kDeviceOffline, leaving->device, false);
         return success(true);
     });
 
     addRoute(router, QStringLiteral("GET"), QStringLiteral("/app-api/kvo/device/list"), [this](const Call& call) {
         OrderedJson list = OrderedJson::array();
         for (const DeviceRow& row : store_.devices(call.userId)) {
-            if (row.valid) list.push_back(row.device.toJson());
+            if (row.valid) list.push_back(listedDevice(row.device));
         }
         return success(list);
     });
@@ -84,7 +98,9 @@ void BackendService::addDeviceRoutes(HttpRouter& router) {
         JsonFields f(call.body, QStringLiteral("device/kickoff"));
         const QString did = f.requiredText("did");
         if (f.failed()) return badRequest(f.error().message);
-        if (!store_.setDeviceValid(call.userId, did, false)) return notFound(QStringLiteral("the device"));
+        const std::optional<DeviceRow> kicked = store_.device(call.userId, did);
+        if (!kicked || !store_.setDeviceValid(call.userId, did, false)) return notFound(QStringLiteral("the device"));
+        notifyDeviceEvent(kDeviceKickedOff, kicked->device, true);
         return success(true);
     });
 

@@ -27,6 +27,16 @@ QString base64Text(const QString& text) { return QString::fromLatin1(text.toUtf8
 
 }  // namespace
 
+// The devices a message is for: the one it names, or every other device of the user for "all".
+QStringList BackendService::receiversOf(qint64 userId, const MessageRow& message) {
+    if (message.receiverDeviceId != QStringLiteral("all")) return {message.receiverDeviceId};
+    QStringList receivers;
+    for (const DeviceRow& row : store_.devices(userId)) {
+        if (row.valid && row.device.did != message.senderDeviceId) receivers << row.device.did;
+    }
+    return receivers;
+}
+
 void BackendService::addMessageRoutes(HttpRouter& router) {
     addRoute(router, QStringLiteral("POST"), QStringLiteral("/app-api/kvo/msg/send-msg-to-file-helper"), [this](const Call& call) {
         JsonFields f(call.body, QStringLiteral("CloudMsgData"));
@@ -41,6 +51,7 @@ void BackendService::addMessageRoutes(HttpRouter& router) {
         }
         if (message.msgType != kFileMessage) {
             store_.addMessage(call.userId, message, {});
+            notifyDevices(call.userId, receiversOf(call.userId, message), message);
             return success(OrderedJson::object());
         }
 
@@ -66,6 +77,7 @@ void BackendService::addMessageRoutes(HttpRouter& router) {
             objects.push_back(object);
         }
         store_.addMessage(call.userId, message, objects);
+        notifyDevices(call.userId, receiversOf(call.userId, message), message);
         return success(OrderedJson{{"filePresignedUrlMap", uploadAddresses}});
     });
 

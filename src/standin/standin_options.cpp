@@ -7,7 +7,7 @@ namespace qm::standin {
 QString StandinOptions::usage() {
     return QStringLiteral(
         "usage: quillmoss-backend --listen ADDRESS:PORT --data DIR [--cert FILE --key FILE] [--test-routes] "
-        "[--max-devices N]");
+        "[--max-devices N] [--relay-port PORT]");
 }
 
 Result<StandinOptions> StandinOptions::parse(const QStringList& arguments) {
@@ -20,7 +20,8 @@ Result<StandinOptions> StandinOptions::parse(const QStringList& arguments) {
             continue;
         }
         const QStringList takingValues{QStringLiteral("--listen"), QStringLiteral("--data"), QStringLiteral("--cert"),
-                                       QStringLiteral("--key"), QStringLiteral("--max-devices")};
+                                       QStringLiteral("--key"), QStringLiteral("--max-devices"),
+                                       QStringLiteral("--relay-port")};
         if (!takingValues.contains(name)) return Error{QStringLiteral("unknown option %1\n%2").arg(name, usage())};
         if (i + 1 >= arguments.size()) return Error{QStringLiteral("%1 needs a value\n%2").arg(name, usage())};
         const QString& value = arguments[++i];
@@ -28,6 +29,12 @@ Result<StandinOptions> StandinOptions::parse(const QStringList& arguments) {
         if (name == QStringLiteral("--data")) options.dataDir = value;
         if (name == QStringLiteral("--cert")) options.certificateFile = value;
         if (name == QStringLiteral("--key")) options.keyFile = value;
+        if (name == QStringLiteral("--relay-port")) {
+            bool isNumber = false;
+            const uint port = value.toUInt(&isNumber);
+            if (!isNumber || port > 65535) return Error{QStringLiteral("--relay-port must be a port number")};
+            options.relayPort = static_cast<quint16>(port);
+        }
         if (name == QStringLiteral("--max-devices")) {
             bool isNumber = false;
             options.maxDevices = value.toInt(&isNumber);

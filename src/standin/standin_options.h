@@ -10,7 +10,7 @@
 namespace qm::standin {
 
 // The command line: quillmoss-backend --listen 127.0.0.1:PORT --data DIR [--cert FILE --key FILE]
-// [--test-routes] [--max-devices N].
+// [--test-routes] [--max-devices N] [--relay-port PORT].
 struct StandinOptions {
     QString address;
     quint16 port = 0;  // 0: the system picks a free one
@@ -19,6 +19,7 @@ struct StandinOptions {
     std::optional<QString> keyFile;
     bool testRoutes = false;
     int maxDevices = 3;
+    quint16 relayPort = 0;  // the messaging relay's; 0: the system picks a free one
     qint64 tokenLifetimeMs = 7LL * 24 * 60 * 60 * 1000;  // how long a sign-in lasts
 
     static Result<StandinOptions> parse(const QStringList& arguments);  // without the program name

@@ -5,6 +5,21 @@
 #include <QDateTime>
 
 namespace qm::standin {
+namespace {
+
+// A messaging user id is "USERID-DID"; its signature is the one handed to that device at its
+// registration, and only while the device is signed in.
+bool signatureMatches(BackendStore& store, const QString& imUserId, const QString& userSig) {
+    const qsizetype dash = imUserId.indexOf(QLatin1Char('-'));
+    if (dash <= 0 || userSig.isEmpty()) return false;
+    bool isNumber = false;
+    const qint64 userId = imUserId.left(dash).toLongLong(&isNumber);
+    if (!isNumber) return false;
+    const std::optional<DeviceRow> device = store.device(userId, imUserId.mid(dash + 1));
+    return device && device->valid && device->imToken == userSig;
+}
+
+}  // namespace
 
 StandinServer::StandinServer(const StandinOptions& options, const BackendDeployment& deployment)
     : address_(options.address),
@@ -23,6 +38,18 @@ Result<std::unique_ptr<StandinServer>> StandinServer::start(const StandinOptions
     } catch (const DbError& error) {
         return Error{QStringLiteral("the store in %1 cannot be opened: %2").arg(options.dataDir, error.message())};
     }
+    BackendStore& store = standin->store_;
+    Result<std::unique_ptr<RelayServer>> relay = RelayServer::start(
+        options.address, options.relayPort, identity,
+        [&store](const QString& userId, const QString& userSig) { return signatureMatches(store, userId, userSig); },
+        handlerContext);
+    if (!relay.ok()) return relay.error();
+    standin->relay_ = std::move(relay).value();
+    RelayServer* relayServer = standin->relay_.get();
+    standin->service_.setNotify([relayServer](const QString& receiver, const QString& data) {
+        relayServer->sendFromBackend(receiver, data);
+    });
+
     HttpServerConfig config;
     config.address = options.address;
     config.port = options.port;
@@ -32,6 +59,10 @@ Result<std::unique_ptr<StandinServer>> StandinServer::start(const StandinOptions
     standin->server_ = std::move(server).value();
     standin->service_.setPublicUrl(standin->url());
     return standin;
+}
+
+QString StandinServer::relayUrl() const {
+    return QStringLiteral("wss://%1:%2").arg(address_).arg(relay_ ? relay_->port() : 0);
 }
 
 QString StandinServer::url() const {

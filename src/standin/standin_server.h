@@ -5,6 +5,7 @@
 #include "core/net/http_server.h"
 #include "standin/backend_service.h"
 #include "standin/backend_store.h"
+#include "standin/relay_server.h"
 #include "standin/standin_options.h"
 
 #include <QObject>
@@ -13,7 +14,8 @@
 
 namespace qm::standin {
 
-// The running stand-in: its store in the data folder, its routes, and the HTTPS server.
+// The running stand-in: its store in the data folder, its routes, the HTTPS server and the
+// messaging relay.
 class StandinServer {
 public:
     // Opens (or creates) the data folder and its store, and starts serving. Requests are handled
@@ -23,6 +25,8 @@ public:
 
     // "https://ADDRESS:PORT"
     QString url() const;
+    // "wss://ADDRESS:PORT", the messaging relay's.
+    QString relayUrl() const;
 
 private:
     StandinServer(const StandinOptions& options, const BackendDeployment& deployment);
@@ -30,6 +34,7 @@ private:
     QString address_;
     BackendStore store_;
     BackendService service_;
+    std::unique_ptr<RelayServer> relay_;
     std::unique_ptr<HttpServer> server_;
 };
 

@@ -6,8 +6,8 @@ namespace qm {
 
 QString UserState::getShowName() const {
     if (!logined) return t().general.notLoggedIn();
-    if (account.nickname.isEmpty()) return t().general.nicknameNotSet();
-    return account.nickname;
+    if (!account || account->nickname.isEmpty()) return t().general.nicknameNotSet();
+    return account->nickname;
 }
 
 }  // namespace qm

@@ -6,13 +6,15 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace qm {
 
 // Who is signed in, as the home screens show it.
 struct UserState {
     bool logined = false;
-    Token token;
-    Account account;
+    std::optional<Token> token;      // may outlive `logined` while an expired sign-in waits to end
+    std::optional<Account> account;  // may be missing while a signed-in start fetches it
 
     bool operator==(const UserState&) const = default;
 

@@ -35,6 +35,8 @@ inline constexpr DeploymentSetting kBackendSignCode{"QUILLMOSS_BACKEND_SIGN_CODE
 // The 14-character application constant whose MD5 closes every sign header.
 inline constexpr DeploymentSetting kBackendSignConstant{"QUILLMOSS_BACKEND_SIGN_CONSTANT", "backendSignConstant",
                                                         "The backend sign constant"};
+// The messaging relay's address (wss://host:port); its certificate is checked like the backend's.
+inline constexpr DeploymentSetting kImRelayUrl{"QUILLMOSS_IM_URL", "imUrl", "The messaging relay address"};
 // The messaging service's application id.
 inline constexpr DeploymentSetting kImAppId{"QUILLMOSS_IM_APP_ID", "imAppId", "The messaging application id"};
 // A PEM file of the certificate authorities the backend client trusts instead of the system's

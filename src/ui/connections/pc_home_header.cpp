@@ -155,7 +155,7 @@ void PCHomeHeader::rebuild() {
     name_->setAccessibleDescription(logined ? strings.general.mine() : strings.general.login());
     setTextStyle(name_, 16, QFont::DemiBold, colors.onBackground);
     userId_->setVisible(logined);
-    userId_->setText(QStringLiteral("@") + QString::number(user.token.userId));
+    userId_->setText(QStringLiteral("@") + QString::number(user.token ? user.token->userId : 0));
     setTextStyle(userId_, 12, QFont::Normal, withOpacity(colors.onBackground, 0.6));
 
     refresh_->setIcon(makeIcon(IconKind::refresh, colors.onBackground));

@@ -29,8 +29,8 @@ public:
     void signIn(const QString& nickname, qint64 userId) {
         UserState state;
         state.logined = true;
-        state.token.userId = userId;
-        state.account.nickname = nickname;
+        state.token = Token{userId, QStringLiteral("access"), QStringLiteral("refresh"), 0};
+        state.account = Account{nickname, QString(), QString(), 0};
         setState(state);
     }
     int refreshes = 0;

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/foundation/result.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace qm {
+
+struct WebSocketClientConfig {
+    QString url;  // wss://host:port/path
+    // Certificate authorities to trust instead of the system's; empty: the system's. The server's
+    // name is checked against its certificate either way.
+    QByteArray trustedCaPem;
+    std::chrono::milliseconds connectTimeout{std::chrono::seconds(10)};
+};
+
+// A WebSocket over TLS to one server, on a thread of its own. Text frames go out in the order
+// they were given; each frame received, the opening and the end of the connection are handed to
+// the thread of `receiver` (and dropped once it is gone).
+class WebSocketClient {
+public:
+    struct Handlers {
+        std::function<void(Status)> onOpen;  // connected and upgraded, or why not
+        std::function<void(QString)> onText;
+        std::function<void(QString reason)> onClosed;  // after a successful open only
+    };
+
+    static std::unique_ptr<WebSocketClient> connect(const WebSocketClientConfig& config, QObject* receiver,
+                                                    Handlers handlers);
+    // Closes the connection and waits for its thread.
+    ~WebSocketClient();
+    WebSocketClient(const WebSocketClient&) = delete;
+    WebSocketClient& operator=(const WebSocketClient&) = delete;
+
+    // Queued until the connection is open; dropped once it is closed.
+    void send(const QString& text);
+    void close();
+
+    struct Impl;
+
+private:
+    explicit WebSocketClient(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qm

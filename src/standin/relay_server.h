@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/foundation/result.h"
+#include "core/net/http_server.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace qm::standin {
+
+// The messaging relay's wire: JSON text frames over a WebSocket.
+//   device -> relay: {"op":"login","seq":N,"userId":"42-sp_ab","userSig":"..."}
+//                    {"op":"send","seq":N,"receiver":"42-sp_cd","data":"..."}
+//                    {"op":"logout","seq":N}
+//   relay -> device: {"op":"result","seq":N,"code":0,"desc":""}
+//                    {"op":"message","sender":"42-sp_ab","elemType":2,"data":"..."}
+// The sender of a message is the relay's word: the id its connection logged in with.
+namespace relay {
+inline constexpr int kNotLoggedIn = 6014;
+inline constexpr int kSignatureRejected = 70001;
+inline constexpr int kBadRequest = 6017;
+}  // namespace relay
+
+// Whether `userSig` is the signature the backend issued for the messaging user `userId`; asked
+// on the handler thread.
+using SignatureCheck = std::function<bool(const QString& userId, const QString& userSig)>;
+
+// The messaging relay: devices log in with the signature the backend issued and send custom
+// messages one-to-one; a message reaches its receiver only while it is online. The backend sends
+// under its own privileged id. Runs on a thread of its own.
+class RelayServer {
+public:
+    static Result<std::unique_ptr<RelayServer>> start(const QString& address, quint16 port, const TlsIdentityPem& identity,
+                                                      SignatureCheck checkSignature, QObject* handlerContext);
+    ~RelayServer();
+    RelayServer(const RelayServer&) = delete;
+    RelayServer& operator=(const RelayServer&) = delete;
+
+    quint16 port() const;
+    // Delivers `data` from the backend to every connection logged in as `receiver`; any thread.
+    void sendFromBackend(const QString& receiver, const QString& data);
+
+    struct Impl;
+
+private:
+    explicit RelayServer(std::shared_ptr<Impl> impl);
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace qm::standin

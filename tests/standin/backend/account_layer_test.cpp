@@ -1,0 +1,191 @@
+// The account and the user's devices as two (or three) devices of one user see them, each a real
+// container signed in against the stand-in.
+#include "device_core.h"
+
+#include "core/settings/persistence_service.h"
+
+#include <QDateTime>
+
+namespace qm::test {
+namespace {
+
+using AccountLayerTest = UserDevicesTest;
+
+TEST_F(AccountLayerTest, SignInRegistersListsTheOtherDeviceAndSurvivesARestart) {
+    auto desk = core(QStringLiteral("sp_desk"));
+    auto laptop = core(QStringLiteral("sp_laptop"));
+
+    const Resp deskIn = signIn(*desk);
+    ASSERT_TRUE(deskIn.isSuccess()) << deskIn.msg.toStdString();
+    EXPECT_TRUE(desk->account().isLogined());
+    EXPECT_EQ(desk->account().state().account->mobile, kMobile);
+    EXPECT_GT(desk->account().getUserId(), 0);
+    ASSERT_TRUE(desk->store().getToken().has_value());
+    EXPECT_EQ(desk->store().getAccount()->mobile, kMobile);
+    ASSERT_TRUE(desk->im().state().has_value());
+    EXPECT_FALSE(desk->im().state()->token.isEmpty());
+    EXPECT_EQ(desk->im().imUserId(), QString::number(desk->account().getUserId()) + QStringLiteral("-sp_desk"));
+    EXPECT_TRUE(ids(*desk).isEmpty()) << "a device never lists itself";
+
+    ASSERT_TRUE(signIn(*laptop).isSuccess());
+    EXPECT_EQ(ids(*laptop), QStringList{QStringLiteral("sp_desk")});
+    EXPECT_TRUE(laptop->devices().isMyDevice(desk->self()).value());
+    EXPECT_EQ(laptop->devices().provenFingerprint(QStringLiteral("sp_desk")), desk->self().fingerprint);
+    EXPECT_FALSE(laptop->devices().isMyDevice(Device{}).value()) << "a device without id is nobody's";
+    await(desk->devices().fetchUserDevicesNow());
+    EXPECT_EQ(ids(*desk), QStringList{QStringLiteral("sp_laptop")});
+
+    // A restart starts signed out with no bearer token; the account check signs in at once from
+    // the store and then fetches the account and the devices again.
+    const Token stored = *desk->store().getToken();
+    desk.reset();
+    desk = core(QStringLiteral("sp_desk"));
+    EXPECT_FALSE(desk->account().isLogined());
+    EXPECT_FALSE(desk->account().getToken().has_value());
+    desk->account().refreshState();
+    EXPECT_TRUE(desk->account().isLogined());
+    EXPECT_EQ(desk->account().getToken(), stored);
+    EXPECT_EQ(desk->account().state().account->mobile, kMobile);
+    ASSERT_TRUE(waitFor([&] { return ids(*desk) == QStringList{QStringLiteral("sp_laptop")}; }));
+    EXPECT_TRUE(desk->im().state().has_value());
+    EXPECT_TRUE(desk->shown.isEmpty()) << desk->shown.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(AccountLayerTest, SignOutUnregistersForgetsTheSignInAndEndsTheCloudSession) {
+    auto desk = core(QStringLiteral("sp_desk"));
+    auto laptop = core(QStringLiteral("sp_laptop"));
+    ASSERT_TRUE(signIn(*desk).isSuccess());
+    ASSERT_TRUE(signIn(*laptop).isSuccess());
+    await(desk->devices().fetchUserDevicesNow());
+    ASSERT_EQ(ids(*desk).size(), 1);
+    int cloudSessionsEnded = 0;
+    desk->account().setEndCloudSession([&] { ++cloudSessionsEnded; });
+
+    ASSERT_TRUE(await(desk->account().logout()).ok());
+    EXPECT_EQ(cloudSessionsEnded, 1);
+    EXPECT_EQ(desk->account().state(), UserState{});
+    EXPECT_EQ(desk->account().getUserId(), 0);
+    EXPECT_FALSE(desk->store().getToken().has_value());
+    EXPECT_FALSE(desk->store().getAccount().has_value());
+    EXPECT_FALSE(desk->im().state().has_value());
+    EXPECT_TRUE(ids(*desk).isEmpty());
+    EXPECT_FALSE(desk->devices().isMyDevice(laptop->self()).value());
+    EXPECT_TRUE(desk->shown.isEmpty()) << "no alert without showAlert";
+
+    await(laptop->devices().fetchUserDevicesNow());
+    EXPECT_TRUE(ids(*laptop).isEmpty()) << "the backend forgot the device";
+
+    desk.reset();
+    desk = core(QStringLiteral("sp_desk"));
+    desk->account().refreshState();
+    EXPECT_FALSE(desk->account().isLogined());
+}
+
+TEST_F(AccountLayerTest, AnExpiredStoredTokenIsToastedAndSignedOutASecondLater) {
+    auto desk = core(QStringLiteral("sp_desk"));
+    ASSERT_TRUE(signIn(*desk).isSuccess());
+    Token expired = *desk->store().getToken();
+    expired.expiresTime = QDateTime::currentMSecsSinceEpoch() - 1;
+    ASSERT_TRUE(desk->store().setToken(expired).ok());
+    desk.reset();
+    desk = core(QStringLiteral("sp_desk"));
+
+    desk->account().refreshState();
+    EXPECT_FALSE(desk->account().isLogined());
+    EXPECT_EQ(desk->account().getToken(), expired) << "held until the delayed sign-out";
+    EXPECT_TRUE(desk->account().state().account.has_value());
+    EXPECT_EQ(desk->shown, QStringList{QStringLiteral("toast 登录已过期，请先登录")});
+
+    ASSERT_TRUE(waitFor([&] { return !desk->store().getToken().has_value(); }));
+    EXPECT_EQ(desk->account().state(), UserState{});
+    EXPECT_FALSE(desk->store().getAccount().has_value());
+    EXPECT_EQ(desk->shown.size(), 1) << "no alert after an expired token";
+}
+
+TEST_F(AccountLayerTest, AnUnknownSignInIsSignedOutWithTheExpiredAlert) {
+    auto desk = core(QStringLiteral("sp_desk"));
+    ASSERT_TRUE(signIn(*desk).isSuccess());
+    // The backend ends the session behind the device's back.
+    ASSERT_TRUE(await(desk->api().logout()).isSuccess());
+    desk.reset();
+    desk = core(QStringLiteral("sp_desk"));
+
+    desk->account().refreshState();
+    EXPECT_TRUE(desk->account().isLogined()) << "signed in until the device check answers";
+    ASSERT_TRUE(waitFor([&] { return desk->shown.contains(QStringLiteral("loginExpiredAlert")); }));
+    EXPECT_EQ(desk->account().state(), UserState{});
+    EXPECT_FALSE(desk->store().getToken().has_value());
+}
+
+TEST_F(AccountLayerTest, ADeviceKickedOffElsewhereIsSignedOutAtItsNextCheck) {
+    auto desk = core(QStringLiteral("sp_desk"));
+    auto laptop = core(QStringLiteral("sp_laptop"));
+    ASSERT_TRUE(signIn(*desk).isSuccess());
+    ASSERT_TRUE(signIn(*laptop).isSuccess());
+
+    ASSERT_TRUE(await(laptop->api().kickOffDevice(QStringLiteral("sp_desk"))).isSuccess());
+    desk->account().refreshState();
+    ASSERT_TRUE(waitFor([&] { return desk->shown.contains(QStringLiteral("kickOffAlert")); }));
+    EXPECT_FALSE(desk->account().isLogined());
+    EXPECT_FALSE(desk->store().getToken().has_value());
+    EXPECT_TRUE(ids(*desk).isEmpty());
+    EXPECT_FALSE(desk->shown.contains(QStringLiteral("loginExpiredAlert")));
+}
+
+TEST_F(AccountLayerTest, ASignInBeyondTheDeviceLimitIsRefusedAndLeavesNothingBehind) {
+    auto desk = core(QStringLiteral("sp_desk"));
+    auto laptop = core(QStringLiteral("sp_laptop"));
+    auto phone = core(QStringLiteral("sp_phone"));
+    ASSERT_TRUE(signIn(*desk).isSuccess());
+    ASSERT_TRUE(signIn(*laptop).isSuccess());
+
+    const Resp refused = signIn(*phone);
+    EXPECT_EQ(refused.code, Resp::kClientFailure);
+    EXPECT_EQ(refused.msg, QStringLiteral("超出最大登录设备数，登录失败"));
+    EXPECT_FALSE(phone->account().isLogined());
+    EXPECT_FALSE(phone->store().getToken().has_value());
+    EXPECT_FALSE(phone->store().getAccount().has_value());
+
+    await(desk->devices().fetchUserDevicesNow());
+    EXPECT_EQ(ids(*desk), QStringList{QStringLiteral("sp_laptop")});
+}
+
+TEST_F(AccountLayerTest, ADeviceWithoutAModelIsListedWithAnEmptyOne) {
+    auto desk = core(QStringLiteral("sp_desk"));
+    auto bare = core(QStringLiteral("sp_bare"), QString());
+    ASSERT_TRUE(signIn(*bare).isSuccess());
+    ASSERT_TRUE(signIn(*desk).isSuccess());
+
+    ASSERT_EQ(desk->devices().devices().size(), 1u);
+    EXPECT_EQ(desk->devices().devices()[0].did, QStringLiteral("sp_bare"));
+    EXPECT_EQ(desk->devices().devices()[0].deviceModel, QString());
+}
+
+TEST_F(AccountLayerTest, TheUserConfigurationFollowsTheBackendAndOutlivesASignOut) {
+    auto desk = core(QStringLiteral("sp_desk"));
+    auto laptop = core(QStringLiteral("sp_laptop"));
+    EXPECT_EQ(desk->config().state(), UserConfig{});
+    ASSERT_TRUE(signIn(*desk).isSuccess());
+    ASSERT_TRUE(signIn(*laptop).isSuccess());
+
+    EXPECT_TRUE(await(desk->config().setAutoDownload(true)));
+    EXPECT_TRUE(desk->config().state().enableAutoDownload);
+    await(laptop->config().fetchUserConfig());
+    EXPECT_TRUE(laptop->config().state().enableAutoDownload);
+
+    desk->config().setAccessConfig(7);
+    EXPECT_EQ(desk->config().state().storageAccessConfigId, 7);
+    desk->config().setAccessConfig(std::nullopt);
+    EXPECT_FALSE(desk->config().state().storageAccessConfigId.has_value());
+
+    ASSERT_TRUE(await(desk->account().logout()).ok());
+    EXPECT_TRUE(desk->config().state().enableAutoDownload) << "kept at sign-out";
+    // Signed out, the backend refuses the change: the user is told and the state stays.
+    EXPECT_FALSE(await(desk->config().setAutoDownload(false)));
+    EXPECT_TRUE(desk->config().state().enableAutoDownload);
+    ASSERT_FALSE(desk->shown.isEmpty());
+    EXPECT_TRUE(desk->shown.last().startsWith(QStringLiteral("toast 自动下载设置失败："))) << desk->shown.last().toStdString();
+}
+
+}  // namespace
+}  // namespace qm::test

@@ -1,0 +1,182 @@
+// The messaging channel between devices of one user through the stand-in's relay: the backend's
+// device notices, address detection, and messages nobody entitled sent.
+#include "device_core.h"
+
+#include "core/cloud/cloud_message_store.h"
+#include "core/cloud/im_msg_handler.h"
+#include "core/cloud/relay_im_client.h"
+#include "core/settings/persistence_service.h"
+#include "support/test_authority.h"
+
+namespace qm::test {
+namespace {
+
+const QString kOtherMobile = QStringLiteral("13800000002");
+
+class MessagingTest : public UserDevicesTest {
+protected:
+    std::unique_ptr<DeviceCore> core(const QString& did) { return UserDevicesTest::core(did, QStringLiteral("Linux"), true); }
+
+    // Sends `message` as it stands from `device` to the messaging user `receiver`.
+    ImResult sendRaw(DeviceCore& device, const CloudMsgData& message, const QString& receiver) {
+        ImClient* client = device.container().im().client();
+        QString id;
+        const ImResult created = client->createCustomMessage(QString::fromUtf8(jsonBytes(message.toJson())), id);
+        if (!created.ok()) return created;
+        std::optional<ImResult> sent;
+        client->sendMessage(id, receiver, [&sent](const ImResult& result) { sent = result; });
+        if (!waitFor([&] { return sent.has_value(); })) return {-1, QStringLiteral("no answer")};
+        return *sent;
+    }
+
+    WebSocketClientConfig relay(QByteArray trustedCaPem) const {
+        WebSocketClientConfig config;
+        config.url = standin_->relayUrl();
+        config.trustedCaPem = std::move(trustedCaPem);
+        return config;
+    }
+};
+
+TEST_F(MessagingTest, DevicesFollowOneAnotherOnlineOfflineAndKickedOff) {
+    auto desk = core(QStringLiteral("sp_desk"));
+    auto laptop = core(QStringLiteral("sp_laptop"));
+    ASSERT_TRUE(signIn(*desk).isSuccess());
+    ASSERT_TRUE(ids(*desk).isEmpty());
+
+    ASSERT_TRUE(signIn(*laptop).isSuccess());
+    EXPECT_EQ(ids(*laptop), QStringList{QStringLiteral("sp_desk")});
+    ASSERT_TRUE(waitFor([&] { return ids(*desk) == QStringList{QStringLiteral("sp_laptop")}; }))
+        << "the registration's notice puts the laptop on the desk's list";
+    EXPECT_EQ(desk->devices().devices()[0].alias, QStringLiteral("Desk sp_laptop"));
+
+    ASSERT_TRUE(await(laptop->account().logout()).ok());
+    ASSERT_TRUE(waitFor([&] { return ids(*desk).isEmpty(); })) << "the sign-out's notice takes it off";
+
+    ASSERT_TRUE(signIn(*laptop).isSuccess());
+    ASSERT_TRUE(waitFor([&] { return ids(*desk).size() == 1; }));
+    ASSERT_TRUE(await(desk->api().kickOffDevice(QStringLiteral("sp_laptop"))).isSuccess());
+    ASSERT_TRUE(waitFor([&] { return laptop->shown.contains(QStringLiteral("kickOffAlert")); }));
+    EXPECT_FALSE(laptop->account().isLogined());
+    EXPECT_FALSE(laptop->store().getToken().has_value());
+    EXPECT_TRUE(ids(*laptop).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return ids(*desk).isEmpty(); }));
+    EXPECT_TRUE(desk->account().isLogined()) << "only the kicked device signs out";
+    EXPECT_FALSE(desk->shown.contains(QStringLiteral("kickOffAlert")));
+}
+
+TEST_F(MessagingTest, AnAddressRequestIsAnsweredWithTheSameIdAndTheCurrentRecord) {
+    auto desk = core(QStringLiteral("sp_desk"));
+    auto laptop = core(QStringLiteral("sp_laptop"));
+    ASSERT_TRUE(signIn(*desk).isSuccess());
+    ASSERT_TRUE(signIn(*laptop).isSuccess());
+    ASSERT_TRUE(waitFor([&] { return ids(*desk).size() == 1; }));
+
+    const std::optional<CloudMsgData> request = await(desk->im().requestIPDetect(desk->self(), laptop->self()));
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->msgType, imkind::kAddressRequest);
+    EXPECT_EQ(request->chatSearchKey, generateConversationKey(QStringLiteral("sp_desk"), QStringLiteral("sp_laptop")));
+
+    ASSERT_TRUE(waitFor([&] { return !desk->replies.empty(); }));
+    const CloudMsgData& reply = desk->replies.front();
+    EXPECT_EQ(reply.msgId, request->msgId);
+    EXPECT_EQ(reply.msgType, imkind::kAddressReply);
+    EXPECT_EQ(reply.senderDeviceId, QStringLiteral("sp_laptop"));
+    EXPECT_EQ(reply.receiverDeviceId, QStringLiteral("sp_desk"));
+    const Result<OrderedJson> record = parseJsonObject(reply.msgData.toUtf8());
+    ASSERT_TRUE(record.ok());
+    const Result<Device> answered = Device::fromJson(*record);
+    ASSERT_TRUE(answered.ok()) << answered.error().message.toStdString();
+    EXPECT_EQ(*answered, laptop->self());
+}
+
+TEST_F(MessagingTest, MessagesFromSendersNotEntitledToThemAreIgnored) {
+    auto desk = core(QStringLiteral("sp_desk"));
+    ASSERT_TRUE(signIn(*desk).isSuccess());
+    const QString deskId = desk->im().imUserId();
+
+    signUp(kOtherMobile, kPassword);
+    auto intruder = core(QStringLiteral("sp_intruder"));
+    ASSERT_TRUE(signIn(*intruder, kOtherMobile).isSuccess());
+
+    CloudDevice deskRecord;
+    deskRecord.did = QStringLiteral("sp_desk");
+    deskRecord.alias = QStringLiteral("Desk");
+    CloudMsgData kick{QStringLiteral("forged-1"), imkind::kDeviceKickedOff, 0, QString::fromUtf8(jsonBytes(deskRecord.toJson())),
+                      QDateTime::currentDateTime(), QStringLiteral("sp_intruder"), QStringLiteral("sp_desk"),
+                      QStringLiteral("all")};
+    EXPECT_TRUE(sendRaw(*intruder, kick, deskId).ok()) << "the relay delivers it: the desk must judge it";
+    CloudDevice fake = deskRecord;
+    fake.did = QStringLiteral("sp_intruder");
+    CloudMsgData online = kick;
+    online.msgId = QStringLiteral("forged-2");
+    online.msgType = imkind::kDeviceOnline;
+    online.msgData = QString::fromUtf8(jsonBytes(fake.toJson()));
+    EXPECT_TRUE(sendRaw(*intruder, online, deskId).ok());
+    CloudMsgData ask = kick;
+    ask.msgId = QStringLiteral("forged-3");
+    ask.msgType = imkind::kAddressRequest;
+    ask.msgData.clear();
+    EXPECT_TRUE(sendRaw(*intruder, ask, deskId).ok());
+
+    // The backend's next notice to the desk comes after the forged ones.
+    auto laptop = core(QStringLiteral("sp_laptop"));
+    ASSERT_TRUE(signIn(*laptop).isSuccess());
+    ASSERT_TRUE(waitFor([&] { return ids(*desk) == QStringList{QStringLiteral("sp_laptop")}; }));
+    EXPECT_TRUE(desk->account().isLogined());
+    EXPECT_FALSE(desk->shown.contains(QStringLiteral("kickOffAlert")));
+    EXPECT_FALSE(desk->devices().hasCloudDevice(QStringLiteral("sp_intruder")));
+}
+
+TEST_F(MessagingTest, TheRelayTakesOnlyTheSignatureTheBackendIssued) {
+    auto desk = core(QStringLiteral("sp_desk"));
+    ASSERT_TRUE(signIn(*desk).isSuccess());
+    const QString issued = desk->im().state()->token;
+
+    struct Case {
+        const char* name;
+        QString userId;
+        QString userSig;
+        int code;
+    };
+    const Case cases[] = {
+        {"the issued signature", desk->im().imUserId(), issued, 0},
+        {"a made-up signature", desk->im().imUserId(), QStringLiteral("0123456789abcdef"), 70001},
+        {"another device's id", QString::number(desk->account().getUserId()) + QStringLiteral("-sp_other"), issued, 70001},
+        {"the backend's id", QString::fromLatin1(kImBackendSender), issued, 70001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RelayImClient client(relay(sharedTestAuthority().authorityPem));
+        ASSERT_TRUE(client.initSDK(QStringLiteral("1400000001"), {}).ok());
+        std::optional<ImResult> loggedIn;
+        client.login(c.userId, c.userSig, [&loggedIn](const ImResult& result) { loggedIn = result; });
+        ASSERT_TRUE(waitFor([&] { return loggedIn.has_value(); }));
+        EXPECT_EQ(loggedIn->code, c.code) << loggedIn->desc.toStdString();
+    }
+}
+
+TEST_F(MessagingTest, TheRelayIsRefusedWhenItsCertificateIsNotTrusted) {
+    RelayImClient client(relay(QByteArray()));
+    ASSERT_TRUE(client.initSDK(QStringLiteral("1400000001"), {}).ok());
+    std::optional<ImResult> loggedIn;
+    client.login(QStringLiteral("1-sp_desk"), QStringLiteral("sig"), [&loggedIn](const ImResult& result) { loggedIn = result; });
+    ASSERT_TRUE(waitFor([&] { return loggedIn.has_value(); }));
+    EXPECT_EQ(loggedIn->code, RelayImClient::kConnectionFailed) << loggedIn->desc.toStdString();
+}
+
+TEST_F(MessagingTest, ARelayedTextIsANoticeThatPullsWithoutDownloading) {
+    auto desk = core(QStringLiteral("sp_desk"));
+    auto laptop = core(QStringLiteral("sp_laptop"));
+    ASSERT_TRUE(signIn(*desk).isSuccess());
+    ASSERT_TRUE(signIn(*laptop).isSuccess());
+    const QString key = generateConversationKey(QStringLiteral("sp_desk"), QStringLiteral("sp_laptop"));
+    const CloudMsgData text{QStringLiteral("text-1"), imkind::kText, 0, QString::fromLatin1(QByteArray("hello").toBase64()),
+                            QDateTime::currentDateTime(), QStringLiteral("sp_desk"), QStringLiteral("sp_laptop"), key};
+    ASSERT_TRUE(await(desk->api().sendMsgToFileHelper(text)).isSuccess());
+    ASSERT_TRUE(waitFor([&] { return !laptop->pulls.isEmpty(); }));
+    EXPECT_EQ(laptop->pulls, QStringList{key + QStringLiteral(" notice")});
+    EXPECT_TRUE(desk->pulls.isEmpty()) << "the sender is not told of its own message";
+}
+
+}  // namespace
+}  // namespace qm::test
