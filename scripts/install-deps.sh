@@ -27,7 +27,7 @@ packages=(
   python3-dogtail python3-xlib at-spi2-core imagemagick
   # Japanese, Korean and Arabic screen fonts
   fonts-kacst
-  # the web-share page driven in a real browser (playwright-core comes from npm with node)
+  # the web-share page driven in a real browser (playwright-core comes from npm)
   chromium
   # the test video of the video preview
   ffmpeg
@@ -37,8 +37,17 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# The browser tests and the object store of the backend tests run on node and install their packages
+# with npm. A node installed from elsewhere (which brings its own npm) is kept: Debian's npm conflicts with it.
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
 if ((${#missing[@]})); then
-  # Several builds may install at once on one machine: wait for the package lock instead of failing.
-  apt-get -o DPkg::Lock::Timeout=900 update -qq
+  # Several builds may install at once on one machine: wait for the package locks instead of failing.
+  # The update's lock on the package lists has no time-out of its own, so it is tried again for as long.
+  for attempt in {1..90}; do
+    apt-get -o DPkg::Lock::Timeout=900 update -qq && break
+    ((attempt < 90)) || exit 1
+    sleep 10
+  done
   apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
 fi
