@@ -16,7 +16,7 @@ QString showUrl(const ShowRequest& request) {
 }
 
 Status askRunningInstanceToShow(const ShowRequest& request) {
-    const auto engine = std::make_shared<CurlEngine>(QStringLiteral("single-instance"));
+    const auto engine = CurlEngine::create(QStringLiteral("single-instance"));
     const auto client = createDio(kShowConnectWait, request.identity, engine);
     ClientRequest show = ClientRequest::post(showUrl(request));
     // A first instance that accepts but never answers must not hold this start forever.

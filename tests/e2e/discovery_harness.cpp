@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     const DeviceInfoResult info{QStringLiteral("sp_") + alias, DeviceType::desktop, QStringLiteral("Linux"), alias};
     const auto localIps = [] { return readNetworkInterfaces().addresses; };
     const auto log = [](const QString& line) { print(QStringLiteral("LOG ") + line); };
-    const DioCollection dio = buildDioCollection(identity, std::make_shared<CurlEngine>(QStringLiteral("h")), {}, {});
+    const DioCollection dio = buildDioCollection(identity, CurlEngine::create(QStringLiteral("h")), {}, {});
 
     std::unique_ptr<ServerNotifier> server;
     std::unique_ptr<NearbyDevicesNotifier> nearby;

@@ -372,7 +372,7 @@ int main(int argc, char** argv) {
     core.settings.alias = argument(args, QStringLiteral("--alias"), QStringLiteral("peer"));
     core.settings.port = 53317;
     core.info = {QStringLiteral("sp_") + core.settings.alias, DeviceType::desktop, QStringLiteral("Linux"), core.settings.alias};
-    core.dio = buildDioCollection(core.identity, std::make_shared<CurlEngine>(QStringLiteral("h")), {}, {});
+    core.dio = buildDioCollection(core.identity, CurlEngine::create(QStringLiteral("h")), {}, {});
     core.nearby = std::make_unique<NearbyDevicesNotifier>(*core.persistence);
 
     DeviceScreen device(argument(args, QStringLiteral("--shots")));

@@ -27,7 +27,7 @@ UserPanStateRef findEntry(const std::vector<UserPanStateRef>& entries, Match mat
 
 PanStateNotifier::PanStateNotifier(DriveBackend& backend, PersistenceService& persistence, AppDatabase& database)
     : backend_(backend), persistence_(persistence), panEntityDao_(database) {
-    connections_.engine = std::make_shared<CurlEngine>(QStringLiteral("webdav"));
+    connections_.engine = CurlEngine::create(QStringLiteral("webdav"));
     connections_.schemes = &schemes_;
     handlerServices_.fileStates = &fileStates_;
     queueTimer_.setInterval(kQueueInterval);

@@ -31,7 +31,7 @@ struct PanWorker::Run {
 };
 
 PanWorker::PanWorker(Reply<PanWorkerMessage> toHandler)
-    : toHandler_(std::move(toHandler)), engine_(std::make_shared<CurlEngine>(QStringLiteral("pan-worker"))) {}
+    : toHandler_(std::move(toHandler)), engine_(CurlEngine::create(QStringLiteral("pan-worker"))) {}
 
 PanWorker::~PanWorker() = default;
 

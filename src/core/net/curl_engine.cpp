@@ -16,6 +16,15 @@ HttpFailure shutDown() {
 
 }  // namespace
 
+std::shared_ptr<CurlEngine> CurlEngine::create(QString name) {
+    return std::shared_ptr<CurlEngine>(new CurlEngine(std::move(name)), [](CurlEngine* engine) {
+        if (std::this_thread::get_id() != engine->thread_.get_id()) return delete engine;
+        // Its loop is still on this thread's stack, below the callback: it stops once that returns.
+        engine->stopping_ = true;
+        std::thread([engine] { delete engine; }).detach();
+    });
+}
+
 CurlEngine::CurlEngine(QString name) : name_(std::move(name)), multi_(makeCurlMulti()) {
     if (!multi_) log.severe(QStringLiteral("%1: libcurl could not be set up; no request can start").arg(name_));
     thread_ = std::thread([this] { run(); });

@@ -18,7 +18,9 @@ namespace qm {
 // report through their own callbacks on this thread; callers bridge them back (HttpClient does).
 class CurlEngine {
 public:
-    explicit CurlEngine(QString name);
+    // Owners share the engine. The last owner may be let go by a transfer's own callback, on the
+    // client thread, which cannot wait for itself to end: the engine then ends from another thread.
+    static std::shared_ptr<CurlEngine> create(QString name);
     ~CurlEngine();  // ends every transfer still running as cancelled
     CurlEngine(const CurlEngine&) = delete;
     CurlEngine& operator=(const CurlEngine&) = delete;
@@ -30,6 +32,8 @@ public:
     void cancel(TransferId id);
 
 private:
+    explicit CurlEngine(QString name);
+
     struct Command {
         TransferId id = 0;
         std::unique_ptr<CurlTransfer> transfer;  // null: cancel `id`

@@ -41,7 +41,7 @@ DioCollection buildDioCollection(const StoredSecurityContext& identity, std::sha
 DioProvider::DioProvider(const Notifier<StoredSecurityContext>& security, HttpLogSink httpLog,
                          BackendClientSetup backend, QObject* parent)
     : QObject(parent),
-      engine_(std::make_shared<CurlEngine>(QStringLiteral("dio"))),
+      engine_(CurlEngine::create(QStringLiteral("dio"))),
       httpLog_(std::move(httpLog)),
       backend_(std::move(backend)) {
     build(security.state());

@@ -142,7 +142,7 @@ protected:
     }
     static OrderedJson accountJson() { return {{"nickname", "n"}, {"avatar", ""}, {"mobile", "13800000000"}, {"point", 0}}; }
 
-    std::shared_ptr<CurlEngine> engine_ = std::make_shared<CurlEngine>(QStringLiteral("kvo-api-test"));
+    std::shared_ptr<CurlEngine> engine_ = CurlEngine::create(QStringLiteral("kvo-api-test"));
     std::unique_ptr<Server> server_;
     std::map<QString, Server::Response> answers_;
     std::shared_ptr<const HttpClient> client_;

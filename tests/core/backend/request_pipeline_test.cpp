@@ -131,7 +131,7 @@ protected:
         return result.value_or(ClientResult(HttpFailure{}));
     }
 
-    std::shared_ptr<CurlEngine> engine_ = std::make_shared<CurlEngine>(QStringLiteral("backend-test"));
+    std::shared_ptr<CurlEngine> engine_ = CurlEngine::create(QStringLiteral("backend-test"));
     std::unique_ptr<test::TestHttpServer> server_;
     std::optional<QString> token_ = QStringLiteral("access-1");
     QObject receiver_;

@@ -73,7 +73,7 @@ protected:
     AppDatabase database_{AppDatabase::Options{.folder = homePath()}};
     PanLoadingNotifier loading_;
     std::unique_ptr<PanSelectNotifier> select_;
-    std::shared_ptr<CurlEngine> engine_ = std::make_shared<CurlEngine>(QStringLiteral("select-test"));
+    std::shared_ptr<CurlEngine> engine_ = CurlEngine::create(QStringLiteral("select-test"));
     QObject watcher_;
     std::vector<LoadingState> loadingStates_;
     QStringList toasts_;

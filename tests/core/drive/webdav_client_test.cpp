@@ -70,7 +70,7 @@ protected:
     QString served(const QString& path) const { return server_->dataPath() + path; }
 
     static ApacheDav* server_;
-    std::shared_ptr<CurlEngine> engine_ = std::make_shared<CurlEngine>(QStringLiteral("webdav-test"));
+    std::shared_ptr<CurlEngine> engine_ = CurlEngine::create(QStringLiteral("webdav-test"));
     AuthSchemeMemory memory_;
     QTemporaryDir local_;
 };
@@ -295,7 +295,7 @@ TEST(WebDavClientMove, MissingTargetFoldersAreMadeAndTheMoveRepeated) {
         return std::optional(answer);
     });
     const WebDavClient dav({QString(), server.url(QStringLiteral("/dav/")), QStringLiteral("u"), QStringLiteral("p")},
-                           std::make_shared<CurlEngine>(QStringLiteral("move-test")));
+                           CurlEngine::create(QStringLiteral("move-test")));
     const std::optional<Status> moved = awaitAnswer<Status>([&](QObject* r, std::function<void(Status)> done) {
         dav.move(QStringLiteral("/a/x y.txt"), QStringLiteral("/a/b/c/x y.txt"), r, std::move(done));
     });
@@ -334,7 +334,7 @@ TEST(WebDavClientAuth, StaleNonceIsAnsweredWithTheFreshOne) {
     ASSERT_TRUE(server.listening());
     AuthSchemeMemory memory;
     const WebDavClient dav({QStringLiteral("stale"), server.url(QStringLiteral("/")), QStringLiteral("u"), QStringLiteral("p")},
-                           std::make_shared<CurlEngine>(QStringLiteral("stale-test")), &memory);
+                           CurlEngine::create(QStringLiteral("stale-test")), &memory);
     const std::optional<PanResp> answer =
         awaitAnswer<PanResp>([&](QObject* r, std::function<void(PanResp)> done) { dav.isOnline(r, std::move(done)); });
     ASSERT_TRUE(answer.has_value());
@@ -357,7 +357,7 @@ TEST(WebDavClientAuth, RememberedBasicSendsCredentialsFromTheFirstRequest) {
         return std::optional(answer);
     });
     AuthSchemeMemory memory;
-    auto engine = std::make_shared<CurlEngine>(QStringLiteral("basic-test"));
+    auto engine = CurlEngine::create(QStringLiteral("basic-test"));
     const WebDavAccount account{QStringLiteral("b"), server.url(QStringLiteral("/")), QStringLiteral("u"), QStringLiteral("p")};
     const auto check = [&](const WebDavClient& dav) {
         return awaitAnswer<PanResp>([&](QObject* r, std::function<void(PanResp)> done) { dav.isOnline(r, std::move(done)); });

@@ -22,7 +22,7 @@ class LanProbesTest : public testing::Test {
 protected:
     void SetUp() override {
         const StoredSecurityContext identity = generateSecurityContext().value();
-        dio_ = buildDioCollection(identity, std::make_shared<CurlEngine>(QStringLiteral("probes")), {}, {});
+        dio_ = buildDioCollection(identity, CurlEngine::create(QStringLiteral("probes")), {}, {});
         context_.dio = &dio_;
         context_.discoveryLog = [this](const QString& line) { log_ << line; };
         port_ = freePort();

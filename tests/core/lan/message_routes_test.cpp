@@ -123,7 +123,7 @@ protected:
         return parsed ? *parsed : OrderedJson();
     }
 
-    DioCollection dio = buildDioCollection(test::sharedTestIdentity(), std::make_shared<CurlEngine>(QStringLiteral("t")), {}, {});
+    DioCollection dio = buildDioCollection(test::sharedTestIdentity(), CurlEngine::create(QStringLiteral("t")), {}, {});
     FakeUser user;
     FakeMessages messages;
     std::unique_ptr<MessageRoutes> routes;

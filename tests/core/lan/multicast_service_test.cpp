@@ -88,7 +88,7 @@ protected:
         s.multicastGroup = QStringLiteral("224.0.0.167");
     });
     std::optional<OwnServerFacts> server;
-    DioCollection dio = buildDioCollection(test::sharedTestIdentity(), std::make_shared<CurlEngine>(QStringLiteral("t")), {}, {});
+    DioCollection dio = buildDioCollection(test::sharedTestIdentity(), CurlEngine::create(QStringLiteral("t")), {}, {});
     QStringList logs;
     std::vector<Device> registered;
     std::vector<std::pair<QString, bool>> stored;

@@ -72,7 +72,7 @@ protected:
         return outcome.value_or(Error{QStringLiteral("scan did not end")});
     }
 
-    DioCollection dio_ = buildDioCollection(test::sharedTestIdentity(), std::make_shared<CurlEngine>(QStringLiteral("t")), {}, {});
+    DioCollection dio_ = buildDioCollection(test::sharedTestIdentity(), CurlEngine::create(QStringLiteral("t")), {}, {});
     std::unique_ptr<PersistenceService> persistence_;
     std::unique_ptr<NearbyDevicesNotifier> nearby_;
     std::vector<std::unique_ptr<TestHttpServer>> servers_;

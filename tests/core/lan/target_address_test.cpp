@@ -55,7 +55,7 @@ protected:
     }
 
     QObject receiver;
-    DioCollection dio = buildDioCollection(test::sharedTestIdentity(), std::make_shared<CurlEngine>(QStringLiteral("t")), {}, {});
+    DioCollection dio = buildDioCollection(test::sharedTestIdentity(), CurlEngine::create(QStringLiteral("t")), {}, {});
     std::map<QString, int> ports;
     QStringList probed;
 };

@@ -31,7 +31,7 @@ std::optional<ClientResult> sendAndWait(const HttpClient& client, ClientRequest 
 
 class HttpClientTest : public ::testing::Test {
 protected:
-    std::shared_ptr<CurlEngine> engine = std::make_shared<CurlEngine>(QStringLiteral("test"));
+    std::shared_ptr<CurlEngine> engine = CurlEngine::create(QStringLiteral("test"));
     const StoredSecurityContext& identity = test::sharedTestIdentity();
     DioCollection dio = buildDioCollection(identity, engine, {}, {});
 };
@@ -408,7 +408,7 @@ TEST_F(HttpClientTest, AWorkerThreadStreamsAnUploadWithoutBlocking) {
     HttpClientConfig config;
     config.name = QStringLiteral("worker");
     config.connectTimeout = std::chrono::seconds(2);
-    const HttpClient client(config, std::make_shared<CurlEngine>(QStringLiteral("worker")));
+    const HttpClient client(config, CurlEngine::create(QStringLiteral("worker")));
 
     QThread worker;
     QObject receiver;

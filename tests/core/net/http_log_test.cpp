@@ -28,7 +28,7 @@ TEST(LogMasking, SessionIdsAndTokensNeverShow) {
 
 TEST(HttpLog, TransferClientLogsRequestsAnswersAndFailuresOthersNothing) {
     QStringList lines;
-    auto engine = std::make_shared<CurlEngine>(QStringLiteral("log-test"));
+    auto engine = CurlEngine::create(QStringLiteral("log-test"));
     const DioCollection dio =
         buildDioCollection(test::sharedTestIdentity(), engine, [&](const QString& line) { lines.append(line); }, {});
     test::TestHttpServer server({}, [](const test::TestHttpServer::Request& r) {

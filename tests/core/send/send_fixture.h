@@ -142,7 +142,7 @@ protected:
         return sender_->state().begin()->second;
     }
 
-    std::shared_ptr<CurlEngine> engine_ = std::make_shared<CurlEngine>(QStringLiteral("send-test"));
+    std::shared_ptr<CurlEngine> engine_ = CurlEngine::create(QStringLiteral("send-test"));
     DioCollection dio_;
     QString files_;
     bool saveToHistory_ = true;

@@ -46,7 +46,7 @@ protected:
     QTemporaryDir data_;
     QObject receiver_;
     std::unique_ptr<standin::StandinServer> standin_;
-    std::shared_ptr<CurlEngine> engine_ = std::make_shared<CurlEngine>(QStringLiteral("standin-test"));
+    std::shared_ptr<CurlEngine> engine_ = CurlEngine::create(QStringLiteral("standin-test"));
     std::shared_ptr<const HttpClient> client_;
     std::unique_ptr<KvoApi> api_;
 
