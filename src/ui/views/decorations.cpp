@@ -19,6 +19,27 @@ QFont dotFont(const QWidget* widget) {
     return font;
 }
 
+constexpr int sheetCornerRadius = 20;
+
+// Dims the whole window under a sheet and follows its size.
+class ModalBarrier : public QWidget {
+public:
+    explicit ModalBarrier(QWidget* window) : QWidget(window) {
+        setObjectName(QStringLiteral("modalBarrier"));
+        window->installEventFilter(this);
+        setGeometry(window->rect());
+        raise();
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 138)); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+        return QWidget::eventFilter(watched, event);
+    }
+};
+
 }  // namespace
 
 DotWidget::DotWidget(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
@@ -84,7 +105,8 @@ void CustomProgressBar::paintEvent(QPaintEvent*) {
 
 CustomBottomSheet::CustomBottomSheet(const QString& title, const QString& description, QWidget* content, QWidget* parent)
     : QDialog(parent), title_(new QLabel(title, this)), description_(new QLabel(description, this)) {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // The rounded corners are cut by a window shape, not by transparency: without a compositing
+    // window manager a translucent window shows black corners.
     setWindowFlag(Qt::FramelessWindowHint);
     setModal(true);
     // Frameless, so the title is only drawn: screen readers get it as the window's name.
@@ -107,20 +129,29 @@ CustomBottomSheet::CustomBottomSheet(const QString& title, const QString& descri
 }
 
 void CustomBottomSheet::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath sheet;
+    QPainter(this).fillRect(rect(), themeColors(this).background);
+}
+
+void CustomBottomSheet::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
     // Rounded top corners; the bottom sits on the window's edge.
-    sheet.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 20), 20, 20);
-    p.fillPath(sheet, themeColors(this).background);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, sheetCornerRadius), sheetCornerRadius, sheetCornerRadius);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()).intersected(rect()));
 }
 
 void CustomBottomSheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QWidget* host = parentWidget() ? parentWidget()->window() : nullptr) {
+    if (QWidget* host = parentWidget() ? parentWidget()->window() : nullptr) {
         const QRect area = host->geometry();
         move(area.center().x() - width() / 2, area.bottom() - height() + 1);
+        if (!barrier_) barrier_ = new ModalBarrier(host);
     }
+}
+
+void CustomBottomSheet::hideEvent(QHideEvent* event) {
+    delete barrier_;
+    QDialog::hideEvent(event);
 }
 
 SliverPinnedHeader::SliverPinnedHeader(int height, QWidget* child, QWidget* parent) : QWidget(parent) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -45,7 +46,8 @@ private:
 };
 
 // The sheet form of a notice: a title and a description, centred, above the content, on the
-// screen background with 20 px of inner space, rounded top corners and at most 550 px wide.
+// screen background with 20 px of inner space, rounded top corners and at most 550 px wide. While it
+// is shown a dimmed barrier covers the window under it, whose controls it answers for.
 class CustomBottomSheet : public QDialog {
     Q_OBJECT
 public:
@@ -56,11 +58,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QLabel* title_;
     QLabel* description_;
+    QPointer<QWidget> barrier_;
 };
 
 // A header of fixed height that stays above the list it belongs to.

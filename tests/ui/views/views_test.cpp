@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,39 @@ TEST(Decorations, TheDotSitsAtTheTopRightAndTheBarClampsItsProgress) {
     bar.setProgress(-1);
     EXPECT_EQ(bar.progress(), 0.0);
     EXPECT_EQ(bar.height(), 10);
+}
+
+// A sheet dims the window under it, so the window's own buttons (a page's Cancel under the sheet's
+// Cancel) are plainly not the ones to press, and its rounded corners are cut out of the window, so
+// no black corners show without a compositing window manager.
+TEST(Decorations, ASheetDimsTheWindowUnderItAndCutsItsCornersOut) {
+    QWidget window;
+    window.resize(420, 520);
+    auto* pageButton = new QPushButton(QStringLiteral("Cancel"), &window);
+    pageButton->setGeometry(20, 460, 380, 40);
+    window.show();
+    auto* sheet = new CustomBottomSheet(QStringLiteral("Cancel Transfer"), QStringLiteral("Cancel this transfer?"), nullptr, &window);
+    sheet->open();
+    ASSERT_TRUE(test::processEventsUntil([&] { return sheet->isVisible(); }, 2000));
+
+    const QWidget* barrier = window.findChild<QWidget*>(QStringLiteral("modalBarrier"));
+    ASSERT_NE(barrier, nullptr);
+    EXPECT_TRUE(barrier->isVisible());
+    EXPECT_EQ(barrier->geometry(), window.rect());
+    EXPECT_EQ(window.childAt(pageButton->geometry().center()), barrier);
+    window.resize(500, 600);
+    EXPECT_EQ(barrier->geometry(), window.rect());
+
+    EXPECT_FALSE(sheet->testAttribute(Qt::WA_TranslucentBackground));
+    const QRegion shape = sheet->mask();
+    EXPECT_FALSE(shape.contains(QPoint(0, 0)));
+    EXPECT_FALSE(shape.contains(QPoint(sheet->width() - 1, 0)));
+    EXPECT_TRUE(shape.contains(QPoint(sheet->width() / 2, 0)));
+    EXPECT_TRUE(shape.contains(QPoint(0, sheet->height() - 1)));
+
+    sheet->reject();
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("modalBarrier")), nullptr);
+    EXPECT_EQ(window.childAt(pageButton->geometry().center()), pageButton);
 }
 
 }  // namespace
