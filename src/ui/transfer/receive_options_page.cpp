@@ -133,8 +133,9 @@ void ReceiveOptionsPage::setSelected(const QString& fileId, bool select) {
 }
 
 void ReceiveOptionsPage::pickDestination() {
-    if (!services_.pickDirectory) return;
-    const auto picked = services_.pickDirectory(this);
+    const ReceiveSessionState* session = openReceiveSession(*services_.server);
+    if (!services_.pickDirectory || !session) return;
+    const auto picked = services_.pickDirectory(this, session->destinationDirectory);
     if (!picked.ok()) {
         log.warning(QStringLiteral("Folder picker failed"), picked.error().message);
         return;

@@ -4,7 +4,6 @@
 #include "core/i18n/translations.h"
 #include "core/lan/selected_receiving_files_notifier.h"
 #include "core/lan/server_notifier.h"
-#include "ui/picker/kvo_file_picker.h"
 #include "ui/transfer/receive_options_page.h"
 #include "ui/transfer/receive_session_view.h"
 #include "ui/transfer/transfer_widgets.h"
@@ -19,6 +18,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,7 +58,11 @@ ReceivePageServices ReceivePageServices::desktop(ServerNotifier& server, Selecte
     services.selection = &selection;
     services.navigator = &navigator;
     services.openProgressPage = std::move(openProgressPage);
-    services.pickDirectory = PickerDialogs::desktop().pickDirectory;
+    services.pickDirectory = [](QWidget* context, const QString& startFolder) -> Result<std::optional<QString>> {
+        const QString folder = QFileDialog::getExistingDirectory(context, QString(), startFolder);
+        if (folder.isEmpty()) return std::optional<QString>();
+        return std::optional<QString>(folder);
+    };
     services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     return services;
 }

@@ -29,8 +29,8 @@ struct ReceivePageServices {
     ShellNavigator* navigator = nullptr;
     // Pushes the progress screen of that receive session (no app bar, leaving cancels it).
     std::function<void(const QString& sessionId)> openProgressPage;
-    // A folder chosen by the user; none when the picker was cancelled.
-    std::function<Result<std::optional<QString>>(QWidget* context)> pickDirectory;
+    // A folder chosen by the user, the picker opening in startFolder; none when it was cancelled.
+    std::function<Result<std::optional<QString>>(QWidget* context, const QString& startFolder)> pickDirectory;
     std::function<void(const QUrl&)> openUrl;
 
     // The toolkit's folder dialog and the system's browser for the last two.

@@ -102,7 +102,10 @@ protected:
         screens_.services.selection = &selection_;
         screens_.services.navigator = navigator_;
         screens_.services.openProgressPage = [this](const QString& id) { screens_.openProgressPage(id); };
-        screens_.services.pickDirectory = [this](QWidget*) -> Result<std::optional<QString>> { return pickedFolder_; };
+        screens_.services.pickDirectory = [this](QWidget*, const QString& startFolder) -> Result<std::optional<QString>> {
+            pickerStartFolders_.push_back(startFolder);
+            return pickedFolder_;
+        };
         screens_.services.openUrl = [this](const QUrl& url) { openedUrls_ << url; };
 
         const quint16 port = [] {
@@ -215,6 +218,7 @@ protected:
     std::unique_ptr<QWidget> window_;
     ShellNavigator* navigator_ = nullptr;
     Result<std::optional<QString>> pickedFolder_ = std::optional<QString>();
+    QStringList pickerStartFolders_;  // where each folder picker opened
     QList<QUrl> openedUrls_;
     QStringList cancelNotices_;
     int offers_ = 0;

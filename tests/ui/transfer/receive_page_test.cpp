@@ -119,6 +119,8 @@ TEST_F(ReceivePageTest, ChosenFilesLandRenamedInTheChosenFolder) {
     options->pickDestination();
     EXPECT_EQ(session()->destinationDirectory, chosen);
     EXPECT_EQ(options->destinationLabel()->text(), chosen);
+    options->pickDestination();  // the picker opens where the files go now, not in the working folder
+    EXPECT_EQ(pickerStartFolders_, QStringList({dest(), dest(), chosen}));
 
     tapCheckbox(options, QStringLiteral("f2"));
     EXPECT_FALSE(checkedOf(options, QStringLiteral("f2")));
