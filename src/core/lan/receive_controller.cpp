@@ -338,7 +338,12 @@ void ReceiveController::failFile(const QString& sessionId, const QString& fileId
 }
 
 void ReceiveController::completeUpload(const ExchangePtr& ex, const QString& sessionId, const QString& fileId) {
-    if (sessionWithId(sessionId)) services_.progress->setProgress(sessionId, fileId, 1.0);
+    // A file that failed keeps the share that arrived: counted as whole, a cancelled upload would
+    // fill the bar and the totals.
+    if (const ReceiveSessionState* session = sessionWithId(sessionId)) {
+        const ReceivingFile* file = session->file(fileId);
+        if (file && file->status == FileStatus::finished) services_.progress->setProgress(sessionId, fileId, 1.0);
+    }
     // Each step looks the session up again: a watcher of any change may have closed it.
     const ReceiveSessionState* session = sessionWithId(sessionId);
     if (session && session->status == SessionStatus::sending && session->files.doneCount() == session->files.size()) {
@@ -386,14 +391,21 @@ void ReceiveController::cancelHandler(const ExchangePtr& ex) {
 void ReceiveController::cancelBySender() {
     const auto& state = utils_.getStateOrNull();
     if (!state || !state->session) return;
-    if (state->session->status == SessionStatus::waiting) screens_.offerWithdrawn();
+    std::shared_ptr<AnswerChannel> waiting;
+    if (state->session->status == SessionStatus::waiting) {
+        waiting = state->session->responseHandler;
+        screens_.offerWithdrawn();
+    }
     utils_.setState([](std::optional<ServerState> s) {
         if (s && s->session) {
             s->session->status = SessionStatus::canceledBySender;
             s->session->endTime = nowMs();
+            s->session->responseHandler.reset();
         }
         return s;
     });
+    // The withdrawn offer's request is answered now: left open, it would wait for the next session.
+    if (waiting) waiting->abandon();
 }
 
 void ReceiveController::showHandler(const ExchangePtr& ex, const Own& own) {

@@ -27,6 +27,17 @@ constexpr int kDecodeWidth = 64;
 
 }  // namespace
 
+ProgressTotals progressTotals(const std::vector<ProgressFileRow>& rows) {
+    ProgressTotals totals;
+    for (const ProgressFileRow& row : rows) {
+        if (row.status == FileStatus::skipped) continue;
+        const double fraction = row.status == FileStatus::finished ? 1.0 : qBound(0.0, row.fraction, 1.0);
+        totals.bytesDone += std::llround(fraction * static_cast<double>(row.size));
+        if (fraction == 1.0 && row.status != FileStatus::failed) ++totals.finishedFiles;
+    }
+    return totals;
+}
+
 void ProgressFileModel::setRows(std::vector<ProgressFileRow> rows) {
     if (rows.size() != rows_.size()) {
         beginResetModel();

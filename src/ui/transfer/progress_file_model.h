@@ -26,6 +26,14 @@ struct ProgressFileRow {
     bool operator==(const ProgressFileRow&) const = default;
 };
 
+// What the card of a transfer counts: the share of each file that went over; a file that failed
+// or was skipped never counts as done, whatever share it reached.
+struct ProgressTotals {
+    int finishedFiles = 0;
+    qint64 bytesDone = 0;
+};
+ProgressTotals progressTotals(const std::vector<ProgressFileRow>& rows);
+
 // The file rows of a transfer. Replacing the rows tells the view only about the rows that
 // changed, so thousands of files cost one row each only when they move.
 class ProgressFileModel : public QAbstractListModel {

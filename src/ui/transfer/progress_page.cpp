@@ -282,13 +282,8 @@ void ProgressPage::refresh() {
     error_->setVisible(sent && sent->errorMessage);
     if (sent && sent->errorMessage) error_->setText(*sent->errorMessage);
 
-    refreshRows(*view);
-
-    qint64 currentBytes = 0;
-    for (const FileDto& file : shownFiles_) {
-        const double fraction = services_.progress ? services_.progress->getProgress(sessionId_, file.id) : 0;
-        currentBytes += std::llround(fraction * static_cast<double>(file.size));
-    }
+    const ProgressTotals totals = refreshRows(*view);
+    const qint64 currentBytes = totals.bytesDone;
 
     std::optional<qint64> speed;
     if (view->startTime && currentBytes >= kSpeedThreshold) {
@@ -309,8 +304,7 @@ void ProgressPage::refresh() {
         announce(sessionLabel_);
     }
     totalBar_->setProgress(expectedBytes_ == 0 ? 0.0 : static_cast<double>(currentBytes) / static_cast<double>(expectedBytes_));
-    const int finished = services_.progress ? services_.progress->getFinishedCount(sessionId_) : 0;
-    count_->setText(strings.progressPage.total.count(TextArg(finished), TextArg(static_cast<qint64>(acceptedFileIds_.size()))));
+    count_->setText(strings.progressPage.total.count(TextArg(totals.finishedFiles), TextArg(static_cast<qint64>(acceptedFileIds_.size()))));
     const QString expected = expectedBytes_ == std::numeric_limits<qint64>::max() ? QStringLiteral("-")
                                                                                   : asReadableFileSize(expectedBytes_);
     size_->setText(strings.progressPage.total.size(TextArg(asReadableFileSize(currentBytes)), TextArg(expected)));
@@ -324,7 +318,7 @@ void ProgressPage::refresh() {
     end_->setIcon(makeIcon(sending ? IconKind::close : IconKind::check, Qt::white));
 }
 
-void ProgressPage::refreshRows(const SessionView& view) {
+ProgressTotals ProgressPage::refreshRows(const SessionView& view) {
     std::vector<ProgressFileRow> rows;
     rows.reserve(shownFiles_.size());
     const auto fraction = [this](const QString& id) {
@@ -346,7 +340,9 @@ void ProgressPage::refreshRows(const SessionView& view) {
     }
     // Rows appear only once the start step has taken the files, as the counts do.
     if (shownFiles_.empty()) rows.clear();
+    const ProgressTotals totals = progressTotals(rows);
     model_->setRows(std::move(rows));
+    return totals;
 }
 
 void ProgressPage::onRowClicked(const QModelIndex& index) {

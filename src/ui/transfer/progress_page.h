@@ -24,6 +24,7 @@ namespace qm {
 class CustomProgressBar;
 class DisplayWakeLock;
 class ProgressFileModel;
+struct ProgressTotals;
 struct SendSessionState;
 
 // One running LAN transfer, incoming or outgoing: a row per offered file with its state or bar,
@@ -82,7 +83,7 @@ private:
     void start();
     void scheduleRefresh();
     void refresh();
-    void refreshRows(const SessionView& view);
+    ProgressTotals refreshRows(const SessionView& view);  // answers the card's totals
     void onRowClicked(const QModelIndex& index);
     void confirmAndEnd(std::function<void(bool)> done);
     void popSelf();

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -521,6 +522,12 @@ TEST_F(ReceiveServerTest, HostileSenderIsRefused) {
     server_->acceptFileRequest(all);
     const auto answer = PrepareUploadResponseDto::fromJson(parseJsonObject(finish(*pending).body).value()).value();
     const QString body = writeSource(QStringLiteral("two"), "ok");
+    // A file that failed never shows as fully arrived: the progress screen would count it as done.
+    std::map<QString, double> furthest;
+    const QObject listening;  // disconnects before the locals go
+    QObject::connect(&progress_, &ProgressNotifier::changed, &listening, [&] {
+        for (const auto& file : files) furthest[file.id] = std::max(furthest[file.id], progress_.getProgress(answer.sessionId, file.id));
+    });
 
     const struct {
         QString query;
@@ -565,6 +572,8 @@ TEST_F(ReceiveServerTest, HostileSenderIsRefused) {
     // Every file is done: one saved, four failed.
     EXPECT_EQ(lastStatus, SessionStatus::finishedWithErrors);
     EXPECT_EQ(QDir(dest()).entryList(QDir::Files), QStringList{QStringLiteral("ok.txt")});
+    EXPECT_EQ(furthest[QStringLiteral("ok")], 1.0);
+    for (const char* failed : {"up", "abs", "nul", "short"}) EXPECT_LT(furthest[QString::fromLatin1(failed)], 1.0) << failed;
 }
 
 TEST_F(ReceiveServerTest, AWatcherThatClosesTheSessionOnChangeLeavesUploadsSound) {
@@ -641,20 +650,20 @@ TEST_F(ReceiveServerTest, OfferAnswersAndCancelMatrix) {
         EXPECT_FALSE(session().has_value());
     }
     {
-        // The sender cancels while the user decides; a new offer replaces the cancelled session and
-        // the first offer is answered instead of being left waiting.
+        // The sender cancels while the user decides: its waiting offer is answered at once, not
+        // left open until another offer replaces the cancelled session.
         auto pending = curlLater(postFile(ApiRoute::prepareUpload, offerFile(files)));
         ASSERT_TRUE(processEventsUntil([&] { return screens_.receivePages == 3; }));
         EXPECT_EQ(curl(post(ApiRoute::cancel), other).status, 403);  // another address
         const Reply cancelled = curl(post(ApiRoute::cancel));
         EXPECT_EQ(cancelled.status, 200);
+        const Reply first = finish(*pending);
+        EXPECT_EQ(first.status, 500);
+        EXPECT_EQ(first.body, R"({"message":"Server is in invalid state"})");
         EXPECT_EQ(session()->status, SessionStatus::canceledBySender);
         EXPECT_TRUE(session()->endTime.has_value());
         EXPECT_EQ(curl(post(ApiRoute::upload, QStringLiteral("sessionId=a&fileId=f&token=b"))).status, 409);
         auto replacing = curlLater(postFile(ApiRoute::prepareUpload, offerFile(files)));
-        const Reply first = finish(*pending);
-        EXPECT_EQ(first.status, 500);
-        EXPECT_EQ(first.body, R"({"message":"Server is in invalid state"})");
         ASSERT_TRUE(processEventsUntil([&] { return screens_.receivePages == 4; }));
         server_->acceptFileRequest({{QStringLiteral("f"), QStringLiteral("renamed.txt")}});
         const auto answer = PrepareUploadResponseDto::fromJson(parseJsonObject(finish(*replacing).body).value()).value();

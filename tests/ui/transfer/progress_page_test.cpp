@@ -182,6 +182,28 @@ TEST_F(ProgressPageTest, SessionLabelsAndFileStatesByStatus) {
     EXPECT_EQ(page->errorLabel()->text(), QStringLiteral("[409] busy"));
 }
 
+// The card counts what went over: a file that failed or was skipped is never done, whatever share
+// it reached, so a transfer cut off halfway shows neither a full bar nor all its bytes.
+TEST_F(ProgressPageTest, FailedAndSkippedFilesNeverCountAsDone) {
+    const QString id = sendingSession({1000, 1000, 1000, 1000}, {3});
+    ProgressPage* page = open(id);
+    const struct {
+        FileStatus status;
+        double fraction;
+    } files[] = {{FileStatus::finished, 1.0}, {FileStatus::failed, 0.25}, {FileStatus::failed, 1.0}};
+    sender_->update([&](SendSessions sessions) {
+        for (size_t i = 0; i < std::size(files); ++i)
+            sessions.at(id).changeFileAt(i, [&](SendingFile& file) { file.status = files[i].status; });
+        return sessions;
+    });
+    for (size_t i = 0; i < std::size(files); ++i) progress_.setProgress(id, QStringLiteral("f%1").arg(i), files[i].fraction);
+    progress_.setProgress(id, QStringLiteral("f3"), 1.0);  // skipped: nothing of it counts
+    settle();
+    EXPECT_EQ(page->countLabel()->text(), QStringLiteral("Files: 1/3"));
+    EXPECT_EQ(page->sizeLabel()->text(), QStringLiteral("Size: 2.2 KB/2.9 KB"));
+    EXPECT_DOUBLE_EQ(page->totalBar()->progress(), 2250.0 / 3000.0);
+}
+
 TEST_F(ProgressPageTest, TenThousandFilesAreRowsOfOneListNotWidgets) {
     const QString id = sendingSession(std::vector<qint64>(10'000, 1024));
     ProgressPage* page = open(id);
