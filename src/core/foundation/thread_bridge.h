@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -28,6 +30,45 @@ void postToApp(Fn&& fn) {
     postTo(QCoreApplication::instance(), std::forward<Fn>(fn));
 }
 
+// A receiver that other threads post to while it may be destroyed on its own thread. A worker
+// must not even hand a destroyed object to the event loop, and checking a QPointer on the worker
+// leaves a gap between the check and the post; so the post goes to an object of the receiver's
+// thread that stays until that thread ends, and the receiver is looked at only there.
+// Made on the receiver's thread (or while the receiver surely lives).
+class ThreadTarget {
+public:
+    ThreadTarget() = default;
+    explicit ThreadTarget(QObject* receiver) : receiver_(receiver), anchor_(anchorOf(receiver)) {}
+
+    // Runs `fn` on the receiver's thread, later, unless the receiver is gone by then.
+    template <typename Fn>
+    void post(Fn&& fn) const {
+        if (!anchor_) return;
+        postTo(anchor_, [receiver = receiver_, fn = std::forward<Fn>(fn)]() mutable {
+            if (receiver) fn();
+        });
+    }
+
+    // Where the receiver is already known to be gone; anything else is only known on its thread.
+    bool gone() const { return receiver_.isNull(); }
+    // The receiver itself, on the receiver's thread only.
+    QObject* get() const { return receiver_.data(); }
+
+private:
+    static QObject* anchorOf(QObject* receiver) {
+        if (!receiver) return nullptr;
+        QThread* thread = receiver->thread();
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && thread == app->thread()) return app;
+        // A worker thread's event dispatcher lives as long as its event loop can run.
+        if (QAbstractEventDispatcher* dispatcher = thread ? thread->eventDispatcher() : nullptr) return dispatcher;
+        return receiver;
+    }
+
+    QPointer<QObject> receiver_;
+    QObject* anchor_ = nullptr;
+};
+
 // A one-shot callback that is delivered on the thread of its receiver, whatever thread fulfils
 // it. Workers take a Reply<T> and call it once with their result; the receiver going away
 // before that simply drops the result.
@@ -41,16 +82,12 @@ public:
     explicit operator bool() const { return static_cast<bool>(onResult_); }
 
     void operator()(T value) const {
-        if (!onResult_) return;
-        QPointer<QObject> receiver = receiver_;
-        if (!receiver) return;
-        postTo(receiver.data(), [receiver, onResult = onResult_, value = std::move(value)]() mutable {
-            if (receiver) (*onResult)(std::move(value));
-        });
+        if (!onResult_ || receiver_.gone()) return;
+        receiver_.post([onResult = onResult_, value = std::move(value)]() mutable { (*onResult)(std::move(value)); });
     }
 
 private:
-    QPointer<QObject> receiver_;
+    ThreadTarget receiver_;
     std::shared_ptr<std::function<void(T)>> onResult_;
 };
 

@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -153,14 +152,14 @@ struct ReceivedFileSink::Saving {
             const auto now = std::chrono::steady_clock::now();
             if (!final && now - lastReport_ < std::chrono::milliseconds(100)) return;
             lastReport_ = now;
-            if (!onProgress_ || !context_) return;
-            postTo(context_.data(), [onProgress = onProgress_, written] { onProgress(written); });
+            if (!onProgress_ || context_.gone()) return;
+            context_.post([onProgress = onProgress_, written] { onProgress(written); });
         }
         qint64 last() const { return last_; }
 
     private:
         std::function<void(qint64)> onProgress_;
-        QPointer<QObject> context_;
+        ThreadTarget context_;
         std::chrono::steady_clock::time_point lastReport_ = std::chrono::steady_clock::now();
         qint64 last_ = 0;
     };

@@ -282,9 +282,8 @@ private:
     void hand(HttpRequest request, const HttpHandler* handler, std::optional<QByteArray> body) {
         auto exchange = std::make_shared<ServerExchange>(core_, shared_from_this(), state_.request, std::move(request),
                                                          state_.answered, std::move(body));
-        QObject* context = core_->context.data();
-        if (context == nullptr) return;  // the exchange answers 500 as it goes
-        postTo(context, [router = core_->router, handler, exchange = std::move(exchange)] {
+        if (core_->context.gone()) return;  // the exchange answers 500 as it goes
+        core_->context.post([router = core_->router, handler, exchange = std::move(exchange)] {
             try {
                 (*handler)(exchange);
             } catch (...) {

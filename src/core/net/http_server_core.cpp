@@ -1,7 +1,5 @@
 #include "core/net/http_server_core.h"
 
-#include "core/foundation/thread_bridge.h"
-
 namespace qm::httpserver {
 
 QString fromStd(const std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
@@ -14,17 +12,17 @@ HttpResponse genericError(int status) {
     }
 }
 
-std::function<void(Status)> onThreadOf(QPointer<QObject> context, std::function<void(Status)> onDone) {
-    return [context, onDone = std::move(onDone)](Status outcome) mutable {
-        if (!context || !onDone) return;
-        postTo(context.data(), [onDone = std::move(onDone), outcome = std::move(outcome)] { onDone(outcome); });
+std::function<void(Status)> onThreadOf(ThreadTarget context, std::function<void(Status)> onDone) {
+    return [context = std::move(context), onDone = std::move(onDone)](Status outcome) mutable {
+        if (context.gone() || !onDone) return;
+        context.post([onDone = std::move(onDone), outcome = std::move(outcome)] { onDone(outcome); });
     };
 }
 
-void deliverBody(const QPointer<QObject>& context, BodyReader& onRead, Result<QByteArray> body) {
-    if (!context) return;
+void deliverBody(const ThreadTarget& context, BodyReader& onRead, Result<QByteArray> body) {
+    if (context.gone()) return;
     std::function<void()> next = onRead(std::move(body));
-    postTo(context.data(), std::move(next));
+    context.post(std::move(next));
 }
 
 }  // namespace qm::httpserver

@@ -3,11 +3,10 @@
 #pragma once
 
 #include "core/foundation/result.h"
+#include "core/foundation/thread_bridge.h"
 #include "core/net/http_exchange.h"
 #include "core/net/http_router.h"
 #include "core/net/http_server.h"
-
-#include <QPointer>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -36,13 +35,13 @@ QString fromStd(std::string_view text);
 HttpResponse genericError(int status);
 
 // `onDone` wrapped to run on the thread of `context` (and not at all once `context` is gone).
-std::function<void(Status)> onThreadOf(QPointer<QObject> context, std::function<void(Status)> onDone);
+std::function<void(Status)> onThreadOf(ThreadTarget context, std::function<void(Status)> onDone);
 
 // Runs on the thread that has the whole body; what it returns runs on the application thread.
 using BodyReader = std::function<std::function<void()>(Result<QByteArray>)>;
 
 // Hands a body (or why there is none) to its reader here and what follows to the application.
-void deliverBody(const QPointer<QObject>& context, BodyReader& onRead, Result<QByteArray> body);
+void deliverBody(const ThreadTarget& context, BodyReader& onRead, Result<QByteArray> body);
 
 // A connection's operations that an exchange triggers; all run on the server thread and carry
 // the number of the request they belong to, so a stale exchange cannot touch a later request.
@@ -81,7 +80,7 @@ struct ServerCore {
 
     const HttpServerConfig config;
     const std::shared_ptr<const HttpRouter> router;
-    const QPointer<QObject> context;
+    const ThreadTarget context;
     asio::io_context ioc{1};
     std::optional<asio::ssl::context> tls;
     tcp::acceptor acceptor{ioc};

@@ -156,8 +156,8 @@ protected:
         services.cloudDevices = &cloudDevices_;
         services.fileMessages = &cloudStore_;
         services.messages = &cloudStore_;
-        server_ = std::make_unique<ServerNotifier>(services);
-        server_->setListenAddress(QStringLiteral("127.0.0.1"));
+        services_ = services;
+        newServer();
         Logger::setRootListener([this](const LogRecord& record) {
             const std::lock_guard lock(logMutex_);
             logLines_ << record.message + (record.error ? QStringLiteral(" | ") + *record.error : QString());
@@ -169,6 +169,10 @@ protected:
         TempHome::TearDown();
     }
 
+    void newServer() {
+        server_ = std::make_unique<ServerNotifier>(services_);
+        server_->setListenAddress(QStringLiteral("127.0.0.1"));
+    }
     void start(bool https = false) {
         port_ = freePort();
         const auto started = server_->startServer(QStringLiteral("Receiver"), port_, https);
@@ -286,6 +290,7 @@ protected:
     FakeCloudStore cloudStore_;
     SettingsState settings_;
     StoredSecurityContext identity_;
+    ReceiveServices services_;
     std::unique_ptr<ServerNotifier> server_;
     quint16 port_ = 0;
     bool https_ = false;
@@ -736,6 +741,29 @@ TEST_F(ReceiveServerTest, StopCutsARunningUpload) {
     EXPECT_FALSE(QFile::exists(dest() + QStringLiteral("/f.bin")));
     slow->kill();
     slow->waitForFinished();
+}
+
+// The server goes away while a body streams in and its disk thread reports progress: whatever the
+// server and disk threads still hand over must find it gone, not touch freed memory.
+TEST_F(ReceiveServerTest, DestroyingTheServerMidUploadLeavesNothingBehind) {
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        start();
+        const QString name = QStringLiteral("f%1.bin").arg(round);
+        const auto answer = offerAndAccept({fileDto(QStringLiteral("f"), name, 64 << 20)});
+        QProcess streaming;
+        streaming.start(QStringLiteral("bash"), {QStringLiteral("-c"),
+            QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/%1; printf 'POST %2?%3 HTTP/1.1\r\nHost: x\r\nContent-Length: %4\r\n\r\n' >&3; "
+                           "head -c %4 /dev/zero >&3")
+                .arg(port_).arg(apiRouteV2(ApiRoute::upload), uploadQuery(answer, QStringLiteral("f"))).arg(64 << 20)});
+        ASSERT_TRUE(processEventsUntil([&] { return progress_.getProgress(answer.sessionId, QStringLiteral("f")) > 0; }));
+        server_.reset();
+        processEventsUntil([] { return false; }, 20);  // what the other threads handed over meanwhile
+        streaming.kill();
+        streaming.waitForFinished();
+        EXPECT_TRUE(processEventsUntil([&] { return !QFile::exists(dest() + u'/' + name); }));
+        newServer();
+    }
 }
 
 TEST_F(ReceiveServerTest, OwnDevicesAreTrustedOnlyWithTheirRecordedCertificate) {
