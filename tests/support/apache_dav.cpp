@@ -8,6 +8,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <csignal>
+
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace qm::test {
@@ -160,6 +163,9 @@ bool ApacheDav::start() {
     QFile::setPermissions(root + QStringLiteral("/run"), all);
 
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
+    // A test that crashes must not leave its server running (holding its port and whatever the
+    // test program had open): the server ends with it.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     process_.start(QStringLiteral("/usr/sbin/apache2"),
                    {QStringLiteral("-f"), root + QStringLiteral("/httpd.conf"), QStringLiteral("-DFOREGROUND")});
     if (!process_.waitForStarted(10000)) {
