@@ -101,7 +101,7 @@ public:
         receiveHistory_ = std::make_unique<ReceiveHistoryNotifier>([] { return true; }, MessageEntityDao(receiverDb_));
         sendHistory_ = std::make_unique<SendHistoryNotifier>([] { return true; }, MessageEntityDao(senderDb_));
         identity_ = generateSecurityContext().value();
-        engine_ = std::make_shared<CurlEngine>(QStringLiteral("bench"));
+        engine_ = CurlEngine::create(QStringLiteral("bench"));
         clients_ = buildDioCollection(identity_, engine_, {}, {});
 
         ReceiveServices receive;
