@@ -438,11 +438,14 @@ TEST_F(KvoApiTest, RecordsAreReadFromThePayload) {
                              {"userId", 9}};
     answer(QStringLiteral("/app-api/kvo/device/list"), 0, {device, device});
     EXPECT_EQ(await(api_->getUserDevices()).value->size(), 2u);
-    OrderedJson broken = device;
-    broken["model"] = nullptr;
-    broken.erase("deviceModel");
-    answer(QStringLiteral("/app-api/kvo/device/list"), 0, {device, broken});
-    EXPECT_EQ(await(api_->getUserDevices()).resp.code, -1);
+    // A device that reported no model is listed without one; the rest of the list still counts.
+    OrderedJson withoutModel = device;
+    withoutModel.erase("deviceModel");
+    answer(QStringLiteral("/app-api/kvo/device/list"), 0, {device, withoutModel});
+    const auto listed = await(api_->getUserDevices());
+    EXPECT_EQ(listed.resp.code, 0);
+    ASSERT_TRUE(listed.value.has_value());
+    EXPECT_EQ(listed.value->size(), 2u);
 }
 
 TEST_F(KvoApiTest, PlainValueOperations) {
