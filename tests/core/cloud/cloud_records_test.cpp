@@ -169,7 +169,14 @@ TEST(CloudDevice, ReadsEveryKeyRequiredAndConverts) {
     for (const auto& item : complete.items()) {
         OrderedJson json = complete;
         json[item.key()] = nullptr;
-        EXPECT_FALSE(CloudDevice::fromJson(json).ok()) << item.key();
+        // A device that reported no model is listed without one; every other key is required.
+        if (item.key() == "deviceModel") {
+            const Result<CloudDevice> withoutModel = CloudDevice::fromJson(json);
+            ASSERT_TRUE(withoutModel.ok());
+            EXPECT_EQ(withoutModel->deviceModel, QString());
+        } else {
+            EXPECT_FALSE(CloudDevice::fromJson(json).ok()) << item.key();
+        }
     }
 
     const Device lan = device->toDevice();
