@@ -51,8 +51,6 @@ public:
 
     // Where the receiver is already known to be gone; anything else is only known on its thread.
     bool gone() const { return receiver_.isNull(); }
-    // The receiver itself, on the receiver's thread only.
-    QObject* get() const { return receiver_.data(); }
 
 private:
     static QObject* anchorOf(QObject* receiver) {
