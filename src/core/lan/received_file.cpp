@@ -210,6 +210,10 @@ SinkRoom ReceivedFileSink::write(std::string_view chunk, std::function<void()> r
     return writer_.write(chunk, std::move(resume));
 }
 
+SinkRoom ReceivedFileSink::writeChunk(PooledChunk chunk, const std::function<void()>& resume) {
+    return writer_.writeChunk(std::move(chunk), resume);
+}
+
 void ReceivedFileSink::finish(Status bodyStatus, std::function<void(Status)> done) {
     writer_.finish(std::move(bodyStatus), completion(std::move(done)));
 }

@@ -77,6 +77,7 @@ public:
     ReceivedFileSink(const QString& destination, const QString& desiredName, SaveFileOptions options, QObject* context);
 
     SinkRoom write(std::string_view chunk, std::function<void()> resume) override;
+    SinkRoom writeChunk(PooledChunk chunk, const std::function<void()>& resume) override;
     void finish(Status bodyStatus, std::function<void(Status)> done) override;
 
     // Where the complete file lies: empty until it is placed. Read it once the body's outcome has

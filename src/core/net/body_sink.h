@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/foundation/result.h"
+#include "core/net/chunk_pool.h"
 
 #include <functional>
 #include <string_view>
@@ -24,6 +25,13 @@ public:
     // thread, once the sink has drained (or has failed). Answers `failed` once a write has failed:
     // the server then stops reading the body and finishes it at once.
     virtual SinkRoom write(std::string_view chunk, std::function<void()> resume) = 0;
+
+    // Takes the next chunk in the pooled buffer it was read into, answering like `write`. A sink
+    // that queues chunks keeps the buffer itself instead of a copy, and gives it back once written;
+    // `resume` is copied only when the answer is `full`. By default the chunk is copied by `write`.
+    virtual SinkRoom writeChunk(PooledChunk chunk, const std::function<void()>& resume) {
+        return write(chunk.bytes(), resume);
+    }
 
     // Ends the body: `bodyStatus` tells whether it arrived whole. `done` is called once, from any
     // thread, when everything is written and closed (or removed after a failure) with the outcome.

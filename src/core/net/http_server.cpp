@@ -8,6 +8,7 @@
 #include <openssl/ssl.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 
 #include <cerrno>
 #include <cstring>
@@ -119,7 +120,10 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(const HttpServerConfig& co
         impl->port = config.port;
         core->idle.emplace(core->ioc.get_executor());  // no pending accept keeps the thread running
     }
-    impl->thread = std::thread([core] { core->ioc.run(); });
+    impl->thread = std::thread([core] {
+        ::pthread_setname_np(::pthread_self(), "http-server");  // for profilers and the benchmarks
+        core->ioc.run();
+    });
     return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));
 }
 

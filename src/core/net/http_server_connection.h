@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/foundation/thread_bridge.h"
+#include "core/net/chunk_pool.h"
 #include "core/net/http_server_core.h"
 #include "core/net/http_server_exchange.h"
 #include "core/net/peer_certificate.h"
@@ -167,6 +168,12 @@ public:
         }
         sink_ = std::move(sink);
         onStreamDone_ = std::move(onDone);
+        // Made once per body: the sink copies it only when it asks the server to wait.
+        resumeStream_ = [weak = std::weak_ptr<Connection>(self()), core = core_] {
+            core->post([weak] {
+                if (auto connection = weak.lock()) connection->readChunk();
+            });
+        };
         if (complete) return finishStream(Status());
         state_.body = ConnectionState::Body::reading;
         state_.chunkWritten = false;
@@ -320,11 +327,14 @@ private:
         });
     }
 
+    // Reads the next piece of the body straight into a pooled buffer, which then goes to the sink
+    // as it is: the bytes are copied once on their way from the socket to the disk.
     void readChunk() {
         if (state_.closed || !sink_) return;
+        if (!streamChunk_) streamChunk_ = ChunkPool::shared().take();
         auto& body = streamParser_->get().body();
-        body.data = chunk_.data();
-        body.size = chunk_.size();
+        body.data = streamChunk_.data();
+        body.size = streamChunk_.capacity();
         body.more = true;
         lowest().expires_after(core_->config.idleTimeout);
         http::async_read(stream_, buffer_, *streamParser_, [self = self()](beast::error_code ec, std::size_t) {
@@ -339,24 +349,17 @@ private:
             finishStream(Error{QStringLiteral("The body ended early: ") + fromStd(ec.message())});
             return close();
         }
-        const std::size_t received = chunk_.size() - streamParser_->get().body().size;
+        streamChunk_.setSize(streamChunk_.capacity() - streamParser_->get().body().size);
         const bool done = streamParser_->is_done();
         if (done && !state_.chunkWritten) {
             // The whole body came in one read: the sink takes it at once, on this thread.
             lowest().expires_never();
             state_.body = ConnectionState::Body::complete;
-            return finishStream(Status(), std::string_view(chunk_.data(), received));
+            return finishStream(Status(), streamChunk_.bytes());
         }
         state_.chunkWritten = true;
         SinkRoom room = SinkRoom::more;
-        if (received > 0) {
-            std::weak_ptr<Connection> weak = self();
-            room = sink_->write(std::string_view(chunk_.data(), received), [weak, core = core_] {
-                core->post([weak] {
-                    if (auto connection = weak.lock()) connection->readChunk();
-                });
-            });
-        }
+        if (streamChunk_.size() > 0) room = sink_->writeChunk(std::move(streamChunk_), resumeStream_);
         if (done || room == SinkRoom::failed) {
             // A sink that failed takes no more: the rest of the body is not read, and the answer
             // (the failure) goes out as soon as the handler gives it.
@@ -375,6 +378,7 @@ private:
         sink_.reset();
         auto onDone = onThreadOf(core_->context, std::move(onStreamDone_));
         onStreamDone_ = nullptr;
+        resumeStream_ = nullptr;
         if (whole) return sink->writeWhole(*whole, std::move(onDone));
         sink->finish(status, [onDone = std::move(onDone), status](Status written) mutable {
             onDone(status.ok() ? written : status);
@@ -504,6 +508,8 @@ private:
     std::optional<http::request_parser<http::buffer_body>> streamParser_;
     std::shared_ptr<BodySink> sink_;
     std::function<void(Status)> onStreamDone_;
+    std::function<void()> resumeStream_;
+    PooledChunk streamChunk_;  // what the streamed body is read into next
 };
 
 // Starts serving `stream`; the server closes it when it stops. Server thread only.

@@ -1,61 +1,23 @@
 #include "core/net/queued_file_writer.h"
 
+#include "core/net/chunk_pool.h"
+
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace qm {
 namespace {
-
-// The one thread that writes every received body to disk. Bodies take turns: each turn writes
-// what one body has queued, so a small file behind a large one waits for one turn, not for the
-// whole large file. A thread per body would cost more than writing a small file does.
-class DiskThread {
-public:
-    static DiskThread& instance() {
-        static DiskThread* const thread = new DiskThread();  // runs until the process ends
-        return *thread;
-    }
-
-    void run(std::function<void()> turn) {
-        {
-            const std::lock_guard lock(mutex_);
-            turns_.push_back(std::move(turn));
-        }
-        wake_.notify_one();
-    }
-
-private:
-    DiskThread() {
-        std::thread([this] { loop(); }).detach();
-    }
-
-    void loop() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [&] { return !turns_.empty(); });
-            std::function<void()> turn = std::move(turns_.front());
-            turns_.pop_front();
-            lock.unlock();
-            turn();
-            turn = nullptr;  // what the turn holds is released outside the lock
-            lock.lock();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> turns_;
-};
 
 // Bytes written in one turn of a body before the next body gets its turn.
 constexpr std::size_t kTurnBytes = 1024 * 1024;
@@ -69,7 +31,7 @@ struct QueuedFileWriter::State : std::enable_shared_from_this<State> {
     bool closed = false;
     Options options;
     std::mutex mutex;
-    std::deque<std::string> queue;
+    ChunkQueue queue;
     std::size_t queuedBytes = 0;
     bool turnWaiting = false;      // a turn of this body is queued on the disk thread
     std::function<void()> resume;  // set while the server waits for room
@@ -79,10 +41,14 @@ struct QueuedFileWriter::State : std::enable_shared_from_this<State> {
     std::uint64_t written = 0;
 
     // With the lock held: makes sure a turn will look at this body.
-    void wantTurn() {
-        if (turnWaiting) return;
-        turnWaiting = true;
-        DiskThread::instance().run([self = shared_from_this()] { self->turn(); });
+    void wantTurn();
+
+    // With the lock held, after a chunk was queued: whether the server may read on.
+    SinkRoom roomAfterQueueing(const std::function<void()>& resumeReading) {
+        wantTurn();
+        if (queuedBytes < options.maxQueuedBytes) return SinkRoom::more;
+        resume = resumeReading;
+        return SinkRoom::full;
     }
 
     void turn() {
@@ -90,10 +56,9 @@ struct QueuedFileWriter::State : std::enable_shared_from_this<State> {
         if (!opened) openFile(lock);
         std::size_t turnBytes = 0;
         while (!queue.empty() && turnBytes < kTurnBytes) {
-            std::string chunk = std::move(queue.front());
-            queue.pop_front();
+            PooledChunk chunk = queue.pop();
             lock.unlock();
-            const std::optional<Error> failure = writeAll(chunk);
+            const std::optional<Error> failure = writeAll(chunk.bytes());
             if (options.onProgress && !failure) options.onProgress(written);
             lock.lock();
             queuedBytes -= chunk.size();
@@ -168,6 +133,63 @@ struct QueuedFileWriter::State : std::enable_shared_from_this<State> {
     }
 };
 
+namespace {
+
+// The one thread that writes every received body to disk. Bodies take turns: each turn writes
+// what one body has queued, so a small file behind a large one waits for one turn, not for the
+// whole large file. A thread per body would cost more than writing a small file does. The turns
+// wait in two lists that swap and keep their room, so asking for a turn allocates nothing.
+class DiskThread {
+public:
+    using Body = std::shared_ptr<QueuedFileWriter::State>;
+
+    static DiskThread& instance() {
+        static DiskThread* const thread = new DiskThread();  // runs until the process ends
+        return *thread;
+    }
+
+    void run(Body body) {
+        {
+            const std::lock_guard lock(mutex_);
+            waiting_.push_back(std::move(body));
+        }
+        wake_.notify_one();
+    }
+
+private:
+    DiskThread() {
+        std::thread([this] {
+            ::pthread_setname_np(::pthread_self(), "disk-writer");  // for profilers and the benchmarks
+            loop();
+        }).detach();
+    }
+
+    void loop() {
+        std::vector<Body> turns;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return !waiting_.empty(); });
+            std::swap(turns, waiting_);
+            lock.unlock();
+            for (const Body& body : turns) body->turn();
+            turns.clear();  // what the turns hold is released outside the lock
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<Body> waiting_;
+};
+
+}  // namespace
+
+void QueuedFileWriter::State::wantTurn() {
+    if (turnWaiting) return;
+    turnWaiting = true;
+    DiskThread::instance().run(shared_from_this());
+}
+
 QueuedFileWriter::QueuedFileWriter(int fd, Options options) : state_(std::make_shared<State>()) {
     state_->fd = fd;
     state_->opened = true;
@@ -195,12 +217,27 @@ SinkRoom QueuedFileWriter::write(std::string_view chunk, std::function<void()> r
     const std::lock_guard lock(state_->mutex);
     if (state_->writeError) return SinkRoom::failed;
     if (state_->ending) return SinkRoom::more;
-    state_->queue.emplace_back(chunk);
     state_->queuedBytes += chunk.size();
-    state_->wantTurn();
-    if (state_->queuedBytes < state_->options.maxQueuedBytes) return SinkRoom::more;
-    state_->resume = std::move(resume);
-    return SinkRoom::full;
+    // Small pieces share a buffer: the queue's memory follows the bytes it holds.
+    chunk.remove_prefix(state_->queue.appendToNewest(chunk));
+    while (!chunk.empty()) {
+        PooledChunk buffer = ChunkPool::shared().take();
+        const std::size_t taken = std::min(chunk.size(), buffer.capacity());
+        std::memcpy(buffer.data(), chunk.data(), taken);
+        buffer.setSize(taken);
+        state_->queue.push(std::move(buffer));
+        chunk.remove_prefix(taken);
+    }
+    return state_->roomAfterQueueing(resume);
+}
+
+SinkRoom QueuedFileWriter::writeChunk(PooledChunk chunk, const std::function<void()>& resume) {
+    const std::lock_guard lock(state_->mutex);
+    if (state_->writeError) return SinkRoom::failed;
+    if (state_->ending) return SinkRoom::more;
+    state_->queuedBytes += chunk.size();
+    state_->queue.push(std::move(chunk));
+    return state_->roomAfterQueueing(resume);
 }
 
 void QueuedFileWriter::finish(Status bodyStatus, std::function<void(Status)> done) {

@@ -31,6 +31,7 @@ public:
     ~QueuedFileWriter() override;
 
     SinkRoom write(std::string_view chunk, std::function<void()> resume) override;
+    SinkRoom writeChunk(PooledChunk chunk, const std::function<void()>& resume) override;
     void finish(Status bodyStatus, std::function<void(Status)> done) override;
 
     struct State;

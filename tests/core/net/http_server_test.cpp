@@ -1,3 +1,4 @@
+#include "core/net/chunk_pool.h"
 #include "core/net/http_server.h"
 #include "core/net/http_server_memory_stream.h"
 #include "core/net/queued_file_writer.h"
@@ -17,10 +18,47 @@
 #include <atomic>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
+                                                        void (*onFree)(const volatile void*));
+#endif
+
 namespace qm {
 namespace {
 
 using test::processEventsUntil;
+
+// Counts the allocations of at least `kLargeAllocation` bytes made anywhere in the process while
+// it exists; it can only count under AddressSanitizer, whose allocator calls the hook.
+class LargeAllocationCounter {
+public:
+    static constexpr std::size_t kLargeAllocation = 16 * 1024;
+    static bool available() {
+#if defined(__SANITIZE_ADDRESS__)
+        return true;
+#else
+        return false;
+#endif
+    }
+    LargeAllocationCounter() {
+#if defined(__SANITIZE_ADDRESS__)
+        static const int installed = __sanitizer_install_malloc_and_free_hooks(
+            [](const volatile void*, std::size_t size) {
+                if (counting.load(std::memory_order_relaxed) && size >= kLargeAllocation) counted.fetch_add(1);
+            },
+            [](const volatile void*) {});  // both hooks or none
+        (void)installed;
+#endif
+        counted = 0;
+        counting = true;
+    }
+    ~LargeAllocationCounter() { counting = false; }
+    int count() const { return counted.load(); }
+
+private:
+    static inline std::atomic<bool> counting = false;
+    static inline std::atomic<int> counted = 0;
+};
 using test::runProcess;
 
 HttpResponse json(int status, const QByteArray& body) {
@@ -277,6 +315,36 @@ TEST_F(HttpServerTest, StreamsUploadsToDiskAndDownloadsFromIt) {
     const auto down = runProcess(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), downloaded, url(QStringLiteral("/download"))});
     EXPECT_EQ(down.exitCode, 0);
     EXPECT_EQ(sha256OfFile(downloaded), sha256OfFile(source));
+}
+
+TEST_F(HttpServerTest, ALongUploadAllocatesNoBufferPerChunkOnceWarm) {
+    start();
+    const QString source = dir_.filePath(QStringLiteral("source"));
+    const QString uploaded = dir_.filePath(QStringLiteral("uploaded"));
+    constexpr qint64 kBodySize = 64 * 1024 * 1024;
+    writeRandomFile(source, kBodySize);
+    const auto upload = [&] {
+        QFile::remove(uploaded);
+        uploadStatus_.reset();
+        const auto up = runProcess(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--data-binary"), u'@' + source, url(QStringLiteral("/upload"))});
+        EXPECT_EQ(up.out, "{}") << up.err.toStdString();
+        ASSERT_TRUE(uploadStatus_.has_value());
+        EXPECT_TRUE(uploadStatus_->ok());
+    };
+    upload();  // warms the pool up to what a full write queue holds
+
+    // A full queue and the chunk being read are all the buffers a body ever has out at once.
+    const std::uint64_t buffersOut = QueuedFileWriter::Options{}.maxQueuedBytes / ChunkPool::kChunkSize + 1;
+    constexpr std::uint64_t kChunks = kBodySize / ChunkPool::kChunkSize;
+    const std::uint64_t madeBefore = ChunkPool::shared().allocations();
+    const LargeAllocationCounter large;
+    upload();
+    const std::uint64_t made = ChunkPool::shared().allocations() - madeBefore;
+    EXPECT_LE(made, buffersOut) << "of " << kChunks << " chunks";
+    if (LargeAllocationCounter::available()) {
+        EXPECT_LE(static_cast<std::uint64_t>(large.count()), buffersOut) << "of " << kChunks << " chunks";
+    }
+    EXPECT_EQ(sha256OfFile(uploaded), sha256OfFile(source));
 }
 
 TEST_F(HttpServerTest, AFailedDiskWriteStopsTheUploadAndIsAnsweredAtOnce) {
