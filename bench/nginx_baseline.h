@@ -117,6 +117,9 @@ public:
         return QStringLiteral("%1://127.0.0.1:%2/%3").arg(https_ ? QStringLiteral("https") : QStringLiteral("http")).arg(port_).arg(name);
     }
 
+    // The master process; its one worker is its child.
+    qint64 processId() const { return process_.processId(); }
+
     // Removes what the uploads left, so a big file does not stay on disk.
     void clear() const { QDir(folder_ + QStringLiteral("/dav")).removeRecursively(); QDir().mkpath(folder_ + QStringLiteral("/dav")); }
 

@@ -4,9 +4,14 @@
 //
 //   receive_bench [--https] [--big-mib N] [--files N]   (defaults: 1024 MiB, 10000 files of 4 KiB)
 //   receive_bench [--https] --memory                     (one 4 GiB file: resident memory only)
+//   receive_bench [--https] --loaded [--big-mib N]       (a busy machine: the big file only)
 //
 // Prints MB/s for one big file, files/s for many small ones, and the peak resident memory over the
-// idle figure while receiving.
+// idle figure while receiving. The loaded run keeps every CPU busy with a busy-loop process, as a
+// desktop rarely idles while it receives, and uploads the big file to the server and to nginx in
+// turn, three times each; then the same after the load has stopped. Each round prints both rates,
+// the ratio, the load average, and the CPU seconds per GiB of the server and disk threads beside
+// those of nginx's worker.
 #include "core/db/app_database.h"
 #include "core/db/message_entity_dao.h"
 #include "core/lan/api_route.h"
@@ -17,6 +22,7 @@
 #include "core/lan/server_notifier.h"
 #include "core/lan/transfer_dtos.h"
 #include "core/foundation/ordered_json_parser.h"
+#include "cpu_use.h"
 #include "nginx_baseline.h"
 
 #include <QCoreApplication>
@@ -29,9 +35,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -105,6 +113,11 @@ public:
     QString url(ApiRoute route) const { return targetRaw(route, QStringLiteral("127.0.0.1"), port_, https_); }
     const StoredSecurityContext& identity() const { return identity_; }
     QString destination() const { return *settings_.destination; }
+    // Removes what the uploads left, so a big file does not stay on disk.
+    void clearDestination() const {
+        QDir(destination()).removeRecursively();
+        QDir().mkpath(destination());
+    }
 
 private:
     bool https_;
@@ -134,6 +147,55 @@ double uploadAll(const QStringList& urls, const QString& source, const QString& 
     return seconds;
 }
 
+// One upload of the big file to the server, then one to nginx.
+struct Round {
+    double rate = 0;       // MB/s
+    double nginxRate = 0;  // MB/s
+    double serverCpu = 0;  // CPU seconds per GiB of the server threads
+    double diskCpu = 0;    // ... of the disk thread
+    double nginxCpu = 0;   // ... of nginx's worker
+};
+
+Round uploadToBoth(Bench& bench, const bench::NginxBaseline& nginx, const QString& big, qint64 bytes,
+                   const QString& root) {
+    const double gib = static_cast<double>(bytes) / (1ll << 30);
+    const QString serverThread = QStringLiteral("http-server");
+    const QString diskThread = QStringLiteral("disk-writer");
+    qint64 unused = 0;
+    Round round;
+    const double serverBefore = bench::threadCpuSeconds(serverThread);
+    const double diskBefore = bench::threadCpuSeconds(diskThread);
+    const double seconds = uploadAll(bench.offer(1, bytes), big, root, "POST", unused);
+    round.serverCpu = (bench::threadCpuSeconds(serverThread) - serverBefore) / gib;
+    round.diskCpu = (bench::threadCpuSeconds(diskThread) - diskBefore) / gib;
+    round.rate = static_cast<double>(bytes) / 1e6 / seconds;
+    bench.clearDestination();
+
+    const double workerBefore = bench::childrenCpuSeconds(nginx.processId());
+    const double nginxSeconds = uploadAll({nginx.url(QStringLiteral("big.bin"))}, big, root, "PUT", unused);
+    round.nginxCpu = (bench::childrenCpuSeconds(nginx.processId()) - workerBefore) / gib;
+    round.nginxRate = static_cast<double>(bytes) / 1e6 / nginxSeconds;
+    nginx.clear();
+    return round;
+}
+
+// Three rounds; prints each and the middle ratio against `target`.
+void runRounds(const char* phase, Bench& bench, const bench::NginxBaseline& nginx, const QString& big,
+               qint64 bytes, const QString& root, double target) {
+    std::vector<double> ratios;
+    for (int i = 1; i <= 3; ++i) {
+        const Round r = uploadToBoth(bench, nginx, big, bytes, root);
+        ratios.push_back(r.rate / r.nginxRate);
+        std::printf("%s, round %d: %.1f MB/s, nginx %.1f MB/s, ratio %.2f; CPU s/GiB: server %.2f + disk %.2f = %.2f, "
+                    "nginx worker %.2f; load average %s\n",
+                    phase, i, r.rate, r.nginxRate, ratios.back(), r.serverCpu, r.diskCpu, r.serverCpu + r.diskCpu,
+                    r.nginxCpu, qPrintable(bench::loadAverage()));
+        std::fflush(stdout);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("%s: middle ratio %.2f (target at least %.1f)\n", phase, ratios[1], target);
+}
+
 void makeFile(const QString& path, qint64 size, char fill) {
     QFile file(path);
     file.open(QIODevice::WriteOnly);
@@ -152,8 +214,9 @@ int main(int argc, char* argv[]) {
         const qsizetype at = args.indexOf(flag);
         return at >= 0 && at + 1 < args.size() ? args[at + 1].toLongLong() : fallback;
     };
+    const bool loadedRun = args.contains(QStringLiteral("--loaded"));
     const qint64 bigBytes = memoryRun ? 4ll << 30 : number(QStringLiteral("--big-mib"), 1024) * 1024 * 1024;
-    const int smallCount = memoryRun ? 0 : static_cast<int>(number(QStringLiteral("--files"), 10000));
+    const int smallCount = memoryRun || loadedRun ? 0 : static_cast<int>(number(QStringLiteral("--files"), 10000));
 
     QTemporaryDir root;
     // The received copy lands on disk beside its source (a sparse file in the memory run).
@@ -174,11 +237,25 @@ int main(int argc, char* argv[]) {
     Bench bench(https, root.path());
     std::printf("receive_bench over %s, loopback, curl keep-alive\n", https ? "HTTPS" : "HTTP");
 
+    if (loadedRun) {
+        const auto nginx = bench::NginxBaseline::start(root.filePath(QStringLiteral("nginx")), https,
+                                                       bench.identity().certificate.toUtf8(), bench.identity().privateKey.toUtf8());
+        if (!nginx) fail(QStringLiteral("the loaded run needs nginx"));
+        const int cpus = QThread::idealThreadCount();
+        {
+            const bench::BusyLoops load(cpus);
+            std::printf("%d busy-loop processes, one per CPU\n", cpus);
+            QThread::sleep(5);  // the scheduler settles with them
+            runRounds("loaded", bench, *nginx, big, bigBytes, root.path(), 0.9);
+        }
+        runRounds("load stopped", bench, *nginx, big, bigBytes, root.path(), 1.2);
+        return 0;
+    }
+
     const qint64 idleKib = residentKib();
     qint64 peakKib = idleKib;
     const double bigSeconds = uploadAll(bench.offer(1, bigBytes), big, root.path(), "POST", peakKib);
-    QDir(bench.destination()).removeRecursively();
-    QDir().mkpath(bench.destination());
+    bench.clearDestination();
     const double bigRate = static_cast<double>(bigBytes) / 1e6 / bigSeconds;
     std::printf("one file of %lld MiB: %.1f MB/s (%.2f s); peak resident %lld MiB over idle %lld MiB\n",
                 static_cast<long long>(bigBytes >> 20), bigRate, bigSeconds,
