@@ -16,6 +16,8 @@
 #include <QHash>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace qm {
 namespace {
 
@@ -272,8 +274,20 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
         if (!s.startTime) s.startTime = nowMs();
     });
 
+    // A body longer than the file the user accepted is refused before anything is written.
+    const auto offeredBytes = static_cast<std::uint64_t>(std::max<qint64>(offered.size, 0));
+    if (request.contentLength && *request.contentLength > offeredBytes) {
+        const QString tooLong = QStringLiteral("The body of %1 bytes is longer than the %2 bytes offered")
+                                    .arg(*request.contentLength)
+                                    .arg(offered.size);
+        log.severe(QStringLiteral("Failed to save file"), tooLong);
+        failFile(sessionId, *fileId, tooLong);
+        return completeUpload(ex, sessionId, *fileId);
+    }
+
     SaveFileOptions options;
     options.lastModifiedMilli = offered.lastModifiedMilli;
+    options.maxBytes = offered.size;
     if (offered.size > 0) {
         options.onProgress = [this, sessionId, id = *fileId, size = offered.size](qint64 written) {
             if (sessionWithId(sessionId))

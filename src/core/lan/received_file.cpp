@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
@@ -48,6 +49,11 @@ QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 // file that exists.
 int createExclusively(const QString& path) {
     return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+}
+
+std::optional<std::uint64_t> maxBodyBytes(std::optional<qint64> maxBytes) {
+    if (!maxBytes) return std::nullopt;
+    return static_cast<std::uint64_t>(std::max<qint64>(*maxBytes, 0));
 }
 
 }  // namespace
@@ -168,11 +174,13 @@ struct ReceivedFileSink::Saving {
         : lastModifiedMilli(options.lastModifiedMilli),
           restoreModificationTime(std::move(options.restoreModificationTime)),
           onCreated(std::move(options.onCreated)),
+          maxBytes(options.maxBytes),
           progress(std::move(options.onProgress), context) {}
 
     const std::optional<qint64> lastModifiedMilli;
     const std::function<Status(const QString&, qint64)> restoreModificationTime;
     const std::function<void(const QString&)> onCreated;
+    const std::optional<qint64> maxBytes;
     Progress progress;  // disk thread only
 
     // Disk thread only.
@@ -202,9 +210,11 @@ ReceivedFileSink::ReceivedFileSink(const QString& destination, const QString& de
               if (saving->onCreated) saving->onCreated(created->path);
               return created->fd;
           },
-          QueuedFileWriter::Options{4 * 1024 * 1024, [saving = saving_](std::uint64_t written) {
+          QueuedFileWriter::Options{4 * 1024 * 1024,
+                                    [saving = saving_](std::uint64_t written) {
                                         saving->progress.report(static_cast<qint64>(written), false);
-                                    }}) {}
+                                    },
+                                    maxBodyBytes(saving_->maxBytes)}) {}
 
 SinkRoom ReceivedFileSink::write(std::string_view chunk, std::function<void()> resume) {
     return writer_.write(chunk, std::move(resume));

@@ -63,6 +63,8 @@ struct SaveFileOptions {
     std::function<Status(const QString& path, qint64 milliseconds)> restoreModificationTime = setModificationTime;
     // The path of the partial file the body is written to; called on the disk thread.
     std::function<void(const QString& path)> onCreated;
+    // The most bytes the file may have (its offered size): a longer body fails and is cut there.
+    std::optional<qint64> maxBytes;
 };
 
 // The sink an upload goes to. On the disk thread it creates a partial file in the target folder of

@@ -39,6 +39,16 @@ struct QueuedFileWriter::State : std::enable_shared_from_this<State> {
     std::function<void(Status)> done;
     std::optional<Error> writeError;
     std::uint64_t written = 0;
+    std::uint64_t taken = 0;  // bytes the server has handed over
+
+    // With the lock held: counts `size` more bytes of the body; false, and the body failed, when
+    // they would pass its limit.
+    bool take(std::size_t size) {
+        taken += size;
+        if (!options.maxBodyBytes || taken <= *options.maxBodyBytes) return true;
+        fail(Error{QStringLiteral("The body is longer than the %1 bytes expected").arg(*options.maxBodyBytes)});
+        return false;
+    }
 
     // With the lock held: makes sure a turn will look at this body.
     void wantTurn();
@@ -217,6 +227,7 @@ SinkRoom QueuedFileWriter::write(std::string_view chunk, std::function<void()> r
     const std::lock_guard lock(state_->mutex);
     if (state_->writeError) return SinkRoom::failed;
     if (state_->ending) return SinkRoom::more;
+    if (!state_->take(chunk.size())) return SinkRoom::failed;
     state_->queuedBytes += chunk.size();
     // Small pieces share a buffer: the queue's memory follows the bytes it holds.
     chunk.remove_prefix(state_->queue.appendToNewest(chunk));
@@ -235,6 +246,7 @@ SinkRoom QueuedFileWriter::writeChunk(PooledChunk chunk, const std::function<voi
     const std::lock_guard lock(state_->mutex);
     if (state_->writeError) return SinkRoom::failed;
     if (state_->ending) return SinkRoom::more;
+    if (!state_->take(chunk.size())) return SinkRoom::failed;
     state_->queuedBytes += chunk.size();
     state_->queue.push(std::move(chunk));
     return state_->roomAfterQueueing(resume);

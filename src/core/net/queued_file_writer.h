@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace qm {
 
@@ -21,6 +22,9 @@ public:
         std::size_t maxQueuedBytes = 4 * 1024 * 1024;
         // Called on the disk thread after each write with the bytes written so far.
         std::function<void(std::uint64_t written)> onProgress;
+        // The most bytes the body may have: a longer one fails at the first byte past it and
+        // `write` answers `failed`, so the server reads no more of it.
+        std::optional<std::uint64_t> maxBodyBytes;
     };
     // Makes the file on the disk thread: its open descriptor, or why there is none (the body then
     // fails like a failed write). Not called for a body that ends badly before it could run.

@@ -632,6 +632,36 @@ TEST_F(ReceiveServerTest, ABodyLongerThanAnnouncedKeepsOnlyTheAnnouncedBytes) {
     EXPECT_EQ(saved.readAll(), "ABCD");
 }
 
+TEST_F(ReceiveServerTest, ABodyLongerThanTheOfferedFileFailsAndLeavesNoFile) {
+    start();
+    const QStringList chunked{QStringLiteral("-H"), QStringLiteral("Transfer-Encoding: chunked")};
+    struct Case {
+        const char* name;
+        qint64 offered;
+        QByteArray body;
+        QStringList extraArgs;
+        QString error;  // what the failure says
+    } const cases[] = {
+        // Refused from its length alone, before a byte is written.
+        {"announced longer", 4, "0123456789", {}, QStringLiteral("The body of 10 bytes is longer than the 4 bytes offered")},
+        {"chunked, small", 4, "0123456789", chunked, QStringLiteral("longer than the 4 bytes expected")},
+        // Cut once it passes the offered size, long before its end.
+        {"chunked, large", 100000, QByteArray(8 * 1024 * 1024, 'x'), chunked, QStringLiteral("longer than the 100000 bytes expected")},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("long%1.bin").arg(++round);
+        const auto answer = offerAndAccept({fileDto(QStringLiteral("f"), name, c.offered)});
+        const Reply reply = curl(c.extraArgs + postFile(ApiRoute::upload, writeSource(name, c.body), uploadQuery(answer, QStringLiteral("f"))));
+        EXPECT_EQ(reply.status, 500);
+        EXPECT_EQ(reply.body, R"({"message":"Could not save file"})");
+        EXPECT_TRUE(logged(c.error)) << logLines_.join(u'\n').toStdString();
+        ASSERT_TRUE(processEventsUntil([&] { return !session().has_value(); }));
+        EXPECT_FALSE(QFile::exists(dest() + u'/' + name));
+    }
+}
+
 TEST_F(ReceiveServerTest, OfferAnswersAndCancelMatrix) {
     start();
     const std::vector<FileDto> files = {fileDto(QStringLiteral("f"), QStringLiteral("f.txt"), 1)};

@@ -109,7 +109,7 @@ TEST(QueuedFileWriterTest, AFullQueueHoldsTheServerBackUntilItHasDrained) {
     for (ssize_t n; (n = ::write(fds[1], filler.data(), filler.size())) > 0;) prefilled += static_cast<std::size_t>(n);
     ASSERT_EQ(::fcntl(fds[0], F_SETFL, 0), 0);
     ASSERT_EQ(::fcntl(fds[1], F_SETFL, 0), 0);
-    QueuedFileWriter writer(fds[1], QueuedFileWriter::Options{64 * 1024, {}});
+    QueuedFileWriter writer(fds[1], QueuedFileWriter::Options{64 * 1024, {}, {}});
     std::string expected;
     std::promise<void> resumed;
     int chunks = 0;
