@@ -97,8 +97,20 @@ DeviceListItem::DeviceListItem(Device device, std::function<void()> onTap, std::
         setPressed(false);
         openMenuAt(mapToGlobal(rect().center()));
     });
-    services_.watchClipboardSettings(this, [this] { rebuild(); });
+    // Every item hears every device's setting: only a change of its own is worth a redraw.
+    services_.watchClipboardSettings(this, [this] {
+        if (readClipboardSetting()) rebuild();
+    });
     rebuild();
+}
+
+bool DeviceListItem::readClipboardSetting() {
+    // Without an entry for the device the flag keeps what it had.
+    if (!device_.did) return false;
+    const std::optional<bool> allowed = services_.clipboardSettingOf(*device_.did);
+    if (!allowed || *allowed == clipboardSyncOn_) return false;
+    clipboardSyncOn_ = *allowed;
+    return true;
 }
 
 QString DeviceListItem::getDeviceAlias() const {
@@ -116,10 +128,7 @@ DeviceConnectionState DeviceListItem::getLanConnectionState() const {
 bool DeviceListItem::isMyDevice() const { return services_.isMyDevice(device_); }
 
 void DeviceListItem::rebuild() {
-    // Without an entry for the device the flag keeps what it had.
-    if (device_.did) {
-        if (const std::optional<bool> allowed = services_.clipboardSettingOf(*device_.did)) clipboardSyncOn_ = *allowed;
-    }
+    (void)readClipboardSetting();
     const QString alias = getDeviceAlias();
     name_->setText(alias);
     const DeviceConnectionState lan = getLanConnectionState();

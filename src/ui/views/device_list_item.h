@@ -103,6 +103,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // Takes the stored clipboard setting of the device; true when it changed the flag.
+    bool readClipboardSetting();
     void setPressed(bool pressed);
     void openMenuAt(const QPoint& globalPosition);
     // What a screen reader says: name, LAN state and the newest message.
