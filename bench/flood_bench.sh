@@ -31,8 +31,19 @@ mkdir -p "$home/Downloads"
 start_app() {
   in_host 1 env HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
     XDG_CACHE_HOME="$home/.cache" QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 "$app" >"$work/app.out" 2>&1 &
+  pids+=($!)
+  # The entry into the host may stay as the program's parent: the figures are the program's own.
   app_pid=$!
-  pids+=($app_pid)
+  for _ in $(seq 50); do
+    [[ $(readlink "/proc/$app_pid/exe") == "$app" ]] && break
+    local child
+    child=$(pgrep -P "$app_pid" | head -1)
+    [[ -n $child ]] && app_pid=$child || sleep 0.1
+  done
+}
+stop_app() {
+  kill "$app_pid" 2>/dev/null
+  while kill -0 "$app_pid" 2>/dev/null; do sleep 0.1; done
 }
 info_ms() {
   in_host 3 curl -s -o /dev/null --max-time 5 -w '%{http_code} %{time_total}' http://10.77.0.11:53317/api/parcelnet/v2/info |
@@ -88,9 +99,7 @@ stored=$(python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1])).get
   "$home/.local/share/Quillmoss/preferences.json")
 echo "  devices in the stored history: $stored"
 
-kill "$app_pid"
-wait "$app_pid" 2>/dev/null
+stop_app
 start_app
 echo "next start with that history until /info answers: $(wait_for_info) ms"
-kill "$app_pid"
-wait "$app_pid" 2>/dev/null
+stop_app
