@@ -102,6 +102,25 @@ TEST_F(AccountLayerTest, AnExpiredStoredTokenIsToastedAndSignedOutASecondLater) 
     EXPECT_EQ(desk->shown.size(), 1) << "no alert after an expired token";
 }
 
+TEST_F(AccountLayerTest, ATokenIsValidOnlyBeforeItsExpiryMillisecond) {
+    auto desk = core(QStringLiteral("sp_desk"));
+    ASSERT_TRUE(signIn(*desk).isSuccess());
+    const Token stored = *desk->store().getToken();
+    struct Case {
+        qint64 nowFromExpiry;
+        bool valid;
+    };
+    for (const Case c : {Case{-1, true}, Case{0, false}, Case{1, false}}) {
+        SCOPED_TRACE(c.nowFromExpiry);
+        AccountServices services;
+        services.now = [&] { return stored.expiresTime + c.nowFromExpiry; };
+        AccountNotifier account(desk->store(), desk->api(), std::move(services));
+        account.refreshState();
+        EXPECT_EQ(account.isLogined(), c.valid);
+        EXPECT_EQ(account.getToken(), stored);
+    }
+}
+
 TEST_F(AccountLayerTest, AnUnknownSignInIsSignedOutWithTheExpiredAlert) {
     auto desk = core(QStringLiteral("sp_desk"));
     ASSERT_TRUE(signIn(*desk).isSuccess());
