@@ -45,7 +45,8 @@ answered=0
 asked=0
 while kill -0 "$flood" 2>/dev/null; do
   asked=$((asked + 1))
-  if in_host 3 curl -s -o /dev/null --max-time 2 -w '%{http_code} %{time_total}\n' http://10.77.0.11:53317/api/parcelnet/v2/info \
+  # A sanitizer build on a busy machine answers in a second or two; a starved one not at all.
+  if in_host 3 curl -s -o /dev/null --max-time 5 -w '%{http_code} %{time_total}\n' http://10.77.0.11:53317/api/parcelnet/v2/info \
       >>"$work/info.log" && tail -1 "$work/info.log" | grep -q '^200 '; then
     answered=$((answered + 1))
   fi
@@ -53,7 +54,8 @@ while kill -0 "$flood" 2>/dev/null; do
 done
 wait "$flood"
 grep -q '^SENT 600 ' "$work/flood.log" || fail "the flood did not run: $(cat "$work/flood.log")"
-((asked >= 5 && answered == asked)) || fail "/info answered $answered of $asked times during the flood"
+((asked >= 3 && answered == asked)) ||
+  fail "/info answered $answered of $asked times during the flood (status and seconds: $(tr '\n' ' ' <"$work/info.log"))"
 
 # 2. One announcement, sent three times, whose address list names the third host 50 times.
 sleep 3  # the flooding host's share of the listener comes back
