@@ -231,18 +231,23 @@ TEST_F(ReceivedFileTest, AnUploadIsWrittenUnderAHiddenNameAndNeverReplacesAFileT
         SCOPED_TRACE(complete ? "complete" : "cut");
         QDir(dest()).removeRecursively();
         QDir().mkpath(dest());
-        std::optional<QString> partial;
+        QString partial;  // written on the disk thread before `created` is set
+        std::atomic<bool> created{false};
         SaveFileOptions options;
         options.lastModifiedMilli = 1700000000123;
-        options.onCreated = [&partial](const QString& path) { partial = path; };
+        options.onCreated = [&](const QString& path) {
+            partial = path;
+            created = true;
+        };
         auto sink = std::make_shared<ReceivedFileSink>(dest(), QStringLiteral("f.bin"), std::move(options),
                                                        QCoreApplication::instance());
         const QByteArray first = "first part, ";
         sink->write(std::string_view(first.constData(), first.size()), [] {});
-        ASSERT_TRUE(test::processEventsUntil([&] { return partialFiles().size() == 1; }));
+        ASSERT_TRUE(test::processEventsUntil([&] { return created.load(); }));
         // While the bytes arrive only the hidden file is there, and the offered name is free.
         EXPECT_EQ(QDir(dest()).entryList(QDir::Files), QStringList());
-        EXPECT_EQ(dest() + u'/' + partialFiles()[0], partial.value_or(QString()));
+        ASSERT_EQ(partialFiles().size(), 1);
+        EXPECT_EQ(dest() + u'/' + partialFiles()[0], partial);
         touch(QStringLiteral("f.bin"));  // appears meanwhile, made by someone else
 
         const QByteArray rest = "and the rest";
