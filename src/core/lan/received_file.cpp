@@ -36,19 +36,28 @@ Error refused(const QString& name, const QString& why) {
 }
 
 
-bool isInside(const QString& folder, const QString& root) {
-    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
-    if (canonicalFolder.isEmpty() || canonicalRoot.isEmpty()) return false;
-    return canonicalFolder == canonicalRoot || canonicalFolder.startsWith(canonicalRoot + u'/');
-}
-
 QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-// A new file for received bytes; never follows a link planted at the name and never opens a
-// file that exists.
-int createExclusively(const QString& path) {
-    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+// A new file for received bytes in an open folder; never follows a link planted at the name and
+// never opens a file that exists.
+int createExclusively(const ReceiveTarget& target, const QString& name) {
+    return ::openat(target.folderFd.get(), QFile::encodeName(name).constData(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+}
+
+// Enters the folder `name` of the open folder `parent`, made if missing, never through a link.
+Result<UniqueFd> enterFolder(const UniqueFd& parent, const QString& name, const QString& shownPath) {
+    const QByteArray encoded = QFile::encodeName(name);
+    if (::mkdirat(parent.get(), encoded.constData(), 0777) != 0 && errno != EEXIST) {
+        const QString why = errnoText();
+        receiveLog.info(QStringLiteral("创建目录失败：") + peerText(shownPath) + QStringLiteral(": ") + why);
+        return Error{QStringLiteral("Could not create the folder %1: %2").arg(shownPath, why)};
+    }
+    UniqueFd folder(::openat(parent.get(), encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.valid()) return folder;
+    if (errno == ELOOP) return Error{QStringLiteral("The folder %1 is a link; received files stay inside the destination").arg(shownPath)};
+    if (errno == ENOTDIR) return Error{QStringLiteral("%1 is not a folder").arg(shownPath)};
+    return Error{QStringLiteral("Could not open the folder %1: %2").arg(shownPath, errnoText())};
 }
 
 std::optional<std::uint64_t> maxBodyBytes(std::optional<qint64> maxBytes) {
@@ -84,24 +93,30 @@ Result<QStringList> splitReceivedName(const QString& name) {
     return parts;
 }
 
-QString ReceiveTarget::pathFor(int attempt) const {
-    return folder + u'/' + (attempt == 1 ? fileName : withCount(fileName, attempt));
-}
+QString ReceiveTarget::nameFor(int attempt) const { return attempt == 1 ? fileName : withCount(fileName, attempt); }
+
+QString ReceiveTarget::pathFor(int attempt) const { return folder + u'/' + nameFor(attempt); }
 
 Result<ReceiveTarget> prepareReceiveTarget(const QString& destination, const QString& desiredName) {
     const auto parts = splitReceivedName(desiredName);
     if (!parts) return parts.error();
-    const QString fileName = parts->last();
     QString folder = destination;
     for (qsizetype i = 0; i + 1 < parts->size(); ++i) folder += u'/' + parts->at(i);
     receiveLog.info(QStringLiteral("创建路径：") + peerText(folder));
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        receiveLog.info(QStringLiteral("创建目录失败：") + QStringLiteral("could not create ") + peerText(folder));
-    // Sub-folders of the offer may meet a link that leads elsewhere; the destination itself is
-    // the user's choice, so a plain name needs no such check (it costs a path walk per file).
-    if (parts->size() > 1 && !isInside(folder, destination))
-        return Error{QStringLiteral("The folder %1 is not inside the destination %2").arg(folder, destination)};
-    return ReceiveTarget{folder, fileName};
+    // The destination is the user's choice: it is made again if it went, and its links are followed.
+    if (!QFileInfo(destination).isDir() && !QDir().mkpath(destination))
+        receiveLog.info(QStringLiteral("创建目录失败：") + QStringLiteral("could not create ") + peerText(destination));
+    UniqueFd opened(::open(QFile::encodeName(destination).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!opened.valid())
+        return Error{QStringLiteral("Could not open the destination %1: %2").arg(destination, errnoText())};
+    QString shownPath = destination;
+    for (qsizetype i = 0; i + 1 < parts->size(); ++i) {
+        shownPath += u'/' + parts->at(i);
+        Result<UniqueFd> entered = enterFolder(opened, parts->at(i), shownPath);
+        if (!entered) return entered.error();
+        opened = std::move(entered).value();
+    }
+    return ReceiveTarget{folder, parts->last(), std::move(opened)};
 }
 
 Result<CreatedFile> createReceivedFile(const QString& destination, const QString& desiredName) {
@@ -109,7 +124,7 @@ Result<CreatedFile> createReceivedFile(const QString& destination, const QString
     if (!target) return target.error();
     for (int count = 1; count <= kMaxNumberedNames; ++count) {
         const QString path = target->pathFor(count);
-        const int fd = createExclusively(path);
+        const int fd = createExclusively(*target, target->nameFor(count));
         if (fd >= 0) return CreatedFile{path, fd};
         if (errno != EEXIST) return Error{QStringLiteral("Could not create %1: %2").arg(path, errnoText())};
     }
@@ -119,29 +134,33 @@ Result<CreatedFile> createReceivedFile(const QString& destination, const QString
 Result<CreatedFile> createPartialFile(const ReceiveTarget& target) {
     // The random part makes a taken name all but impossible; a few tries cover the rest.
     for (int attempt = 0; attempt < kPartialNameAttempts; ++attempt) {
-        const QString path = target.folder + u'/' + newPartialUploadName();
-        const int fd = createExclusively(path);
+        const QString name = newPartialUploadName();
+        const QString path = target.folder + u'/' + name;
+        const int fd = createExclusively(target, name);
         if (fd >= 0) return CreatedFile{path, fd};
         if (errno != EEXIST) return Error{QStringLiteral("Could not create %1: %2").arg(path, errnoText())};
     }
     return Error{QStringLiteral("No free partial file name in %1").arg(target.folder)};
 }
 
-Result<QString> placeCompleteFile(const QString& partialPath, const ReceiveTarget& target) {
-    const QByteArray from = QFile::encodeName(partialPath);
+Result<QString> placeCompleteFile(const QString& partialName, const ReceiveTarget& target) {
+    const int folder = target.folderFd.get();
+    const QByteArray from = QFile::encodeName(partialName);
+    const auto failed = [&](const QString& path) {
+        return Error{QStringLiteral("Could not rename %1 to %2: %3").arg(target.folder + u'/' + partialName, path, errnoText())};
+    };
     for (int count = 1; count <= kMaxNumberedNames; ++count) {
-        const QString path = target.pathFor(count);
-        const QByteArray to = QFile::encodeName(path);
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return path;
+        const QByteArray to = QFile::encodeName(target.nameFor(count));
+        if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0) return target.pathFor(count);
         if (errno == EEXIST) continue;
-        if (errno != EINVAL && errno != ENOSYS) return Error{QStringLiteral("Could not rename %1 to %2: %3").arg(partialPath, path, errnoText())};
+        if (errno != EINVAL && errno != ENOSYS) return failed(target.pathFor(count));
         // A file system without the no-replace rename: a hard link fails the same way on a taken name.
-        if (::link(from.constData(), to.constData()) == 0) {
-            ::unlink(from.constData());
-            return path;
+        if (::linkat(folder, from.constData(), folder, to.constData(), 0) == 0) {
+            ::unlinkat(folder, from.constData(), 0);
+            return target.pathFor(count);
         }
         if (errno == EEXIST) continue;
-        return Error{QStringLiteral("Could not rename %1 to %2: %3").arg(partialPath, path, errnoText())};
+        return failed(target.pathFor(count));
     }
     return Error{QStringLiteral("No free name for %1 in %2").arg(target.fileName, target.folder)};
 }
@@ -186,6 +205,7 @@ struct ReceivedFileSink::Saving {
     // Disk thread only.
     ReceiveTarget target;
     QString partialPath;  // empty until the partial file is made
+    QString partialName;  // its name in the target's folder
 
     mutable std::mutex mutex;
     QString path;  // where the complete file lies; guarded by `mutex`
@@ -207,6 +227,7 @@ ReceivedFileSink::ReceivedFileSink(const QString& destination, const QString& de
               }
               saving->target = std::move(target).value();
               saving->partialPath = created->path;
+              saving->partialName = QFileInfo(created->path).fileName();
               if (saving->onCreated) saving->onCreated(created->path);
               return created->fd;
           },
@@ -249,7 +270,7 @@ std::function<void(Status)> ReceivedFileSink::completion(std::function<void(Stat
                                      peerText(restored.error().message));
         }
         if (outcome.ok()) {
-            if (Result<QString> placed = placeCompleteFile(partial, saving->target)) {
+            if (Result<QString> placed = placeCompleteFile(saving->partialName, saving->target)) {
                 const std::lock_guard lock(saving->mutex);
                 saving->path = std::move(placed).value();
             } else {
@@ -257,11 +278,13 @@ std::function<void(Status)> ReceivedFileSink::completion(std::function<void(Stat
             }
         }
         if (!outcome.ok()) {
-            if (::unlink(QFile::encodeName(partial).constData()) != 0 && errno != ENOENT)
+            if (::unlinkat(saving->target.folderFd.get(), QFile::encodeName(saving->partialName).constData(), 0) != 0 &&
+                errno != ENOENT)
                 fileSaverLog.warning(QStringLiteral("Could not delete file"), errnoText());
         } else {
             saving->progress.report(saving->progress.last(), true);
         }
+        saving->target.folderFd.reset();
         forgetPartialUpload(partial);
         if (done) done(outcome);
     };

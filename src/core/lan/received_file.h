@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/foundation/result.h"
+#include "core/foundation/unique_fd.h"
 #include "core/net/body_sink.h"
 #include "core/net/queued_file_writer.h"
 
@@ -23,20 +24,23 @@ struct CreatedFile {
 // parts, absolute paths, drive prefixes, NUL and control characters.
 Result<QStringList> splitReceivedName(const QString& name);
 
-// Where a file of an offered name (possibly with "/"-separated folders) lands: its folder and
-// its name there.
+// Where a file of an offered name (possibly with "/"-separated folders) lands: its folder, open,
+// and its name there. Files are made and renamed through the open folder, so a link put in place
+// of a folder later cannot lead them elsewhere.
 struct ReceiveTarget {
     QString folder;
     QString fileName;
+    UniqueFd folderFd;
 
     // The name to try the n-th time (from 1): the name itself, then withCount(name, n).
+    QString nameFor(int attempt) const;
     QString pathFor(int attempt) const;
 };
 
 // The target of an offered name below `destination`. Refuses names that could leave the
 // destination or that no file can carry: "..", ".", empty parts, absolute paths, drive prefixes,
-// NUL and control characters. Folders are made as needed and the final folder is checked to lie
-// inside the destination (symbolic links included).
+// NUL and control characters. The destination is made if missing; below it the folders are made
+// and entered one at a time without following links, so no folder is ever made outside it.
 Result<ReceiveTarget> prepareReceiveTarget(const QString& destination, const QString& desiredName);
 
 // Creates the file for an offered name below `destination` (see prepareReceiveTarget) under its
@@ -48,9 +52,10 @@ Result<CreatedFile> createReceivedFile(const QString& destination, const QString
 // (see partial_uploads.h); nobody takes it for a received file.
 Result<CreatedFile> createPartialFile(const ReceiveTarget& target);
 
-// Gives a complete partial file its name: the first free one of the target's name,
-// withCount(name, 2), 3, ..., never replacing a file, even one that appeared meanwhile.
-Result<QString> placeCompleteFile(const QString& partialPath, const ReceiveTarget& target);
+// Gives a complete partial file (by its name in the target's folder) its name: the first free one
+// of the target's name, withCount(name, 2), 3, ..., never replacing a file, even one that appeared
+// meanwhile. Answers the path it got.
+Result<QString> placeCompleteFile(const QString& partialName, const ReceiveTarget& target);
 
 // Sets the modification time of the file at `path` (milliseconds since the epoch).
 Status setModificationTime(const QString& path, qint64 milliseconds);

@@ -81,12 +81,34 @@ TEST_F(ReceivedFileTest, RefusesNamesThatLeaveTheDestinationOrCarryNoFile) {
     EXPECT_EQ(everything(), QStringList{QStringLiteral("dest")});
 }
 
-TEST_F(ReceivedFileTest, RefusesAFolderThatLinksOutOfTheDestination) {
-    QDir().mkpath(dir_.filePath(QStringLiteral("outside")));
-    ASSERT_EQ(::symlink(dir_.filePath(QStringLiteral("outside")).toLocal8Bit().constData(),
-                        (dest() + QStringLiteral("/link")).toLocal8Bit().constData()), 0);
-    EXPECT_FALSE(createReceivedFile(dest(), QStringLiteral("link/a.txt")).ok());
-    EXPECT_TRUE(QDir(dir_.filePath(QStringLiteral("outside"))).isEmpty());
+TEST_F(ReceivedFileTest, NoFolderIsMadeOutsideTheDestinationWhateverLinksLieInside) {
+    const QString outside = dir_.filePath(QStringLiteral("outside"));
+    QDir().mkpath(outside);
+    QDir().mkpath(dest() + QStringLiteral("/real"));
+    touch(QStringLiteral("plain.txt"));
+    for (const char* link : {"/link", "/real/link"})
+        ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(dest() + QLatin1String(link)).constData()), 0);
+    // A link to a folder inside the destination is refused as well: the walk never follows one.
+    ASSERT_EQ(::symlink(QFile::encodeName(dest() + QStringLiteral("/real")).constData(),
+                        QFile::encodeName(dest() + QStringLiteral("/inner")).constData()), 0);
+    const QString offered[] = {
+        QStringLiteral("link/a.txt"),          QStringLiteral("link/new/deeper/a.txt"), QStringLiteral("real/link/a.txt"),
+        QStringLiteral("real/link/new/a.txt"), QStringLiteral("inner/a.txt"),           QStringLiteral("plain.txt/a.txt"),
+    };
+    for (const QString& name : offered) {
+        const auto created = createReceivedFile(dest(), name);
+        EXPECT_FALSE(created.ok()) << name.toStdString();
+    }
+    EXPECT_TRUE(QDir(outside).isEmpty()) << QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ').toStdString();
+    EXPECT_TRUE(QDir(dest() + QStringLiteral("/real")).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(ReceivedFileTest, AMissingDestinationIsMadeAgain) {
+    QDir(dest()).removeRecursively();
+    const auto created = createReceivedFile(dest(), QStringLiteral("album/a.txt"));
+    ASSERT_TRUE(created.ok()) << created.error().message.toStdString();
+    ::close(created->fd);
+    EXPECT_TRUE(QFileInfo(dest() + QStringLiteral("/album/a.txt")).isFile());
 }
 
 TEST_F(ReceivedFileTest, NumbersTakenNamesAndNeverTouchesExistingFiles) {
