@@ -17,6 +17,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <utility>
 
 namespace qm {
 namespace {
@@ -300,6 +301,7 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
     // The file is made and written on the disk thread; a name that cannot be saved fails the body.
     auto sink = std::make_shared<ReceivedFileSink>(destination, desiredName, std::move(options), this);
     const QString recordId = newId();
+    uploadsInFlight_.emplace(ex.get(), ex);
     ex->streamBody(sink, [this, ex, sessionId, id = *fileId, sink, recordId](Status saved) {
         finishUpload(ex, sessionId, id, saved, sink->path(), recordId);
     });
@@ -307,6 +309,7 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
 
 void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessionId, const QString& fileId, Status saved,
                                      const QString& path, const QString& recordId) {
+    uploadsInFlight_.erase(ex.get());
     if (!saved) {
         log.severe(QStringLiteral("Failed to save file"), peerText(saved.error().message));
         failFile(sessionId, fileId, saved.error().message);
@@ -455,6 +458,15 @@ void ReceiveController::closeSession() {
     });
     services_.progress->removeSession(sessionId);
     if (waiting) waiting->abandon();  // an offer still waiting is answered, never left hanging
+    cutUploadsInFlight();
+}
+
+// A closed session takes no more bytes: each upload still arriving loses its connection, and its
+// sink removes what it wrote. Files already complete stay.
+void ReceiveController::cutUploadsInFlight() {
+    const auto uploads = std::exchange(uploadsInFlight_, {});
+    for (const auto& [key, upload] : uploads)
+        if (const auto exchange = upload.lock()) exchange->abort();
 }
 
 void ReceiveController::cancelSession() {

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,7 +18,8 @@
 namespace qm {
 
 // The receiving side of the transfer protocol: info, register, prepare-upload, upload, cancel
-// and show. It keeps no state of its own: the session lives in the server state. Every handler
+// and show. The session lives in the server state; the controller only knows the uploads still
+// streaming, so that closing the session cuts them. Every handler
 // remembers the session it serves and, after each wait, acts only while that session is current.
 // What is written down goes through `ReceiveRecords`, what the user sees through
 // `ReceiveScreenHandoffs`.
@@ -60,6 +62,7 @@ private:
     void failFile(const QString& sessionId, const QString& fileId, const QString& error);
     void completeUpload(const ExchangePtr& exchange, const QString& sessionId, const QString& fileId);
     void cancelBySender();
+    void cutUploadsInFlight();
     bool ownDeviceProven(const HttpExchange& exchange, const Device& sender) const;
 
     // The open session when it is the one with `sessionId`.
@@ -71,6 +74,8 @@ private:
     ReceiveServices& services_;
     ReceiveRecords records_;
     ReceiveScreenHandoffs screens_;
+    // The uploads whose bodies are still arriving, by their exchange.
+    std::map<const HttpExchange*, std::weak_ptr<HttpExchange>> uploadsInFlight_;
 };
 
 }  // namespace qm

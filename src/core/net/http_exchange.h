@@ -64,6 +64,10 @@ public:
 
     // Whether an answer was already given (by the handler or by the server).
     virtual bool answered() const = 0;
+
+    // Ends the request at once without an answer: the connection is closed, and a body still
+    // arriving is cut there, its sink finishing with an error.
+    virtual void abort() = 0;
 };
 
 using HttpHandler = std::function<void(const std::shared_ptr<HttpExchange>&)>;

@@ -114,6 +114,12 @@ public:
         if (sink_) finishStream(Error{QStringLiteral("The connection was closed")});
     }
 
+    void abort(std::uint64_t number) override {
+        if (!isOpen(number)) return;
+        state_.answered->store(true);
+        close();
+    }
+
     void respond(std::uint64_t number, HttpResponse response) override {
         if (claimAnswer(number)) send(std::move(response));
     }

@@ -49,6 +49,7 @@ class ConnectionBase : public std::enable_shared_from_this<ConnectionBase> {
 public:
     virtual ~ConnectionBase() = default;
     virtual void close() = 0;
+    virtual void abort(std::uint64_t request) = 0;
     virtual void respond(std::uint64_t request, HttpResponse response) = 0;
     virtual void respondFile(std::uint64_t request, int status,
                              std::vector<std::pair<std::string, std::string>> headers, QString path) = 0;

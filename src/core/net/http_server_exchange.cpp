@@ -58,4 +58,8 @@ void ServerExchange::streamBody(std::shared_ptr<BodySink> sink, std::function<vo
     if (!posted) sink->finish(Error{QStringLiteral("The server has stopped")}, [](Status) {});
 }
 
+void ServerExchange::abort() {
+    post([](ConnectionBase& c, std::uint64_t n) { c.abort(n); });
+}
+
 }  // namespace qm::httpserver

@@ -25,6 +25,7 @@ public:
     void respondFile(int status, std::vector<std::pair<std::string, std::string>> headers, const QString& path) override;
     void readBodyThen(std::uint64_t limit, BodyReader onRead) override;
     void streamBody(std::shared_ptr<BodySink> sink, std::function<void(Status)> onDone) override;
+    void abort() override;
 
 private:
     template <typename Fn>

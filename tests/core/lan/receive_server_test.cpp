@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -771,6 +772,48 @@ TEST_F(ReceiveServerTest, StopCutsARunningUpload) {
     EXPECT_FALSE(QFile::exists(dest() + QStringLiteral("/f.bin")));
     slow->kill();
     slow->waitForFinished();
+}
+
+// Cancelling or closing on the receiving side cuts what is still arriving (the peer sees its
+// connection closed at once) and removes it; a file that arrived whole stays.
+TEST_F(ReceiveServerTest, TheReceiverEndingTheSessionCutsUploadsInFlight) {
+    const std::pair<const char*, std::function<void(ServerNotifier&)>> endings[] = {
+        {"cancel", [](ServerNotifier& server) { server.cancelSession(); }},
+        {"close", [](ServerNotifier& server) { server.closeSession(); }},
+    };
+    start();
+    for (const auto& [name, end] : endings) {
+        SCOPED_TRACE(name);
+        QDir(dest()).removeRecursively();
+        QDir().mkpath(dest());
+        const auto answer = offerAndAccept({fileDto(QStringLiteral("done"), QStringLiteral("done.txt"), 5),
+                                            fileDto(QStringLiteral("big"), QStringLiteral("big.bin"), 64 << 20)});
+        const Reply done = curl(postFile(ApiRoute::upload, writeSource(QStringLiteral("done.txt"), "hello"),
+                                         uploadQuery(answer, QStringLiteral("done"))));
+        ASSERT_EQ(done.status, 200) << done.body.toStdString();
+        // A sender that has sent a part and waits for the rest to be taken; it ends when the
+        // receiver closes the connection.
+        QProcess streaming;
+        streaming.start(QStringLiteral("bash"), {QStringLiteral("-c"),
+            QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/%1; printf 'POST %2?%3 HTTP/1.1\r\nHost: x\r\nContent-Length: %4\r\n\r\n' >&3; "
+                           "head -c 1000000 /dev/zero >&3; cat <&3 >/dev/null")
+                .arg(port_).arg(apiRouteV2(ApiRoute::upload), uploadQuery(answer, QStringLiteral("big"))).arg(64 << 20)});
+        const auto partial = [&] { return QDir(dest()).entryList({QStringLiteral(".quillmoss-*.part")}, QDir::Files | QDir::Hidden); };
+        ASSERT_TRUE(processEventsUntil([&] {
+            const QStringList arriving = partial();
+            return arriving.size() == 1 && QFileInfo(dest() + u'/' + arriving[0]).size() > 0;
+        }));
+        const qsizetype noticesBefore = cancelNotices_.size();
+        end(*server_);
+        EXPECT_TRUE(processEventsUntil([&] { return streaming.state() == QProcess::NotRunning; }, 10000))
+            << "the upload's connection stayed open";
+        EXPECT_TRUE(processEventsUntil([&] { return partial().isEmpty(); }));
+        EXPECT_FALSE(QFile::exists(dest() + QStringLiteral("/big.bin")));
+        EXPECT_TRUE(QFile::exists(dest() + QStringLiteral("/done.txt")));
+        EXPECT_EQ(cancelNotices_.size() - noticesBefore, std::string(name) == "cancel" ? 1 : 0);
+        streaming.kill();
+        streaming.waitForFinished();
+    }
 }
 
 // The server goes away while a body streams in and its disk thread reports progress: whatever the
