@@ -3,8 +3,13 @@
 #include "core/foundation/future.h"
 
 #include <QEventLoop>
+#include <QFile>
+#include <QHostAddress>
+#include <QRandomGenerator>
+#include <QTcpServer>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -29,6 +34,24 @@ inline void check(bool ok, const char* what) {
         std::fprintf(stderr, "failed: %s\n", what);
         std::exit(1);
     }
+}
+
+// A port of 127.0.0.1 that nobody listens on right now.
+inline quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// A file of `size` bytes that do not compress.
+inline void writeFile(const QString& path, qint64 size) {
+    QFile out(path);
+    check(out.open(QIODevice::WriteOnly), "write a source file");
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32*>(block.data()), block.size() / 4);
+    for (qint64 left = size; left > 0; left -= block.size())
+        check(out.write(block.constData(), std::min<qint64>(left, block.size())) > 0, "write a source file");
 }
 
 }  // namespace qm::bench

@@ -29,9 +29,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QStorageInfo>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -43,6 +41,8 @@ namespace {
 
 using namespace qm;
 using bench::check;
+using bench::freePort;
+using bench::writeFile;
 using bench::wait;
 
 // A field of /proc/self/status in KiB.
@@ -74,20 +74,6 @@ struct NoWindow : WindowControl {
     Status showFromTray() override { return {}; }
 };
 
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-void writeFile(const QString& path, qint64 size) {
-    QFile out(path);
-    check(out.open(QIODevice::WriteOnly), "write a source file");
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    QRandomGenerator generator(7);
-    generator.fillRange(reinterpret_cast<quint32*>(block.data()), block.size() / 4);
-    for (qint64 left = size; left > 0; left -= block.size()) out.write(block.constData(), std::min<qint64>(left, block.size()));
-}
 
 class Bench {
 public:

@@ -5,6 +5,7 @@
 #include "core/net/chunk_pool.h"
 #include "core/net/http_server_core.h"
 #include "core/net/http_server_exchange.h"
+#include "core/net/http_server_file_body.h"
 #include "core/net/peer_certificate.h"
 
 #include <QUrl>
@@ -137,7 +138,7 @@ public:
             message->set(http::field::content_length, std::to_string(file.size()));
             return write(std::move(message));
         }
-        auto message = std::make_shared<http::response<http::file_body>>();
+        auto message = std::make_shared<http::response<LargeFileBody>>();
         fillHeader(*message, status, headers);
         message->body() = std::move(file);
         message->prepare_payload();

@@ -357,7 +357,7 @@ TEST_F(WebShareTest, DownloadRefusalsInTheirOrder) {
 }
 
 TEST_F(WebShareTest, DownloadsCarryTheirHeadersAndBytes) {
-    QByteArray large(8 * 1024 * 1024, Qt::Uninitialized);
+    QByteArray large(8 * 1024 * 1024 + 12345, Qt::Uninitialized);  // a short last piece
     for (qsizetype i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 7919) >> 3);
     const struct {
         QString sharedName;
