@@ -6,7 +6,10 @@
 #include "core/backend/backend_client_setup.h"
 #include "core/backend/kvo_api.h"
 #include "core/backend/kvo_drive_backend.h"
+#include "core/clipboard/clipboard_history_notifier.h"
 #include "core/clipboard/clipboard_notifier.h"
+#include "core/clipboard/clipboard_receive.h"
+#include "core/clipboard/device_setting_notifier.h"
 #include "core/cloud/chat_state.h"
 #include "core/cloud/cloud_device_provider.h"
 #include "core/cloud/im_provider.h"
@@ -16,7 +19,6 @@
 #include "core/lan/direct_message_sender.h"
 #include "core/filemanager/file_manager_notifier.h"
 #include "core/db/app_database.h"
-#include "core/db/device_setting_dao.h"
 #include "core/db/message_db.h"
 #include "core/db/message_entity_dao.h"
 #include "core/drive/pan_loading_notifier.h"
@@ -48,9 +50,7 @@
 #include "core/net/dio_collection.h"
 #include "core/settings/persistence_service.h"
 #include "core/settings/settings_notifier.h"
-
-#include <QClipboard>
-#include <QGuiApplication>
+#include "ui/window/gui_clipboard.h"
 
 namespace qm {
 namespace {
@@ -89,7 +89,10 @@ AppContainer::AppContainer(StartupOverrides overrides, QObject* parent)
     containerLog().fine(QStringLiteral("container created"));
 }
 
-AppContainer::~AppContainer() = default;
+AppContainer::~AppContainer() {
+    // The settings store may outlive the container; it must not start a watcher that is gone.
+    if (systemClipboard_ && overrides_.persistence) overrides_.persistence->setClipboardWatcher(nullptr);
+}
 
 Result<PersistenceService*> AppContainer::persistence() const {
     if (!overrides_.persistence) return notInitialized(QStringLiteral("persistenceProvider"));
@@ -317,40 +320,35 @@ void AppContainer::notifySenderCancel(const Device& sender, const QString& sessi
 }
 
 Future<Status> AppContainer::enableDeviceSyncClipboard(const QString& did, bool allowed) {
-    auto [future, promise] = Future<Status>::make();
-    DeviceSettingDao(DatabaseHolder::get())
-        .enableDeviceClipboard(did, allowed)
-        .then(this, [promise](const Result<qint64>& stored) {
-            promise.set(stored ? Status() : Status(stored.error()));
-        });
-    return future;
+    return deviceSettings().enableDeviceSyncClipboard(did, allowed);
+}
+
+DeviceSettingNotifier& AppContainer::deviceSettings() {
+    if (!deviceSettings_) deviceSettings_ = std::make_unique<DeviceSettingNotifier>(DatabaseHolder::get());
+    return *deviceSettings_;
+}
+
+ClipboardHistoryNotifier& AppContainer::clipboardHistory() {
+    if (!clipboardHistory_) clipboardHistory_ = std::make_unique<ClipboardHistoryNotifier>(DatabaseHolder::get());
+    return *clipboardHistory_;
 }
 
 std::unique_ptr<MessageRoutes> AppContainer::makeMessageRoutes() {
     MessageRouteServices services;
-    // The clipboard watcher and the clipboard history come with clipboard sync; until then a
-    // received text is put on the system clipboard directly.
-    const auto copy = [](const QString& text) {
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        if (!clipboard) return false;
-        clipboard->setText(text);
-        return true;
+    services.copyToClipboard = [this](const QString& text, bool keepWatching) {
+        return ready(clipboard().copy(text, keepWatching));
     };
-    services.copyToClipboard = [copy](const QString& text, bool) { return ready(copy(text)); };
-    services.handleReceiveClipboardMessage = [copy](const DirectMessageEntry& entry) {
-        const QString text = entry.base64Encoded ? QString::fromUtf8(QByteArray::fromBase64(entry.data.toUtf8()))
-                                                 : entry.data;
-        copy(text);
-        return ready(Status());
+    services.handleReceiveClipboardMessage = [this](const DirectMessageEntry& entry) {
+        return handleReceiveClipboardMessage(clipboard(), clipboardHistory(), entry);
     };
     services.addDirectMessage = [this](const DirectMessageEntry& entry) {
         const Result<DirectMessageNotifier*> messages = directMessages();
         if (!messages) return ready(Status(messages.error()));
         return messages.value()->addEntry(entry);
     };
-    // The per-device pairing is kept by clipboard sync; until it is built no device is paired,
-    // so no clipboard push is taken.
-    services.isDeviceDidClipboardEnabled = [](const std::optional<QString>&) { return false; };
+    services.isDeviceDidClipboardEnabled = [this](const std::optional<QString>& did) {
+        return deviceSettings().isDeviceDidClipboardEnabled(did);
+    };
     services.enableDeviceSyncClipboard = [this](const QString& did, bool allowed) {
         return enableDeviceSyncClipboard(did, allowed);
     };
@@ -363,8 +361,14 @@ std::unique_ptr<MessageRoutes> AppContainer::makeMessageRoutes() {
         const Result<DerivedNotifier<Device>*> self = deviceFullInfo();
         return self ? self.value()->state() : Device();
     };
-    // No permission dialog is built yet: a pairing request is refused without asking.
-    services.askPermission = [](const QString&, const QString&) { return ready(false); };
+    services.nearbyDevice = [this](const QString& did) {
+        return nearbyDevices_ ? nearbyDevices_->getByDid(did) : std::nullopt;
+    };
+    services.serverHttps = [this] { return server_ && server_->state() && server_->state()->https; };
+    services.askPermission = [this](const QString& title, const QString& text) {
+        if (!clipboardScreens_.askPermission) return ready(false);
+        return clipboardScreens_.askPermission(title, text);
+    };
     if (const Result<AccountNotifier*> user = account(); user) services.user = user.value();
     return std::make_unique<MessageRoutes>(std::move(services));
 }
@@ -557,7 +561,41 @@ Result<DirectMessageSender*> AppContainer::directMessageSender() {
 
 ClipboardNotifier& AppContainer::clipboard() {
     if (!clipboard_) {
-        clipboard_ = std::make_unique<ClipboardNotifier>([this]() -> PendingSendList& { return *pendingSendList(); });
+        systemClipboard_ = std::make_unique<GuiClipboard>();
+        ClipboardSyncServices sync;
+        sync.watcher = systemClipboard_.get();
+        sync.system = systemClipboard_.get();
+        sync.autoSyncClipboard = [this] {
+            const Result<SettingsNotifier*> s = settings();
+            return s && s.value()->state().autoSyncClipboard;
+        };
+        sync.ownDevice = [this]() -> std::optional<Device> {
+            const Result<DerivedNotifier<Device>*> self = deviceFullInfo();
+            if (!self) return std::nullopt;
+            return self.value()->state();
+        };
+        sync.devices = [this] {
+            const Result<NearbyDevicesNotifier*> nearby = nearbyDevices();
+            return nearby ? nearby.value()->getDevices() : std::vector<Device>();
+        };
+        sync.isDeviceDidClipboardEnabled = [this](const std::optional<QString>& did) {
+            return deviceSettings().isDeviceDidClipboardEnabled(did);
+        };
+        sync.syncClipboard = [this](const Device& peer, const DirectMessageEntry& message,
+                                    std::function<void(Result<ClientResponse>)> done) {
+            const Result<MulticastService*> service = multicast();
+            if (!service) return done(service.error());
+            service.value()->syncClipboard(peer, message, std::move(done));
+        };
+        sync.showToast = [this](const QString& text) {
+            if (clipboardScreens_.showToast) clipboardScreens_.showToast(text);
+        };
+        clipboard_ = std::make_unique<ClipboardNotifier>([this]() -> PendingSendList& { return *pendingSendList(); },
+                                                         std::move(sync));
+        if (const Result<PersistenceService*> store = persistence(); store) {
+            store.value()->setClipboardWatcher(systemClipboard_.get());
+        }
+        clipboard_->init();
     }
     return *clipboard_;
 }

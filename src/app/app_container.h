@@ -31,7 +31,10 @@ class ImProviderNotifier;
 class UserConfigProvider;
 
 class ChatStateProvider;
+class ClipboardHistoryNotifier;
 class ClipboardNotifier;
+class DeviceSettingNotifier;
+class GuiClipboard;
 class ConversationTimelines;
 class DirectMessageNotifier;
 class DirectMessageSender;
@@ -64,6 +67,14 @@ struct AccountScreens {
     // Each completes when the user closed it.
     std::function<Future<Status>()> showLoginExpiredAlert;
     std::function<void()> showKickOffAlert;
+};
+
+// How clipboard sync speaks to the user. Empty until the window installs them: a pairing request
+// is then refused without asking, and no toast is shown.
+struct ClipboardScreens {
+    // Asks whether a peer may sync its clipboard with this device; true for allow.
+    std::function<Future<bool>(const QString& title, const QString& text)> askPermission;
+    std::function<void(const QString& text)> showToast;
 };
 
 // What `main` learns before the container exists and hands to it. A value left empty is "not
@@ -165,10 +176,16 @@ public:
     ImService& im() { return *im_; }
     void installImService(std::unique_ptr<ImService> service) { im_ = std::move(service); }
 
-    // The clipboard state and its move into the pending-send list, made on first use.
+    // The clipboard watcher's listener, its copy and its files on their way into the pending-send
+    // list; made on first use, which starts the watcher when clipboard sync is on.
     ClipboardNotifier& clipboard();
+    // The clipboard-sync agreements with peer devices.
+    DeviceSettingNotifier& deviceSettings();
+    // The received clipboard texts; empty until its `initHistory`.
+    ClipboardHistoryNotifier& clipboardHistory();
     // Stores whether the device `did` may sync its clipboard with this one.
     Future<Status> enableDeviceSyncClipboard(const QString& did, bool allowed);
+    void installClipboardScreens(ClipboardScreens screens) { clipboardScreens_ = std::move(screens); }
 
     // The user's cloud drives, made on first use; fails as `persistence` does.
     Result<PanStateNotifier*> panState();
@@ -234,7 +251,12 @@ private:
     // Declared after the notifiers it reads, so it is destroyed before them.
     std::unique_ptr<DerivedNotifier<Device>> deviceFullInfo_;
     std::unique_ptr<ImService> im_ = std::make_unique<UnavailableImService>();
+    // The system clipboard before its listener, so the listener goes first.
+    std::unique_ptr<GuiClipboard> systemClipboard_;
+    std::unique_ptr<DeviceSettingNotifier> deviceSettings_;
+    std::unique_ptr<ClipboardHistoryNotifier> clipboardHistory_;
     std::unique_ptr<ClipboardNotifier> clipboard_;
+    ClipboardScreens clipboardScreens_;
     std::unique_ptr<KvoApi> kvoApi_;
     std::unique_ptr<DriveBackend> driveBackend_;
     std::unique_ptr<PanLoadingNotifier> panLoading_;

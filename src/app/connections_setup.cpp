@@ -8,7 +8,7 @@
 #include "core/backend/kvo_api.h"
 #include "core/cloud/cloud_device_provider.h"
 #include "core/cloud/unify_message_provider.h"
-#include "core/db/app_database.h"
+#include "core/clipboard/clipboard_notifier.h"
 #include "core/drive/pan_state_notifier.h"
 #include "core/foundation/logger.h"
 #include "core/i18n/translations.h"
@@ -116,6 +116,7 @@ ConnectionsServices ConnectionsSetup::services() {
     services.header.openMine = [this] { pushPlaceholder(IconKind::person, [] { return t().general.mine(); }); };
     services.header.openLogin = pages.openLogin;
     services.header.pendingFiles = &container_.selectedSendingFiles();
+    services.setClipboardListener = [this] { container_.clipboard().setListener(); };
     const Result<AccountNotifier*> account = container_.account();
     const Result<CloudDeviceProvider*> cloudDevices = container_.cloudDevices();
     if (account && cloudDevices) {
@@ -178,7 +179,7 @@ ConnectionsServices ConnectionsSetup::services() {
         parts.nearby = nearby.value();
         parts.multicast = service;
         parts.self = self.value();
-        parts.database = &DatabaseHolder::get();
+        parts.deviceSettings = &container_.deviceSettings();
         if (account && cloudDevices) {
             parts.user = account.value();
             parts.cloudDevices = cloudDevices.value();

@@ -15,7 +15,9 @@
 #include "core/foundation/notifications.h"
 #include "core/i18n/locale_settings.h"
 #include "core/i18n/translation_provider.h"
+#include "core/i18n/translations.h"
 #include "core/clipboard/clipboard_notifier.h"
+#include "core/clipboard/device_setting_notifier.h"
 #include "core/cloud/unify_message_provider.h"
 #include "core/drive/pan_select_notifier.h"
 #include "core/drive/pan_state_notifier.h"
@@ -24,6 +26,7 @@
 #include "core/settings/persistence_service.h"
 #include "core/settings/settings_notifier.h"
 #include "ui/connections/connections_home_pages.h"
+#include "ui/dialogs/confirm_dialog.h"
 #include "ui/filemanager/file_manager_home_pages.h"
 #include "ui/sending/sending_navigation.h"
 #include "ui/shell/home_tab.h"
@@ -141,6 +144,16 @@ int main(int argc, char* argv[]) {
     accountScreens.showToast = [&window](const QString& text) { qm::showToast(&window, text); };
     container.installAccountScreens(std::move(accountScreens));
     container.installImService(qm::makeMessagingChannel(container));
+    shell.loading.initDeviceSettings = [&container](const qm::StepDone& done) {
+        container.deviceSettings().initHistory().then(&container, done);
+    };
+    qm::ClipboardScreens clipboardScreens;
+    clipboardScreens.askPermission = [&window, &desktop](const QString& title, const QString& text) {
+        desktop.showFromTray();
+        return qm::ConfirmDialog::answer(&window, title, text, {qm::t().general.notAllow(), qm::t().general.allow()});
+    };
+    clipboardScreens.showToast = [&window](const QString& text) { qm::showToast(&window, text); };
+    container.installClipboardScreens(std::move(clipboardScreens));
     shell.loading.initPendingSendList = [&container](const qm::StepDone& done) {
         container.selectedSendingFiles().initDataFromLocal().then(&container, done);
     };

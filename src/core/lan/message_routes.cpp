@@ -4,7 +4,9 @@
 #include "core/cloud/cloud_message_store.h"
 #include "core/cloud/direct_message_entry.h"
 #include "core/foundation/logger.h"
+#include "core/foundation/peer_text.h"
 #include "core/lan/api_route.h"
+#include "core/lan/claimed_sender.h"
 #include "core/lan/connect_dto.h"
 #include "core/lan/server_utils.h"
 
@@ -16,6 +18,10 @@ namespace {
 const Logger log(QStringLiteral("ReceiveController"));
 
 void answerServerError(HttpExchange& exchange) { exchange.respond(HttpResponse::text(500, "Internal Server Error")); }
+
+void refuseClipboardText(HttpExchange& exchange) {
+    ServerUtils::responseMessage(exchange, 201, QStringLiteral("接收到剪贴板信息，被对方设备拒收"));
+}
 
 // The body of a message route: a message entry whose "status" (which must be there) becomes 1.
 Result<DirectMessageEntry> readMessage(const Result<QByteArray>& body) {
@@ -44,11 +50,8 @@ void MessageRoutes::directMessageHandler(const ExchangePtr& ex) {
         if (!entry) return answerServerError(*ex);
         switch (entry->messageType) {
         case DirectMessageEntry::clipboard:
-            services_.handleReceiveClipboardMessage(*entry).then(this, [ex](const Status& handled) {
-                if (!handled) return answerServerError(*ex);
-                ServerUtils::responseJson(*ex, 200);
-            });
-            return;
+            if (!fromClaimedSender(*ex, entry->senderDeviceId)) return refuseClipboardText(*ex);
+            return receiveClipboardText(ex, *entry);
         case DirectMessageEntry::text:
             return receiveText(ex, *entry);
         default:
@@ -90,19 +93,38 @@ void MessageRoutes::syncClipboardHandler(const ExchangePtr& ex) {
         const Result<DirectMessageEntry> entry = readMessage(body);
         if (!entry) return answerServerError(*ex);
         if (entry->messageType != DirectMessageEntry::clipboard) return ServerUtils::responseJson(*ex, 200);
-        if (!services_.isDeviceDidClipboardEnabled(entry->senderDeviceId)) {
-            log.info(QStringLiteral("接收到剪贴板消息，但不接收对方设备的剪贴板，拒收"));
-            return ServerUtils::responseMessage(*ex, 201, QStringLiteral("接收到剪贴板信息，被对方设备拒收"));
-        }
-        if (!services_.autoSyncClipboard()) {
-            log.info(QStringLiteral("本设备不接收任何剪贴板同步消息，总开关关闭，拒收"));
-            return ServerUtils::responseMessage(*ex, 203, QStringLiteral("对方设备未开启剪贴板同步功能，被对方设备拒收"));
-        }
-        services_.handleReceiveClipboardMessage(*entry).then(this, [ex](const Status& handled) {
-            if (!handled) return answerServerError(*ex);
-            ServerUtils::responseJson(*ex, 200);
+        if (!fromClaimedSender(*ex, entry->senderDeviceId)) return refuseClipboardText(*ex);
+        services_.isDeviceDidClipboardEnabled(entry->senderDeviceId).then(this, [this, ex, entry = *entry](bool allowed) {
+            if (!allowed) {
+                log.info(QStringLiteral("接收到剪贴板消息，但不接收对方设备的剪贴板，拒收"));
+                return refuseClipboardText(*ex);
+            }
+            if (!services_.autoSyncClipboard()) {
+                log.info(QStringLiteral("本设备不接收任何剪贴板同步消息，总开关关闭，拒收"));
+                return ServerUtils::responseMessage(*ex, 203, QStringLiteral("对方设备未开启剪贴板同步功能，被对方设备拒收"));
+            }
+            receiveClipboardText(ex, entry);
         });
     });
+}
+
+void MessageRoutes::receiveClipboardText(const ExchangePtr& ex, const DirectMessageEntry& entry) {
+    services_.handleReceiveClipboardMessage(entry).then(this, [ex](const Status& handled) {
+        if (!handled) {
+            log.warning(QStringLiteral("cannot apply the received clipboard text"), handled.error().message);
+            return answerServerError(*ex);
+        }
+        ServerUtils::responseJson(*ex, 200);
+    });
+}
+
+bool MessageRoutes::fromClaimedSender(const HttpExchange& ex, const QString& did) const {
+    const std::optional<Device> registered = services_.nearbyDevice ? services_.nearbyDevice(did) : std::nullopt;
+    const bool https = services_.serverHttps && services_.serverHttps();
+    if (isClaimedSender(registered, ex.request(), https)) return true;
+    log.info(QStringLiteral("refused: the request from %1 is not from the device %2 it names")
+                 .arg(ex.request().peerAddress, peerText(did)));
+    return false;
 }
 
 void MessageRoutes::connectHandler(const ExchangePtr& ex) {
@@ -129,6 +151,7 @@ void MessageRoutes::requestClipboardSetting(const ExchangePtr& ex) {
         const QString did = fields.requiredText("did");
         const bool enabled = fields.requiredBool("clipboardEnabled");
         if (fields.failed()) return answerServerError(*ex);
+        if (!fromClaimedSender(*ex, did)) return ServerUtils::responseJson(*ex, 200, OrderedJson{{"allowed", false}});
         const auto store = [this, ex, did](bool allowed) {
             services_.enableDeviceSyncClipboard(did, allowed).then(this, [ex, allowed](const Status& stored) {
                 if (!stored) return answerServerError(*ex);

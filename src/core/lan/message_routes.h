@@ -28,11 +28,15 @@ struct MessageRouteServices {
     std::function<Future<Status>(const DirectMessageEntry& entry)> handleReceiveClipboardMessage;
     // Stores a received text message and adds it to the sender's conversation.
     std::function<Future<Status>(const DirectMessageEntry& entry)> addDirectMessage;
-    std::function<bool(const std::optional<QString>& did)> isDeviceDidClipboardEnabled;
+    std::function<Future<bool>(const std::optional<QString>& did)> isDeviceDidClipboardEnabled;
     std::function<Future<Status>(const QString& did, bool allowed)> enableDeviceSyncClipboard;
     std::function<bool()> autoSyncClipboard;  // this device's clipboard-sync switch
     std::function<Status(const Device& device)> registerDevice;
     std::function<Device()> ownDevice;
+    // The LAN device registered under a device id, and whether this server runs HTTPS: a
+    // clipboard text or a pairing request is taken only from the device it names.
+    std::function<std::optional<Device>(const QString& did)> nearbyDevice;
+    std::function<bool()> serverHttps;
     // Brings the window forward where there is a tray, then asks the user; true for allow.
     std::function<Future<bool>(const QString& title, const QString& text)> askPermission;
     const UserProvider* user = nullptr;
@@ -58,6 +62,9 @@ private:
     void requestClipboardSetting(const ExchangePtr& exchange);
 
     void receiveText(const ExchangePtr& exchange, const DirectMessageEntry& entry);
+    void receiveClipboardText(const ExchangePtr& exchange, const DirectMessageEntry& entry);
+    // Whether the request comes from the device registered under `did`; logs a refusal.
+    bool fromClaimedSender(const HttpExchange& exchange, const QString& did) const;
     void saveCloudText(const DirectMessageEntry& entry, std::function<void(Status)> done);
 
     MessageRouteServices services_;

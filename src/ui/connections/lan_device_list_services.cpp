@@ -1,6 +1,6 @@
 #include "ui/connections/lan_device_list_services.h"
 
-#include "core/db/device_setting_dao.h"
+#include "core/clipboard/device_setting_notifier.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/peer_text.h"
 #include "core/lan/multicast_service.h"
@@ -14,46 +14,18 @@ const Logger log(QStringLiteral("DeviceListServices"));
 }  // namespace
 
 std::optional<bool> LanDeviceListServices::clipboardSettingOf(const QString& did) const {
-    if (const auto known = clipboardFlags_.constFind(did); known != clipboardFlags_.cend()) return *known;
-    if (parts_.database && !did.isEmpty() && !reading_.contains(did)) {
-        // Read once; the items hear of the stored flag through the watch.
-        reading_.insert(did);
-        auto* self = const_cast<LanDeviceListServices*>(this);
-        DeviceSettingDao(*parts_.database).getByDid(did).then(&flagsChanged_, [self, did](auto stored) {
-            self->reading_.remove(did);
-            if (!stored) {
-                log.warning(QStringLiteral("cannot read the clipboard setting of ") + peerText(did), stored.error().message);
-                return;
-            }
-            self->remember(did, stored.value() && stored.value()->enableClipboardSync);
-        });
-    }
-    return std::nullopt;
+    if (!parts_.deviceSettings) return std::nullopt;
+    return parts_.deviceSettings->cachedSetting(did);
 }
 
 QMetaObject::Connection LanDeviceListServices::watchClipboardSettings(const QObject* context, std::function<void()> changed) {
-    return QObject::connect(&flagsChanged_, &NotifierSignals::changed, context, std::move(changed));
+    if (!parts_.deviceSettings) return {};
+    return parts_.deviceSettings->watch(context, [changed = std::move(changed)](const DeviceSettings&) { changed(); });
 }
 
 void LanDeviceListServices::isDeviceDidClipboardEnabled(const QString& did, std::function<void(bool)> answer) {
-    if (const auto known = clipboardFlags_.constFind(did); known != clipboardFlags_.cend()) {
-        answer(*known);
-        return;
-    }
-    if (!parts_.database || did.isEmpty()) {
-        answer(false);
-        return;
-    }
-    DeviceSettingDao(*parts_.database).getByDid(did).then(&flagsChanged_, [answer = std::move(answer)](auto stored) {
-        answer(stored && stored.value() && stored.value()->enableClipboardSync);
-    });
-}
-
-void LanDeviceListServices::remember(const QString& did, bool enabled) {
-    const auto known = clipboardFlags_.constFind(did);
-    if (known != clipboardFlags_.cend() && *known == enabled) return;
-    clipboardFlags_.insert(did, enabled);
-    emit flagsChanged_.changed();
+    if (!parts_.deviceSettings) return answer(false);
+    parts_.deviceSettings->isDeviceDidClipboardEnabled(did).then(parts_.deviceSettings, std::move(answer));
 }
 
 QSet<QString> LanDeviceListServices::onlineFingerprints() const { return parts_.nearby->state().onlineFPs; }
@@ -76,11 +48,8 @@ Device LanDeviceListServices::thisDevice() const { return parts_.self->state(); 
 
 void LanDeviceListServices::enableClipboardSync(const Device& peer, const Device& self, bool enable,
                                                 std::function<void(bool)> done) {
-    const QString did = peer.did.value_or(QString());
-    parts_.multicast->enableClipboardSync(peer, self, enable, [this, did, done = std::move(done)](bool allowed) {
-        if (!did.isEmpty()) remember(did, allowed);
-        done(allowed);
-    });
+    // The service records the answer in the agreements, which the items watch.
+    parts_.multicast->enableClipboardSync(peer, self, enable, std::move(done));
 }
 
 void LanDeviceListServices::removeNearbyDevice(const Device& device) {

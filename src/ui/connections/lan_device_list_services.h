@@ -5,14 +5,13 @@
 #include "core/foundation/notifier.h"
 #include "ui/views/device_list_item.h"
 
-#include <QHash>
 #include <QSet>
 
 #include <functional>
 
 namespace qm {
 
-class AppDatabase;
+class DeviceSettingNotifier;
 class MulticastService;
 class NearbyDevicesNotifier;
 
@@ -24,7 +23,7 @@ public:
         NearbyDevicesNotifier* nearby = nullptr;
         MulticastService* multicast = nullptr;
         const Notifier<Device>* self = nullptr;
-        AppDatabase* database = nullptr;  // the per-device clipboard flags; none reads as off
+        DeviceSettingNotifier* deviceSettings = nullptr;  // the per-device clipboard flags; none reads as off
         const UserStateNotifier* user = nullptr;
         CloudDeviceList* cloudDevices = nullptr;
         std::function<void(const QString& did, std::function<void(KickOffAnswer)>)> kickOffDevice;
@@ -49,13 +48,7 @@ public:
     std::optional<DeleteResult> showDeleteMsgAlertDialog(QWidget* parent, const QString& text, bool withCheckBox) override;
 
 private:
-    void remember(const QString& did, bool enabled);
-
     Parts parts_;
-    // The per-device clipboard flags read or changed so far; `changed` follows each change.
-    mutable QHash<QString, bool> clipboardFlags_;
-    mutable QSet<QString> reading_;
-    mutable NotifierSignals flagsChanged_;
 };
 
 }  // namespace qm

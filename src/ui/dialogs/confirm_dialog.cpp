@@ -11,7 +11,8 @@
 
 namespace qm {
 
-ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, bool destructive, QWidget* parent)
+ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, bool destructive, QWidget* parent,
+                             const ConfirmLabels& labels)
     : QDialog(parent), title_(new QLabel(title, this)) {
     const Strings& strings = t();
     setWindowTitle(title);
@@ -19,6 +20,7 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, bool des
     setModal(true);
     setMinimumWidth(300);
     setMaximumWidth(480);
+    title_->setTextFormat(Qt::PlainText);  // a title may carry a peer's alias
     QVBoxLayout* column = makeDialogColumn(this, title_, 18);
     if (!text.isEmpty()) {
         auto* body = new QLabel(text, this);
@@ -27,8 +29,8 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, bool des
         body->setTextFormat(Qt::PlainText);
         column->addWidget(body);
     }
-    cancel_ = makeTextButton(strings.general.cancel(), this);
-    confirm_ = makeTextButton(strings.general.confirm(), this);
+    cancel_ = makeTextButton(labels.no.value_or(strings.general.cancel()), this);
+    confirm_ = makeTextButton(labels.yes.value_or(strings.general.confirm()), this);
     if (destructive) {
         confirm_->setStyleSheet(confirm_->styleSheet().replace(cssColor(themeColors(this).primary), cssColor(themeColors(this).error)));
     }
@@ -49,6 +51,17 @@ ConfirmDialog* ConfirmDialog::ask(QWidget* parent, const QString& title, const Q
     dialog->open();
     dialog->cancelButton()->setFocus();
     return dialog;
+}
+
+Future<bool> ConfirmDialog::answer(QWidget* parent, const QString& title, const QString& text,
+                                  const ConfirmLabels& labels) {
+    auto [future, promise] = Future<bool>::make();
+    auto* dialog = new ConfirmDialog(title, text, false, parent, labels);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, dialog, [promise](int result) { promise.set(result == QDialog::Accepted); });
+    dialog->open();
+    dialog->cancelButton()->setFocus();
+    return future;
 }
 
 }  // namespace qm

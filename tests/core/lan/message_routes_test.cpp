@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace qm {
 namespace {
 
@@ -55,7 +57,7 @@ protected:
             return ready(Status{});
         };
         services.isDeviceDidClipboardEnabled = [this](const std::optional<QString>& did) {
-            return did && allowedDids.contains(*did);
+            return ready(did && allowedDids.contains(*did));
         };
         services.enableDeviceSyncClipboard = [this](const QString& did, bool allowed) {
             pairings.emplace_back(did, allowed);
@@ -80,20 +82,46 @@ protected:
             questions.emplace_back(title, text);
             return ready(userAllows);
         };
+        services.nearbyDevice = [this](const QString& did) -> std::optional<Device> {
+            const auto found = nearbyDevices.find(did);
+            if (found == nearbyDevices.end()) return std::nullopt;
+            return found->second;
+        };
+        services.serverHttps = [this] { return https; };
         services.user = &user;
         services.messages = &messages;
         routes = std::make_unique<MessageRoutes>(std::move(services));
+        // The peer the messages name, registered at the address the test's requests come from.
+        Device peer;
+        peer.did = QStringLiteral("sp_peer");
+        peer.ip = QStringLiteral("127.0.0.1");
+        peer.fingerprint = test::sharedTestIdentity().certificateHash;
+        nearbyDevices[QStringLiteral("sp_peer")] = peer;
+        startServer(false);
+    }
+
+    void startServer(bool withTls) {
         auto router = std::make_shared<HttpRouter>();
         routes->installRoutes(*router);
         HttpServerConfig config;
         config.address = QStringLiteral("127.0.0.1");
+        if (withTls) {
+            const StoredSecurityContext& identity = test::sharedTestIdentity();
+            config.tls = TlsIdentityPem{identity.privateKey.toUtf8(), identity.certificate.toUtf8()};
+            config.requestClientCertificate = true;
+        }
+        https = withTls;
+        server.reset();
         auto started = HttpServer::start(config, router, routes.get());
         ASSERT_TRUE(started.ok()) << started.error().message.toStdString();
         server = std::move(started).value();
     }
 
     ClientResponse post(const char* route, const QByteArray& body) {
-        const QString url = QStringLiteral("http://127.0.0.1:%1/api/parcelnet/v2/%2").arg(server->port()).arg(QString::fromLatin1(route));
+        const QString url = QStringLiteral("%1://127.0.0.1:%2/api/parcelnet/v2/%3")
+                                .arg(https ? QStringLiteral("https") : QStringLiteral("http"))
+                                .arg(server->port())
+                                .arg(QString::fromLatin1(route));
         std::optional<ClientResponse> response;
         dio.messageClient->send(ClientRequest::post(url, body, "application/json"), routes.get(), [&](const ClientResult& result) {
             const ClientResponse* any = result.anyResponse();
@@ -135,6 +163,8 @@ protected:
     std::vector<Device> registered;
     std::vector<std::pair<QString, QString>> questions;
     QSet<QString> allowedDids;
+    std::map<QString, Device> nearbyDevices;
+    bool https = false;
     bool syncSwitch = true;
     bool userAllows = true;
 };
@@ -292,6 +322,63 @@ TEST_F(MessageRoutesTest, PairingRequestAsksOnlyToEnableAndStoresTheChoice) {
             EXPECT_TRUE(questions.empty()) << c.name;
         }
     }
+}
+
+TEST_F(MessageRoutesTest, ClipboardTextsAndPairingRequestsAreTakenOnlyFromTheDeviceTheyName) {
+    allowedDids = {QStringLiteral("sp_peer")};
+    const QString ownFingerprint = test::sharedTestIdentity().certificateHash;  // what the test client presents
+    const struct {
+        const char* name;
+        bool withTls;
+        std::optional<QString> registeredIp;  // none: nothing registered under the id
+        QStringList otherIps;
+        QString fingerprint;
+        bool taken;
+    } cases[] = {
+        {"registered at the address", false, QStringLiteral("127.0.0.1"), {}, QStringLiteral("ANY"), true},
+        {"one of its addresses", false, QStringLiteral("10.0.0.5"), {QStringLiteral("10.0.0.5"), QStringLiteral("127.0.0.1")}, QStringLiteral("ANY"), true},
+        {"another address", false, QStringLiteral("10.0.0.5"), {QStringLiteral("10.0.0.5")}, QStringLiteral("ANY"), false},
+        {"not registered", false, std::nullopt, {}, QString(), false},
+        {"https, its certificate", true, QStringLiteral("127.0.0.1"), {}, ownFingerprint.toLower(), true},
+        {"https, another certificate", true, QStringLiteral("127.0.0.1"), {}, QString(64, u'A'), false},
+        {"https, no fingerprint known", true, QStringLiteral("127.0.0.1"), {}, QString(), false},
+    };
+    for (const auto& c : cases) {
+        if (c.withTls != https) startServer(c.withTls);
+        nearbyDevices.clear();
+        if (c.registeredIp) {
+            Device peer;
+            peer.did = QStringLiteral("sp_peer");
+            peer.ip = *c.registeredIp;
+            if (!c.otherIps.isEmpty()) peer.allIps = c.otherIps;
+            peer.https = c.withTls;
+            peer.fingerprint = c.fingerprint;
+            nearbyDevices[QStringLiteral("sp_peer")] = peer;
+        }
+        clipboardEntries.clear();
+        pairings.clear();
+        questions.clear();
+        const OrderedJson refused{{"message", "接收到剪贴板信息，被对方设备拒收"}};
+        for (const char* route : {"sync-clipboard", "direct-message"}) {
+            const ClientResponse response = post(route, message(DirectMessageEntry::clipboard));
+            EXPECT_EQ(response.status, c.taken ? 200 : 201) << c.name << " " << route;
+            EXPECT_EQ(json(response), c.taken ? OrderedJson::object() : refused) << c.name << " " << route;
+        }
+        EXPECT_EQ(clipboardEntries.size(), c.taken ? 2u : 0u) << c.name;
+        // A pairing request that is not the named device's changes nothing and asks nobody.
+        for (const bool enable : {true, false}) {
+            const OrderedJson body{{"alias", "Peer"}, {"did", "sp_peer"}, {"clipboardEnabled", enable}};
+            const ClientResponse response = post("request-clipboard-setting", jsonBytes(body));
+            EXPECT_EQ(response.status, 200) << c.name;
+            EXPECT_EQ(json(response), (OrderedJson{{"allowed", c.taken && enable}})) << c.name;
+        }
+        EXPECT_EQ(pairings.size(), c.taken ? 2u : 0u) << c.name;
+        EXPECT_EQ(questions.size(), c.taken ? 1u : 0u) << c.name;
+    }
+    // Text messages are the send-text feature: they are taken from anyone, as before.
+    nearbyDevices.clear();
+    EXPECT_EQ(post("direct-message", message(DirectMessageEntry::text)).status, 200);
+    EXPECT_EQ(directMessages.size(), 1u);
 }
 
 }  // namespace
