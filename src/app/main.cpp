@@ -25,6 +25,7 @@
 #include "core/lan/selected_sending_files_notifier.h"
 #include "core/settings/persistence_service.h"
 #include "core/settings/settings_notifier.h"
+#include "ui/clipboard/clipboard_home_pages.h"
 #include "ui/connections/connections_home_pages.h"
 #include "ui/dialogs/confirm_dialog.h"
 #include "ui/filemanager/file_manager_home_pages.h"
@@ -174,9 +175,16 @@ int main(int argc, char* argv[]) {
     });
     shell.pages = std::make_shared<qm::ConnectionsHomePages>(
         [&connections] { return connections.services(); },
-        std::make_unique<qm::FileManagerHomePages>([&container, &home] {
-            return qm::fileManagerTabServices(container, [&home] { return home ? home->navigator() : nullptr; });
-        }));
+        std::make_unique<qm::FileManagerHomePages>(
+            [&container, &home] {
+                return qm::fileManagerTabServices(container, [&home] { return home ? home->navigator() : nullptr; });
+            },
+            std::make_unique<qm::ClipboardHomePages>([&container] {
+                qm::ClipboardTabServices services;
+                services.history = &container.clipboardHistory();
+                services.copy = [&container](const QString& text) { return container.clipboard().copy(text, true); };
+                return services;
+            })));
     shell.refreshFileManager = [&container] { container.fileManager().refreshData(); };
     shell.postInit = [&container, &window](const std::function<void(int)>&) {
         qm::PostInitSteps steps;
