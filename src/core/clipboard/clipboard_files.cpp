@@ -2,8 +2,10 @@
 
 #include "core/foundation/file_paths.h"
 #include "core/foundation/logger.h"
+#include "core/foundation/peer_text.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QSaveFile>
 #include <QUrl>
@@ -11,15 +13,23 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("ClipboardHelper"));
+const Logger log(QStringLiteral("clipboard_utils"));
 
 const QString kPngType = QStringLiteral("image/png");
+
+// "kvo_clipboard_<ms>.png", or with "-2", "-3" ... before ".png" when an image saved in the same
+// millisecond holds that name already.
+QString freeCacheName(const QString& folder) {
+    const QString stem = folder + QStringLiteral("/kvo_clipboard_") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    QString path = stem + QStringLiteral(".png");
+    for (int n = 2; QFileInfo::exists(path); ++n) path = stem + u'-' + QString::number(n) + QStringLiteral(".png");
+    return path;
+}
 
 Result<QString> saveClipboardImage(const QByteArray& png) {
     const Result<QString> folder = clipboardCachePath();
     if (!folder) return folder.error();
-    const QString path = *folder + QStringLiteral("/kvo_clipboard_") +
-                         QString::number(QDateTime::currentMSecsSinceEpoch()) + QStringLiteral(".png");
+    const QString path = freeCacheName(*folder);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
         return Error{QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString()};
@@ -34,18 +44,32 @@ QString listText(const std::optional<QStringList>& list) {
 }
 
 std::optional<QStringList> clipboardCacheFileList(const QMimeData* contents) {
-    if (!contents) return std::nullopt;
-    QStringList paths;
-    for (const QUrl& url : contents->urls()) {
-        if (url.isLocalFile()) paths.append(url.toLocalFile());
+    if (!contents) {
+        log.warning(QStringLiteral("读取剪贴板失败: ") + QStringLiteral("the clipboard cannot be read"));
+        return std::nullopt;
     }
+    QStringList paths;
+    // The clipboard holds one item; one that offers an image and a file reference is an image.
     if (contents->hasFormat(kPngType)) {
+        log.info(QStringLiteral("获取到图片"));
         const Result<QString> saved = saveClipboardImage(contents->data(kPngType));
-        if (!saved) {
-            log.warning(QStringLiteral("读取剪贴板失败: ") + saved.error().message);
-            return std::nullopt;
+        if (saved) {
+            log.info(QStringLiteral("剪贴板图片已保存到: ") + *saved);
+            paths.append(*saved);
+        } else {
+            log.warning(QStringLiteral("保存剪贴板图片失败: ") + saved.error().message);
         }
-        paths.append(*saved);
+    } else {
+        for (const QUrl& url : contents->urls()) {
+            if (!url.isLocalFile()) {
+                log.info(QStringLiteral("解析剪贴板文件路径失败: ") + peerText(url.toString()) +
+                         QStringLiteral(" is not a local file"));
+                continue;
+            }
+            const QString path = url.toLocalFile();
+            log.info(QStringLiteral("从剪贴板获取到文件: ") + path);
+            paths.append(path);
+        }
     }
     if (paths.isEmpty()) return std::nullopt;
     return paths;

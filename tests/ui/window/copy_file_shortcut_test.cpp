@@ -1,15 +1,18 @@
 #include "core/clipboard/clipboard_notifier.h"
+#include "core/foundation/file_paths.h"
 #include "core/lan/pending_send_list.h"
 #include "support/temp_home.h"
 #include "ui/window/hotkeys.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QSet>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
@@ -96,6 +99,57 @@ TEST_F(CopyFileShortcutTest, ACopiedImageIsAddedThroughTheCache) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), png);
     file.remove();
+}
+
+TEST_F(CopyFileShortcutTest, AnImageWithAFileReferenceIsTheImageAndImagesOfOneMillisecondKeepTheirOwnFiles) {
+    const QString referenced = makeFile(QStringLiteral("screenshot.png"));
+    const auto copiedImage = [&](Qt::GlobalColor colour) {
+        QImage image(2, 2, QImage::Format_ARGB32);
+        image.fill(colour);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("image/png"), png);
+        data->setUrls({QUrl::fromLocalFile(referenced)});
+        return std::make_pair(data, png);
+    };
+    // Images pasted within the coming moments find their names taken, as by an earlier paste in
+    // the same millisecond; pasted again and again, some of them also share one.
+    const QString cache = clipboardCachePath().value();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QStringList taken;
+    for (qint64 ms = now; ms < now + 300; ++ms) {
+        taken << cache + QStringLiteral("/kvo_clipboard_%1.png").arg(ms);
+        QFile placeholder(taken.back());
+        ASSERT_TRUE(placeholder.open(QIODevice::WriteOnly));
+        placeholder.write("earlier");
+    }
+    std::vector<QByteArray> images;
+    for (const Qt::GlobalColor colour : {Qt::red, Qt::green, Qt::blue, Qt::black}) {
+        auto [data, png] = copiedImage(colour);
+        images.push_back(png);
+        setClipboard(data);
+        press();
+    }
+    ASSERT_EQ(selection_.files.size(), 4);
+    EXPECT_FALSE(selection_.files.contains(referenced));
+    for (int i = 0; i < 4; ++i) {
+        const QString cached = selection_.files[i];
+        EXPECT_TRUE(QFileInfo(cached).fileName().startsWith(QStringLiteral("kvo_clipboard_"))) << cached.toStdString();
+        QFile file(cached);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), images[static_cast<size_t>(i)]) << cached.toStdString();
+    }
+    EXPECT_EQ(QSet<QString>(selection_.files.begin(), selection_.files.end()).size(), 4);
+    for (const QString& earlier : taken) {
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("earlier"));
+        file.remove();
+    }
+    for (const QString& cached : selection_.files) QFile::remove(cached);
 }
 
 TEST(CopyFileShortcutKeys, ThePhysicalVKeyWithControlOnly) {
