@@ -47,14 +47,18 @@ wait_until() {
 # The aliases of the programs started, for the pictures and the failure logs.
 a11y_windows=()
 
-# device HOST NAME: the real program in host HOST with a fresh home named NAME (its alias).
+# device HOST NAME [SETTINGS]: the real program in host HOST with the home named NAME (its alias),
+# made fresh with further stored settings (JSON members, e.g. '"pn_https": false') on the first
+# start and kept as it is on a later one.
 device() {
-  local host=$1 name=$2
+  local host=$1 name=$2 settings=${3:-}
   a11y_windows+=("$name")
   local home=$work/$name
   mkdir -p "$home/run" "$home/Downloads" "$home/.local/share/Quillmoss"
   chmod 700 "$home/run"
-  printf '{"pn_alias": "%s", "pn_minimize_to_tray": false}\n' "$name" >"$home/.local/share/Quillmoss/preferences.json"
+  [[ -e $home/.local/share/Quillmoss/preferences.json ]] ||
+    printf '{"pn_alias": "%s", "pn_minimize_to_tray": false%s}\n' "$name" "${settings:+, $settings}" \
+      >"$home/.local/share/Quillmoss/preferences.json"
   "$sandbox" exec "$prefix-$host" -- env HOME="$home" XDG_DATA_HOME="$home/.local/share" \
     XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" \
     DISPLAY="$DISPLAY" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" QT_QPA_PLATFORM=xcb \
