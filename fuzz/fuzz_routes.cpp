@@ -259,7 +259,19 @@ private:
         services.copyToClipboard = [](const QString&, bool) { return ready(true); };
         services.handleReceiveClipboardMessage = [](const DirectMessageEntry&) { return ready(Status()); };
         services.addDirectMessage = [](const DirectMessageEntry&) { return ready(Status()); };
-        services.isDeviceDidClipboardEnabled = [](const std::optional<QString>& did) { return did == QStringLiteral("sp_paired"); };
+        services.isDeviceDidClipboardEnabled = [](const std::optional<QString>& did) {
+            return ready(did == QStringLiteral("sp_paired"));
+        };
+        // The paired peer is known at the address of the input's first connections; any other
+        // sender as the input registered it.
+        services.nearbyDevice = [this](const QString& did) -> std::optional<Device> {
+            if (did != QStringLiteral("sp_paired")) return nearby_->getByDid(did);
+            Device paired;
+            paired.did = did;
+            paired.ip = kPeer;
+            return paired;
+        };
+        services.serverHttps = [] { return false; };
         services.enableDeviceSyncClipboard = [this](const QString& did, bool allowed) {
             auto [future, promise] = Future<Status>::make();
             DeviceSettingDao(*sandbox_.database).enableDeviceClipboard(did, allowed).then(messageRoutes_.get(), [promise](const Result<qint64>& stored) {

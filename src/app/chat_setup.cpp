@@ -2,6 +2,7 @@
 
 #include "app/app_container.h"
 #include "app/drive_setup.h"
+#include "core/clipboard/clipboard_notifier.h"
 #include "core/cloud/direct_message_notifier.h"
 #include "core/cloud/unify_message_provider.h"
 #include "core/filemanager/file_manager_notifier.h"
@@ -15,7 +16,6 @@
 #include "ui/chat/local_chat_page.h"
 #include "ui/dialogs/open_folder.h"
 #include "ui/drive/pan_select_widget.h"
-#include "ui/preview/text_preview_page.h"
 #include "ui/shell/shell_navigator.h"
 #include "ui/views/device_list_item.h"
 #include "ui/views/toast.h"
@@ -48,7 +48,8 @@ Result<ChatMessageServices> chatMessageServices(AppContainer& container, const C
         return provider->removeMessage(id, deleteLocalFile);
     };
     services.timelineOf = [provider = conversations.value()](const Device& peer) { return provider->timelineOf(peer); };
-    services.copyText = copyTextToClipboard;
+    // Copied like any copy: clipboard sync sends it on.
+    services.copyText = [&container](const QString& text) { container.clipboard().copy(text, true); };
     services.pendingSendList = container.pendingSendList().get();
     services.openFolder = [](const QString& fileName, const QString& folder) { openFolder(fileName, folder); };
     services.toast = [](QWidget* anchor, const QString& text) { showToast(anchor, text); };

@@ -2,11 +2,11 @@
 
 #include "app/app_container.h"
 #include "app/drive_setup.h"
+#include "core/clipboard/clipboard_notifier.h"
 #include "core/filemanager/file_manager_notifier.h"
 #include "ui/dialogs/delete_msg_alert_dialog.h"
 #include "ui/dialogs/open_folder.h"
 #include "ui/drive/pan_select_widget.h"
-#include "ui/preview/text_preview_page.h"
 #include "ui/shell/shell_navigator.h"
 
 namespace qm {
@@ -17,7 +17,8 @@ FileManagerTabServices fileManagerTabServices(AppContainer& container, std::func
     services.menu.files = services.files;
     services.menu.pendingSendList = container.pendingSendList();
     services.menu.openFolder = openFolder;
-    services.menu.copyText = copyTextToClipboard;
+    // Copied like any copy: clipboard sync sends it on.
+    services.menu.copyText = [&container](const QString& text) { container.clipboard().copy(text, true); };
     services.menu.showDeleteMsgAlertDialog = showDeleteMsgAlertDialog;
     services.menu.firstDriveUuid = [&container] { return firstDriveUuid(container); };
     services.menu.showPanSelectDialog = [&container](QWidget* context, const PanLocalEntity& record) {
