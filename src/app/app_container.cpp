@@ -12,6 +12,10 @@
 #include "core/clipboard/device_setting_notifier.h"
 #include "core/cloud/chat_state.h"
 #include "core/cloud/cloud_device_provider.h"
+#include "core/cloud/cloud_file_paths.h"
+#include "core/cloud/cloud_file_store.h"
+#include "core/cloud/cloud_msg_store.h"
+#include "core/cloud/im_msg_receive_provider.h"
 #include "core/cloud/im_provider.h"
 #include "core/cloud/direct_message_entry.h"
 #include "core/cloud/direct_message_notifier.h"
@@ -93,6 +97,8 @@ AppContainer::~AppContainer() {
     // The settings store may outlive the container; it must not start a watcher that is gone.
     if (systemClipboard_ && overrides_.persistence) overrides_.persistence->setClipboardWatcher(nullptr);
 }
+
+AppDatabase& AppContainer::database() { return overrides_.database ? *overrides_.database : DatabaseHolder::get(); }
 
 Result<PersistenceService*> AppContainer::persistence() const {
     if (!overrides_.persistence) return notInitialized(QStringLiteral("persistenceProvider"));
@@ -302,6 +308,8 @@ Result<ServerNotifier*> AppContainer::server() {
         services.messageRoutes = messageRoutes_.get();
         if (const Result<AccountNotifier*> user = account(); user) services.user = user.value();
         if (const Result<CloudDeviceProvider*> devices = cloudDevices(); devices) services.cloudDevices = devices.value();
+        if (const Result<CloudFileStore*> files = cloudFiles(); files) services.fileMessages = files.value();
+        if (const Result<CloudMsgStore*> store = cloudMessages(); store) services.messages = store.value();
         server_ = std::make_unique<ServerNotifier>(std::move(services));
     }
     return server_.get();
@@ -324,12 +332,12 @@ Future<Status> AppContainer::enableDeviceSyncClipboard(const QString& did, bool 
 }
 
 DeviceSettingNotifier& AppContainer::deviceSettings() {
-    if (!deviceSettings_) deviceSettings_ = std::make_unique<DeviceSettingNotifier>(DatabaseHolder::get());
+    if (!deviceSettings_) deviceSettings_ = std::make_unique<DeviceSettingNotifier>(database());
     return *deviceSettings_;
 }
 
 ClipboardHistoryNotifier& AppContainer::clipboardHistory() {
-    if (!clipboardHistory_) clipboardHistory_ = std::make_unique<ClipboardHistoryNotifier>(DatabaseHolder::get());
+    if (!clipboardHistory_) clipboardHistory_ = std::make_unique<ClipboardHistoryNotifier>(database());
     return *clipboardHistory_;
 }
 
@@ -370,6 +378,7 @@ std::unique_ptr<MessageRoutes> AppContainer::makeMessageRoutes() {
         return clipboardScreens_.askPermission(title, text);
     };
     if (const Result<AccountNotifier*> user = account(); user) services.user = user.value();
+    if (const Result<CloudMsgStore*> store = cloudMessages(); store) services.messages = store.value();
     return std::make_unique<MessageRoutes>(std::move(services));
 }
 
@@ -393,7 +402,7 @@ Result<SendHistoryNotifier*> AppContainer::sendHistory() {
         Result<std::vector<SendHistoryEntry>> stored = readSendHistory(persistence().value()->getSendHistory());
         if (!stored) return stored.error();
         sendHistory_ = std::make_unique<SendHistoryNotifier>([s] { return s->state().saveToHistory; },
-                                                             MessageEntityDao(DatabaseHolder::get()),
+                                                             MessageEntityDao(database()),
                                                              putSendEntry(), std::move(stored).value());
     }
     return sendHistory_.get();
@@ -407,7 +416,7 @@ Result<ReceiveHistoryNotifier*> AppContainer::receiveHistory() {
         Result<std::vector<ReceiveHistoryEntry>> stored = readReceiveHistory(persistence().value()->getReceiveHistory());
         if (!stored) return stored.error();
         receiveHistory_ = std::make_unique<ReceiveHistoryNotifier>([s] { return s->state().saveToHistory; },
-                                                                   MessageEntityDao(DatabaseHolder::get()),
+                                                                   MessageEntityDao(database()),
                                                                    conversationsOrNone(), std::move(stored).value());
     }
     return receiveHistory_.get();
@@ -415,7 +424,7 @@ Result<ReceiveHistoryNotifier*> AppContainer::receiveHistory() {
 
 SelectedSendingFilesNotifier& AppContainer::selectedSendingFiles() {
     if (!selectedSendingFiles_)
-        selectedSendingFiles_ = std::make_unique<SelectedSendingFilesNotifier>(DatabaseHolder::get(), appSupportDir());
+        selectedSendingFiles_ = std::make_unique<SelectedSendingFilesNotifier>(database(), appSupportDir());
     return *selectedSendingFiles_;
 }
 
@@ -428,7 +437,7 @@ FileManagerProviderNotifier& AppContainer::fileManager() {
     if (!fileManager_) {
         // Drive downloads still on their way keep their records; no drive list, no downloads.
         fileManager_ = std::make_unique<FileManagerProviderNotifier>(
-            std::make_unique<DatabaseFileManagerStore>(DatabaseHolder::get()),
+            std::make_unique<DatabaseFileManagerStore>(database()),
             [this] { return panState_ ? panState_->activeDownloadIds() : QSet<qint64>(); });
     }
     return *fileManager_;
@@ -453,6 +462,8 @@ Result<SendNotifier*> AppContainer::send() {
         services.screens = &sendScreens_;
         if (const Result<AccountNotifier*> user = account(); user) services.user = user.value();
         if (const Result<CloudDeviceProvider*> devices = cloudDevices(); devices) services.cloudDevices = devices.value();
+        if (const Result<CloudFileStore*> files = cloudFiles(); files) services.fileMessages = files.value();
+        if (const Result<CloudMsgStore*> store = cloudMessages(); store) services.messages = store.value();
         send_ = std::make_unique<SendNotifier>(std::move(services));
     }
     return send_.get();
@@ -515,7 +526,7 @@ Result<UnifyMessageProvider*> AppContainer::conversations() {
             const Result<DirectMessageNotifier*> messages = directMessages();
             return messages ? messages.value()->removeEntry(id) : ready(Status(messages.error()));
         };
-        conversations_ = std::make_unique<UnifyMessageProvider>(MessageEntityDao(DatabaseHolder::get()), me,
+        conversations_ = std::make_unique<UnifyMessageProvider>(MessageEntityDao(database()), me,
                                                                 std::move(owners));
     }
     return conversations_.get();
@@ -538,7 +549,7 @@ Result<DirectMessageNotifier*> AppContainer::directMessages() {
     if (!directMessages_) {
         const Result<UnifyMessageProvider*> timelines = conversations();
         if (!timelines) return timelines.error();
-        directMessages_ = std::make_unique<DirectMessageNotifier>(MessageEntityDao(DatabaseHolder::get()),
+        directMessages_ = std::make_unique<DirectMessageNotifier>(MessageEntityDao(database()),
                                                                   *timelines.value(),
                                                                   persistence().value()->getDirectMessageHistory());
     }
@@ -624,6 +635,16 @@ Result<KvoApi*> AppContainer::kvoApi() {
         services.setEncryptPanPass = [store](const QString& uuid, const QString& encryptedPassword) {
             return ready(store->setEncryptPanPass(uuid, encryptedPassword));
         };
+        // The store is made with the account layer, right after this.
+        services.pureExistMsg = [this](const QString& msgId) { return cloudMessages_->pureExistMsg(msgId); };
+        services.handleReceiveMsg = [this](const CloudMsgData& message, bool autoDownload, bool atHead, qint64 userId) {
+            return cloudMessages_->handleReceiveMsg(message, autoDownload, atHead, userId);
+        };
+        services.loadLocalMsgList = [this](const QString& chatSearchKey, bool refresh, qint64 userId) {
+            auto [future, promise] = Future<Status>::make();
+            cloudMessages_->loadLocalMsgList(chatSearchKey, refresh, userId).then(this, [promise](int) { promise.set(Status()); });
+            return future;
+        };
         kvoApi_ = std::make_unique<KvoApi>(std::move(services));
         makeAccountLayer(*kvoApi_, *store);
     }
@@ -676,11 +697,54 @@ void AppContainer::makeAccountLayer(KvoApi& api, PersistenceService& store) {
     devices.showKickOffAlert = [this] {
         if (accountScreens_.showKickOffAlert) accountScreens_.showKickOffAlert();
     };
+    devices.refreshCloudMsgList = [this](const QString& conversationKey, bool autoDownload) {
+        return cloudMessages_->pullConversation(conversationKey, autoDownload);
+    };
+    devices.getFirstMsgInfo = [this](const QString& conversationKey) { return cloudMessages_->getFirstMsgInfo(conversationKey); };
     cloudDevices_ = std::make_unique<CloudDeviceProvider>(std::move(devices));
 
     userConfig_ = std::make_unique<UserConfigProvider>(api, [this](const QString& text) {
         if (accountScreens_.showToast) accountScreens_.showToast(text);
     });
+    makeCloudStore(api);
+}
+
+void AppContainer::makeCloudStore(KvoApi& api) {
+    CloudFileServices files;
+    files.maxAutoDownloadSize = [this] { return networkState().getMaxAutoDownloadSize(userConfig_->state().enableAutoDownload); };
+    files.reportStorageUsage = [&api](const QString& msgId, const QString& fileId, qint64 byteSize, bool success,
+                                      const QString& message) {
+        return api.reportStorageUsage(msgId, fileId, byteSize, success, message);
+    };
+    files.signedIn = [this] { return account_->isLogined(); };
+    files.cacheFilePath = [](const QString& fileName) { return generateCacheFileHelperDir(fileName); };
+    cloudFiles_ = std::make_unique<CloudFileStore>(database(), std::move(files));
+
+    CloudMsgStoreServices messages;
+    messages.user = account_.get();
+    messages.ownDid = [this] { return ownDid(); };
+    messages.saveDir = [this] {
+        const Result<QString> folder = userFileSaveDir();
+        return folder ? folder.value() : QString();
+    };
+    messages.showToast = [this](const QString& text) {
+        if (accountScreens_.showToast) accountScreens_.showToast(text);
+    };
+    cloudMessages_ = std::make_unique<CloudMsgStore>(database(), api, *cloudFiles_, std::move(messages));
+    imMsgReceive_ = std::make_unique<ImMsgReceiveProvider>();
+    // The connections list's lines show each conversation's newest message.
+    connect(cloudMessages_.get(), &NotifierSignals::changed, cloudDevices_.get(), &NotifierSignals::changed);
+    // The next user must neither inherit the transfers nor see the messages of this one.
+    account_->setEndCloudSession([this] {
+        cloudFiles_->cancelAll();
+        cloudMessages_->clear();
+    });
+}
+
+Result<QString> AppContainer::userFileSaveDir() {
+    const Result<SettingsNotifier*> settingsNotifier = settings();
+    if (settingsNotifier && settingsNotifier.value()->state().destination) return *settingsNotifier.value()->state().destination;
+    return getDefaultDestinationDirectory();
 }
 
 Result<AccountNotifier*> AppContainer::account() { return madeWith(kvoApi(), account_); }
@@ -690,6 +754,12 @@ Result<CloudDeviceProvider*> AppContainer::cloudDevices() { return madeWith(kvoA
 Result<ImProviderNotifier*> AppContainer::imProvider() { return madeWith(kvoApi(), imProvider_); }
 
 Result<UserConfigProvider*> AppContainer::userConfig() { return madeWith(kvoApi(), userConfig_); }
+
+Result<CloudMsgStore*> AppContainer::cloudMessages() { return madeWith(kvoApi(), cloudMessages_); }
+
+Result<CloudFileStore*> AppContainer::cloudFiles() { return madeWith(kvoApi(), cloudFiles_); }
+
+Result<ImMsgReceiveProvider*> AppContainer::imMsgReceive() { return madeWith(kvoApi(), imMsgReceive_); }
 
 AppUpdateProvider& AppContainer::appUpdate() {
     if (!appUpdate_) appUpdate_ = std::make_unique<AppUpdateProvider>();
@@ -708,13 +778,8 @@ Result<PanStateNotifier*> AppContainer::panState() {
                 driveBackend_ = std::make_unique<UnavailableDriveBackend>();
             }
         }
-        panState_ = std::make_unique<PanStateNotifier>(*driveBackend_, *store.value(), DatabaseHolder::get());
-        panState_->setSaveDir([this]() -> Result<QString> {
-            const Result<SettingsNotifier*> settingsNotifier = settings();
-            if (settingsNotifier && settingsNotifier.value()->state().destination)
-                return *settingsNotifier.value()->state().destination;
-            return getDefaultDestinationDirectory();
-        });
+        panState_ = std::make_unique<PanStateNotifier>(*driveBackend_, *store.value(), database());
+        panState_->setSaveDir([this] { return userFileSaveDir(); });
         // A finished transfer lists its remote folder again when its drive shows that folder.
         panState_->setTransferDone([this](const PanIsolateData& task) {
             const WebDavClient client({task.clientId, task.url, task.user, task.password},
@@ -731,7 +796,7 @@ PanLoadingNotifier& AppContainer::panLoading() {
 }
 
 PanSelectNotifier& AppContainer::panSelect() {
-    if (!panSelect_) panSelect_ = std::make_unique<PanSelectNotifier>(DatabaseHolder::get(), panLoading());
+    if (!panSelect_) panSelect_ = std::make_unique<PanSelectNotifier>(database(), panLoading());
     return *panSelect_;
 }
 

@@ -25,8 +25,12 @@ namespace qm {
 
 class KvoApi;
 class AccountNotifier;
+class AppDatabase;
 class AppUpdateProvider;
 class CloudDeviceProvider;
+class CloudFileStore;
+class CloudMsgStore;
+class ImMsgReceiveProvider;
 class ImProviderNotifier;
 class UserConfigProvider;
 
@@ -88,6 +92,9 @@ struct StartupOverrides {
     std::optional<bool> sleep;
     // Replaced in tests, which must neither read nor put datagrams on the machine's network.
     NetworkStateNotifier::Source networkInterfaces = readNetworkInterfaces;
+    // The local database; the process's one when not given. Tests that run two devices in one
+    // process give each its own.
+    std::shared_ptr<AppDatabase> database;
     SocketFactory multicastSockets = getSockets;
 };
 
@@ -99,6 +106,8 @@ public:
     explicit AppContainer(StartupOverrides overrides = {}, QObject* parent = nullptr);
     ~AppContainer() override;
 
+    // The local database every access object of this container is made on.
+    AppDatabase& database();
     // The settings store; "persistenceProvider not initialized" when start-up gave none.
     Result<PersistenceService*> persistence() const;
     // The settings record, built from the store and the raw device information on first use;
@@ -201,6 +210,11 @@ public:
     Result<CloudDeviceProvider*> cloudDevices();
     Result<ImProviderNotifier*> imProvider();
     Result<UserConfigProvider*> userConfig();
+    // The cloud messages of each conversation, the rows of their files with the transfer
+    // workers, and the address-detection replies; each fails as `kvoApi` does.
+    Result<CloudMsgStore*> cloudMessages();
+    Result<CloudFileStore*> cloudFiles();
+    Result<ImMsgReceiveProvider*> imMsgReceive();
     // The newer version the update check found.
     AppUpdateProvider& appUpdate();
     void installAccountScreens(AccountScreens screens) { accountScreens_ = std::move(screens); }
@@ -216,6 +230,10 @@ private:
     QString ownDid() const;
     // The account, its messaging login, its devices and its settings, over the backend operations.
     void makeAccountLayer(KvoApi& api, PersistenceService& store);
+    // The cloud messages and files of the account layer.
+    void makeCloudStore(KvoApi& api);
+    // The folder received files go to: the settings' destination, else the default one.
+    Result<QString> userFileSaveDir();
 
     StartupOverrides overrides_;
     ReceiveScreensSlot receiveScreens_;
@@ -268,6 +286,10 @@ private:
     std::unique_ptr<ImProviderNotifier> imProvider_;
     std::unique_ptr<CloudDeviceProvider> cloudDevices_;
     std::unique_ptr<UserConfigProvider> userConfig_;
+    // After the device list and the account, which call them, so they go first.
+    std::unique_ptr<CloudFileStore> cloudFiles_;
+    std::unique_ptr<CloudMsgStore> cloudMessages_;
+    std::unique_ptr<ImMsgReceiveProvider> imMsgReceive_;
     std::unique_ptr<AppUpdateProvider> appUpdate_;
 };
 

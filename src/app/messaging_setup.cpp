@@ -4,6 +4,8 @@
 #include "core/account/account_notifier.h"
 #include "core/backend/backend_deployment.h"
 #include "core/cloud/cloud_device_provider.h"
+#include "core/cloud/cloud_msg_store.h"
+#include "core/cloud/im_msg_receive_provider.h"
 #include "core/cloud/im_msg_handler.h"
 #include "core/cloud/im_provider.h"
 #include "core/cloud/relay_im_client.h"
@@ -36,6 +38,18 @@ std::unique_ptr<ImService> makeMessagingChannel(AppContainer& container, Message
     if (const Result<CloudDeviceProvider*> devices = container.cloudDevices(); devices) services.devices = devices.value();
     if (const Result<ImProviderNotifier*> im = container.imProvider(); im) services.im = im.value();
     if (const Result<AccountNotifier*> account = container.account(); account) services.user = account.value();
+    if (!store.refreshCloudMsgList) {
+        if (const Result<CloudMsgStore*> messages = container.cloudMessages(); messages) {
+            store.refreshCloudMsgList = [messages = messages.value()](const QString& conversationKey, bool autoDownload) {
+                return messages->pullConversation(conversationKey, autoDownload);
+            };
+        }
+    }
+    if (!store.addDetectReply) {
+        if (const Result<ImMsgReceiveProvider*> replies = container.imMsgReceive(); replies) {
+            store.addDetectReply = [replies = replies.value()](const CloudMsgData& reply) { replies->addMsg(reply); };
+        }
+    }
     services.refreshCloudMsgList = std::move(store.refreshCloudMsgList);
     services.addDetectReply = std::move(store.addDetectReply);
     auto handler = std::make_shared<ImMsgHandler>(std::move(services));

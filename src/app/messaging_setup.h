@@ -10,8 +10,8 @@ namespace qm {
 
 class AppContainer;
 
-// Where the cloud message store takes the channel's notices and address replies; until it is
-// built a notice pulls nothing and a reply is only logged.
+// Where the channel's notices and address replies go; an empty hook goes to the container's
+// cloud message store and reply list.
 struct MessageStoreHooks {
     std::function<Future<Status>(const QString& conversationKey, bool autoDownload)> refreshCloudMsgList;
     std::function<void(const CloudMsgData& reply)> addDetectReply;

@@ -21,6 +21,7 @@ struct StandinOptions {
     int maxDevices = 3;
     quint16 relayPort = 0;  // the messaging relay's; 0: the system picks a free one
     qint64 tokenLifetimeMs = 7LL * 24 * 60 * 60 * 1000;  // how long a sign-in lasts
+    int presignSeconds = 24 * 60 * 60;                   // how long an object-storage address lasts
 
     static Result<StandinOptions> parse(const QStringList& arguments);  // without the program name
     static QString usage();

@@ -25,7 +25,8 @@ StandinServer::StandinServer(const StandinOptions& options, const BackendDeploym
     : address_(options.address),
       store_(QDir(options.dataDir).filePath(QStringLiteral("backend.sqlite"))),
       service_(store_, deployment,
-               ServiceSettings{QDir(options.dataDir), options.testRoutes, options.maxDevices, options.tokenLifetimeMs},
+               ServiceSettings{QDir(options.dataDir), options.testRoutes, options.maxDevices, options.tokenLifetimeMs,
+                               options.presignSeconds},
                [] { return QDateTime::currentMSecsSinceEpoch(); }) {}
 
 Result<std::unique_ptr<StandinServer>> StandinServer::start(const StandinOptions& options,

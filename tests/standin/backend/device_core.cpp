@@ -2,11 +2,15 @@
 
 #include "app/messaging_setup.h"
 #include "core/backend/backend_test_values.h"
+#include "core/cloud/cloud_msg_store.h"
+#include "core/cloud/im_msg_receive_provider.h"
+#include "core/db/app_database.h"
 #include "core/foundation/deployment_settings.h"
 #include "core/settings/persistence_service.h"
 #include "support/file_secrets.h"
 #include "support/test_authority.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -52,7 +56,9 @@ void ProgramDeployment::set(const char* name, const QByteArray& value) {
     qputenv(name, value);
 }
 
-DeviceCore::DeviceCore(const QString& home, const QString& did, const QString& model, bool messaging) : did(did) {
+DeviceCore::DeviceCore(const QString& home, const QString& did, const QString& model, bool messaging,
+                       ConnectionKind connection)
+    : did(did) {
     useHome(home);
     Result<std::unique_ptr<PersistenceService>> opened =
         PersistenceService::initialize(fileSecretsAt(home + QStringLiteral("/secrets.json")));
@@ -60,7 +66,17 @@ DeviceCore::DeviceCore(const QString& home, const QString& did, const QString& m
     StartupOverrides overrides;
     overrides.persistence = std::shared_ptr<PersistenceService>(std::move(opened).value());
     overrides.deviceRawInfo = DeviceInfoResult{did, DeviceType::desktop, model, QStringLiteral("Desk ") + did};
-    overrides.networkInterfaces = [] { return InterfaceSnapshot{}; };
+    overrides.networkInterfaces = [connection] {
+        InterfaceSnapshot snapshot;
+        if (connection == ConnectionKind::none) return snapshot;
+        snapshot.addresses = QStringList{QStringLiteral("10.99.0.1")};
+        snapshot.kinds = {connection};
+        return snapshot;
+    };
+    overrides.multicastSockets = [](const QHostAddress&, std::optional<quint16>) { return SocketSet{}; };
+    // Each device its own database, as on its own machine.
+    QDir().mkpath(home + QStringLiteral("/db"));
+    overrides.database = std::make_shared<AppDatabase>(AppDatabase::Options{.folder = home + QStringLiteral("/db")});
     container_ = std::make_unique<AppContainer>(std::move(overrides));
     AccountScreens screens;
     screens.showToast = [this](const QString& text) { shown << QStringLiteral("toast ") + text; };
@@ -75,9 +91,12 @@ DeviceCore::DeviceCore(const QString& home, const QString& did, const QString& m
     MessageStoreHooks store;
     store.refreshCloudMsgList = [this](const QString& key, bool autoDownload) {
         pulls << key + (autoDownload ? QStringLiteral(" auto") : QStringLiteral(" notice"));
-        return ready(Status());
+        return container_->cloudMessages().value()->pullConversation(key, autoDownload);
     };
-    store.addDetectReply = [this](const CloudMsgData& reply) { replies.push_back(reply); };
+    store.addDetectReply = [this](const CloudMsgData& reply) {
+        replies.push_back(reply);
+        container_->imMsgReceive().value()->addMsg(reply);
+    };
     container_->installImService(makeMessagingChannel(*container_, std::move(store)));
     container_->im().initIM();
 }

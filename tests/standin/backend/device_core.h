@@ -22,9 +22,10 @@ namespace qm::test {
 // same folder is a restart.
 class DeviceCore {
 public:
-    // With `messaging` the device joins the stand-in's relay as the program does.
+    // With `messaging` the device joins the stand-in's relay as the program does. `connection`
+    // is the kind of network it sees itself on (with a made-up address, and no datagram sent).
     DeviceCore(const QString& home, const QString& did, const QString& model = QStringLiteral("Linux"),
-               bool messaging = false);
+               bool messaging = false, ConnectionKind connection = ConnectionKind::none);
     ~DeviceCore();
 
     AppContainer& container() { return *container_; }
@@ -39,8 +40,8 @@ public:
     const QString did;
     // "toast TEXT", "loginExpiredAlert", "kickOffAlert", in order.
     QStringList shown;
-    // What the channel handed to the cloud message store: pulls ("KEY auto" or "KEY notice") and
-    // address replies.
+    // What the channel handed to the cloud message store (which then acts on it): pulls ("KEY
+    // auto" or "KEY notice") and address replies.
     QStringList pulls;
     std::vector<CloudMsgData> replies;
 

@@ -1,0 +1,239 @@
+#include "cloud_store_fixture.h"
+
+#include "core/i18n/translations.h"
+#include "core/lan/network_state.h"
+#include "support/test_http_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace qm::test {
+namespace {
+
+// Answers every request with a body and no length, then closes the connection.
+class UnframedServer {
+public:
+    explicit UnframedServer(QByteArray body) {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this, body] {
+            QTcpSocket* socket = server_.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, body] {
+                socket->readAll();
+                socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body);
+                socket->disconnectFromHost();
+            });
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/object").arg(server_.serverPort()); }
+
+private:
+    QTcpServer server_;
+};
+
+class CloudFileStoreTest : public CloudStoreTest {
+protected:
+    QString folder() const { return homePath() + QStringLiteral("/Downloads"); }
+
+    QString writeFile(const QString& name, const QByteArray& bytes) {
+        QDir().mkpath(folder());
+        QFile out(folder() + u'/' + name);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return out.fileName();
+    }
+
+    qint64 stateOf(const QString& fileId) const {
+        const LocalFileMsgTbCompanion* row = files_->getFileMsg(fileId);
+        return row ? row->fileHandleState.value_or(std::nullopt).value_or(-9) : -9;
+    }
+    bool ended(const QString& fileId) const {
+        return stateOf(fileId) == filestate::kDone || stateOf(fileId) == filestate::kFailed;
+    }
+    QStringList folderEntries() const {
+        return QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+};
+
+TEST_F(CloudFileStoreTest, DownloadsTakeTheirOwnFreeNameAndLeaveNothingBehindWhenTheyFail) {
+    const QByteArray secret = "X-Amz-Signature=topsecret";
+    TestHttpServer storage({}, [](const TestHttpServer::Request& r) -> std::optional<TestHttpServer::Response> {
+        const QByteArray path = r.target.left(r.target.indexOf('?'));
+        if (path == "/hello") return TestHttpServer::Response{200, "application/octet-stream", "hello"};
+        if (path == "/short") return TestHttpServer::Response{200, "application/octet-stream", "hell"};
+        if (path == "/expired") return TestHttpServer::Response{403, "application/xml", "<Error/>"};
+        if (path == "/empty") return TestHttpServer::Response{200, "application/octet-stream", ""};
+        return TestHttpServer::Response{404, "application/xml", "<Error/>"};
+    });
+    ASSERT_TRUE(storage.listening());
+    UnframedServer unframed("no length");
+    const QString taken = writeFile(QStringLiteral("a.bin"), "someone else's");
+    LogCapture logs;
+
+    struct Case {
+        QString fileId;
+        QString url;
+        qint64 size;
+        qint64 state;
+        QString message;
+        QString savedName;  // empty: nothing new in the folder
+        QString report;
+    };
+    const auto at = [&](const char* path) { return storage.url(QString::fromLatin1(path)) + u'?' + QString::fromLatin1(secret); };
+    const std::vector<Case> cases{
+        {QStringLiteral("file-ok"), at("/hello"), 5, filestate::kDone, QStringLiteral("下载完成"), QStringLiteral("a-2.bin"), QStringLiteral("5 1 下载完成")},
+        {QStringLiteral("file-short"), at("/short"), 5, filestate::kFailed, QStringLiteral("the download has 4 bytes where 5 were announced"), {}, QStringLiteral("4 0")},
+        {QStringLiteral("file-expired"), at("/expired"), 5, filestate::kFailed, CloudFileStore::kNoPermissionText, {}, QStringLiteral("0 0")},
+        {QStringLiteral("file-missing"), at("/missing"), 5, filestate::kFailed, QStringLiteral("the server answered with status 404"), {}, QStringLiteral("0 0")},
+        {QStringLiteral("file-empty"), at("/empty"), 0, filestate::kDone, QStringLiteral("下载完成"), QStringLiteral("a-3.bin"), QStringLiteral("0 1 下载完成")},
+        {QStringLiteral("file-unframed"), unframed.url(), 9, filestate::kDone, QStringLiteral("下载完成"), QStringLiteral("a-4.bin"), QStringLiteral("9 1 下载完成")},
+        {QStringLiteral("file-nowhere"), QString(), 5, filestate::kFailed, QStringLiteral("the file file-nowhere has no download address"), {}, QStringLiteral("0 0")},
+    };
+    for (const Case& c : cases) {
+        MsgFileData received = file(c.fileId, c.size);
+        received.getUrl = c.url;
+        received.fileLocalPath = taken;
+        const QStringList before = folderEntries();
+        const Status queued = await(files_->addDownloadFileMsg(received, true));
+        ASSERT_TRUE(queued.ok()) << queued.error().message.toStdString();
+        ASSERT_TRUE(processEventsUntil([&] { return ended(c.fileId); }, 20000)) << c.fileId.toStdString();
+        const LocalFileMsgTbCompanion* row = files_->getFileMsg(c.fileId);
+        EXPECT_EQ(stateOf(c.fileId), c.state) << c.fileId.toStdString();
+        EXPECT_TRUE(row->fileHandleMsg->startsWith(c.message)) << row->fileHandleMsg->toStdString();
+        QStringList added = folderEntries();
+        for (const QString& name : before) added.removeOne(name);
+        EXPECT_EQ(added, c.savedName.isEmpty() ? QStringList{} : QStringList{c.savedName}) << c.fileId.toStdString();
+        if (!c.savedName.isEmpty()) {
+            EXPECT_EQ(row->fileLocalPath, folder() + u'/' + c.savedName);
+        }
+        ASSERT_FALSE(reports_.isEmpty());
+        EXPECT_TRUE(reports_.last().startsWith(QStringLiteral("msg-%1/%1 %2").arg(c.fileId, c.report))) << reports_.last().toStdString();
+    }
+    EXPECT_EQ(reports_.size(), static_cast<qsizetype>(cases.size())) << "one storage report per transfer";
+    QFile untouched(taken);
+    ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
+    EXPECT_EQ(untouched.readAll(), "someone else's");
+
+    // The very file fetched before is not fetched again.
+    MsgFileData again = file(QStringLiteral("file-ok"), 5);
+    again.getUrl = at("/hello");
+    const qsizetype requests = static_cast<qsizetype>(storage.requests().size());
+    ASSERT_TRUE(await(files_->addDownloadFileMsg(again, true)).ok());
+    EXPECT_EQ(stateOf(QStringLiteral("file-ok")), filestate::kDone);
+    EXPECT_EQ(files_->getFileMsg(QStringLiteral("file-ok"))->fileHandleMsg, t().general.localFileExists());
+    processEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(static_cast<qsizetype>(storage.requests().size()), requests);
+
+    for (const QString& logger : {QStringLiteral("uploadFileToPan"), QStringLiteral("ImFileMsgProvider")}) {
+        for (const LogRecord& record : logs.records(logger)) {
+            EXPECT_FALSE(record.message.contains(QStringLiteral("topsecret")) ||
+                         record.error.value_or(QString()).contains(QStringLiteral("topsecret")))
+                << record.message.toStdString();
+        }
+    }
+    const std::vector<LogRecord> lines = logs.records(QStringLiteral("uploadFileToPan"));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& r) {
+        return r.message.contains(QStringLiteral("file-ok @ 127.0.0.1:"));
+    })) << "the file id and host stand for the address";
+}
+
+TEST_F(CloudFileStoreTest, AutomaticDownloadStopsAtTheExactLimitOfEachConnection) {
+    // The storage never answers: a queued download stays prepared, a held one waits.
+    TestHttpServer::Options silent;
+    silent.silent = true;
+    TestHttpServer storage(silent);
+    struct Case {
+        ConnectionKind kind;
+        bool enabled;
+    };
+    const std::vector<Case> cases{{ConnectionKind::wifi, true},   {ConnectionKind::ethernet, true},
+                                  {ConnectionKind::mobile, true}, {ConnectionKind::other, true},
+                                  {ConnectionKind::none, true},   {ConnectionKind::wifi, false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        limit_ = maxAutoDownloadSize(c.kind, c.enabled);
+        const auto decide = [&](qint64 size, bool force, bool autoDownload) {
+            MsgFileData received = file(QStringLiteral("file-%1").arg(++n), size);
+            received.getUrl = storage.url(QStringLiteral("/o"));
+            received.fileLocalPath = folder() + QStringLiteral("/f%1").arg(n);
+            EXPECT_TRUE(await(files_->addDownloadFileMsg(received, force, autoDownload)).ok());
+            return stateOf(received.fileId);
+        };
+        const std::string kind = connectionKindText(c.kind).toStdString() + (c.enabled ? "" : " off");
+        EXPECT_EQ(decide(limit_, false, true), filestate::kPrepared) << kind << ": the limit itself";
+        EXPECT_EQ(decide(limit_ + 1, false, true), filestate::kManualDownload) << kind << ": one byte more";
+        EXPECT_EQ(files_->getFileMsg(QStringLiteral("file-%1").arg(n))->fileHandleMsg, t().general.pleaseManualDownload());
+        EXPECT_EQ(decide(limit_ + 1, true, true), filestate::kPrepared) << kind << ": forced";
+        EXPECT_EQ(decide(0, false, false), filestate::kManualDownload) << kind << ": a notice's pull";
+    }
+    EXPECT_EQ(maxAutoDownloadSize(ConnectionKind::wifi, true), 209715200);
+    EXPECT_EQ(maxAutoDownloadSize(ConnectionKind::mobile, true), 1048576);
+
+    // Sign-out: the queue is dropped, the running downloads end failed, nothing is reported.
+    user_.signedIn = false;
+    files_->cancelAll();
+    const auto failed = [&] {
+        int count = 0;
+        for (int i = 1; i <= n; ++i) count += stateOf(QStringLiteral("file-%1").arg(i)) == filestate::kFailed;
+        return count;
+    };
+    processEventsUntil([&] { return failed() == CloudFileStore::kWorkersPerPool; }, 20000);
+    processEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(failed(), CloudFileStore::kWorkersPerPool) << "the ten running ones";
+    EXPECT_TRUE(reports_.isEmpty());
+    EXPECT_TRUE(folderEntries().isEmpty()) << folderEntries().join(u' ').toStdString();
+}
+
+TEST_F(CloudFileStoreTest, UploadsRunTenAtATimeStreamedFromTheirFiles) {
+    TestHttpServer storage({}, [](const TestHttpServer::Request& r) -> std::optional<TestHttpServer::Response> {
+        if (r.target.startsWith("/expired")) return TestHttpServer::Response{403, "application/xml", "<Error/>"};
+        return TestHttpServer::Response{200, "text/plain", ""};
+    });
+    const auto prepare = [&](const QString& id, const QByteArray& bytes) {
+        MsgFileData sent = file(id, bytes.size());
+        sent.fileLocalPath = writeFile(id, bytes);
+        EXPECT_TRUE(await(files_->addPreUploadFileMsg(sent)).ok());
+        EXPECT_EQ(files_->getFileMsg(id)->fileHandleMsg, t().general.preparingUpload());
+    };
+    const auto upload = [&](const QString& id, const QByteArray& bytes, const QString& path) {
+        prepare(id, bytes);
+        files_->addUploadFileMsgTask(id, path.isNull() ? QString() : storage.url(path));
+    };
+    for (int i = 0; i < 12; ++i) prepare(QStringLiteral("upload-%1").arg(i), QByteArray(1000 + i, 'a' + static_cast<char>(i)));
+    for (int i = 0; i < 12; ++i) files_->addUploadFileMsgTask(QStringLiteral("upload-%1").arg(i), storage.url(QStringLiteral("/upload-%1").arg(i)));
+    EXPECT_EQ(files_->runningUploads(), 10u);
+    EXPECT_EQ(files_->queuedUploads(), 2u);
+    ASSERT_TRUE(processEventsUntil([&] { return ended(QStringLiteral("upload-9")) && files_->runningUploads() == 0; }, 20000));
+    EXPECT_EQ(files_->queuedUploads(), 2u) << "the rest waits for the next tick or the next addition";
+
+    upload(QStringLiteral("file-expired"), "x", QStringLiteral("/expired"));
+    upload(QStringLiteral("file-nowhere"), "x", QString());
+    ASSERT_TRUE(processEventsUntil([&] {
+        return ended(QStringLiteral("upload-11")) && ended(QStringLiteral("file-expired")) && ended(QStringLiteral("file-nowhere"));
+    }, 20000));
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(stateOf(QStringLiteral("upload-%1").arg(i)), filestate::kDone) << i;
+    ASSERT_EQ(storage.requests().size(), 13u);
+    for (const TestHttpServer::Request& request : storage.requests()) {
+        if (request.target.startsWith("/expired")) continue;
+        const int i = request.target.mid(8).toInt();
+        EXPECT_EQ(request.method, "PUT");
+        EXPECT_EQ(request.body, QByteArray(1000 + i, 'a' + static_cast<char>(i)));
+        EXPECT_EQ(request.headers.value("content-length"), QByteArray::number(1000 + i));
+    }
+    EXPECT_EQ(stateOf(QStringLiteral("file-expired")), filestate::kFailed);
+    EXPECT_EQ(files_->getFileMsg(QStringLiteral("file-expired"))->fileHandleMsg, CloudFileStore::kNoPermissionText);
+    EXPECT_EQ(files_->getFileMsg(QStringLiteral("file-nowhere"))->fileHandleMsg, QStringLiteral("the file file-nowhere has no upload address"));
+    EXPECT_EQ(reports_.size(), 14);
+    EXPECT_TRUE(reports_.contains(QStringLiteral("msg-upload-3/upload-3 1003 1 上传完成")));
+    EXPECT_FALSE(await(files_->addUploadFileMsgTask(QStringLiteral("unknown-file"), storage.url())).ok());
+
+    // The stored row carries the end state too.
+    const std::optional<LocalFileMsgTbData> stored = valueOf(await(LocalFileMsgDao(database()).getByFileId(QStringLiteral("upload-0"))));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->fileHandleState, std::optional<qint64>(filestate::kDone));
+    EXPECT_TRUE(stored->isUpload);
+}
+
+}  // namespace
+}  // namespace qm::test
