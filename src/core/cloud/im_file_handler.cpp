@@ -112,13 +112,13 @@ void ImFileHandler::download() {
     if (url.isEmpty()) return refuse(QStringLiteral("the file %1 has no download address").arg(task_.fileId.value_or(QString())));
     const QFileInfo meant(task_.fileLocalPath.value_or(QString()));
     log.info(QStringLiteral("开始下载，保存文件到：") + meant.filePath());
-    const Result<ReceiveTarget> place = prepareReceiveTarget(meant.absolutePath(), meant.fileName());
+    Result<ReceiveTarget> place = prepareReceiveTarget(meant.absolutePath(), meant.fileName());
     if (!place) return refuse(place.error().message);
     const Result<CreatedFile> partial = createPartialFile(*place);
     if (!partial) return refuse(partial.error().message);
     ::close(partial->fd);
     notePartialUpload(partial->path);
-    target_ = std::make_unique<Target>(Target{*place, partial->path});
+    target_ = std::make_unique<Target>(Target{std::move(place).value(), partial->path});
     ClientRequest request = ClientRequest::get(url);
     request.responseFile = partial->path;
     const quint64 serial = serial_;
@@ -157,7 +157,7 @@ void ImFileHandler::onDone(const ClientResult& result, quint64 serial, const QSt
         if (size != announced) {
             outcome.lastFraction = announced > 0 ? std::min(1.0, static_cast<double>(size) / static_cast<double>(announced)) : 0;
             outcome.resp = Resp{-1, QStringLiteral("the download has %1 bytes where %2 were announced").arg(size).arg(announced), true};
-        } else if (Result<QString> placed = placeCompleteFile(partialPath, target_->place); !placed) {
+        } else if (Result<QString> placed = placeCompleteFile(QFileInfo(partialPath).fileName(), target_->place); !placed) {
             outcome.resp = Resp{-1, placed.error().message, true};
         } else {
             forgetPartialUpload(partialPath);
