@@ -13,24 +13,13 @@ export QM_SCREENSHOT_DARK
 out="$PWD/build/artifacts/screens/$([[ -n $QM_SCREENSHOT_DARK ]] && echo dark || echo light)"
 mkdir -p "$out"
 sandbox=$(command -v lan-sandbox || echo /work/shared/tools/lan-sandbox)
-"$sandbox" run -- xvfb-run -a -s "-screen 0 1920x1080x24" \
-  env QT_QPA_PLATFORM=xcb QM_SCREENSHOT_DIR="$out" \
-  ASAN_OPTIONS=detect_leaks=0 \
-  build/asan-ubsan/tests/ui_shell_tests --gtest_filter='ShellScreenshots.*'
-"$sandbox" run -- xvfb-run -a -s "-screen 0 1920x1080x24" \
-  env QT_QPA_PLATFORM=xcb QM_SCREENSHOT_DIR="$out" \
-  ASAN_OPTIONS=detect_leaks=0 \
-  build/asan-ubsan/tests/ui_transfer_tests --gtest_filter='TransferScreenshots.*'
-"$sandbox" run -- xvfb-run -a -s "-screen 0 1920x1080x24" \
-  env QT_QPA_PLATFORM=xcb QM_SCREENSHOT_DIR="$out" \
-  ASAN_OPTIONS=detect_leaks=0 \
-  build/asan-ubsan/tests/ui_connections_tests --gtest_filter='ConnectionsScreenshots.*'
-"$sandbox" run -- xvfb-run -a -s "-screen 0 1920x1080x24" \
-  env QT_QPA_PLATFORM=xcb QM_SCREENSHOT_DIR="$out" \
-  ASAN_OPTIONS=detect_leaks=0 \
-  build/asan-ubsan/tests/ui_filemanager_tests --gtest_filter='FileManagerScreenshots.*'
-"$sandbox" run -- xvfb-run -a -s "-screen 0 1920x1080x24" \
-  env QT_QPA_PLATFORM=xcb QM_SCREENSHOT_DIR="$out" \
-  ASAN_OPTIONS=detect_leaks=0 \
-  build/asan-ubsan/tests/ui_drive_tests --gtest_filter='DriveScreenshots.*'
+# Each test program with its pictures' test suite.
+for shots in ui_shell_tests:ShellScreenshots ui_transfer_tests:TransferScreenshots \
+  ui_connections_tests:ConnectionsScreenshots ui_filemanager_tests:FileManagerScreenshots \
+  ui_drive_tests:DriveScreenshots ui_clipboard_tests:ClipboardScreenshots; do
+  "$sandbox" run -- xvfb-run -a -s "-screen 0 1920x1080x24" \
+    env QT_QPA_PLATFORM=xcb QM_SCREENSHOT_DIR="$out" \
+    ASAN_OPTIONS=detect_leaks=0 \
+    "build/asan-ubsan/tests/${shots%%:*}" --gtest_filter="${shots#*:}.*"
+done
 ls "$out"

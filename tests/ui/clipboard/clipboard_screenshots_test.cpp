@@ -1,5 +1,5 @@
 // Pictures of the clipboard history, its full-text dialog and the pairing question for a person to
-// look at, in English and Arabic. Runs only when QM_SCREENSHOT_DIR names the folder to write them
+// look at, in English and Arabic, light or dark (QM_SCREENSHOT_DARK). Runs only when QM_SCREENSHOT_DIR names the folder to write them
 // to; otherwise skipped.
 #include "core/clipboard/clipboard_history_notifier.h"
 #include "core/db/clipboard_dao.h"
@@ -38,7 +38,8 @@ TEST_F(ClipboardScreenshots, HistoryDialogsAndPairingQuestion) {
     LocaleSettings& locales = LocaleSettings::instance();
     TranslationProvider provider(locales);
     const WindowLanguage language(locales);
-    applyTheme(*qApp, getTheme(ColorMode::system, Brightness::light, nullptr));
+    const bool dark = !qEnvironmentVariable("QM_SCREENSHOT_DARK").isEmpty();
+    applyTheme(*qApp, getTheme(ColorMode::system, dark ? Brightness::dark : Brightness::light, nullptr));
     const ClipboardDao dao(database());
     const QString texts[] = {QStringLiteral("https://example.org/a/very/long/address/that/wraps?query=1"),
                              QStringLiteral("你好，这是从手机同步过来的剪贴板文字。"),
