@@ -73,8 +73,8 @@ protected:
         services.window = &window_;
         services.user = &receiverAccount_;
         services.cloudDevices = &receiverAccount_;
-        services.fileMessages = &receiverAccount_;
-        services.messages = &receiverAccount_;
+        services.fileMessages = receiverFiles();
+        services.messages = receiverMessages();
         server_ = std::make_unique<ServerNotifier>(services);
         server_->setListenAddress(QStringLiteral("127.0.0.1"));
         port_ = freePort();
@@ -86,6 +86,9 @@ protected:
         SendFixture::TearDown();
     }
 
+    // Where the receiver records its cloud messages; the fake account unless a fixture brings a store.
+    virtual ImFileMsgProvider* receiverFiles() { return &receiverAccount_; }
+    virtual ImMsgProvider* receiverMessages() { return &receiverAccount_; }
     // The receiver's screens; a counting fake unless a fixture brings real ones.
     virtual ReceiveScreens* receiveScreens() { return &receiverScreens_; }
     virtual int receivePagesOpened() const { return receiverScreens_.receivePages; }
