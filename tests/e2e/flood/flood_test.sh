@@ -45,8 +45,10 @@ answered=0
 asked=0
 while kill -0 "$flood" 2>/dev/null; do
   asked=$((asked + 1))
-  # A sanitizer build on a busy machine answers in a second or two; a starved one not at all.
-  if in_host 3 curl -s -o /dev/null --max-time 5 -w '%{http_code} %{time_total}\n' http://10.77.0.11:53317/api/parcelnet/v2/info \
+  # Answers take well under a second; the time allows for the kernel's resending of a connection
+  # request that the flood of datagram fragments crowded out of the virtual network. A starved
+  # server does not answer at all.
+  if in_host 3 curl -s -o /dev/null --max-time 10 -w '%{http_code} %{time_total}\n' http://10.77.0.11:53317/api/parcelnet/v2/info \
       >>"$work/info.log" && tail -1 "$work/info.log" | grep -q '^200 '; then
     answered=$((answered + 1))
   fi
