@@ -5,6 +5,7 @@
 #include "support/test_http_server.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -201,16 +202,22 @@ TEST_F(CloudFileStoreTest, UploadsRunTenAtATimeStreamedFromTheirFiles) {
         files_->addUploadFileMsgTask(id, path.isNull() ? QString() : storage.url(path));
     };
     for (int i = 0; i < 12; ++i) prepare(QStringLiteral("upload-%1").arg(i), QByteArray(1000 + i, 'a' + static_cast<char>(i)));
+    QElapsedTimer sinceQueued;
+    sinceQueued.start();
     for (int i = 0; i < 12; ++i) files_->addUploadFileMsgTask(QStringLiteral("upload-%1").arg(i), storage.url(QStringLiteral("/upload-%1").arg(i)));
     EXPECT_EQ(files_->runningUploads(), 10u);
     EXPECT_EQ(files_->queuedUploads(), 2u);
     ASSERT_TRUE(processEventsUntil([&] { return ended(QStringLiteral("upload-9")) && files_->runningUploads() == 0; }, 20000));
-    EXPECT_EQ(files_->queuedUploads(), 2u) << "the rest waits for the next tick or the next addition";
+    // On a slow machine the 5 s tick may come before the first ten are done, and rightly starts the rest.
+    if (sinceQueued.elapsed() < 4500) {
+        EXPECT_EQ(files_->queuedUploads(), 2u) << "the rest waits for the next tick or the next addition";
+    }
 
     upload(QStringLiteral("file-expired"), "x", QStringLiteral("/expired"));
     upload(QStringLiteral("file-nowhere"), "x", QString());
     ASSERT_TRUE(processEventsUntil([&] {
-        return ended(QStringLiteral("upload-11")) && ended(QStringLiteral("file-expired")) && ended(QStringLiteral("file-nowhere"));
+        return ended(QStringLiteral("upload-10")) && ended(QStringLiteral("upload-11")) && ended(QStringLiteral("file-expired")) &&
+               ended(QStringLiteral("file-nowhere"));
     }, 20000));
     for (int i = 0; i < 12; ++i) EXPECT_EQ(stateOf(QStringLiteral("upload-%1").arg(i)), filestate::kDone) << i;
     ASSERT_EQ(storage.requests().size(), 13u);
