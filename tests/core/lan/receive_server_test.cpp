@@ -817,7 +817,8 @@ TEST_F(ReceiveServerTest, TheReceiverEndingTheSessionCutsUploadsInFlight) {
 }
 
 // The server goes away while a body streams in and its disk thread reports progress: whatever the
-// server and disk threads still hand over must find it gone, not touch freed memory.
+// server and disk threads still hand over must find it gone, not touch freed memory. The body
+// comes in paced pieces, so a fast machine cannot take all of it before the server goes.
 TEST_F(ReceiveServerTest, DestroyingTheServerMidUploadLeavesNothingBehind) {
     for (int round = 0; round < 100; ++round) {
         SCOPED_TRACE(round);
@@ -827,7 +828,7 @@ TEST_F(ReceiveServerTest, DestroyingTheServerMidUploadLeavesNothingBehind) {
         QProcess streaming;
         streaming.start(QStringLiteral("bash"), {QStringLiteral("-c"),
             QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/%1; printf 'POST %2?%3 HTTP/1.1\r\nHost: x\r\nContent-Length: %4\r\n\r\n' >&3; "
-                           "head -c %4 /dev/zero >&3")
+                           "for i in $(seq 64); do head -c 1048576 /dev/zero; sleep 0.05; done >&3")
                 .arg(port_).arg(apiRouteV2(ApiRoute::upload), uploadQuery(answer, QStringLiteral("f"))).arg(64 << 20)});
         ASSERT_TRUE(processEventsUntil([&] { return progress_.getProgress(answer.sessionId, QStringLiteral("f")) > 0; }));
         server_.reset();
