@@ -43,9 +43,12 @@ Future<Result<std::optional<LocalMsgDataTbData>>> LocalMsgDao::getByMsgId(const 
 Future<Result<std::vector<LocalMsgDataTbData>>> LocalMsgDao::getList(const QString& chatSearchKey, qint64 offset,
                                                                      qint64 userId) const {
     return database_.run([chatSearchKey, offset, userId](SqliteConnection& c) {
-        static const std::string sql =
-            selectSql(table(), {.where = {"user_id", "chat_search_key"}, .orderBy = "timestamp", .descending = true,
-                                .paged = true});
+        // Times are stored to the second: among messages of one second the later-written row is the newer.
+        static const std::string sql = selectSql(table(), {.where = {"user_id", "chat_search_key"},
+                                                           .orderBy = "timestamp",
+                                                           .thenBy = "id",
+                                                           .descending = true,
+                                                           .paged = true});
         try {
             return selectRows<LocalMsgDataTbData>(c, sql, {userId, chatSearchKey, kPageSize, offset});
         } catch (const DbError& error) {

@@ -79,7 +79,9 @@ std::string selectSql(const TableLayout& table, const SelectShape& shape) {
         sql += quoted(table.columns[i].name);
     }
     sql += " FROM " + quoted(table.name) + whereClause(shape.where);
-    if (shape.orderBy) sql += " ORDER BY " + quoted(shape.orderBy) + (shape.descending ? " DESC" : " ASC");
+    const char* direction = shape.descending ? " DESC" : " ASC";
+    if (shape.orderBy) sql += " ORDER BY " + quoted(shape.orderBy) + direction;
+    if (shape.orderBy && shape.thenBy) sql += ", " + quoted(shape.thenBy) + direction;
     if (shape.paged) sql += " LIMIT ? OFFSET ?";
     return sql;
 }

@@ -50,10 +50,12 @@ std::string createTableSql(const TableLayout& table);
 std::string addColumnSql(const TableLayout& table, const ColumnLayout& column);
 
 // Statement texts built from a table; every value is a `?` parameter.
-// SELECT <all columns in declared order> FROM "t" [WHERE "a" = ? AND ...] [ORDER BY "c" ASC|DESC] [LIMIT ? OFFSET ?]
+// SELECT <all columns in declared order> FROM "t" [WHERE "a" = ? AND ...] [ORDER BY "c" ASC|DESC[, "d" ASC|DESC]]
+// [LIMIT ? OFFSET ?]. `thenBy` orders rows whose `orderBy` values are equal, in the same direction.
 struct SelectShape {
     std::vector<const char*> where = {};
     const char* orderBy = nullptr;
+    const char* thenBy = nullptr;
     bool descending = false;
     bool paged = false;
 };

@@ -57,6 +57,19 @@ TEST_F(LocalMsgDaoTest, PagesHoldTenOfOneUsersConversationNewestFirst) {
     EXPECT_EQ(valueOf(await(dao.getList(QStringLiteral("k"), 0, 8))).size(), 1u);
 }
 
+TEST_F(LocalMsgDaoTest, MessagesOfOneSecondPageInTheOrderTheyWereWrittenWithoutRepeats) {
+    LocalMsgDao dao(database());
+    // A burst of texts sent within one second: paging must neither repeat nor skip one.
+    for (int i = 0; i < 15; ++i) {
+        valueOf(await(dao.saveCloudMsg(7, cloudMessage(QStringLiteral("burst-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("k")), 1)));
+    }
+    auto rows = valueOf(await(dao.getList(QStringLiteral("k"), 0, 7)));
+    const auto rest = valueOf(await(dao.getList(QStringLiteral("k"), 10, 7)));
+    rows.insert(rows.end(), rest.begin(), rest.end());
+    ASSERT_EQ(rows.size(), 15u);
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(rows[i].msgId, QStringLiteral("burst-%1").arg(14 - i, 2, 10, QLatin1Char('0')));
+}
+
 TEST_F(LocalMsgDaoTest, AFailedPageIsLoggedAndEmptyWhileAnEmptyConversationLogsNothing) {
     LocalMsgDao dao(database());
     LogCapture logs;
