@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
-
-#include <map>
 
 namespace qm {
 
@@ -26,7 +25,13 @@ signals:
     void changed();
 
 private:
-    std::map<QString, std::map<QString, double>> progress_;
+    // Hashed by id, with the finished count kept as fractions change, so one report costs the same
+    // whatever the session's size.
+    struct SessionProgress {
+        QHash<QString, double> fractions;
+        int finished = 0;
+    };
+    QHash<QString, SessionProgress> sessions_;
 };
 
 }  // namespace qm

@@ -36,8 +36,9 @@ namespace {
 
 const Logger log(QStringLiteral("ProgressPage"));
 
-// How often bursts of progress reports are drawn at most: about once a frame.
-constexpr int kRefreshCoalesceMs = 16;
+// Progress reports are drawn at most ten times a second: a session of many small files reports far
+// more often, and every redraw walks the session's rows.
+constexpr int kRefreshIntervalMs = 100;
 
 void openWithSystem(const TransferServices& services, const QString& path) {
     if (services.openPath) return services.openPath(path);
@@ -187,7 +188,7 @@ ProgressPage::ProgressPage(TransferServices services, bool withAppBar, bool canc
     });
 
     refreshTimer_.setSingleShot(true);
-    refreshTimer_.setInterval(kRefreshCoalesceMs);
+    refreshTimer_.setInterval(kRefreshIntervalMs);
     connect(&refreshTimer_, &QTimer::timeout, this, &ProgressPage::refresh);
     if (services_.server) services_.server->watch(this, [this](const auto&) { scheduleRefresh(); });
     if (services_.sender) services_.sender->watch(this, [this](const auto&) { scheduleRefresh(); });
