@@ -331,16 +331,21 @@ void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessi
             f.errorMessage.reset();
         });
     });
+    // The upload is answered once its file is in place; its history row is written meanwhile, and
+    // the session ends only when every row of it is written (a row that fails still fails its file).
     const QString offeredName = file.file.fileName;
-    records_.recordFile(file, path, sender, recordId, [this, ex, sessionId, fileId, offeredName](Status recorded) {
+    ++recordsInFlight_[sessionId];
+    records_.recordFile(file, path, sender, recordId, [this, sessionId, fileId, offeredName](Status recorded) {
+        if (--recordsInFlight_[sessionId] == 0) recordsInFlight_.remove(sessionId);
         if (!recorded) {
             log.severe(QStringLiteral("Failed to save file"), recorded.error().message);
             failFile(sessionId, fileId, recorded.error().message);
         } else {
             log.info(QStringLiteral("Saved %1.").arg(peerText(offeredName)));
         }
-        completeUpload(ex, sessionId, fileId);
+        endSessionWhenDone(sessionId);
     });
+    completeUpload(ex, sessionId, fileId);
 }
 
 void ReceiveController::failFile(const QString& sessionId, const QString& fileId, const QString& error) {
@@ -361,9 +366,19 @@ void ReceiveController::completeUpload(const ExchangePtr& ex, const QString& ses
         const ReceivingFile* file = session->file(fileId);
         if (file && file->status == FileStatus::finished) services_.progress->setProgress(sessionId, fileId, 1.0);
     }
+    endSessionWhenDone(sessionId);
+    // Looked up again: a watcher of any change may have closed the session.
+    const ReceiveSessionState* session = sessionWithId(sessionId);
+    const ReceivingFile* file = session ? session->file(fileId) : nullptr;
+    if (file && file->status == FileStatus::finished) ServerUtils::responseJson(*ex, 200);
+    else ServerUtils::responseMessage(*ex, 500, kCouldNotSave);
+}
+
+void ReceiveController::endSessionWhenDone(const QString& sessionId) {
     // Each step looks the session up again: a watcher of any change may have closed it.
     const ReceiveSessionState* session = sessionWithId(sessionId);
-    if (session && session->status == SessionStatus::sending && session->files.doneCount() == session->files.size()) {
+    if (session && session->status == SessionStatus::sending && session->files.doneCount() == session->files.size() &&
+        !recordsInFlight_.contains(sessionId)) {
         const bool anyFailed = session->files.failedCount() > 0;
         updateSession(sessionId, [&](ReceiveSessionState& s) {
             s.status = anyFailed ? SessionStatus::finishedWithErrors : SessionStatus::finished;
@@ -377,10 +392,6 @@ void ReceiveController::completeUpload(const ExchangePtr& ex, const QString& ses
         }
         log.info(QStringLiteral("Received all files."));
     }
-    session = sessionWithId(sessionId);
-    const ReceivingFile* file = session ? session->file(fileId) : nullptr;
-    if (file && file->status == FileStatus::finished) ServerUtils::responseJson(*ex, 200);
-    else ServerUtils::responseMessage(*ex, 500, kCouldNotSave);
 }
 
 void ReceiveController::cancelHandler(const ExchangePtr& ex) {

@@ -7,6 +7,7 @@
 #include "core/lan/server_utils.h"
 #include "core/net/http_router.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -61,6 +62,8 @@ private:
                       const QString& path, const QString& recordId);
     void failFile(const QString& sessionId, const QString& fileId, const QString& error);
     void completeUpload(const ExchangePtr& exchange, const QString& sessionId, const QString& fileId);
+    // Finishes the session once every file is done and every history row of it is written.
+    void endSessionWhenDone(const QString& sessionId);
     void cancelBySender();
     void cutUploadsInFlight();
     bool ownDeviceProven(const HttpExchange& exchange, const Device& sender) const;
@@ -76,6 +79,8 @@ private:
     ReceiveScreenHandoffs screens_;
     // The uploads whose bodies are still arriving, by their exchange.
     std::map<const HttpExchange*, std::weak_ptr<HttpExchange>> uploadsInFlight_;
+    // History rows being written, by session id.
+    QHash<QString, int> recordsInFlight_;
 };
 
 }  // namespace qm

@@ -423,7 +423,8 @@ TEST_F(ReceiveServerTest, ThreeFilesLandByteIdenticalWithTimesAndHistory) {
         ASSERT_FALSE(reported[files[i].id].empty());
         EXPECT_EQ(reported[files[i].id].back(), 1.0);
     }
-    EXPECT_TRUE(logged(QStringLiteral("Received all files.")));
+    // Uploads are answered before their history rows are written; the session ends after them.
+    EXPECT_TRUE(processEventsUntil([&] { return logged(QStringLiteral("Received all files.")); }));
     EXPECT_TRUE(logged(QStringLiteral("Saved notes.txt.")));
     // The session closes by itself and the progress screen goes.
     ASSERT_TRUE(processEventsUntil([&] { return !session().has_value(); }));
@@ -582,6 +583,37 @@ TEST_F(ReceiveServerTest, HostileSenderIsRefused) {
     for (const char* failed : {"up", "abs", "nul", "short"}) EXPECT_LT(furthest[QString::fromLatin1(failed)], 1.0) << failed;
 }
 
+TEST_F(ReceiveServerTest, AHistoryRowThatCannotBeWrittenFailsItsFileAndEndsTheSessionWithErrors) {
+    start();
+    historyRows();  // opens the database so the table exists
+    const test::ProcessResult trigger = runProcess(QStringLiteral("sqlite3"),
+        {root_.filePath(QStringLiteral("kvo.db")),
+         QStringLiteral("CREATE TRIGGER refuse_b BEFORE INSERT ON message_entity_tb WHEN NEW.file_name = 'b.txt' "
+                        "BEGIN SELECT RAISE(ABORT, 'the disk refused the row'); END;")});
+    ASSERT_EQ(trigger.exitCode, 0) << trigger.err.toStdString();
+    const auto answer = offerAndAccept({fileDto(QStringLiteral("a"), QStringLiteral("a.txt"), 5),
+                                        fileDto(QStringLiteral("b"), QStringLiteral("b.txt"), 5)});
+    SessionStatus ended = SessionStatus::sending;
+    const QMetaObject::Connection watcher = server_->watch(&progress_, [&](const std::optional<ServerState>& state) {
+        if (state && state->session && state->session->status != SessionStatus::sending) ended = state->session->status;
+    });
+    for (const QString& id : {QStringLiteral("a"), QStringLiteral("b")}) {
+        const Reply reply = curl(postFile(ApiRoute::upload, writeSource(id, "hello"), uploadQuery(answer, id)));
+        EXPECT_EQ(reply.status, 200) << reply.body.toStdString();  // answered once the file is in place
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return ended != SessionStatus::sending; }));
+    QObject::disconnect(watcher);
+    EXPECT_EQ(ended, SessionStatus::finishedWithErrors);
+    if (session()) {
+        EXPECT_EQ(session()->file(QStringLiteral("a"))->status, FileStatus::finished);
+        EXPECT_EQ(session()->file(QStringLiteral("b"))->status, FileStatus::failed);
+        EXPECT_TRUE(session()->file(QStringLiteral("b"))->errorMessage->contains(QStringLiteral("the disk refused the row")));
+    }
+    const auto rows = historyRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].fileName, QStringLiteral("a.txt"));
+}
+
 TEST_F(ReceiveServerTest, AWatcherThatClosesTheSessionOnChangeLeavesUploadsSound) {
     start();
     user_.logined = true;
@@ -597,8 +629,9 @@ TEST_F(ReceiveServerTest, AWatcherThatClosesTheSessionOnChangeLeavesUploadsSound
             if (closeNow) server_->closeSession();
         });
         const Reply reply = curl(postFile(ApiRoute::upload, writeSource(fileName, "hello"), uploadQuery(answer, QStringLiteral("f"))));
+        // The session finishes once the file's history row is written, after the answer.
+        EXPECT_TRUE(processEventsUntil([&] { return !session().has_value(); }));
         QObject::disconnect(watcher);
-        EXPECT_FALSE(session().has_value());
         // The bytes are kept whatever the answer; the upload is answered, not dropped.
         EXPECT_TRUE(reply.status == 200 || reply.status == 500) << reply.status;
         QFile saved(dest() + u'/' + fileName);
