@@ -3,7 +3,6 @@
 
 #include "core/foundation/thread_bridge.h"
 
-#include <QPointer>
 #include <QUrl>
 
 #include <boost/asio/connect.hpp>
@@ -19,10 +18,13 @@
 
 #include <openssl/ssl.h>
 
+#include <atomic>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qm {
 
@@ -156,16 +158,11 @@ struct WebSocketClient::Impl {
         });
     }
 
-    void deliver(std::function<void()> event) {
-        if (!receiver) return;
-        QPointer<QObject> target = receiver;
-        postTo(target.data(), [target, event = std::move(event)] {
-            if (target) event();
-        });
-    }
+    // The receiver may be destroyed on its thread while this connection is still closing.
+    void deliver(std::function<void()> event) { receiver.post(std::move(event)); }
 
     const WebSocketClientConfig config;
-    QPointer<QObject> receiver;
+    const ThreadTarget receiver;
     Handlers handlers;
     asio::io_context ioc;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{asio::make_work_guard(ioc)};
@@ -182,14 +179,53 @@ struct WebSocketClient::Impl {
     bool closed = false;
     std::optional<asio::steady_timer> closeDeadline;
     std::thread thread;
+    std::atomic<bool> finished = false;
 };
+
+namespace {
+
+// Connections being closed. Each ends on its own thread within kCloseWait, so closing never waits
+// on the thread that let the client go. Ended ones are joined when the next one comes, the rest when
+// the program ends (before the TLS library is cleaned up, which was set up before the first of them).
+class ClosingSessions {
+public:
+    static ClosingSessions& instance() {
+        static ClosingSessions sessions;
+        return sessions;
+    }
+
+    void adopt(std::unique_ptr<WebSocketClient::Impl> session) {
+        const std::lock_guard lock(mutex_);
+        std::erase_if(sessions_, [](const std::unique_ptr<WebSocketClient::Impl>& closing) {
+            if (!closing->finished) return false;
+            closing->thread.join();
+            return true;
+        });
+        sessions_.push_back(std::move(session));
+    }
+
+    ~ClosingSessions() {
+        for (const auto& closing : sessions_) closing->thread.join();
+    }
+
+private:
+    ClosingSessions() = default;
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<WebSocketClient::Impl>> sessions_;
+};
+
+}  // namespace
 
 std::unique_ptr<WebSocketClient> WebSocketClient::connect(const WebSocketClientConfig& config, QObject* receiver,
                                                           Handlers handlers) {
     auto impl = std::make_unique<Impl>(config, receiver, std::move(handlers));
     Impl* session = impl.get();
     asio::post(session->ioc, [session] { session->start(); });
-    session->thread = std::thread([session] { session->ioc.run(); });
+    session->thread = std::thread([session] {
+        session->ioc.run();
+        session->finished = true;
+    });
     return std::unique_ptr<WebSocketClient>(new WebSocketClient(std::move(impl)));
 }
 
@@ -206,7 +242,7 @@ WebSocketClient::~WebSocketClient() {
             if (!ec) session->ioc.stop();
         });
     });
-    session->thread.join();
+    ClosingSessions::instance().adopt(std::move(impl_));
 }
 
 void WebSocketClient::send(const QString& text) {

@@ -33,7 +33,8 @@ public:
 
     static std::unique_ptr<WebSocketClient> connect(const WebSocketClientConfig& config, QObject* receiver,
                                                     Handlers handlers);
-    // Closes the connection and waits for its thread.
+    // Closes the connection without waiting: the close goes on on the connection's thread for a
+    // moment at most, and no handler is called after this.
     ~WebSocketClient();
     WebSocketClient(const WebSocketClient&) = delete;
     WebSocketClient& operator=(const WebSocketClient&) = delete;
