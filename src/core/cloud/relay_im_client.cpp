@@ -2,6 +2,8 @@
 
 #include <QUuid>
 
+#include <algorithm>
+
 namespace qm {
 namespace {
 
@@ -12,9 +14,16 @@ ImResult resultOf(const OrderedJson& frame) {
     return result;
 }
 
+// A lost connection is opened again after 1 s, then after twice as long each time, up to this.
+constexpr int kFirstReconnectDelayMs = 1000;
+constexpr int kLongestReconnectDelayMs = 30000;
+
 }  // namespace
 
-RelayImClient::RelayImClient(WebSocketClientConfig relay, QObject* parent) : QObject(parent), relay_(std::move(relay)) {}
+RelayImClient::RelayImClient(WebSocketClientConfig relay, QObject* parent) : QObject(parent), relay_(std::move(relay)) {
+    reconnectTimer_.setSingleShot(true);
+    connect(&reconnectTimer_, &QTimer::timeout, this, &RelayImClient::reconnect);
+}
 
 RelayImClient::~RelayImClient() = default;
 
@@ -55,18 +64,25 @@ void RelayImClient::connectSocket() {
 
 void RelayImClient::login(const QString& userId, const QString& userSig, std::function<void(ImResult)> done) {
     if (!initialised_) return done({kNotInitialised, QStringLiteral("the client is not initialised")});
+    reconnectTimer_.stop();
     if (!socket_) connectSocket();
     request({{"op", "login"}, {"userId", toJsonText(userId)}, {"userSig", toJsonText(userSig)}},
-            [this, done = std::move(done)](const ImResult& result) {
+            [this, userId, userSig, done = std::move(done)](const ImResult& result) {
                 loggedIn_ = result.ok();
+                // Kept to log in again by itself when the connection is lost.
+                credentials_ = loggedIn_ ? std::optional<Credentials>(Credentials{userId, userSig}) : std::nullopt;
+                reconnectDelayMs_ = kFirstReconnectDelayMs;
                 done(result);
             });
 }
 
 void RelayImClient::logout(std::function<void(ImResult)> done) {
+    credentials_.reset();
+    reconnectTimer_.stop();
     if (!socket_) return done({});
     request({{"op", "logout"}}, [this, done = std::move(done)](const ImResult& result) {
         loggedIn_ = false;
+        credentials_.reset();  // also when a login still under way answered meanwhile
         dropSocket();
         done(result);
     });
@@ -126,6 +142,29 @@ void RelayImClient::onClosed(const QString& reason) {
     loggedIn_ = false;
     failPending({kConnectionFailed, QStringLiteral("the relay connection closed: ") + reason});
     dropSocket();
+    scheduleReconnect();
+}
+
+void RelayImClient::scheduleReconnect() {
+    if (!credentials_ || reconnectTimer_.isActive()) return;
+    reconnectTimer_.start(reconnectDelayMs_);
+    reconnectDelayMs_ = std::min(reconnectDelayMs_ * 2, kLongestReconnectDelayMs);
+}
+
+void RelayImClient::reconnect() {
+    if (!credentials_) return;
+    log_.info(QStringLiteral("logging in to the relay again"));
+    const Credentials credentials = *credentials_;
+    const int nextDelayMs = reconnectDelayMs_;
+    login(credentials.userId, credentials.userSig, [this, nextDelayMs, credentials](const ImResult& result) {
+        if (result.ok()) return;
+        log_.warning(QStringLiteral("could not log in to the relay again"), result.desc);
+        // Refused or unreachable: the same credentials are tried again later, until a logout.
+        credentials_ = credentials;
+        reconnectDelayMs_ = nextDelayMs;
+        dropSocket();
+        scheduleReconnect();
+    });
 }
 
 void RelayImClient::failPending(const ImResult& result) {

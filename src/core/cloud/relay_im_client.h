@@ -6,15 +6,19 @@
 #include "core/net/websocket_client.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qm {
 
 // The messaging client over the backend's relay: a WebSocket over TLS that is opened at login
-// and closed at logout. Lives on the application thread; the socket runs on a thread of its own.
+// and closed at logout. A connection lost while logged in is opened again and logged in with the
+// same credentials, after a delay that grows up to 30 s. Lives on the application thread; the
+// socket runs on a thread of its own.
 class RelayImClient : public QObject, public ImClient {
 public:
     // `relay` names the relay and the certificate authorities its certificate must chain to.
@@ -40,6 +44,8 @@ private:
     void connectSocket();
     void onText(const QString& text);
     void onClosed(const QString& reason);
+    void scheduleReconnect();
+    void reconnect();
     void dropSocket();
     void failPending(const ImResult& result);
 
@@ -50,6 +56,13 @@ private:
     std::unique_ptr<WebSocketClient> socket_;
     quint64 generation_ = 0;  // events of an earlier socket are stale
     bool loggedIn_ = false;
+    struct Credentials {
+        QString userId;
+        QString userSig;
+    };
+    std::optional<Credentials> credentials_;  // while logged in, or trying to log in again
+    QTimer reconnectTimer_;
+    int reconnectDelayMs_ = 0;
     qint64 nextSeq_ = 1;
     std::map<qint64, std::function<void(ImResult)>> pending_;
     std::map<QString, QString> created_;  // message id -> data, until sent

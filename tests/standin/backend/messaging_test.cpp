@@ -6,7 +6,11 @@
 #include "core/cloud/im_msg_handler.h"
 #include "core/cloud/relay_im_client.h"
 #include "core/settings/persistence_service.h"
+#include "standin/relay_server.h"
+#include "support/event_loop.h"
 #include "support/test_authority.h"
+
+#include <QTimer>
 
 namespace qm::test {
 namespace {
@@ -176,6 +180,51 @@ TEST_F(MessagingTest, ARelayedTextIsANoticeThatPullsWithoutDownloading) {
     ASSERT_TRUE(waitFor([&] { return !laptop->pulls.isEmpty(); }));
     EXPECT_EQ(laptop->pulls, QStringList{key + QStringLiteral(" notice")});
     EXPECT_TRUE(desk->pulls.isEmpty()) << "the sender is not told of its own message";
+}
+
+TEST(RelayConnectionTest, ALostConnectionIsOpenedAndLoggedInAgainUntilTheLogout) {
+    const TestAuthority& authority = sharedTestAuthority();
+    const TlsIdentityPem identity{authority.serverKeyPem, authority.serverCertificatePem};
+    QObject handlers;
+    const auto startRelay = [&](quint16 port) {
+        return standin::RelayServer::start(QStringLiteral("127.0.0.1"), port, identity,
+                                           [](const QString&, const QString&) { return true; }, &handlers);
+    };
+    auto relay = startRelay(0);
+    ASSERT_TRUE(relay.ok()) << relay.error().message.toStdString();
+    const quint16 port = relay.value()->port();
+
+    RelayImClient client({QStringLiteral("wss://127.0.0.1:%1").arg(port), authority.authorityPem});
+    ASSERT_TRUE(client.initSDK(QStringLiteral("1400000001"), {}).ok());
+    QStringList received;
+    client.addAdvancedMsgListener([&](const ImMessage& message) { received << message.customData.value_or(QString()); });
+    std::optional<ImResult> loggedIn;
+    client.login(QStringLiteral("1-sp_desk"), QStringLiteral("sig"), [&](const ImResult& result) { loggedIn = result; });
+    ASSERT_TRUE(processEventsUntil([&] { return loggedIn.has_value(); }, 30000));
+    ASSERT_TRUE(loggedIn->ok()) << loggedIn->desc.toStdString();
+
+    // The relay goes away and comes back on its address: notices reach the device again.
+    relay = Result<std::unique_ptr<standin::RelayServer>>(Error{QStringLiteral("stopped")});
+    relay = startRelay(port);
+    ASSERT_TRUE(relay.ok()) << relay.error().message.toStdString();
+    const auto noticeArrives = [&](const QString& notice) {
+        QTimer resend;  // delivered only once the device is logged in again
+        QObject::connect(&resend, &QTimer::timeout, [&] { relay.value()->sendFromBackend(QStringLiteral("1-sp_desk"), notice); });
+        resend.start(200);
+        return processEventsUntil([&] { return received.contains(notice); }, 30000);
+    };
+    EXPECT_TRUE(noticeArrives(QStringLiteral("after the restart")));
+
+    std::optional<ImResult> loggedOut;
+    client.logout([&](const ImResult& result) { loggedOut = result; });
+    ASSERT_TRUE(processEventsUntil([&] { return loggedOut.has_value(); }, 30000));
+    relay = Result<std::unique_ptr<standin::RelayServer>>(Error{QStringLiteral("stopped")});
+    relay = startRelay(port);
+    ASSERT_TRUE(relay.ok());
+    processEventsUntil([] { return false; }, 2500);  // longer than the first reconnect delay
+    relay.value()->sendFromBackend(QStringLiteral("1-sp_desk"), QStringLiteral("after the logout"));
+    processEventsUntil([] { return false; }, 500);
+    EXPECT_FALSE(received.contains(QStringLiteral("after the logout"))) << "a logged-out client stays away";
 }
 
 }  // namespace
