@@ -1,9 +1,8 @@
 #include "ui/chat/pending_files_strip.h"
 
-#include "core/foundation/format_utils.h"
-#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "core/lan/selected_sending_files_notifier.h"
+#include "ui/sending/pending_files_model.h"
 #include "ui/views/icons.h"
 #include "ui/views/theme_colors.h"
 #include "ui/views/thumbnail_loader.h"
@@ -110,31 +109,6 @@ QToolButton* stripButton(IconKind icon, QWidget* parent) {
 }
 
 }  // namespace
-
-PendingFilesModel::PendingFilesModel(SelectedSendingFilesNotifier& files, QObject* parent)
-    : QAbstractListModel(parent), files_(files) {
-    connect(&files_, &NotifierSignals::changed, this, [this] {
-        beginResetModel();
-        endResetModel();
-    });
-}
-
-int PendingFilesModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(files_.state().size());
-}
-
-const CrossFile& PendingFilesModel::fileAt(int row) const { return files_.state().at(static_cast<std::size_t>(row)); }
-
-QVariant PendingFilesModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const CrossFile& file = fileAt(index.row());
-    switch (role) {
-        case Qt::ToolTipRole: return isolateValue(file.name) + QLatin1Char('\n') + isolateValue(asReadableFileSize(file.size));
-        case Qt::AccessibleTextRole:
-        case Qt::DisplayRole: return file.name;
-        default: return {};
-    }
-}
 
 PendingFilesStrip::PendingFilesStrip(SelectedSendingFilesNotifier& files, Actions actions, QWidget* parent)
     : QWidget(parent), files_(files), actions_(std::move(actions)), model_(new PendingFilesModel(files, this)) {

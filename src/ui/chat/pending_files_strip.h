@@ -2,7 +2,6 @@
 
 #include "core/lan/cross_file.h"
 
-#include <QAbstractListModel>
 #include <QWidget>
 
 #include <functional>
@@ -13,21 +12,8 @@ class QToolButton;
 
 namespace qm {
 
+class PendingFilesModel;
 class SelectedSendingFilesNotifier;
-
-// The pending-send list as rows; it follows the notifier's state.
-class PendingFilesModel : public QAbstractListModel {
-    Q_OBJECT
-public:
-    explicit PendingFilesModel(SelectedSendingFilesNotifier& files, QObject* parent = nullptr);
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    const CrossFile& fileAt(int row) const;
-
-private:
-    SelectedSendingFilesNotifier& files_;
-};
 
 // The pending files as a horizontal row of thumbnails, each with a delete button while the
 // pointer is over it (Delete removes the current one from the keyboard), followed by share,

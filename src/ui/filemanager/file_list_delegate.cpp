@@ -4,8 +4,8 @@
 #include "ui/filemanager/file_list_filter.h"
 #include "ui/filemanager/file_list_model.h"
 #include "ui/views/theme_colors.h"
-#include "ui/views/thumbnail_loader.h"
 #include "ui/views/thumbnails.h"
+#include "ui/views/view_pictures.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -34,26 +34,12 @@ QFont sized(QFont font, int pixelSize, QFont::Weight weight = QFont::Normal) {
 
 }  // namespace
 
-FileListDelegate::FileListDelegate(QWidget* view) : QStyledItemDelegate(view), view_(view) {}
+FileListDelegate::FileListDelegate(QWidget* view)
+    : QStyledItemDelegate(view), view_(view), pictures_(new ViewPictures(view, kDecodeWidth)) {}
 
 QSize FileListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     // Rows take the view's width; only their height counts.
     return {1, kRowHeight};
-}
-
-QImage FileListDelegate::thumbnailOf(const QString& path) const {
-    ThumbnailLoader& loader = ThumbnailLoader::instance();
-    if (const std::optional<QImage> known = loader.cachedFile(path, kDecodeWidth)) return *known;
-    if (!requested_.contains(path)) {
-        requested_.insert(path);
-        // Once decoded the picture is in the loader's cache; a picture it later drops is asked again.
-        auto* self = const_cast<FileListDelegate*>(this);
-        loader.loadFile(path, kDecodeWidth, self, [self, path](const QImage&) {
-            self->requested_.remove(path);
-            self->view_->update();
-        });
-    }
-    return {};
 }
 
 void FileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -77,7 +63,7 @@ void FileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
     const QRect thumb = visual(QRect(row.left() + kPadding, row.top() + (row.height() - kThumbnailSize) / 2,
                                      kThumbnailSize, kThumbnailSize));
-    const QImage picture = entry.fileType == FileType::image ? thumbnailOf(entry.path) : QImage();
+    const QImage picture = entry.fileType == FileType::image ? pictures_->pictureOf(entry.path) : QImage();
     paintThumbnail(*painter, QRectF(thumb), 5, picture, entry.fileType, 24, colors.inputFill, colors.muted,
                    painter->device()->devicePixelRatioF());
 

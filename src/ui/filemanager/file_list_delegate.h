@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QSet>
 #include <QStyledItemDelegate>
 
 namespace qm {
+
+class ViewPictures;
 
 // Paints one file row: thumbnail, name with its source badge, type · size · time, and the folder.
 // Pictures are decoded off the application thread; the view repaints as each arrives.
@@ -20,10 +21,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    QImage thumbnailOf(const QString& path) const;
-
     QWidget* view_;
-    mutable QSet<QString> requested_;
+    ViewPictures* pictures_;
 };
 
 }  // namespace qm

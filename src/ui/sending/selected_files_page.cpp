@@ -2,33 +2,30 @@
 
 #include "core/foundation/format_utils.h"
 #include "core/foundation/logger.h"
-#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "core/lan/selected_sending_files_notifier.h"
 #include "ui/dialogs/small_dialogs.h"
+#include "ui/sending/outbox_entry_list.h"
+#include "ui/sending/pending_files_model.h"
 #include "ui/theme/snack_bar.h"
 #include "ui/views/card.h"
-#include "ui/views/compact_controls.h"
-#include "ui/views/elided_label.h"
 #include "ui/views/icons.h"
-#include "ui/views/responsive.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
-#include "ui/views/thumbnails.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <numeric>
+#include <algorithm>
 
 namespace qm {
 namespace {
 
 const Logger log(QStringLiteral("SelectedFilesPage"));
 
-constexpr int kThumbnailSize = 48;
+constexpr int kMaxWidth = 550;
 
 void logFailure(const QString& what, const Status& status) {
     if (!status.ok()) log.warning(what + QStringLiteral(": ") + status.error().message);
@@ -43,27 +40,18 @@ QLabel* iconLabel(IconKind kind, const QColor& color, int size, QWidget* parent)
 
 }  // namespace
 
-bool isTextEntry(const CrossFile& entry) { return entry.fileType == FileType::text && entry.bytes.has_value(); }
-
-QString selectedFileTitle(const CrossFile& entry) {
-    if (!isTextEntry(entry)) return entry.name;
-    QString text = QString::fromUtf8(*entry.bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    text.replace(u'\n', u' ');
-    text.replace(u'\r', u' ');
-    return u'"' + text + u'"';
-}
-
 QString SelectedFilesPage::title() { return t().general.pendingFilesBox(); }
 
 SelectedFilesPage::SelectedFilesPage(SelectedSendingFilesNotifier& files, SelectedFilesPageHooks hooks, QWidget* parent)
     : QWidget(parent),
       files_(files),
       hooks_(std::move(hooks)),
+      model_(new PendingFilesModel(files, this)),
       webShare_(new QPushButton(t().general.webShare(), this)),
       filesLabel_(new QLabel(this)),
       sizeLabel_(new QLabel(this)),
-      clearAll_(new QPushButton(t().selectedFilesPage.deleteAll(), this)) {
+      clearAll_(new QPushButton(t().selectedFilesPage.deleteAll(), this)),
+      list_(new OutboxEntryList(model_, this)) {
     if (!hooks_.editText) {
         hooks_.editText = [](QWidget* owner, const QString& text) { return MessageInputDialog::ask(owner, text); };
     }
@@ -78,15 +66,33 @@ SelectedFilesPage::SelectedFilesPage(SelectedSendingFilesNotifier& files, Select
         if (hooks_.openWebShare) hooks_.openWebShare(files_.state());
     });
 
-    auto* list = new ResponsiveListView(550, QMargins(15, 10, 15, 16 + getNavBarPadding(this)),
-                                        QMargins(15, 10, 15, 16), this);
-    list->setListName(title());
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(list);
+    // One column, centred and no wider than kMaxWidth: the summary, then the entries.
+    auto* column = new QWidget(this);
+    column->setMaximumWidth(kMaxWidth);
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(15, 10, 15, 16 + getNavBarPadding(this));
+    stack->setSpacing(10);
+    stack->addWidget(makeSummary());
+    list_->setAccessibleName(title());
+    stack->addWidget(list_, 1);
+    auto* centre = new QHBoxLayout(this);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addStretch(1);
+    centre->addWidget(column, 100);
+    centre->addStretch(1);
 
-    // The summary: how many entries and how big they are together, and Clear All.
-    auto* summary = new Card(list);
+    connect(list_, &OutboxEntryList::openRequested, this, &SelectedFilesPage::open);
+    connect(list_, &OutboxEntryList::editRequested, this, &SelectedFilesPage::edit);
+    connect(list_, &OutboxEntryList::removeRequested, this, &SelectedFilesPage::remove);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &SelectedFilesPage::showSummary);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &SelectedFilesPage::showSummary);
+    showSummary();
+}
+
+QWidget* SelectedFilesPage::makeSummary() {
+    // How many entries and how big they are together, and Clear All.
+    const ThemeColors colors = themeColors(this);
+    auto* summary = new Card(this);
     auto* summaryRow = new QHBoxLayout(summary);
     summaryRow->setContentsMargins(16, 14, 16, 14);
     summaryRow->setSpacing(14);
@@ -112,103 +118,43 @@ SelectedFilesPage::SelectedFilesPage(SelectedSendingFilesNotifier& files, Select
                                       cssColor(withOpacity(colors.error, 0.2))));
     connect(clearAll_, &QPushButton::clicked, this, &SelectedFilesPage::clearAll);
     summaryRow->addWidget(clearAll_, 0, Qt::AlignVCenter);
-    list->addWidget(summary);
-
-    auto* entries = new QWidget(list);
-    entries_ = new QVBoxLayout(entries);
-    entries_->setContentsMargins(0, 10, 0, 0);
-    entries_->setSpacing(8);
-    list->addWidget(entries);
-
-    files_.watch(this, [this](const std::vector<CrossFile>&) { rebuild(); });
-    rebuild();
+    return summary;
 }
 
-QWidget* SelectedFilesPage::entryCard(int index) const {
-    return index >= 0 && index < entryCount() ? cards_[static_cast<size_t>(index)] : nullptr;
+void SelectedFilesPage::showSummary() {
+    filesLabel_->setText(t().sendTab.selection.files(TextArg(static_cast<qint64>(model_->rowCount()))));
+    sizeLabel_->setText(t().sendTab.selection.size(TextArg(asReadableFileSize(model_->totalSize()))));
 }
 
-void SelectedFilesPage::rebuild() {
-    const std::vector<CrossFile>& list = files_.state();
-    const qint64 total = std::accumulate(list.begin(), list.end(), qint64{0},
-                                         [](qint64 sum, const CrossFile& entry) { return sum + entry.size; });
-    filesLabel_->setText(t().sendTab.selection.files(TextArg(static_cast<qint64>(list.size()))));
-    sizeLabel_->setText(t().sendTab.selection.size(TextArg(asReadableFileSize(total))));
-
-    for (QWidget* card : cards_) {
-        card->hide();  // a card may be the one whose button is being handled: it goes later
-        card->deleteLater();
-    }
-    cards_.clear();
-    for (size_t i = 0; i < list.size(); ++i) {
-        QWidget* card = makeEntryCard(list[i], static_cast<int>(i));
-        entries_->addWidget(card);
-        cards_.push_back(card);
-    }
+void SelectedFilesPage::open(int row) {
+    // Only an entry with a stored file opens.
+    const CrossFile& entry = model_->fileAt(row);
+    if (entry.path) hooks_.openFile(this, entry.fileType, *entry.path);
 }
 
-QWidget* SelectedFilesPage::makeEntryCard(const CrossFile& entry, int index) {
-    const ThemeColors colors = themeColors(this);
-    const FileType type = entry.fileType;
-    // Only an entry with a stored file opens; the others take no tap and no focus.
-    std::function<void()> open;
-    if (entry.path) open = [this, type, path = *entry.path] { hooks_.openFile(this, type, path); };
-    auto* card = new Card(nullptr, std::move(open));
-    card->setObjectName(QStringLiteral("entryCard"));
-    const QString entryTitle = selectedFileTitle(entry);
-    card->setAccessibleName(entryTitle + QStringLiteral(", ") + asReadableFileSize(entry.size));
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(12, 10, 10, 10);
-    row->setSpacing(12);
-
-    QWidget* thumbnail = makeCrossFileThumbnail(ThumbnailSource{entry.thumbnail, {}, entry.path, entry.fileType}, card);
-    thumbnail->setFixedSize(kThumbnailSize, kThumbnailSize);
-    row->addWidget(thumbnail);
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    auto* title = new ElidedLabel(entryTitle, card);
-    title->setObjectName(QStringLiteral("entryTitle"));
-    setTextStyle(title, 14, QFont::Medium);
-    auto* size = new QLabel(isolateValue(asReadableFileSize(entry.size)), card);
-    size->setObjectName(QStringLiteral("entrySize"));
-    setTextStyle(size, 12, QFont::Normal, colors.muted);
-    texts->addWidget(title);
-    texts->addWidget(size);
-    row->addLayout(texts, 1);
-
-    if (isTextEntry(entry)) {
-        const QString text = QString::fromUtf8(*entry.bytes);
-        auto* edit = new CustomIconButton(makeIcon(IconKind::edit, colors.onBackground),
-                                          t().selectedFilesPage.editEntry(TextArg(entryTitle)),
-                                          [this, index, text] { this->edit(index, text); }, card);
-        edit->setObjectName(QStringLiteral("entryEdit"));
-        row->addWidget(edit);
-    }
-    auto* remove = new CustomIconButton(makeIcon(IconKind::trash, colors.error),
-                                        t().selectedFilesPage.deleteEntry(TextArg(entryTitle)),
-                                        [this, index] { this->remove(index); }, card);
-    remove->setObjectName(QStringLiteral("entryDelete"));
-    row->addWidget(remove);
-    return card;
-}
-
-void SelectedFilesPage::edit(int index, const QString& text) {
+void SelectedFilesPage::edit(int row) {
+    const CrossFile entry = model_->fileAt(row);  // a copy: the dialog below lets the list change
+    if (!isTextEntry(entry)) return;
+    const QString text = QString::fromUtf8(*entry.bytes);
     const std::optional<QString> edited = hooks_.editText(this, text);
     if (!edited) return;
     // The list outlives this screen: the edit completes even when the screen closes meanwhile.
+    // The entry is looked up again: the list may have changed while the dialog was open.
     SelectedSendingFilesNotifier* files = &files_;
-    files_.removeAt(index).then(files, [files, text = *edited](const Status& removed) {
-        if (!removed.ok()) return logFailure(QStringLiteral("Removing the edited text failed"), removed);
-        files->addMessage(text).then(files, [](const Status& added) {
-            logFailure(QStringLiteral("Adding the edited text failed"), added);
+    const auto now = std::find(files_.state().begin(), files_.state().end(), entry);
+    if (now == files_.state().end()) return;
+    files_.removeAt(static_cast<int>(now - files_.state().begin()))
+        .then(files, [files, text = *edited](const Status& removed) {
+            if (!removed.ok()) return logFailure(QStringLiteral("Removing the edited text failed"), removed);
+            files->addMessage(text).then(files, [](const Status& added) {
+                logFailure(QStringLiteral("Adding the edited text failed"), added);
+            });
         });
-    });
 }
 
-void SelectedFilesPage::remove(int index) {
+void SelectedFilesPage::remove(int row) {
     const bool last = files_.state().size() == 1;
-    files_.removeAt(index).then(&files_, [](const Status& removed) {
+    files_.removeAt(row).then(&files_, [](const Status& removed) {
         logFailure(QStringLiteral("Removing an entry failed"), removed);
     });
     if (last && hooks_.close) hooks_.close();

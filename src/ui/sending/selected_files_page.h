@@ -11,11 +11,11 @@
 
 class QLabel;
 class QPushButton;
-class QToolButton;
-class QVBoxLayout;
 
 namespace qm {
 
+class OutboxEntryList;
+class PendingFilesModel;
 class SelectedSendingFilesNotifier;
 
 // What the pending-files screen reaches outside itself.
@@ -29,12 +29,9 @@ struct SelectedFilesPageHooks {
     std::function<std::optional<QString>(QWidget* parent, const QString& text)> editText;
 };
 
-// The title of an entry: a text entry's text on one line between double quotes, else its name.
-QString selectedFileTitle(const CrossFile& entry);
-bool isTextEntry(const CrossFile& entry);
-
 // The outbox: every file and text waiting to be sent, with its size; opens, edits and removes
 // entries, clears the box and offers it to browsers. It follows the list whoever changes it.
+// The summary stays in place above the entries, which scroll as rows of one list.
 class SelectedFilesPage : public QWidget {
     Q_OBJECT
 public:
@@ -47,26 +44,24 @@ public:
     QLabel* filesLabel() const { return filesLabel_; }
     QLabel* sizeLabel() const { return sizeLabel_; }
     QPushButton* clearAllButton() const { return clearAll_; }
-    // The card of the entry at `index` in the list, with its controls found by object name:
-    // "entryTitle", "entrySize", "entryEdit" (text entries only), "entryDelete".
-    QWidget* entryCard(int index) const;
-    int entryCount() const { return static_cast<int>(cards_.size()); }
+    OutboxEntryList* entryList() const { return list_; }
 
 private:
-    void rebuild();
-    QWidget* makeEntryCard(const CrossFile& entry, int index);
-    void edit(int index, const QString& text);
-    void remove(int index);
+    QWidget* makeSummary();
+    void showSummary();
+    void open(int row);
+    void edit(int row);
+    void remove(int row);
     void clearAll();
 
     SelectedSendingFilesNotifier& files_;
     SelectedFilesPageHooks hooks_;
+    PendingFilesModel* model_;
     QPushButton* webShare_;
     QLabel* filesLabel_;
     QLabel* sizeLabel_;
     QPushButton* clearAll_;
-    QVBoxLayout* entries_;
-    std::vector<QWidget*> cards_;
+    OutboxEntryList* list_;
 };
 
 }  // namespace qm

@@ -6,26 +6,41 @@
 #include "core/lan/selected_sending_files_notifier.h"
 #include "sending_test_support.h"
 #include "support/accessibility_check.h"
+#include "ui/sending/outbox_entry_delegate.h"
+#include "ui/sending/outbox_entry_list.h"
+#include "ui/sending/pending_files_model.h"
 #include "ui/sending/selected_files_button.h"
 #include "ui/shell/shell_navigator.h"
 #include "ui/views/decorations.h"
-#include "ui/views/elided_label.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
-#include <QToolButton>
+#include <QScrollBar>
 
 namespace qm::test {
 namespace {
+
+constexpr int kPatience = 30000;
 
 struct Opened {
     FileType type;
     QString path;
 };
+
+// An entry held only in memory, as a picker without files could hand it over.
+CrossFile memoryEntry(const QString& name, qint64 size = 3) {
+    CrossFile memory;
+    memory.name = name;
+    memory.fileType = FileType::image;
+    memory.size = size;
+    return memory;
+}
 
 class SelectedFilesPageTest : public DatabaseTest {
 protected:
@@ -54,6 +69,10 @@ protected:
     }
     void addPaths(const QStringList& paths) { ASSERT_TRUE(await(files_->addFilePaths(paths)).ok()); }
     void addText(const QString& text) { ASSERT_TRUE(await(files_->addMessage(text)).ok()); }
+    void addInMemory(std::vector<CrossFile> entries) {
+        const auto same = [](const CrossFile& entry) -> Result<CrossFile> { return entry; };
+        ASSERT_TRUE(await(files_->addFiles<CrossFile>(entries, same, false)).ok());
+    }
     std::vector<QString> names() const {
         std::vector<QString> list;
         for (const CrossFile& entry : files_->state()) list.push_back(entry.name);
@@ -61,17 +80,43 @@ protected:
     }
     std::size_t storedRows() { return valueOf(await(SelectFileDao(database()).getList())).size(); }
 
-    static QString titleOf(const SelectedFilesPage& page, int index) {
-        return page.entryCard(index)->findChild<ElidedLabel*>(QStringLiteral("entryTitle"))->text();
+    // A page in a window of its own, laid out, so that rows have their places.
+    std::unique_ptr<SelectedFilesPage> showPage(Qt::LayoutDirection direction = Qt::LeftToRight) {
+        auto page = std::make_unique<SelectedFilesPage>(*files_, hooks_);
+        page->setLayoutDirection(direction);
+        page->resize(500, 600);
+        page->show();
+        page->activateWindow();
+        EXPECT_TRUE(processEventsUntil([&] { return page->isActiveWindow(); }, kPatience));
+        page->entryList()->setFocus(Qt::TabFocusReason);
+        return page;
     }
-    static QString sizeOf(const SelectedFilesPage& page, int index) {
-        return page.entryCard(index)->findChild<QLabel*>(QStringLiteral("entrySize"))->text();
+
+    static QModelIndex rowOf(const SelectedFilesPage& page, int row) { return page.entryList()->model()->index(row, 0); }
+    static QString titleOf(const SelectedFilesPage& page, int row) { return rowOf(page, row).data().toString(); }
+    static QString sizeOf(const SelectedFilesPage& page, int row) {
+        return rowOf(page, row).data(Qt::AccessibleDescriptionRole).toString();
     }
-    static QToolButton* button(const SelectedFilesPage& page, int index, const char* name) {
-        return page.entryCard(index)->findChild<QToolButton*>(QString::fromLatin1(name));
+    static int rowCount(const SelectedFilesPage& page) { return page.entryList()->model()->rowCount(); }
+    static QStringList menuOf(const SelectedFilesPage& page, int row) {
+        QMenu* menu = page.entryList()->makeEntryMenu(row);
+        QStringList texts;
+        for (const QAction* action : menu->actions()) texts << action->text() + (action->isEnabled() ? "" : " (off)");
+        delete menu;
+        return texts;
+    }
+    // Clicks the place of a row's button, as the delegate paints it in the list's direction.
+    static void clickButton(const SelectedFilesPage& page, int row, QRect (*place)(const QRect&, Qt::LayoutDirection)) {
+        OutboxEntryList* list = page.entryList();
+        clickAt(list->viewport(), QRectF(place(list->visualRect(rowOf(page, row)), list->layoutDirection())).center());
+    }
+    static void press(QWidget* target, int key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &down);
     }
     bool waitForCount(const SelectedFilesPage& page, std::size_t count) {
-        return processEventsUntil([&] { return files_->state().size() == count && page.entryCount() == int(count); });
+        return processEventsUntil([&] { return files_->state().size() == count && rowCount(page) == int(count); },
+                                  kPatience);
     }
 
     std::unique_ptr<SelectedSendingFilesNotifier> files_;
@@ -83,12 +128,12 @@ protected:
     std::optional<QString> answer_;
 };
 
-TEST_F(SelectedFilesPageTest, SummaryAndCardsFollowTheListWhoeverChangesIt) {
+TEST_F(SelectedFilesPageTest, SummaryAndRowsFollowTheListWhoeverChangesIt) {
     SelectedFilesPage page(*files_, hooks_);
     SelectedFilesButton outbox(*files_, {});
     EXPECT_EQ(page.filesLabel()->text(), QStringLiteral("Files: 0"));
     EXPECT_EQ(page.sizeLabel()->text(), QStringLiteral("Size: 0 B"));
-    EXPECT_EQ(page.entryCount(), 0);
+    EXPECT_EQ(rowCount(page), 0);
     EXPECT_EQ(outbox.badge(), nullptr);
     EXPECT_EQ(outbox.toolTip(), QStringLiteral("Outbox"));
     EXPECT_EQ(SelectedFilesPage::title(), QStringLiteral("Outbox"));
@@ -103,20 +148,28 @@ TEST_F(SelectedFilesPageTest, SummaryAndCardsFollowTheListWhoeverChangesIt) {
     const struct {
         QString title;
         QString size;
-        bool editable;
+        QStringList menu;
     } expected[] = {
-        {QStringLiteral("\"first line second line\""), QStringLiteral("22 B"), true},
-        {QStringLiteral("photo.jpg"), QStringLiteral("5 B"), false},
-        {QStringLiteral("report.pdf"), QStringLiteral("2.0 KB"), false},
+        {QStringLiteral("\"first line second line\""), QStringLiteral("22 B"),
+         {QStringLiteral("Open"), QStringLiteral("Edit \"first line second line\""),
+          QStringLiteral("Delete \"first line second line\"")}},
+        {QStringLiteral("photo.jpg"), QStringLiteral("5 B"), {QStringLiteral("Open"), QStringLiteral("Delete photo.jpg")}},
+        {QStringLiteral("report.pdf"), QStringLiteral("2.0 KB"), {QStringLiteral("Open"), QStringLiteral("Delete report.pdf")}},
     };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(titleOf(page, i), expected[i].title);
         EXPECT_EQ(sizeOf(page, i), expected[i].size);
-        EXPECT_EQ(button(page, i, "entryEdit") != nullptr, expected[i].editable);
-        EXPECT_NE(button(page, i, "entryDelete"), nullptr);
+        EXPECT_EQ(menuOf(page, i), expected[i].menu);
     }
     ASSERT_NE(outbox.badge(), nullptr);
+
+    // Removed elsewhere: the row goes and the summary follows.
+    ASSERT_TRUE(await(files_->removeAt(1)).ok());
+    ASSERT_TRUE(waitForCount(page, 2));
+    EXPECT_EQ(titleOf(page, 1), QStringLiteral("report.pdf"));
+    EXPECT_EQ(page.filesLabel()->text(), QStringLiteral("Files: 2"));
+    EXPECT_EQ(page.sizeLabel()->text(), QStringLiteral("Size: 2.0 KB"));
 
     // The web-share entry takes the list as it stands.
     page.webShareButton()->click();
@@ -128,23 +181,29 @@ TEST_F(SelectedFilesPageTest, EditingATextPutsTheEditedTextFirstAndCancellingCha
     addText(QStringLiteral("old note"));
     addPaths({writeFile(QStringLiteral("a.txt"), 3)});
     addPaths({writeFile(QStringLiteral("b.png"), 4)});
-    SelectedFilesPage page(*files_, hooks_);
-    ASSERT_EQ(page.entryCount(), 3);
-    ASSERT_EQ(titleOf(page, 2), QStringLiteral("\"old note\""));
+    const auto page = showPage();
+    ASSERT_EQ(rowCount(*page), 3);
+    ASSERT_EQ(titleOf(*page, 2), QStringLiteral("\"old note\""));
 
-    button(page, 2, "entryEdit")->click();  // cancelled
+    clickButton(*page, 2, OutboxEntryDelegate::editRect);  // cancelled
     ASSERT_EQ(asked_, std::vector<QString>{QStringLiteral("old note")});
     processEventsUntil([] { return false; }, 200);
     EXPECT_EQ(names().size(), 3u);
-    EXPECT_EQ(titleOf(page, 2), QStringLiteral("\"old note\""));
+    EXPECT_EQ(titleOf(*page, 2), QStringLiteral("\"old note\""));
+    EXPECT_TRUE(opened_.empty());  // the button is not the card
 
+    // F2 edits the current entry when it is a text, and only then.
+    page->entryList()->setCurrentIndex(rowOf(*page, 1));
+    press(page->entryList(), Qt::Key_F2);
+    EXPECT_EQ(asked_.size(), 1u);
     answer_ = QStringLiteral("new note");
-    button(page, 2, "entryEdit")->click();
+    page->entryList()->setCurrentIndex(rowOf(*page, 2));
+    press(page->entryList(), Qt::Key_F2);
     ASSERT_TRUE(processEventsUntil([&] {
-        return page.entryCount() == 3 && titleOf(page, 0) == QStringLiteral("\"new note\"");
-    }));
-    EXPECT_EQ(titleOf(page, 1), QStringLiteral("b.png"));
-    EXPECT_EQ(titleOf(page, 2), QStringLiteral("a.txt"));
+        return rowCount(*page) == 3 && titleOf(*page, 0) == QStringLiteral("\"new note\"");
+    }, kPatience));
+    EXPECT_EQ(titleOf(*page, 1), QStringLiteral("b.png"));
+    EXPECT_EQ(titleOf(*page, 2), QStringLiteral("a.txt"));
     EXPECT_EQ(QString::fromUtf8(*files_->state().front().bytes), QStringLiteral("new note"));
     EXPECT_EQ(storedRows(), 3u);  // the old text's row went with it
     EXPECT_EQ(closes_, 0);
@@ -152,20 +211,21 @@ TEST_F(SelectedFilesPageTest, EditingATextPutsTheEditedTextFirstAndCancellingCha
 
 TEST_F(SelectedFilesPageTest, RemovingTheLastEntryClosesTheScreenAndEarlierOnesKeepItOpen) {
     addPaths({writeFile(QStringLiteral("a.txt"), 1), writeFile(QStringLiteral("b.txt"), 1)});
-    SelectedFilesPage page(*files_, hooks_);
-    ASSERT_EQ(page.entryCount(), 2);
+    const auto page = showPage();
+    ASSERT_EQ(rowCount(*page), 2);
 
-    button(page, 0, "entryDelete")->click();
-    ASSERT_TRUE(waitForCount(page, 1));
+    clickButton(*page, 0, OutboxEntryDelegate::deleteRect);
+    ASSERT_TRUE(waitForCount(*page, 1));
     EXPECT_EQ(names(), std::vector<QString>{QStringLiteral("b.txt")});
     EXPECT_EQ(closes_, 0);
     EXPECT_EQ(storedRows(), 1u);
+    EXPECT_TRUE(opened_.empty());
 
-    button(page, 0, "entryDelete")->click();
+    clickButton(*page, 0, OutboxEntryDelegate::deleteRect);
     EXPECT_EQ(closes_, 1);
-    ASSERT_TRUE(waitForCount(page, 0));
+    ASSERT_TRUE(waitForCount(*page, 0));
     EXPECT_EQ(storedRows(), 0u);
-    EXPECT_EQ(page.filesLabel()->text(), QStringLiteral("Files: 0"));
+    EXPECT_EQ(page->filesLabel()->text(), QStringLiteral("Files: 0"));
 }
 
 TEST_F(SelectedFilesPageTest, ClearAllEmptiesTheBoxAndClosesAtOnceEvenWhenEmpty) {
@@ -176,70 +236,134 @@ TEST_F(SelectedFilesPageTest, ClearAllEmptiesTheBoxAndClosesAtOnceEvenWhenEmpty)
     EXPECT_EQ(closes_, 1);  // without waiting for the database
     ASSERT_TRUE(waitForCount(page, 0));
     EXPECT_EQ(storedRows(), 0u);
+    EXPECT_EQ(page.sizeLabel()->text(), QStringLiteral("Size: 0 B"));
 
     page.clearAllButton()->click();
     EXPECT_EQ(closes_, 2);
 }
 
-TEST_F(SelectedFilesPageTest, TappingOpensEntriesThatHaveAPathOnly) {
+TEST_F(SelectedFilesPageTest, TappingOrEnterOpensEntriesThatHaveAPathOnly) {
     const QString photo = writeFile(QStringLiteral("photo.jpg"), 5);
     addPaths({photo});
-    // An entry held only in memory, as a picker without files could hand it over.
-    const std::vector<int> items{1};
-    ASSERT_TRUE(await(files_->addFiles<int>(items, [](const int&) -> Result<CrossFile> {
-                              CrossFile memory;
-                              memory.name = QStringLiteral("pasted.png");
-                              memory.fileType = FileType::image;
-                              memory.size = 3;
-                              return memory;
-                          }, false))
-                    .ok());
-    SelectedFilesPage page(*files_, hooks_);
-    page.resize(500, 400);
-    page.show();
-    ASSERT_EQ(page.entryCount(), 2);
+    addInMemory({memoryEntry(QStringLiteral("pasted.png"))});
+    const auto page = showPage();
+    ASSERT_EQ(rowCount(*page), 2);
+    OutboxEntryList* list = page->entryList();
 
-    clickOn(page.entryCard(0));  // the entry in memory
+    clickAt(list->viewport(), QRectF(list->visualRect(rowOf(*page, 0))).center());  // the entry in memory
     EXPECT_TRUE(opened_.empty());
-    EXPECT_FALSE(page.entryCard(0)->focusPolicy() & Qt::TabFocus);  // nothing for the keyboard either
-    clickOn(page.entryCard(1));
+    EXPECT_EQ(menuOf(*page, 0).first(), QStringLiteral("Open (off)"));
+    list->setCurrentIndex(rowOf(*page, 0));
+    press(list, Qt::Key_Return);
+    EXPECT_TRUE(opened_.empty());
+
+    clickAt(list->viewport(), QRectF(list->visualRect(rowOf(*page, 1))).center());
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_EQ(opened_[0].type, FileType::image);
     EXPECT_EQ(opened_[0].path, photo);
+    list->setCurrentIndex(rowOf(*page, 1));
+    press(list, Qt::Key_Enter);
+    ASSERT_EQ(opened_.size(), 2u);
+    EXPECT_EQ(opened_[1].path, photo);
 }
 
-TEST_F(SelectedFilesPageTest, TheKeyboardOpensAFileCardAndEveryButtonSaysWhichEntryItActsOn) {
-    const QString notes = writeFile(QStringLiteral("notes.txt"), 2048);
-    addPaths({notes});
-    addText(QStringLiteral("hello"));
-    SelectedFilesPage page(*files_, hooks_);
-    page.resize(500, 400);
-    page.show();
-    ASSERT_EQ(page.entryCount(), 2);
+TEST_F(SelectedFilesPageTest, DeleteKeepsTheCurrentRowInPlaceAndTheMenuKeyOffersTheEntrysActions) {
+    addInMemory({memoryEntry(QStringLiteral("a.png")), memoryEntry(QStringLiteral("b.png")),
+                 memoryEntry(QStringLiteral("c.png")), memoryEntry(QStringLiteral("d.png"))});
+    const auto page = showPage();
+    OutboxEntryList* list = page->entryList();
+    ASSERT_TRUE(list->hasFocus());
+    list->setCurrentIndex(rowOf(*page, 1));
+    const int scrolled = list->verticalScrollBar()->value();
 
-    // The text first (added last), then the file.
-    EXPECT_EQ(button(page, 0, "entryEdit")->accessibleName(), QStringLiteral("Edit \"hello\""));
-    EXPECT_EQ(button(page, 0, "entryDelete")->accessibleName(), QStringLiteral("Delete \"hello\""));
-    EXPECT_EQ(button(page, 1, "entryDelete")->accessibleName(), QStringLiteral("Delete notes.txt"));
-    EXPECT_EQ(test::badlyNamedControls(&page), QStringList());
+    press(list, Qt::Key_Delete);
+    ASSERT_TRUE(waitForCount(*page, 3));
+    EXPECT_EQ(names(), (std::vector<QString>{QStringLiteral("a.png"), QStringLiteral("c.png"), QStringLiteral("d.png")}));
+    EXPECT_EQ(list->currentIndex().row(), 1);  // now on the entry that followed
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
 
-    // A card with a file takes the focus and opens on Enter.
-    QWidget* fileCard = page.entryCard(1);
-    EXPECT_TRUE(fileCard->focusPolicy() & Qt::TabFocus);
-    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(fileCard);
-    EXPECT_EQ(card->role(), QAccessible::Button);
-    EXPECT_EQ(card->text(QAccessible::Name), QStringLiteral("notes.txt, 2.0 KB"));
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    // Enter on the card's delete button is not the card's: it reaches the card unhandled.
-    page.activateWindow();
-    ASSERT_TRUE(processEventsUntil([&page] { return page.isActiveWindow(); }));
-    button(page, 1, "entryDelete")->setFocus(Qt::TabFocusReason);
-    QApplication::sendEvent(button(page, 1, "entryDelete"), &enter);
-    EXPECT_TRUE(opened_.empty());
-    fileCard->setFocus(Qt::TabFocusReason);
-    QApplication::sendEvent(fileCard, &enter);
-    ASSERT_EQ(opened_.size(), 1u);
-    EXPECT_EQ(opened_[0].path, notes);
+    // The context-menu key opens the current entry's menu; its Delete removes that entry.
+    list->setCurrentIndex(rowOf(*page, 2));
+    const QPoint corner(1, 1);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, corner, list->mapToGlobal(corner));
+    QApplication::sendEvent(list, &menuKey);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); },
+                                   kPatience));
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("Delete d.png"));
+    menu->actions().at(1)->trigger();
+    menu->close();
+    ASSERT_TRUE(waitForCount(*page, 2));
+    EXPECT_EQ(names(), (std::vector<QString>{QStringLiteral("a.png"), QStringLiteral("c.png")}));
+    EXPECT_EQ(list->currentIndex().row(), 1);  // the last row went: the one before it is current
+    EXPECT_EQ(closes_, 0);
+}
+
+TEST_F(SelectedFilesPageTest, RowsAreNamedByTheirTitleAndDescribedByTheirSize) {
+    addPaths({writeFile(QStringLiteral("meeting notes.txt"), 2048)});
+    addText(QStringLiteral("see you at noon"));
+    const auto page = showPage();
+    EXPECT_EQ(test::badlyNamedControls(page.get()), QStringList());
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(page->entryList());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Outbox"));
+    const struct {
+        QString name;
+        QString description;
+    } expected[] = {{QStringLiteral("\"see you at noon\""), QStringLiteral("15 B")},
+                    {QStringLiteral("meeting notes.txt"), QStringLiteral("2.0 KB")}};
+    ASSERT_EQ(list->childCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        QAccessibleInterface* row = list->child(i);
+        EXPECT_EQ(row->role(), QAccessible::ListItem);
+        EXPECT_EQ(row->text(QAccessible::Name), expected[i].name);
+        EXPECT_EQ(row->text(QAccessible::Description), expected[i].description);
+    }
+}
+
+TEST_F(SelectedFilesPageTest, InArabicTheButtonsStandOnTheLeftAndAnswerThere) {
+    addText(QStringLiteral("one"));
+    addText(QStringLiteral("two"));
+    const auto page = showPage(Qt::RightToLeft);
+    OutboxEntryList* list = page->entryList();
+    const QRect row = list->visualRect(rowOf(*page, 0));
+    const QRect remove = OutboxEntryDelegate::deleteRect(row, Qt::RightToLeft);
+    const QRect edit = OutboxEntryDelegate::editRect(row, Qt::RightToLeft);
+    EXPECT_LT(remove.right(), edit.left());
+    EXPECT_LT(edit.right(), row.center().x());
+    EXPECT_EQ(remove, QStyle::visualRect(Qt::RightToLeft, row, OutboxEntryDelegate::deleteRect(row, Qt::LeftToRight)));
+
+    clickButton(*page, 0, OutboxEntryDelegate::deleteRect);
+    ASSERT_TRUE(waitForCount(*page, 1));
+    EXPECT_EQ(titleOf(*page, 0), QStringLiteral("\"one\""));
+    EXPECT_TRUE(asked_.empty());
+}
+
+TEST_F(SelectedFilesPageTest, TenThousandEntriesAreRowsOfOneListNotWidgets) {
+    std::vector<CrossFile> many;
+    for (int i = 0; i < 10'000; ++i) many.push_back(memoryEntry(QStringLiteral("photo %1.png").arg(i), 1024));
+    addInMemory(std::move(many));
+    const auto page = showPage();
+    ASSERT_EQ(rowCount(*page), 10'000);
+    EXPECT_EQ(page->filesLabel()->text(), QStringLiteral("Files: 10000"));
+    EXPECT_EQ(page->sizeLabel()->text(), QStringLiteral("Size: 9.8 MB"));
+    EXPECT_LT(page->findChildren<QWidget*>().size(), 100);
+
+    OutboxEntryList* list = page->entryList();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    list->setCurrentIndex(rowOf(*page, 9'999));
+    press(list, Qt::Key_Delete);
+    ASSERT_TRUE(waitForCount(*page, 9'999));
+    EXPECT_EQ(titleOf(*page, 9'998), QStringLiteral("photo 9998.png"));
+    EXPECT_EQ(list->currentIndex().row(), 9'998);
+
+    page->clearAllButton()->click();
+    ASSERT_TRUE(waitForCount(*page, 0));
+    EXPECT_EQ(closes_, 1);
+    EXPECT_EQ(page->filesLabel()->text(), QStringLiteral("Files: 0"));
 }
 
 TEST_F(SelectedFilesPageTest, TheOutboxButtonCountsAndOpensTheScreen) {

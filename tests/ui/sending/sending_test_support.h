@@ -14,15 +14,20 @@
 
 namespace qm::test {
 
-// A left click in the middle of `widget`, as the window system delivers it.
+// A left click at `at` in `widget`, as the window system delivers it.
+inline void clickAt(QWidget* widget, const QPointF& at) {
+    ASSERT_NE(widget, nullptr);
+    const QPointF global = widget->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+// A left click in the middle of `widget`.
 inline void clickOn(QWidget* widget) {
     ASSERT_NE(widget, nullptr);
-    const QPointF centre = QRectF(widget->rect()).center();
-    const QPointF global = widget->mapToGlobal(centre);
-    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
+    clickAt(widget, QRectF(widget->rect()).center());
 }
 
 // The theme the program starts with, for pictures that look like the program: light, or dark
