@@ -49,7 +49,8 @@ QMenu* OutboxEntryList::makeEntryMenu(int row) {
 
 void OutboxEntryList::keyPressEvent(QKeyEvent* event) {
     const QModelIndex current = currentIndex();
-    if (current.isValid() && event->modifiers() == Qt::NoModifier) {
+    // Enter on the keypad counts as Enter.
+    if (current.isValid() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter: return emit openRequested(current.row());

@@ -101,7 +101,7 @@ protected:
     static QStringList menuOf(const SelectedFilesPage& page, int row) {
         QMenu* menu = page.entryList()->makeEntryMenu(row);
         QStringList texts;
-        for (const QAction* action : menu->actions()) texts << action->text() + (action->isEnabled() ? "" : " (off)");
+        for (const QAction* action : menu->actions()) texts << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
         delete menu;
         return texts;
     }
