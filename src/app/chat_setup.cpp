@@ -97,15 +97,21 @@ QWidget* makeLocalChatPage(AppContainer& container, const Device& peer, const Ch
         return new CustomDeviceMessageWidget(device, user, entry, isMine, messages, parent);
     };
     services.openChatSettings = navigation.openChatSettings;
-    ChatInputServices& input = services.input;
+    services.input = chatInputServices(container, navigation, *sender.value(), *nearby.value());
+    return new LocalChatPage(peer, std::move(services));
+}
+
+ChatInputServices chatInputServices(AppContainer& container, const ChatNavigation& navigation,
+                                    DirectMessageSender& sender, const NearbyDevicesNotifier& nearby) {
+    ChatInputServices input;
     input.pending = &container.selectedSendingFiles();
     input.pendingList = container.pendingSendList().get();
-    input.directMessages = sender.value();
+    input.directMessages = &sender;
     input.modes = &container.chatState();
-    input.onlineFingerprints = [devices = nearby.value()] { return devices->state().onlineFPs; };
+    input.onlineFingerprints = [devices = &nearby] { return devices->state().onlineFPs; };
     input.openWebShare = navigation.openWebShare;
     input.openSelectedFiles = navigation.openSelectedFiles;
-    return new LocalChatPage(peer, std::move(services));
+    return input;
 }
 
 QWidget* makeChatSettingPage(AppContainer& container, const Device& peer, const ChatNavigation& navigation,

@@ -13,7 +13,10 @@ namespace qm {
 
 class AppContainer;
 class DeviceListServices;
+class DirectMessageSender;
+class NearbyDevicesNotifier;
 class ShellNavigator;
+struct ChatInputServices;
 struct ChatMessageServices;
 struct ChatSettingServices;
 
@@ -33,6 +36,10 @@ Result<ChatMessageServices> chatMessageServices(AppContainer& container, const C
 // The conversation screen with one LAN device; `messages` must outlive it.
 QWidget* makeLocalChatPage(AppContainer& container, const Device& peer, const ChatNavigation& navigation,
                            const ChatMessageServices& messages);
+
+// The input bar's services of the chat screens.
+ChatInputServices chatInputServices(AppContainer& container, const ChatNavigation& navigation,
+                                    DirectMessageSender& sender, const NearbyDevicesNotifier& nearby);
 
 // The chat settings screen of a LAN peer, over the device list's clipboard flags; none when the LAN
 // layer is not available.

@@ -3,6 +3,7 @@
 #include "app/app_container.h"
 #include "app/chat_setup.h"
 #include "app/drive_setup.h"
+#include "app/file_helper_setup.h"
 #include "core/account/account_notifier.h"
 #include "core/account/user_config_provider.h"
 #include "core/backend/kvo_api.h"
@@ -20,6 +21,8 @@
 #include "core/lan/server_notifier.h"
 #include "core/settings/settings_notifier.h"
 #include "ui/chat/chat_message_services.h"
+#include "ui/chat/cloud_message_services.h"
+#include "ui/connections/file_helper_list_item.h"
 #include "ui/connections/lan_device_list_services.h"
 #include "ui/dialogs/delete_msg_alert_dialog.h"
 #include "ui/dialogs/small_dialogs.h"
@@ -73,6 +76,14 @@ ChatNavigation ConnectionsSetup::chatNavigation() {
     };
     navigation.openLogin = [this] { pushPlaceholder(IconKind::person, [] { return t().general.login(); }); };
     return navigation;
+}
+
+const ChatMessageServices* ConnectionsSetup::messageServices(const ChatNavigation& navigation) {
+    if (!messages_) {
+        Result<ChatMessageServices> built = chatMessageServices(container_, navigation);
+        if (built) messages_ = std::make_unique<ChatMessageServices>(std::move(built).value());
+    }
+    return messages_.get();
 }
 
 DriveScreenServices ConnectionsSetup::driveServices() {
@@ -204,14 +215,27 @@ ConnectionsServices ConnectionsSetup::services() {
     }
     pages.localChatPage = [this](const Device& peer) -> QWidget* {
         const ChatNavigation navigation = chatNavigation();
-        if (!messages_) {
-            Result<ChatMessageServices> built = chatMessageServices(container_, navigation);
-            if (built) messages_ = std::make_unique<ChatMessageServices>(std::move(built).value());
-        }
-        if (messages_) {
-            if (QWidget* page = makeLocalChatPage(container_, peer, navigation, *messages_)) return page;
+        if (const ChatMessageServices* messages = messageServices(navigation)) {
+            if (QWidget* page = makeLocalChatPage(container_, peer, navigation, *messages)) return page;
         }
         return new PlaceholderPage(IconKind::message, [alias = peer.alias] { return alias; });
+    };
+    pages.fileHelperPage = [this](const Device& device, bool allDevices) -> QWidget* {
+        const ChatNavigation navigation = chatNavigation();
+        const ChatMessageServices* messages = messageServices(navigation);
+        if (messages && !cloudViews_) {
+            if (std::optional<CloudMessageServices> views = cloudMessageServices(container_, *messages)) {
+                cloudViews_ = std::make_unique<CloudMessageServices>(std::move(*views));
+            }
+        }
+        if (cloudViews_) {
+            if (QWidget* page = makeFileHelperPage(container_, device, allDevices, navigation, *cloudViews_)) return page;
+        }
+        return new PlaceholderPage(IconKind::cloud, [] { return t().general.myDevices(); });
+    };
+    pages.fileHelperTile = [user = services.user](std::optional<QColor> highlight, const QString& line,
+                                                  std::function<void()> onTap) -> QWidget* {
+        return new FileHelperListItem(std::move(onTap), std::move(highlight), line, user);
     };
     return services;
 }

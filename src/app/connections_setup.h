@@ -21,6 +21,7 @@ class ScanFacade;
 class ShellNavigator;
 struct ChatMessageServices;
 struct ChatNavigation;
+struct CloudMessageServices;
 
 // The connections tab's services over the container's LAN notifiers, account, cloud devices,
 // device conversations and drives. The pages not built yet are shown as placeholders.
@@ -46,6 +47,8 @@ private:
     void push(QWidget* page, const QString& title);
     void pushPlaceholder(IconKind icon, std::function<QString()> title);
     ChatNavigation chatNavigation();
+    // The conversation views' services, made on first use; none without the LAN layer.
+    const ChatMessageServices* messageServices(const ChatNavigation& navigation);
     // The drive screens' services with this tab's pages; only once the drive list exists.
     DriveScreenServices driveServices();
 
@@ -58,6 +61,7 @@ private:
     std::unique_ptr<ScanFacade> scan_;
     std::unique_ptr<LanDeviceListServices> deviceList_;
     std::unique_ptr<ChatMessageServices> messages_;  // shared by every conversation's views
+    std::unique_ptr<CloudMessageServices> cloudViews_;  // shared by every file-helper conversation
 };
 
 }  // namespace qm

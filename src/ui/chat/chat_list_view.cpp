@@ -32,6 +32,13 @@ private:
 }  // namespace
 
 ChatListView::ChatListView(ChatMessagesModel& model, WidgetFactory makeWidget, QWidget* parent)
+    : ChatListView(static_cast<ChatRowsModel&>(model),
+                   [&model, makeWidget = std::move(makeWidget)](int row, QWidget* parent) {
+                       return makeWidget(model.entryAt(row), parent);
+                   },
+                   parent) {}
+
+ChatListView::ChatListView(ChatRowsModel& model, RowWidgetFactory makeWidget, QWidget* parent)
     : QListView(parent), model_(model), makeWidget_(std::move(makeWidget)) {
     setObjectName(QStringLiteral("chatMessages"));
     setModel(&model_);
@@ -70,10 +77,9 @@ int ChatListView::rowHeight(int row) const {
         heights_.clear();
         measuredWidth_ = width;
     }
-    const UnifyMessage& entry = model_.entryAt(row);
-    const QString id = entry.getId();
+    const QString id = model_.rowId(row);
     if (const auto known = heights_.constFind(id); known != heights_.constEnd()) return *known;
-    const std::unique_ptr<QWidget> probe(makeWidget_(entry, nullptr));
+    const std::unique_ptr<QWidget> probe(makeWidget_(row, nullptr));
     const int height = probe->hasHeightForWidth() ? probe->heightForWidth(width) : probe->sizeHint().height();
     heights_.insert(id, std::max(height, 1));
     return heights_.value(id);
@@ -112,7 +118,7 @@ void ChatListView::rowsInserted(const QModelIndex& parent, int start, int end) {
     const bool olderRows = start == 0 && end + 1 < model_.rowCount();
     if (!olderRows) {
         // A put entry may look different from the one it replaced (its status changed).
-        for (int row = start; row <= end; ++row) heights_.remove(model_.entryAt(row).getId());
+        for (int row = start; row <= end; ++row) heights_.remove(model_.rowId(row));
     }
     QListView::rowsInserted(parent, start, end);
     if (olderRows && !atBottom_) {
@@ -129,6 +135,17 @@ void ChatListView::rowsInserted(const QModelIndex& parent, int start, int end) {
 void ChatListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
     std::erase_if(live_, [start, end](const LiveRow& row) { return row.index.row() >= start && row.index.row() <= end; });
     QListView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+// A changed entry is measured and drawn again.
+void ChatListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+    const int start = topLeft.row();
+    const int end = bottomRight.row();
+    for (int row = start; row <= end; ++row) heights_.remove(model_.rowId(row));
+    std::erase_if(live_, [start, end](const LiveRow& row) { return row.index.row() >= start && row.index.row() <= end; });
+    QListView::dataChanged(topLeft, bottomRight, roles);
+    scheduleDelayedItemsLayout();
+    QTimer::singleShot(0, this, &ChatListView::syncWidgets);
 }
 
 void ChatListView::updateGeometries() {
@@ -157,7 +174,7 @@ void ChatListView::syncWidgets() {
     for (int row = top; row <= bottom; ++row) {
         if (shown[static_cast<std::size_t>(row - top)]) continue;
         const QModelIndex index = model_.index(row);
-        std::unique_ptr<QWidget> widget(makeWidget_(model_.entryAt(row), viewport()));
+        std::unique_ptr<QWidget> widget(makeWidget_(row, viewport()));
         widget->setGeometry(visualRect(index));
         widget->show();
         live_.push_back({index, std::move(widget)});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractListModel>
 #include <QHash>
 #include <QListView>
 #include <QPersistentModelIndex>
@@ -13,6 +14,20 @@ namespace qm {
 class ChatMessagesModel;
 class UnifyMessage;
 
+// The rows of a conversation as a chat list shows them: oldest at the top, newest at the bottom,
+// older ones loaded on demand.
+class ChatRowsModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    // The row's entry id, which stays with the entry when rows move.
+    virtual QString rowId(int row) const = 0;
+    virtual bool canLoadMore() const = 0;
+    // Asks for older rows; they may arrive later.
+    virtual void loadMore() = 0;
+};
+
 // The conversation's messages, each drawn by a widget of its own. Only the rows in view (and a
 // few around them) have a widget; the others are measured once per width and left empty, so a
 // long conversation scrolls without a widget per entry. Reaching the oldest row loads older
@@ -21,8 +36,11 @@ class UnifyMessage;
 class ChatListView : public QListView {
     Q_OBJECT
 public:
+    using RowWidgetFactory = std::function<QWidget*(int row, QWidget* parent)>;
     using WidgetFactory = std::function<QWidget*(const UnifyMessage& entry, QWidget* parent)>;
 
+    ChatListView(ChatRowsModel& model, RowWidgetFactory makeWidget, QWidget* parent = nullptr);
+    // A device conversation, each entry drawn by `makeWidget`.
     ChatListView(ChatMessagesModel& model, WidgetFactory makeWidget, QWidget* parent = nullptr);
 
     // The height of the entry's widget at the viewport's width, measured once.
@@ -37,6 +55,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
     void updateGeometries() override;
 
 private:
@@ -52,8 +71,8 @@ private:
         std::unique_ptr<QWidget> widget;
     };
 
-    ChatMessagesModel& model_;
-    WidgetFactory makeWidget_;
+    ChatRowsModel& model_;
+    RowWidgetFactory makeWidget_;
     mutable QHash<QString, int> heights_;  // by entry id, for `measuredWidth_`
     mutable int measuredWidth_ = -1;
     std::vector<LiveRow> live_;

@@ -7,7 +7,7 @@
 namespace qm {
 
 ChatMessagesModel::ChatMessagesModel(const UnifyMessageProvider& provider, QString peerKey, QObject* parent)
-    : QAbstractListModel(parent), provider_(provider), peerKey_(std::move(peerKey)) {
+    : ChatRowsModel(parent), provider_(provider), peerKey_(std::move(peerKey)) {
     shown_ = std::min(limit(), available());
     connect(&provider_, &UnifyMessageProvider::entryPut, this, &ChatMessagesModel::onPut);
     connect(&provider_, &UnifyMessageProvider::timelineReset, this, [this](const QString& peerKey) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/cloud/unify_message.h"
+#include "ui/chat/chat_list_view.h"
 
-#include <QAbstractListModel>
 #include <QString>
 
 namespace qm {
@@ -13,7 +13,7 @@ class PeerTimeline;
 // The newest entries of one peer's conversation as rows, oldest at the top and newest at the
 // bottom, ten more each time the oldest shown row is reached. Follows the conversation row by
 // row: a new or re-put entry costs the same however long the conversation is.
-class ChatMessagesModel : public QAbstractListModel {
+class ChatMessagesModel : public ChatRowsModel {
     Q_OBJECT
 public:
     static constexpr int kPageSize = 10;
@@ -25,13 +25,14 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
     const UnifyMessage& entryAt(int row) const;
+    QString rowId(int row) const override { return entryAt(row).getId(); }
     // The whole conversation, newest first, or none yet.
     const PeerTimeline* timeline() const;
 
     int pageCount() const { return pages_; }
-    bool canLoadMore() const;
+    bool canLoadMore() const override;
     // Shows the next ten older entries.
-    void loadMore();
+    void loadMore() override;
 
 private:
     int limit() const { return pages_ * kPageSize; }

@@ -2,6 +2,7 @@
 
 #include "core/foundation/logger.h"
 #include "core/i18n/translations.h"
+#include "ui/chat/settings_section.h"
 #include "ui/dialogs/notice_dialog.h"
 #include "ui/views/icons.h"
 #include "ui/views/text_style.h"
@@ -23,84 +24,6 @@ namespace {
 const Logger log(QStringLiteral("ChatSettingPage"));
 
 const QColor kOrange(0xFF, 0x98, 0x00);
-
-// A settings row: an icon, a title over a subtitle and an optional trailing control. The whole
-// row is one button, so it takes focus and reacts to Enter and Space.
-class SettingTile : public QAbstractButton {
-public:
-    SettingTile(IconKind icon, const QColor& iconColor, const QString& title, const QString& subtitle,
-                QWidget* trailing, QWidget* parent)
-        : QAbstractButton(parent) {
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleName(title);
-        setAccessibleDescription(subtitle);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 10, 16, 10);
-        row->setSpacing(14);
-        auto* iconLabel = new QLabel(this);
-        iconLabel->setPixmap(iconPixmap(icon, iconColor, 24, devicePixelRatioF()));
-        row->addWidget(iconLabel);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto* titleLabel = new QLabel(title, this);
-        setTextStyle(titleLabel, 15, QFont::Medium);
-        auto* subtitleLabel = new QLabel(subtitle, this);
-        subtitleLabel->setWordWrap(true);
-        setTextStyle(subtitleLabel, 13, QFont::Normal, themeColors(this).muted);
-        texts->addWidget(titleLabel);
-        texts->addWidget(subtitleLabel);
-        row->addLayout(texts, 1);
-        for (QLabel* label : {iconLabel, titleLabel, subtitleLabel}) {
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        }
-        if (trailing) {
-            trailing->setParent(this);
-            row->addWidget(trailing);
-        }
-    }
-
-    QSize sizeHint() const override { return layout()->sizeHint(); }
-    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const ThemeColors colors = themeColors(this);
-        if (underMouse() || isDown()) painter.fillRect(rect(), withOpacity(colors.onBackground, 0.05));
-        if (hasFocus()) {
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QPen(colors.primary, 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-        }
-    }
-    void enterEvent(QEnterEvent* event) override {
-        QAbstractButton::enterEvent(event);
-        update();
-    }
-    void leaveEvent(QEvent* event) override {
-        QAbstractButton::leaveEvent(event);
-        update();
-    }
-};
-
-QWidget* sectionTitle(IconKind icon, const QString& title, QWidget* parent) {
-    auto* header = new QWidget(parent);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(16, 16, 16, 6);
-    row->setSpacing(8);
-    const ThemeColors colors = themeColors(parent);
-    auto* iconLabel = new QLabel(header);
-    iconLabel->setPixmap(iconPixmap(icon, colors.primary, 20, parent->devicePixelRatioF()));
-    auto* text = new QLabel(title, header);
-    setTextStyle(text, 16, QFont::DemiBold, colors.primary);
-    row->addWidget(iconLabel);
-    row->addWidget(text, 1);
-    return header;
-}
 
 }  // namespace
 
@@ -158,7 +81,7 @@ ChatSettingPage::ChatSettingPage(Device peer, ChatSettingServices services, QWid
     setTextStyle(intro, 14, QFont::Normal, colors.muted);
     column->addWidget(intro);
 
-    column->addWidget(sectionTitle(IconKind::info, strings.general.basicInfo(), body));
+    column->addWidget(settingsSectionTitle(IconKind::info, strings.general.basicInfo(), body));
     if (peer_.did) lines_.append({strings.general.deviceId(), *peer_.did});
     lines_.append({strings.general.alias(), peer_.alias});
     lines_.append({QStringLiteral("IP"), peer_.ip});
@@ -186,7 +109,7 @@ ChatSettingPage::ChatSettingPage(Device peer, ChatSettingServices services, QWid
         column->addWidget(line);
     }
 
-    column->addWidget(sectionTitle(IconKind::settings, strings.general.settings(), body));
+    column->addWidget(settingsSectionTitle(IconKind::settings, strings.general.settings(), body));
     clear_ = new SettingTile(IconKind::trash, kOrange, strings.general.clearRecord(),
                              QStringLiteral("清空与该设备的所有聊天记录"), nullptr, body);
     deleteChat_ = new SettingTile(IconKind::close, colors.error, strings.general.deleteChat(),

@@ -9,6 +9,7 @@
 #include "ui/views/device_views.h"
 #include "ui/views/elided_label.h"
 #include "ui/views/icons.h"
+#include "ui/views/list_tile_look.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
 
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace qm {
@@ -91,46 +91,28 @@ QString UserPanListItem::stateText() const { return badge_->text(); }
 QString UserPanListItem::pathText() const { return path_->text(); }
 
 void UserPanListItem::refresh() {
-    const ThemeColors colors = themeColors(this);
     const QString name = drive_->customName.isEmpty() ? drive_->pan.name : drive_->customName;
     name_->setText(name);
-    setTextStyle(name_, 14, QFont::DemiBold, highlight_ ? colors.primary : colors.onBackground);
+    setTextStyle(name_, 14, QFont::DemiBold, look().titleColor(this));
     const UserPanStateRef state = services_.drives->getPanSate(drive_->uuid);
-    const PanStateLook look = panStateLook(state ? state->state : PanConnectionState::notChecked, this);
-    badge_->setText(look.text);
-    badge_->setVisible(!look.text.isEmpty());
-    setTextStyle(badge_, 10, QFont::DemiBold, look.color);
+    const PanStateLook stateLook = panStateLook(state ? state->state : PanConnectionState::notChecked, this);
+    badge_->setText(stateLook.text);
+    badge_->setVisible(!stateLook.text.isEmpty());
+    setTextStyle(badge_, 10, QFont::DemiBold, stateLook.color);
     badge_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 5px; padding: 1px 6px; }")
-                              .arg(cssColor(withOpacity(look.color, 0.10))));
+                              .arg(cssColor(withOpacity(stateLook.color, 0.10))));
     const PanSelectorDataRef shown = services_.select->getPanSelectorData(drive_->uuid);
     path_->setText(shown ? t().general.currentPath(shown->getSelectPath()) : t().general.noPath());
     setTextStyle(path_, 12, QFont::Normal, subtitleGrey(this));
     setAccessibleName(name);
-    setAccessibleDescription(look.text + QStringLiteral(" ") + path_->text());
-    shadow_->setEnabled(hovered_ || highlight_.has_value());
+    setAccessibleDescription(stateLook.text + QStringLiteral(" ") + path_->text());
+    shadow_->setEnabled(look().raised());
     update();
 }
 
-QColor UserPanListItem::backgroundColor() const {
-    const ThemeColors colors = themeColors(this);
-    if (highlight_) return *highlight_;
-    if (pressed_) return withOpacity(colors.primary, 0.10);
-    if (hovered_) return colors.surface;
-    return colors.dark ? QColor(0x18, 0x18, 0x18) : QColor(0xF1, 0xF1, 0xF1);
-}
+QColor UserPanListItem::backgroundColor() const { return look().background(this); }
 
-void UserPanListItem::paintEvent(QPaintEvent*) {
-    const ThemeColors colors = themeColors(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor border = Qt::transparent;
-    if (highlight_) border = colors.primary;
-    else if (hovered_) border = withOpacity(colors.outline, 0.30);
-    if (hasFocus()) painter.setPen(QPen(colors.onBackground, 2));
-    else painter.setPen(QPen(border, 1));
-    painter.setBrush(backgroundColor());
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
-}
+void UserPanListItem::paintEvent(QPaintEvent*) { look().paint(this); }
 
 void UserPanListItem::enterEvent(QEnterEvent* event) {
     hovered_ = true;

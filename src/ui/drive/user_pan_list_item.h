@@ -3,6 +3,7 @@
 #include "core/drive/pan_info.h"
 #include "core/drive/user_pan_state.h"
 #include "ui/drive/drive_screen_services.h"
+#include "ui/views/list_tile_look.h"
 
 #include <QColor>
 #include <QWidget>
@@ -56,6 +57,7 @@ protected:
 
 private:
     void refresh();
+    ListTileLook look() const { return {highlight_, pressed_, hovered_}; }
 
     DriveScreenServices services_;
     UserPanInfoRef drive_;

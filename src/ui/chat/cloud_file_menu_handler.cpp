@@ -1,0 +1,159 @@
+#include "ui/chat/cloud_file_menu_handler.h"
+
+#include "core/cloud/cloud_file_store.h"
+#include "core/cloud/cloud_msg_store.h"
+#include "core/foundation/logger.h"
+#include "core/i18n/translations.h"
+#include "core/lan/pending_send_list.h"
+#include "ui/views/loading_overlay.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMenu>
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("CloudFileMenuHandler"));
+
+const QString kFileMissing = QStringLiteral("文件不存在");
+
+}  // namespace
+
+CloudFileMenuHandler::CloudFileMenuHandler(const CloudMessageServices& services, QWidget* context)
+    : services_(services), context_(context) {}
+
+std::vector<MenuEntry> CloudFileMenuHandler::createMenuItems(const std::vector<MsgFileData>& files,
+                                                             const MsgFileData& file, bool remote) const {
+    const ChatMessageServices& common = *services_.common;
+    const bool desktop = checkPlatformIsDesktop(common.platform);
+    const bool mobile = checkPlatformIsMobile(common.platform);
+    const bool exists = file.isFileExist();
+    const bool media = file.fileType == 10 || file.fileType == 11;
+    const auto entry = [this, file](const QString& label, void (CloudFileMenuHandler::*action)(const MsgFileData&) const) {
+        return MenuEntry{label, [this, file, action] { (this->*action)(file); }};
+    };
+    std::vector<MenuEntry> entries;
+    if (!exists && remote) entries.push_back(entry(QStringLiteral("下载文件"), &CloudFileMenuHandler::handleDownload));
+    if (exists && desktop) entries.push_back(entry(QStringLiteral("复制"), &CloudFileMenuHandler::handleCopyFile));
+    if (exists && mobile && media) {
+        entries.push_back(entry(QStringLiteral("保存到相册"), &CloudFileMenuHandler::handleSaveToGallery));
+    }
+    if (exists && mobile) entries.push_back(entry(QStringLiteral("分享"), &CloudFileMenuHandler::handleShare));
+    if (exists) {
+        entries.push_back(entry(QStringLiteral("转发到云盘"), &CloudFileMenuHandler::handleDirectResend));
+        entries.push_back(entry(QStringLiteral("添加到待发文件箱"), &CloudFileMenuHandler::handleAddSendBox));
+    }
+    if (exists && desktop) {
+        entries.push_back(entry(QStringLiteral("打开文件所在位置"), &CloudFileMenuHandler::handleOpenFolder));
+    }
+    entries.push_back({QStringLiteral("删除消息"), [this, files, file, remote] { handleDelete(files, file, remote); }});
+    entries.push_back(entry(QStringLiteral("复制文件路径"), &CloudFileMenuHandler::handleCopyFilePath));
+    return entries;
+}
+
+void CloudFileMenuHandler::fillMenu(QMenu& menu, const std::vector<MsgFileData>& files, const MsgFileData& file,
+                                    bool remote) const {
+    for (MenuEntry& entry : createMenuItems(files, file, remote)) {
+        QAction* action = menu.addAction(entry.label);
+        QObject::connect(action, &QAction::triggered, &menu, [run = std::move(entry.action)] { run(); });
+    }
+}
+
+bool CloudFileMenuHandler::stillThere(const MsgFileData& file, const QString& missing) const {
+    if (file.isFileExist()) return true;
+    toast(missing);
+    return false;
+}
+
+void CloudFileMenuHandler::toast(const QString& text) const {
+    if (services_.common->toast) services_.common->toast(context_, text);
+}
+
+void CloudFileMenuHandler::handleDownload(const MsgFileData& file) const {
+    services_.files->addDownloadFileMsg(file, true);
+}
+
+void CloudFileMenuHandler::handleCopyFile(const MsgFileData& file) const {
+    if (stillThere(file, kFileMissing)) services_.common->copyFile(*file.fileLocalPath);
+}
+
+void CloudFileMenuHandler::handleSaveToGallery(const MsgFileData& file) const {
+    const ChatMessageServices& common = *services_.common;
+    if (!stillThere(file, QStringLiteral("文件不存在！")) || !common.saveToGallery) return;
+    const QPointer<LoadingOverlay> overlay = LoadingOverlay::showOver(context_, QStringLiteral("保存中..."));
+    const bool saved = common.saveToGallery(*file.fileLocalPath, file.fileType == 10);
+    LoadingOverlay::dismiss(overlay);
+    if (saved) toast(QStringLiteral("保存成功！"));
+}
+
+void CloudFileMenuHandler::handleShare(const MsgFileData& file) const {
+    if (stillThere(file, kFileMissing) && services_.common->share) {
+        services_.common->share(*file.fileLocalPath, QStringLiteral("来自Quillmoss的分享"));
+    }
+}
+
+void CloudFileMenuHandler::handleDirectResend(const MsgFileData& file) const {
+    const ChatMessageServices& common = *services_.common;
+    if (!stillThere(file, kFileMissing)) return;
+    if (!common.isSignedIn()) {
+        toast(QStringLiteral("转发云盘需要先登录"));
+        if (common.openLogin) common.openLogin();
+        return;
+    }
+    const std::optional<QString> drive = common.firstDriveId();
+    if (!drive) {
+        toast(QStringLiteral("您尚未设置网盘"));
+        return;
+    }
+    PanLocalEntity forward;
+    forward.fileName = file.fileName;
+    forward.fileType = file.getFileTypeName();
+    forward.fileSize = file.fileSize;
+    forward.webdavClientId = *drive;
+    forward.localPath = file.fileLocalPath;
+    forward.timestamp = QDateTime::currentDateTime();
+    if (common.openDrivePicker) common.openDrivePicker(forward);
+}
+
+void CloudFileMenuHandler::handleAddSendBox(const MsgFileData& file) const {
+    if (stillThere(file, kFileMissing) && services_.common->pendingSendList) {
+        services_.common->pendingSendList->addFiles({*file.fileLocalPath});
+    }
+}
+
+void CloudFileMenuHandler::handleOpenFolder(const MsgFileData& file) const {
+    if (!stillThere(file, kFileMissing) || !services_.common->openFolder) return;
+    const QFileInfo local(*file.fileLocalPath);
+    services_.common->openFolder(local.fileName(), local.absolutePath());
+}
+
+void CloudFileMenuHandler::handleDelete(const std::vector<MsgFileData>& files, const MsgFileData& file,
+                                        bool remote) const {
+    const ChatMessageServices& common = *services_.common;
+    const std::optional<DeleteResult> answer =
+        common.confirmDelete(context_, QStringLiteral("是否删除会话记录？"), file.isFileExist());
+    if (!answer) return;
+    const QPointer<LoadingOverlay> overlay = LoadingOverlay::showOver(context_, QStringLiteral("删除中..."));
+    const bool deleteFiles = answer->deleteFiles;
+    // The store toasts the outcome. The files go only with the message: a refused delete leaves
+    // the message, which must still find its files.
+    services_.messages->deleteMsg(remote, file.msgId).then(services_.messages, [overlay, files, deleteFiles](bool deleted) {
+        if (deleted && deleteFiles) {
+            for (const MsgFileData& each : files) {
+                if (each.isFileExist()) each.deleteFile();
+            }
+        } else if (deleteFiles) {
+            log.warning(QStringLiteral("the message stays, so its local files are kept"));
+        }
+        LoadingOverlay::dismiss(overlay);
+    });
+}
+
+void CloudFileMenuHandler::handleCopyFilePath(const MsgFileData& file) const {
+    const QString text = file.fileLocalPath.value_or(QStringLiteral("无路径"));
+    services_.copyQuietly(text);
+    toast(text);
+}
+
+}  // namespace qm

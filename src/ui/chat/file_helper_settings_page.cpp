@@ -1,0 +1,102 @@
+#include "ui/chat/file_helper_settings_page.h"
+
+#include "core/account/user_config_provider.h"
+#include "core/i18n/translations.h"
+#include "ui/chat/chat_setting_page.h"
+#include "ui/chat/settings_section.h"
+#include "ui/views/text_style.h"
+#include "ui/views/theme_colors.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qm {
+
+FileHelperSettingsPage::FileHelperSettingsPage(StorageAccessServices services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)) {
+    const ThemeColors colors = themeColors(this);
+    setObjectName(QStringLiteral("FileHelperSettingsPage"));
+    setAccessibleName(t().general.wanSettings());
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto* body = new QWidget(scroll);
+    scroll->setWidget(body);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(8, 12, 8, 16);
+    column->setSpacing(0);
+    auto* intro = new QLabel(QStringLiteral("配置广域网传输和存储设置"), body);
+    intro->setWordWrap(true);
+    intro->setContentsMargins(16, 0, 16, 0);
+    setTextStyle(intro, 14, QFont::Normal, colors.muted);
+    column->addWidget(intro);
+
+    column->addWidget(settingsSectionTitle(IconKind::server, QStringLiteral("存储设置"), body));
+    auto* chevron = new QLabel(body);
+    chevron->setPixmap(iconPixmap(layoutDirection() == Qt::RightToLeft ? IconKind::arrowBack : IconKind::arrowForward,
+                                  colors.muted, 18, devicePixelRatioF()));
+    storage_ = new SettingTile(IconKind::cloud, colors.primary, QStringLiteral("存储访问设置"),
+                               t().general.pleaseConfigureS3Storage(), chevron, body);
+    connect(storage_, &QAbstractButton::clicked, this, &FileHelperSettingsPage::openStorageManager);
+    column->addWidget(storage_);
+
+    column->addWidget(settingsSectionTitle(IconKind::download, QStringLiteral("下载设置"), body));
+    autoDownload_ = new ToggleSwitch;
+    autoDownload_->setFixedSize(48, 28);
+    autoDownload_->setAccessibleName(QStringLiteral("自动下载"));
+    auto* autoTile = new SettingTile(IconKind::download, colors.primary, QStringLiteral("自动下载"),
+                                     QStringLiteral("接收文件时自动下载到本地"), autoDownload_, body);
+    autoTile->setFocusPolicy(Qt::NoFocus);  // the switch is the row's one focus stop
+    column->addWidget(autoTile);
+    column->addStretch(1);
+
+    // The switch shows the stored setting; a change is stored at the backend first.
+    const auto change = [this] {
+        const bool wanted = !services_.config->state().enableAutoDownload;
+        showAutoDownload();
+        services_.config->setAutoDownload(wanted);
+    };
+    connect(autoDownload_, &QAbstractButton::clicked, this, change);
+    connect(autoTile, &QAbstractButton::clicked, this, change);
+    services_.config->watch(this, [this](const UserConfig&) { showAutoDownload(); });
+    showAutoDownload();
+}
+
+void FileHelperSettingsPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (fetchedOnce_) return;
+    fetchedOnce_ = true;
+    fetchCurrent();
+}
+
+void FileHelperSettingsPage::fetchCurrent() {
+    services_.current().then(this, [this](const RespOf<StorageAccessConfig>& answer) {
+        if (answer.resp.isSuccess()) current_ = answer.value;
+        showCurrent();
+    });
+}
+
+void FileHelperSettingsPage::showCurrent() {
+    storage_->setSubtitle(current_ && current_->id != -1 ? storageConfigTitle(*current_)
+                                                         : t().general.pleaseConfigureS3Storage());
+}
+
+void FileHelperSettingsPage::showAutoDownload() {
+    const QSignalBlocker quiet(autoDownload_);
+    autoDownload_->setChecked(services_.config->state().enableAutoDownload);
+}
+
+void FileHelperSettingsPage::openStorageManager() {
+    const QPointer<FileHelperSettingsPage> alive(this);
+    services_.push(new StorageAccessManagerPage(services_, [alive] {
+        if (alive) alive->fetchCurrent();
+    }), t().general.storageAccessManagement());
+}
+
+}  // namespace qm

@@ -1,0 +1,331 @@
+#include "ui/chat/im_custom_message_widget.h"
+
+#include "core/cloud/cloud_file_store.h"
+#include "core/cloud/cloud_msg_store.h"
+#include "core/foundation/format_utils.h"
+#include "core/foundation/json_fields.h"
+#include "core/foundation/logger.h"
+#include "core/i18n/translations.h"
+#include "ui/chat/bubble_colors.h"
+#include "ui/chat/conversation_gallery.h"
+#include "ui/chat/custom_bubble.h"
+#include "ui/chat/im_file_item_widget.h"
+#include "ui/chat/message_items.h"
+#include "ui/preview/pdf_preview_page.h"
+#include "ui/preview/text_preview_page.h"
+#include "ui/views/icons.h"
+#include "ui/views/text_style.h"
+#include "ui/views/theme_colors.h"
+
+#include <QDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("ImCustomMessageWidget"));
+
+constexpr int kRowPaddingX = 12;
+constexpr int kRowPaddingY = 4;
+constexpr int kStatusHeight = 24;
+constexpr int kMaxTextLines = 20;
+
+QToolButton* linkButton(const QString& text, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setAccessibleName(text);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::StrongFocus);
+    setTextStyle(button, 12, QFont::DemiBold, themeColors(parent).primary);
+    return button;
+}
+
+// "2026年1月2日星期五 10:05": the message time in Chinese whatever the application's language.
+QString chineseTime(const QDateTime& time) {
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    return chinese.toString(time, QStringLiteral("yyyy年M月d日dddd HH:mm"));
+}
+
+}  // namespace
+
+ImCustomMessageWidget::ImCustomMessageWidget(LocalMsgDataTbCompanion message, Device target, bool allDevices,
+                                             const CloudMessageServices& services, QWidget* parent)
+    : QWidget(parent),
+      message_(std::move(message)),
+      target_(std::move(target)),
+      allDevices_(allDevices),
+      services_(services) {
+    setObjectName(QStringLiteral("imCustomMessage"));
+    if (!allDevices_ && message_.senderDeviceId && *message_.senderDeviceId == target_.did) isMine_ = false;
+    item_ = new QWidget(this);
+    auto* column = new QVBoxLayout(item_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    if (isTxt()) {
+        copyContent_ = message_.msgData.value_or(QString());
+        column->addWidget(buildTextWidget());
+        auto* status = new QHBoxLayout;
+        status->setContentsMargins(0, 0, 0, 0);
+        status->addStretch(1);
+        if (QWidget* shown = makeStatus()) status->addWidget(shown);
+        auto* statusRow = new QWidget(item_);
+        statusRow->setLayout(status);
+        statusRow->setFixedHeight(kStatusHeight);  // the same height in every state: rows keep their size
+        column->addWidget(statusRow);
+    } else {
+        column->addWidget(buildFileMsgWidget());
+    }
+    setAccessibleName(isTxt() ? copyContent_ : QString::number(files_.size()) + t().general.filesCount());
+}
+
+bool ImCustomMessageWidget::isTxt() const { return message_.msgType.value_or(0) == 0; }
+
+bool ImCustomMessageWidget::isRemoteMsg() const { return message_.sourceType.value_or(0) == 0; }
+
+QWidget* ImCustomMessageWidget::buildTextWidget() {
+    const QString text = copyContent_;
+    auto menu = [this](QMenu& menu, const QString& selected) {
+        if (!selected.isEmpty()) {
+            QObject::connect(menu.addAction(t().general.copy()), &QAction::triggered, this,
+                             [this, selected] { services_.common->copyText(selected); });
+        }
+        QObject::connect(menu.addAction(QStringLiteral("复制全文")), &QAction::triggered, this, [this] { handleCopy(); });
+        QObject::connect(menu.addAction(QStringLiteral("删除消息")), &QAction::triggered, this, [this] { handleDelete(); });
+    };
+    auto* body = new MessageTextBody(text, kMaxTextLines, menu, [this] { openTextPreview(); });
+    body->textView()->installEventFilter(this);  // a double click opens the whole text
+    bubble_ = new CustomBubble(isMine_, body, bubbleColors(this, isMine_).fill, item_);
+    return bubble_;
+}
+
+QWidget* ImCustomMessageWidget::makeStatus() {
+    const ThemeColors colors = themeColors(this);
+    const qint64 status = message_.status.value_or(1);
+    if (status == -1) {
+        auto* retry = new QToolButton(item_);
+        retry->setObjectName(QStringLiteral("imResend"));
+        retry->setIcon(makeIcon(IconKind::error, colors.error));
+        retry->setIconSize({18, 18});
+        retry->setAutoRaise(true);
+        retry->setToolTip(t().general.sendFailedRetry());
+        retry->setAccessibleName(t().general.sendFailedRetry());
+        retry->setFocusPolicy(Qt::StrongFocus);
+        retry->setCursor(Qt::PointingHandCursor);
+        connect(retry, &QToolButton::clicked, this, &ImCustomMessageWidget::resendText);
+        retry_ = retry;
+        return retry;
+    }
+    if (status == 0) {
+        sending_ = new WaveDots(colors.onBackground, item_);
+        return sending_;
+    }
+    return nullptr;
+}
+
+QWidget* ImCustomMessageWidget::buildFileMsgWidget() {
+    const Strings& strings = t();
+    const BubbleColors colors = bubbleColors(this, isMine_);
+    const Result<OrderedJson> json = parseJsonObject(message_.msgData.value_or(QString()).toUtf8());
+    const Result<FileMsgReqBody> body = json ? FileMsgReqBody::fromJson(*json) : Result<FileMsgReqBody>(json.error());
+    if (body) files_ = body->files;
+    else log.warning(QStringLiteral("构建文件body失败："), body.error().message);
+    qint64 total = 0;
+    for (const MsgFileData& file : files_) total += file.fileSize;
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* header = new QHBoxLayout;
+    auto* source = new QLabel(isRemoteMsg() ? strings.general.remote() : strings.general.local());
+    setTextStyle(source, 14, QFont::DemiBold, colors.content);
+    auto* sizes = new QLabel(strings.general.totalSize(asReadableFileSize(total)));
+    setTextStyle(sizes, 11, QFont::Normal, colors.content);
+    auto* labels = new QVBoxLayout;
+    labels->setSpacing(0);
+    labels->addWidget(source);
+    labels->addWidget(sizes);
+    header->addLayout(labels, 1);
+    if (isRemoteMsg()) {
+        downloadAll_ = linkButton(strings.general.downloadAll(), content);
+        connect(downloadAll_, &QAbstractButton::clicked, this, [this] { downloadAll(); });
+        header->addWidget(downloadAll_, 0, Qt::AlignTop);
+    }
+    column->addLayout(header);
+    const std::size_t shown = std::min<std::size_t>(files_.size(), kFilesShown);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const MsgFileData& file = files_[i];
+        auto* row = new ImFileItemWidget(files_, file, [this, file] { handleFileMsgTap(file); }, isMine_,
+                                         isRemoteMsg(), services_);
+        rows_.push_back(row);
+        column->addWidget(row);
+    }
+    if (files_.size() > kFilesShown) {
+        viewAll_ = linkButton(strings.general.viewAll(), content);
+        connect(viewAll_, &QAbstractButton::clicked, this, &ImCustomMessageWidget::showAllFiles);
+        column->addWidget(viewAll_, 0, Qt::AlignLeading);
+    }
+    auto* footer = new QHBoxLayout;
+    auto* count = new QLabel(QString::number(files_.size()) + strings.general.filesCount());
+    setTextStyle(count, 11, QFont::Normal, colors.content);
+    auto* time = new QLabel(chineseTime(message_.timestamp.value_or(QDateTime())));
+    setTextStyle(time, 11, QFont::Normal, colors.content);
+    footer->addWidget(count);
+    footer->addStretch(1);
+    footer->addWidget(time);
+    column->addLayout(footer);
+    content->setMinimumWidth(220);
+    bubble_ = new CustomBubble(isMine_, content, colors.fill, item_);
+    return bubble_;
+}
+
+void ImCustomMessageWidget::handleFileMsgTap(const MsgFileData& file) {
+    const LocalFileMsgTbCompanion* row = services_.files->getFileMsg(file.fileId);
+    if (!row) return toast(QStringLiteral("文件消息不存在"));
+    const qint64 state = row->fileHandleState ? row->fileHandleState->value_or(0) : 0;
+    if (state == filestate::kManualDownload) {
+        services_.files->addDownloadFileMsg(file, true);
+        return toast(QStringLiteral("开始下载"));
+    }
+    const QString path = row->fileLocalPath.value_or(QString());
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return toast(QStringLiteral("文件不存在！"));
+    const ChatMessageServices& common = *services_.common;
+    if (file.fileType == 10 || file.fileType == 11) {
+        std::vector<MediaFileModel> media;
+        for (const MsgFileData& each : files_) {
+            if (each.fileType != 10 && each.fileType != 11) continue;
+            const LocalFileMsgTbCompanion* stored = services_.files->getFileMsg(each.fileId);
+            media.push_back({each.fileId, stored ? stored->fileLocalPath.value_or(QString()) : QString(), each.fileType == 11});
+        }
+        if (common.pushPage) {
+            common.pushPage(new ConversationGalleryPage(std::move(media), file.fileId, common.popPage),
+                            t().general.preview(), nullptr, false);
+        }
+        return;
+    }
+    const bool pdf = file.fileType == 12 || path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive);
+    if (checkPlatformIsMobile(common.platform) && pdf && common.pushPage) {
+        return common.pushPage(new PDFPreviewPage(path), PDFPreviewPage::title(), nullptr, true);
+    }
+    common.openFile(this, file.getFileTypeEnum(), path);
+}
+
+int ImCustomMessageWidget::downloadAll() {
+    int queued = 0;
+    for (const MsgFileData& file : files_) {
+        const LocalFileMsgTbCompanion* row = services_.files->getFileMsg(file.fileId);
+        if (!row) continue;
+        const qint64 state = row->fileHandleState ? row->fileHandleState->value_or(0) : 0;
+        if (state != filestate::kManualDownload && state != filestate::kFailed) continue;
+        services_.files->addDownloadFileMsg(file, true);
+        ++queued;
+    }
+    const Strings& strings = t();
+    toast(queued == 0 ? strings.general.noFilesToDownload()
+                      : strings.general.downloadTaskAdded() + QString::number(queued) + strings.general.downloadTasks());
+    return queued;
+}
+
+void ImCustomMessageWidget::showAllFiles() {
+    auto* sheet = new QDialog(this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setAccessibleName(t().general.viewAll());
+    sheet->setWindowTitle(t().general.viewAll());
+    sheet->setMinimumSize(360, 400);
+    auto* column = new QVBoxLayout(sheet);
+    auto* top = new QHBoxLayout;
+    top->addStretch(1);
+    auto* close = new QToolButton(sheet);
+    close->setIcon(makeIcon(IconKind::close, themeColors(this).onBackground));
+    close->setToolTip(t().general.close());
+    close->setAccessibleName(t().general.close());
+    close->setAutoRaise(true);
+    connect(close, &QToolButton::clicked, sheet, &QDialog::close);
+    top->addWidget(close);
+    column->addLayout(top);
+    auto* scroll = new QScrollArea(sheet);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    rows->setSpacing(6);
+    for (const MsgFileData& file : files_) {
+        rows->addWidget(new ImFileItemWidget(files_, file, [this, file] { handleFileMsgTap(file); }, isMine_,
+                                             isRemoteMsg(), services_));
+    }
+    rows->addStretch(1);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+    sheet->open();
+}
+
+void ImCustomMessageWidget::handleCopy() {
+    if (copyContent_.isEmpty()) return toast(QStringLiteral("剪贴板无内容"));
+    services_.common->copyText(copyContent_);
+    toast(QStringLiteral("已复制！"));
+}
+
+void ImCustomMessageWidget::handleDelete() {
+    services_.messages->deleteMsg(isRemoteMsg(), message_.msgId.value_or(QString()));
+}
+
+void ImCustomMessageWidget::resendText() {
+    services_.messages->sendTxtMessage(message_.receiverDeviceId.value_or(QString()), services_.ownDid(), copyContent_);
+}
+
+void ImCustomMessageWidget::openTextPreview() {
+    const ChatMessageServices& common = *services_.common;
+    if (!common.pushPage) return;
+    auto* page = new TextPreviewPage(copyContent_, common.copyText ? common.copyText : TextCopier(copyTextToClipboard));
+    common.pushPage(page, TextPreviewPage::title(), page->copyButton(), true);
+}
+
+void ImCustomMessageWidget::toast(const QString& text) {
+    if (services_.common->toast) services_.common->toast(this, text);
+}
+
+int ImCustomMessageWidget::itemWidthFor(int width) const {
+    const int room = std::max(1, maxBubbleWidth(width - 2 * kRowPaddingX));
+    return std::clamp(item_->sizeHint().width(), std::min(item_->minimumSizeHint().width(), room), room);
+}
+
+QSize ImCustomMessageWidget::sizeHint() const {
+    const QSize item = item_->sizeHint();
+    return {item.width() + 2 * kRowPaddingX, item.height() + 2 * kRowPaddingY};
+}
+
+QSize ImCustomMessageWidget::minimumSizeHint() const { return {2 * kRowPaddingX + 40, 2 * kRowPaddingY + 24}; }
+
+int ImCustomMessageWidget::heightForWidth(int width) const {
+    const int itemWidth = itemWidthFor(width);
+    const int itemHeight = item_->hasHeightForWidth() ? item_->heightForWidth(itemWidth) : item_->sizeHint().height();
+    return itemHeight + 2 * kRowPaddingY;
+}
+
+void ImCustomMessageWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int itemWidth = itemWidthFor(width());
+    const int itemHeight = height() - 2 * kRowPaddingY;
+    const int x = isMine_ ? width() - kRowPaddingX - itemWidth : kRowPaddingX;
+    item_->setGeometry(QStyle::visualRect(layoutDirection(), rect(), QRect(x, kRowPaddingY, itemWidth, itemHeight)));
+}
+
+bool ImCustomMessageWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        openTextPreview();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace qm

@@ -1,0 +1,191 @@
+#include "file_helper_fixture.h"
+
+#include "core/i18n/translations.h"
+#include "ui/chat/cloud_file_menu_handler.h"
+#include "ui/chat/im_custom_message_widget.h"
+#include "ui/chat/im_file_item_widget.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace {
+
+class CloudMessageViewsTest : public FileHelperTest {
+protected:
+    // A file of a message, written to disk when `onDisk`.
+    MsgFileData fileOf(const QString& msgId, const QString& name, qint64 type, bool onDisk) {
+        MsgFileData file;
+        file.fileId = QStringLiteral("f-") + name;
+        file.msgId = msgId;
+        file.fileName = name;
+        file.fileType = type;
+        file.fileSize = 5;
+        file.fileLocalPath = homePath() + u'/' + name;
+        if (onDisk) {
+            QFile out(*file.fileLocalPath);
+            EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write("12345");
+        }
+        return file;
+    }
+    // A stored file message of `files`, with a row per file in `state`.
+    LocalMsgDataTbCompanion storeFileMessage(const QString& msgId, const std::vector<MsgFileData>& list, int sourceType,
+                                             std::optional<qint64> state) {
+        CloudMsgData message = files(msgId, list);
+        message.sourceType = sourceType;
+        EXPECT_TRUE(await(store_->saveMsg(7, message, true, 1)));
+        if (state) {
+            for (const MsgFileData& file : list) {
+                EXPECT_TRUE(await(files_->addPreUploadFileMsg(file)));
+                EXPECT_TRUE(await(files_->setFileHandleData(file.fileId, *state, QStringLiteral("failed before"))));
+            }
+        }
+        return *store_->getMsg(message.chatSearchKey, msgId);
+    }
+    static std::vector<std::string> labels(const std::vector<MenuEntry>& entries) {
+        std::vector<std::string> out;
+        for (const MenuEntry& entry : entries) out.push_back(entry.label.toStdString());
+        return out;
+    }
+};
+
+TEST_F(CloudMessageViewsTest, TheMenuFollowsThePlatformThePresenceAndTheSource) {
+    struct Case {
+        const char* name;
+        Platform platform;
+        qint64 type;
+        bool onDisk;
+        bool remote;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"downloaded image on desktop", Platform::MacOs, 10, true, true,
+         {"复制", "转发到云盘", "添加到待发文件箱", "打开文件所在位置", "删除消息", "复制文件路径"}},
+        {"image before its download", Platform::MacOs, 10, false, true, {"下载文件", "删除消息", "复制文件路径"}},
+        {"missing file of a LAN record", Platform::Linux, 400, false, false, {"删除消息", "复制文件路径"}},
+        {"video on a phone", Platform::Android, 11, true, true,
+         {"保存到相册", "分享", "转发到云盘", "添加到待发文件箱", "删除消息", "复制文件路径"}},
+        {"pdf on a phone", Platform::Ios, 12, true, true, {"分享", "转发到云盘", "添加到待发文件箱", "删除消息", "复制文件路径"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        common_.platform = c.platform;
+        const MsgFileData file = fileOf(QStringLiteral("m"), QString::fromLatin1(c.name).replace(u' ', u'_'), c.type, c.onDisk);
+        const CloudFileMenuHandler handler(views_, nullptr);
+        EXPECT_EQ(labels(handler.createMenuItems({file}, file, c.remote)), c.expected);
+    }
+}
+
+TEST_F(CloudMessageViewsTest, LocalFilesAreDeletedOnlyWithTheMessage) {
+    deleteAnswer_ = DeleteResult{true, true};
+    // The backend client of the fixture reaches no backend: a cloud message's delete is refused.
+    const std::vector<MsgFileData> cloud = {fileOf(QStringLiteral("cloud"), QStringLiteral("c1.bin"), 400, true),
+                                            fileOf(QStringLiteral("cloud"), QStringLiteral("c2.bin"), 400, true)};
+    const LocalMsgDataTbCompanion cloudMessage = storeFileMessage(QStringLiteral("cloud"), cloud, 0, filestate::kDone);
+    const CloudFileMenuHandler handler(views_, nullptr);
+    handler.handleDelete(cloud, cloud[0], true);
+    settle();
+    EXPECT_TRUE(offeredDeleteFiles_);
+    EXPECT_NE(store_->getMsg(*cloudMessage.chatSearchKey, QStringLiteral("cloud")), nullptr);
+    EXPECT_TRUE(cloud[0].isFileExist() && cloud[1].isFileExist()) << "the kept message still finds its files";
+
+    const std::vector<MsgFileData> lan = {fileOf(QStringLiteral("lan"), QStringLiteral("l1.bin"), 400, true),
+                                          fileOf(QStringLiteral("lan"), QStringLiteral("l2.bin"), 400, true)};
+    const LocalMsgDataTbCompanion lanMessage = storeFileMessage(QStringLiteral("lan"), lan, 1, filestate::kDone);
+    handler.handleDelete(lan, lan[0], false);
+    ASSERT_TRUE(processEventsUntil([&] { return !lan[1].isFileExist(); }, 30000));
+    EXPECT_EQ(store_->getMsg(*lanMessage.chatSearchKey, QStringLiteral("lan")), nullptr);
+    EXPECT_FALSE(lan[0].isFileExist()) << "every file of the message goes, not only the row's";
+}
+
+TEST_F(CloudMessageViewsTest, CancelledDeleteKeepsEverything) {
+    deleteAnswer_ = std::nullopt;
+    const std::vector<MsgFileData> lan = {fileOf(QStringLiteral("lan"), QStringLiteral("l1.bin"), 400, true)};
+    const LocalMsgDataTbCompanion message = storeFileMessage(QStringLiteral("lan"), lan, 1, filestate::kDone);
+    CloudFileMenuHandler(views_, nullptr).handleDelete(lan, lan[0], false);
+    settle();
+    EXPECT_NE(store_->getMsg(*message.chatSearchKey, QStringLiteral("lan")), nullptr);
+    EXPECT_TRUE(lan[0].isFileExist());
+}
+
+TEST_F(CloudMessageViewsTest, CopyingThePathOfAFileWithoutOneCopiesNoPathQuietly) {
+    MsgFileData file = fileOf(QStringLiteral("m"), QStringLiteral("x.bin"), 400, false);
+    file.fileLocalPath.reset();
+    CloudFileMenuHandler(views_, nullptr).handleCopyFilePath(file);
+    EXPECT_EQ(copied_, QStringList{QStringLiteral("quiet 无路径")});
+    EXPECT_TRUE(toasts_.contains(QStringLiteral("无路径")));
+}
+
+TEST_F(CloudMessageViewsTest, DownloadAllQueuesFailedAndWaitingFilesOnly) {
+    const std::vector<MsgFileData> failed = {fileOf(QStringLiteral("a"), QStringLiteral("a1.bin"), 400, false),
+                                             fileOf(QStringLiteral("a"), QStringLiteral("a2.bin"), 400, false)};
+    storeFileMessage(QStringLiteral("a"), failed, 0, filestate::kFailed);
+    const MsgFileData waiting = fileOf(QStringLiteral("a"), QStringLiteral("a3.bin"), 400, false);
+    ASSERT_TRUE(await(files_->addPreUploadFileMsg(waiting)));
+    ASSERT_TRUE(await(files_->setFileHandleData(waiting.fileId, filestate::kManualDownload, QString())));
+    std::vector<MsgFileData> all = failed;
+    all.push_back(waiting);
+    CloudMsgData message = files(QStringLiteral("b"), all);
+    ASSERT_TRUE(await(store_->saveMsg(7, message, true, 1)));
+    ImCustomMessageWidget view(*store_->getMsg(message.chatSearchKey, QStringLiteral("b")), peer(), false, views_);
+    EXPECT_EQ(view.downloadAll(), 3);
+    EXPECT_TRUE(toasts_.contains(t().general.downloadTaskAdded() + QStringLiteral("3") + t().general.downloadTasks()));
+
+    const std::vector<MsgFileData> done = {fileOf(QStringLiteral("c"), QStringLiteral("c1.bin"), 400, true)};
+    ImCustomMessageWidget finished(storeFileMessage(QStringLiteral("c"), done, 0, filestate::kDone), peer(), false, views_);
+    EXPECT_EQ(finished.downloadAll(), 0);
+    EXPECT_TRUE(toasts_.contains(t().general.noFilesToDownload()));
+}
+
+TEST_F(CloudMessageViewsTest, AFileMessageShowsTenRowsAndALanRecordNoDownloadAll) {
+    std::vector<MsgFileData> eleven;
+    for (int i = 0; i < 11; ++i) eleven.push_back(fileOf(QStringLiteral("many"), QStringLiteral("f%1.bin").arg(i), 400, true));
+    ImCustomMessageWidget many(storeFileMessage(QStringLiteral("many"), eleven, 0, std::nullopt), peer(), false, views_);
+    EXPECT_EQ(many.fileRows().size(), 10u);
+    ASSERT_NE(many.viewAllButton(), nullptr);
+    EXPECT_NE(many.downloadAllButton(), nullptr);
+
+    ImCustomMessageWidget lan(storeFileMessage(QStringLiteral("lan"), {eleven[0]}, 1, std::nullopt), peer(), false, views_);
+    EXPECT_EQ(lan.downloadAllButton(), nullptr);
+    EXPECT_EQ(lan.viewAllButton(), nullptr);
+}
+
+TEST_F(CloudMessageViewsTest, TheRowStateTextFollowsTheStoredRow) {
+    const MsgFileData gone = fileOf(QStringLiteral("s"), QStringLiteral("gone.bin"), 400, false);
+    const MsgFileData failedUpload = fileOf(QStringLiteral("s"), QStringLiteral("up.bin"), 400, true);
+    ImFileItemWidget noRow({gone}, gone, {}, true, true, views_);
+    EXPECT_EQ(noRow.subtitleText(), t().general.fileNotExistRetry());
+    ASSERT_TRUE(await(files_->addPreUploadFileMsg(failedUpload)));
+    ASSERT_TRUE(await(files_->setFileHandleData(failedUpload.fileId, filestate::kFailed, QStringLiteral("403"))));
+    ImFileItemWidget failed({failedUpload}, failedUpload, {}, true, true, views_);
+    EXPECT_EQ(failed.subtitleText(), t().general.upload() + t().general.error() + QStringLiteral("：403"));
+    ASSERT_TRUE(await(files_->setFileHandleData(failedUpload.fileId, filestate::kRunning, QString(), 0.5)));
+    EXPECT_TRUE(failed.showsProgress()) << "the row follows the store";
+}
+
+TEST_F(CloudMessageViewsTest, OwnMessagesAndTheResendOfAFailedText) {
+    const CloudMsgData fromPeer = text(QStringLiteral("p"), 1, QStringLiteral("hi"), kPeer);
+    ASSERT_TRUE(await(store_->saveMsg(7, fromPeer, true, -1)));
+    const LocalMsgDataTbCompanion row = *store_->getMsg(fromPeer.chatSearchKey, QStringLiteral("p"));
+    EXPECT_FALSE(ImCustomMessageWidget(row, peer(), false, views_).isMine());
+    EXPECT_TRUE(ImCustomMessageWidget(row, peer(), true, views_).isMine()) << "every message of the all-devices page";
+
+    CloudMsgData mine = text(QStringLiteral("mine"), 2, QStringLiteral("hello"), kMe);
+    mine.receiverDeviceId = kPeer;
+    mine.chatSearchKey = generateConversationKey(kPeer, kMe);
+    ASSERT_TRUE(await(store_->saveMsg(7, mine, true, -1)));
+    ImCustomMessageWidget failed(*store_->getMsg(mine.chatSearchKey, QStringLiteral("mine")), peer(), false, views_);
+    EXPECT_TRUE(failed.isMine());
+    ASSERT_NE(failed.retryButton(), nullptr);
+    EXPECT_EQ(failed.retryButton()->accessibleName(), t().general.sendFailedRetry());
+    failed.retryButton()->click();
+    settle();
+    EXPECT_EQ(store_->getMsgList(mine.chatSearchKey).size(), 3u) << "the resend is a new message; the failed one stays";
+}
+
+}  // namespace
+}  // namespace qm::test

@@ -1,0 +1,178 @@
+#pragma once
+
+// The file-helper screen over a real database: the cloud message store and its file rows, the
+// direct messages and the pending-send list of the core. The relay, the LAN post, the address
+// detection and the LAN session are answered by the test.
+#include "core/account/user_config_provider.h"
+#include "core/account/user_state.h"
+#include "core/cloud/cloud_store_fixture.h"
+#include "core/cloud/direct_message_notifier.h"
+#include "core/cloud/unify_message_provider.h"
+#include "core/lan/direct_message_sender.h"
+#include "core/lan/selected_sending_files_notifier.h"
+#include "ui/chat/chat_message_services.h"
+#include "ui/chat/cloud_message_services.h"
+#include "ui/chat/file_helper_page.h"
+
+#include <QFile>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qm::test {
+
+class SignedInState : public UserStateNotifier {
+public:
+    SignedInState() {
+        UserState signedIn;
+        signedIn.logined = true;
+        setState(signedIn);
+    }
+    void refreshState() override {}
+};
+
+class RecordingDirectSender : public DirectMessageSender {
+public:
+    void sendDirectMessage(const Device& target, const DirectMessageEntry& entry, std::function<void(Status)> done) override {
+        targets.push_back(target);
+        entries.push_back(entry);
+        done(answer);
+    }
+    Status answer;
+    std::vector<Device> targets;
+    std::vector<DirectMessageEntry> entries;
+};
+
+// What the address detection of a test answers: none for a cancelled dialog.
+struct DetectionAnswer {
+    Device device;
+    bool reachable = false;
+};
+
+class FileHelperTest : public CloudStoreTest {
+protected:
+    void SetUp() override {
+        CloudStoreTest::SetUp();
+        Device me;
+        me.did = kMe;
+        me.alias = QStringLiteral("Me");
+        me.ip = QStringLiteral("10.0.0.2");
+        me.port = 53317;
+        self_.setState(me);
+        UnifyMessageProvider::Owners owners;
+        timelines_ = std::make_unique<UnifyMessageProvider>(MessageEntityDao(database()),
+                                                            ChatUser{kMe, QStringLiteral("Me")}, owners);
+        directMessages_ = std::make_unique<DirectMessageNotifier>(MessageEntityDao(database()), *timelines_);
+        config_ = std::make_unique<UserConfigProvider>(*api_, [](const QString&) {});
+        pending_ = std::make_unique<SelectedSendingFilesNotifier>(database(), homePath());
+        common_.toast = [this](QWidget*, const QString& text) { toasts_ << text; };
+        common_.copyText = [this](const QString& text) { copied_ << text; };
+        common_.confirmDelete = [this](QWidget*, const QString&, bool offer) {
+            offeredDeleteFiles_ = offer;
+            return deleteAnswer_;
+        };
+        common_.platform = Platform::Linux;
+        views_.common = &common_;
+        views_.messages = store_.get();
+        views_.files = files_.get();
+        views_.ownDid = [] { return kMe; };
+        views_.copyQuietly = [this](const QString& text) { copied_ << QStringLiteral("quiet ") + text; };
+    }
+    void TearDown() override {
+        page_.reset();
+        pending_.reset();
+        config_.reset();
+        directMessages_.reset();
+        timelines_.reset();
+        CloudStoreTest::TearDown();
+    }
+
+    static Device peer(const QString& ip = QStringLiteral("10.0.0.7")) {
+        Device d;
+        d.did = kPeer;
+        d.alias = QStringLiteral("Laptop");
+        d.ip = ip;
+        d.port = 53317;
+        d.version = QStringLiteral("2.0");
+        return d;
+    }
+
+    FileHelperPage& makePage(const Device& device, bool allDevices) {
+        FileHelperServices services;
+        services.views = views_;
+        services.self = &self_;
+        services.user = &userState_;
+        services.userIds = &user_;
+        services.config = config_.get();
+        services.pending = pending_.get();
+        services.directMessages = directMessages_.get();
+        services.directSender = &lan_;
+        services.sendMsgToFileHelper = [this](const CloudMsgData& message) {
+            relayed_.push_back(message);
+            return ready(relayAnswer_);
+        };
+        services.startSession = [this](const std::vector<CrossFile>& files, const Device& target) {
+            sessions_.push_back({files, target});
+            return ready(Status());
+        };
+        services.detect = [this](QWidget*, const Device&, const Device& target,
+                                 std::function<void(const Device&, bool)> completion) {
+            detected_.push_back(target);
+            if (detection_) completion(detection_->device, detection_->reachable);
+        };
+        services.toast = [this](const QString& text) { toasts_ << text; };
+        services.openStorageManager = [this] { ++storagePagesOpened_; };
+        services.platform = Platform::Linux;
+        page_ = std::make_unique<FileHelperPage>(device, allDevices, std::move(services));
+        return *page_;
+    }
+
+    // Sends and waits for the stores to settle; the `done` answer of the send.
+    std::optional<bool> send(const QString& text, const std::vector<CrossFile>& files, TransferMode mode) {
+        std::optional<bool> cleared;
+        page_->sendMsg(text, files, mode, [&cleared](bool clear) { cleared = clear; });
+        settle();
+        return cleared;
+    }
+    // Lets the database and the stores finish what they started.
+    void settle() {
+        for (int i = 0; i < 5; ++i) {
+            await(store_->pureExistMsg(QStringLiteral("-")));
+            QCoreApplication::processEvents();
+        }
+    }
+
+    CrossFile pendingFile(const QString& name) {
+        const QString path = homePath() + u'/' + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("12345");
+        file.close();
+        EXPECT_TRUE(await(pending_->addFilePaths({path})));
+        return pending_->state().front();
+    }
+
+    Notifier<Device> self_;
+    SignedInState userState_;
+    std::unique_ptr<UnifyMessageProvider> timelines_;
+    std::unique_ptr<DirectMessageNotifier> directMessages_;
+    std::unique_ptr<UserConfigProvider> config_;
+    std::unique_ptr<SelectedSendingFilesNotifier> pending_;
+    RecordingDirectSender lan_;
+    ChatMessageServices common_;
+    CloudMessageServices views_;
+    std::unique_ptr<FileHelperPage> page_;
+
+    Resp relayAnswer_;
+    std::vector<CloudMsgData> relayed_;
+    std::vector<std::pair<std::vector<CrossFile>, Device>> sessions_;
+    std::optional<DetectionAnswer> detection_;
+    std::vector<Device> detected_;
+    int storagePagesOpened_ = 0;
+    std::optional<DeleteResult> deleteAnswer_;
+    bool offeredDeleteFiles_ = false;
+    QStringList copied_;
+};
+
+}  // namespace qm::test

@@ -1,0 +1,186 @@
+#include "file_helper_fixture.h"
+
+#include "core/i18n/translations.h"
+#include "ui/chat/cloud_messages_model.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace {
+
+// Which way a text went, as the store and the LAN sender saw it.
+enum class Route { none, cloud, lan };
+
+Route routeOf(const CloudMsgList& list, const RecordingDirectSender& lan) {
+    if (!lan.entries.empty()) return Route::lan;
+    return list.empty() ? Route::none : Route::cloud;
+}
+
+TEST_F(FileHelperTest, EachModeSendsTheTextTheWayTheDetectionAllows) {
+    struct Case {
+        const char* name;
+        bool allDevices;
+        TransferMode mode;
+        std::optional<DetectionAnswer> detection;  // none: the dialog was cancelled
+        bool detects;
+        std::optional<QString> toast;
+        bool cleared;
+        Route route;
+    };
+    const Device fresh = peer(QStringLiteral("192.168.1.9"));
+    const std::vector<Case> cases = {
+        {"remote", false, TransferMode::remote, std::nullopt, false, std::nullopt, true, Route::cloud},
+        {"all devices in auto mode", true, TransferMode::autoMode, std::nullopt, false, std::nullopt, true, Route::cloud},
+        {"local, unreachable", false, TransferMode::local, DetectionAnswer{peer(), false}, true, t().general.lanUnavailable(), false, Route::none},
+        {"local, cancelled", false, TransferMode::local, std::nullopt, true, t().general.lanUnavailable(), false, Route::none},
+        {"auto, unreachable", false, TransferMode::autoMode, DetectionAnswer{peer(), false}, true, t().general.lanUnavailableUseWan(), true, Route::cloud},
+        {"auto, cancelled", false, TransferMode::autoMode, std::nullopt, true, t().general.lanUnavailableUseWan(), true, Route::cloud},
+        {"auto, reachable", false, TransferMode::autoMode, DetectionAnswer{fresh, true}, true, std::nullopt, true, Route::lan},
+        {"local, reachable", false, TransferMode::local, DetectionAnswer{fresh, true}, true, std::nullopt, true, Route::lan},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store_->clear();
+        toasts_.clear();
+        detected_.clear();
+        lan_.entries.clear();
+        lan_.targets.clear();
+        detection_ = c.detection;
+        FileHelperPage& page = makePage(c.allDevices ? self_.state() : peer(), c.allDevices);
+        EXPECT_EQ(send(QStringLiteral("hello"), {}, c.mode), c.cleared);
+        EXPECT_EQ(detected_.size(), c.detects ? 1u : 0u);
+        if (c.toast) {
+            EXPECT_TRUE(toasts_.contains(*c.toast)) << toasts_.join(u'|').toStdString();
+        }
+        const CloudMsgList& list = store_->getMsgList(page.getChatSearchKey());
+        EXPECT_EQ(routeOf(list, lan_), c.route);
+        if (c.route == Route::cloud) {
+            ASSERT_EQ(list.size(), 1u);
+            EXPECT_EQ(list[0].sourceType, 0);
+            EXPECT_EQ(list[0].receiverDeviceId, c.allDevices ? QStringLiteral("all") : kPeer);
+        }
+        if (c.route == Route::lan) {
+            ASSERT_EQ(lan_.targets.size(), 1u);
+            EXPECT_EQ(lan_.targets[0].ip, fresh.ip) << "the detected address is used";
+            ASSERT_EQ(list.size(), 1u);
+            EXPECT_EQ(list[0].sourceType, 1) << "a LAN text is a local record, never deleted at the backend";
+            EXPECT_EQ(list[0].status, 1);
+            EXPECT_EQ(page.getPageSubTitle(), fresh.showAllIPs());
+        }
+    }
+}
+
+TEST_F(FileHelperTest, SpacesOnlyAreNeverSent) {
+    detection_ = DetectionAnswer{peer(), true};
+    FileHelperPage& page = makePage(peer(), false);
+    for (const TransferMode mode : {TransferMode::remote, TransferMode::autoMode}) {
+        send(QStringLiteral("   "), {}, mode);
+    }
+    EXPECT_TRUE(store_->getMsgList(page.getChatSearchKey()).empty());
+    EXPECT_TRUE(lan_.entries.empty());
+}
+
+TEST_F(FileHelperTest, WithoutStorageTheFilesStayPendingAndTheStorageSettingsOpen) {
+    const CrossFile file = pendingFile(QStringLiteral("a.txt"));
+    struct Case {
+        TransferMode mode;
+        std::optional<DetectionAnswer> detection;
+        QString toast;
+    };
+    for (const Case& c : {Case{TransferMode::autoMode, DetectionAnswer{peer(), false}, t().general.lanUnavailableS3NotConfigured()},
+                          Case{TransferMode::remote, std::nullopt, t().general.s3NotConfiguredPleaseConfigure()}}) {
+        toasts_.clear();
+        detection_ = c.detection;
+        FileHelperPage& page = makePage(peer(), false);
+        send(QString(), {file}, c.mode);
+        EXPECT_TRUE(toasts_.contains(c.toast));
+        EXPECT_TRUE(store_->getMsgList(page.getChatSearchKey()).empty());
+        EXPECT_TRUE(relayed_.empty());
+        EXPECT_EQ(pending_->state().size(), 1u);
+    }
+    EXPECT_EQ(storagePagesOpened_, 2);
+}
+
+TEST_F(FileHelperTest, PendingFilesAreKeptUntilTheRelayAcceptedTheMessage) {
+    config_->setAccessConfig(3);
+    const CrossFile file = pendingFile(QStringLiteral("photo.jpg"));
+    FileHelperPage& page = makePage(peer(), false);
+
+    relayAnswer_ = Resp{500, QStringLiteral("relay down"), {}};
+    send(QStringLiteral("caption"), {file}, TransferMode::remote);
+    ASSERT_EQ(relayed_.size(), 1u);
+    const CloudMsgData refused = relayed_[0];
+    EXPECT_EQ(refused.msgType, 1);
+    EXPECT_EQ(QByteArray::fromBase64(refused.msgData.toLatin1()).contains("photo.jpg"), true) << "the payload travels in Base64";
+    const CloudMsgList& afterRefusal = store_->getMsgList(page.getChatSearchKey());
+    const auto fileMessage = std::find_if(afterRefusal.begin(), afterRefusal.end(),
+                                          [&](const LocalMsgDataTbCompanion& m) { return m.msgId == refused.msgId; });
+    ASSERT_NE(fileMessage, afterRefusal.end());
+    EXPECT_EQ(fileMessage->status, -1);
+    EXPECT_TRUE(fileMessage->msgData->contains(QStringLiteral("photo.jpg"))) << "stored plain";
+    EXPECT_EQ(pending_->state().size(), 1u) << "the pending list is the way to send again";
+    const Result<OrderedJson> body = parseJsonObject(fileMessage->msgData->toUtf8());
+    const QString fileId = QString::fromStdString((*body)["files"][0]["fileId"].get<std::string>());
+    ASSERT_NE(files_->getFileMsg(fileId), nullptr);
+    EXPECT_EQ(files_->getFileMsg(fileId)->fileHandleState, std::optional<qint64>(filestate::kFailed));
+
+    relayAnswer_ = Resp{0, QStringLiteral("ok"), OrderedJson::object()};
+    relayed_.clear();
+    // The accepted message's address map is filled in by the relay's answer below.
+    send(QString(), {file}, TransferMode::remote);
+    ASSERT_EQ(relayed_.size(), 1u);
+    EXPECT_TRUE(pending_->state().empty());
+    const LocalMsgDataTbCompanion* accepted = store_->getMsg(page.getChatSearchKey(), relayed_[0].msgId);
+    ASSERT_NE(accepted, nullptr);
+    EXPECT_EQ(accepted->status, 1);
+}
+
+TEST_F(FileHelperTest, FileTypesAreDescribedByTheirCodes) {
+    config_->setAccessConfig(3);
+    std::vector<CrossFile> files;
+    for (const auto& [name, type] : std::vector<std::pair<QString, FileType>>{
+             {QStringLiteral("a.png"), FileType::image}, {QStringLiteral("b.mp4"), FileType::video},
+             {QStringLiteral("c.pdf"), FileType::pdf}, {QStringLiteral("d.txt"), FileType::text},
+             {QStringLiteral("e.apk"), FileType::apk}, {QStringLiteral("f.bin"), FileType::other}}) {
+        CrossFile file = pendingFile(name);
+        file.fileType = type;
+        files.push_back(file);
+    }
+    makePage(self_.state(), true);
+    send(QString(), files, TransferMode::autoMode);
+    ASSERT_EQ(relayed_.size(), 1u);
+    const Result<OrderedJson> body =
+        parseJsonObject(QByteArray::fromBase64(relayed_[0].msgData.toLatin1()));
+    ASSERT_TRUE(body);
+    std::vector<qint64> codes;
+    for (const auto& file : (*body)["files"]) codes.push_back(file["fileType"].get<qint64>());
+    EXPECT_EQ(codes, (std::vector<qint64>{10, 11, 12, 13, 400, 400}));
+    EXPECT_EQ(relayed_[0].receiverDeviceId, QStringLiteral("all"));
+    EXPECT_EQ(relayed_[0].chatSearchKey, QStringLiteral("all"));
+}
+
+TEST_F(FileHelperTest, TitlesFollowThePageKindAndTheTargetAddress) {
+    FileHelperPage& all = makePage(self_.state(), true);
+    EXPECT_EQ(all.getPageTitle(), t().general.allDevices());
+    EXPECT_EQ(all.getPageSubTitle(), t().general.sendToAllDevices());
+    EXPECT_EQ(all.getChatSearchKey(), QStringLiteral("all"));
+    FileHelperPage& unknown = makePage(peer(QStringLiteral("-")), false);
+    EXPECT_EQ(unknown.getPageTitle(), t().general.myDeviceTitle(QStringLiteral("Laptop")));
+    EXPECT_EQ(unknown.getPageSubTitle(), t().general.targetDeviceIpUnknown());
+    EXPECT_EQ(unknown.getChatSearchKey(), generateConversationKey(kPeer, kMe));
+}
+
+TEST_F(FileHelperTest, TwoQuickRefreshesRunOnceAndToastOnce) {
+    FileHelperPage& page = makePage(peer(), false);
+    toasts_.clear();
+    page.refreshCloudMsgList();
+    page.refreshCloudMsgList();
+    EXPECT_TRUE(page.isRefreshing());
+    ASSERT_TRUE(processEventsUntil([&] { return !page.isRefreshing(); }, 30000));
+    EXPECT_EQ(toasts_.size(), 1);
+}
+
+}  // namespace
+}  // namespace qm::test
