@@ -14,12 +14,12 @@
 namespace qm::test {
 namespace {
 
-class CloudMessageViewsTest : public FileHelperTest {
+class CloudMessageViewsTest : public CloudViewsTest {
 protected:
     // A file of a message, written to disk when `onDisk`.
     MsgFileData fileOf(const QString& msgId, const QString& name, qint64 type, bool onDisk) {
         MsgFileData file;
-        file.fileId = QStringLiteral("f-") + name;
+        file.fileId = QStringLiteral("file-") + name;
         file.msgId = msgId;
         file.fileName = name;
         file.fileType = type;
@@ -37,7 +37,8 @@ protected:
                                              std::optional<qint64> state) {
         CloudMsgData message = files(msgId, list);
         message.sourceType = sourceType;
-        EXPECT_TRUE(await(store_->saveMsg(7, message, true, 1)));
+        const Status saved = await(store_->saveMsg(7, message, true, 1));
+        EXPECT_TRUE(saved.ok()) << saved.error().message.toStdString();
         if (state) {
             for (const MsgFileData& file : list) {
                 EXPECT_TRUE(await(files_->addPreUploadFileMsg(file)));
@@ -74,7 +75,7 @@ TEST_F(CloudMessageViewsTest, TheMenuFollowsThePlatformThePresenceAndTheSource) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         common_.platform = c.platform;
-        const MsgFileData file = fileOf(QStringLiteral("m"), QString::fromLatin1(c.name).replace(u' ', u'_'), c.type, c.onDisk);
+        const MsgFileData file = fileOf(QStringLiteral("message-m"), QString::fromLatin1(c.name).replace(u' ', u'_'), c.type, c.onDisk);
         const CloudFileMenuHandler handler(views_, nullptr);
         EXPECT_EQ(labels(handler.createMenuItems({file}, file, c.remote)), c.expected);
     }
@@ -83,37 +84,37 @@ TEST_F(CloudMessageViewsTest, TheMenuFollowsThePlatformThePresenceAndTheSource) 
 TEST_F(CloudMessageViewsTest, LocalFilesAreDeletedOnlyWithTheMessage) {
     deleteAnswer_ = DeleteResult{true, true};
     // The backend client of the fixture reaches no backend: a cloud message's delete is refused.
-    const std::vector<MsgFileData> cloud = {fileOf(QStringLiteral("cloud"), QStringLiteral("c1.bin"), 400, true),
-                                            fileOf(QStringLiteral("cloud"), QStringLiteral("c2.bin"), 400, true)};
-    const LocalMsgDataTbCompanion cloudMessage = storeFileMessage(QStringLiteral("cloud"), cloud, 0, filestate::kDone);
+    const std::vector<MsgFileData> cloud = {fileOf(QStringLiteral("message-cloud"), QStringLiteral("c1.bin"), 400, true),
+                                            fileOf(QStringLiteral("message-cloud"), QStringLiteral("c2.bin"), 400, true)};
+    const LocalMsgDataTbCompanion cloudMessage = storeFileMessage(QStringLiteral("message-cloud"), cloud, 0, filestate::kDone);
     const CloudFileMenuHandler handler(views_, nullptr);
     handler.handleDelete(cloud, cloud[0], true);
     settle();
     EXPECT_TRUE(offeredDeleteFiles_);
-    EXPECT_NE(store_->getMsg(*cloudMessage.chatSearchKey, QStringLiteral("cloud")), nullptr);
+    EXPECT_NE(store_->getMsg(*cloudMessage.chatSearchKey, QStringLiteral("message-cloud")), nullptr);
     EXPECT_TRUE(cloud[0].isFileExist() && cloud[1].isFileExist()) << "the kept message still finds its files";
 
-    const std::vector<MsgFileData> lan = {fileOf(QStringLiteral("lan"), QStringLiteral("l1.bin"), 400, true),
-                                          fileOf(QStringLiteral("lan"), QStringLiteral("l2.bin"), 400, true)};
-    const LocalMsgDataTbCompanion lanMessage = storeFileMessage(QStringLiteral("lan"), lan, 1, filestate::kDone);
+    const std::vector<MsgFileData> lan = {fileOf(QStringLiteral("message-lan"), QStringLiteral("l1.bin"), 400, true),
+                                          fileOf(QStringLiteral("message-lan"), QStringLiteral("l2.bin"), 400, true)};
+    const LocalMsgDataTbCompanion lanMessage = storeFileMessage(QStringLiteral("message-lan"), lan, 1, filestate::kDone);
     handler.handleDelete(lan, lan[0], false);
     ASSERT_TRUE(processEventsUntil([&] { return !lan[1].isFileExist(); }, 30000));
-    EXPECT_EQ(store_->getMsg(*lanMessage.chatSearchKey, QStringLiteral("lan")), nullptr);
+    EXPECT_EQ(store_->getMsg(*lanMessage.chatSearchKey, QStringLiteral("message-lan")), nullptr);
     EXPECT_FALSE(lan[0].isFileExist()) << "every file of the message goes, not only the row's";
 }
 
 TEST_F(CloudMessageViewsTest, CancelledDeleteKeepsEverything) {
     deleteAnswer_ = std::nullopt;
-    const std::vector<MsgFileData> lan = {fileOf(QStringLiteral("lan"), QStringLiteral("l1.bin"), 400, true)};
-    const LocalMsgDataTbCompanion message = storeFileMessage(QStringLiteral("lan"), lan, 1, filestate::kDone);
+    const std::vector<MsgFileData> lan = {fileOf(QStringLiteral("message-lan"), QStringLiteral("l1.bin"), 400, true)};
+    const LocalMsgDataTbCompanion message = storeFileMessage(QStringLiteral("message-lan"), lan, 1, filestate::kDone);
     CloudFileMenuHandler(views_, nullptr).handleDelete(lan, lan[0], false);
     settle();
-    EXPECT_NE(store_->getMsg(*message.chatSearchKey, QStringLiteral("lan")), nullptr);
+    EXPECT_NE(store_->getMsg(*message.chatSearchKey, QStringLiteral("message-lan")), nullptr);
     EXPECT_TRUE(lan[0].isFileExist());
 }
 
 TEST_F(CloudMessageViewsTest, CopyingThePathOfAFileWithoutOneCopiesNoPathQuietly) {
-    MsgFileData file = fileOf(QStringLiteral("m"), QStringLiteral("x.bin"), 400, false);
+    MsgFileData file = fileOf(QStringLiteral("message-m"), QStringLiteral("x.bin"), 400, false);
     file.fileLocalPath.reset();
     CloudFileMenuHandler(views_, nullptr).handleCopyFilePath(file);
     EXPECT_EQ(copied_, QStringList{QStringLiteral("quiet 无路径")});
@@ -121,42 +122,42 @@ TEST_F(CloudMessageViewsTest, CopyingThePathOfAFileWithoutOneCopiesNoPathQuietly
 }
 
 TEST_F(CloudMessageViewsTest, DownloadAllQueuesFailedAndWaitingFilesOnly) {
-    const std::vector<MsgFileData> failed = {fileOf(QStringLiteral("a"), QStringLiteral("a1.bin"), 400, false),
-                                             fileOf(QStringLiteral("a"), QStringLiteral("a2.bin"), 400, false)};
-    storeFileMessage(QStringLiteral("a"), failed, 0, filestate::kFailed);
-    const MsgFileData waiting = fileOf(QStringLiteral("a"), QStringLiteral("a3.bin"), 400, false);
+    const std::vector<MsgFileData> failed = {fileOf(QStringLiteral("message-a"), QStringLiteral("a1.bin"), 400, false),
+                                             fileOf(QStringLiteral("message-a"), QStringLiteral("a2.bin"), 400, false)};
+    storeFileMessage(QStringLiteral("message-a"), failed, 0, filestate::kFailed);
+    const MsgFileData waiting = fileOf(QStringLiteral("message-a"), QStringLiteral("a3.bin"), 400, false);
     ASSERT_TRUE(await(files_->addPreUploadFileMsg(waiting)));
     ASSERT_TRUE(await(files_->setFileHandleData(waiting.fileId, filestate::kManualDownload, QString())));
     std::vector<MsgFileData> all = failed;
     all.push_back(waiting);
-    CloudMsgData message = files(QStringLiteral("b"), all);
+    CloudMsgData message = files(QStringLiteral("message-b"), all);
     ASSERT_TRUE(await(store_->saveMsg(7, message, true, 1)));
-    ImCustomMessageWidget view(*store_->getMsg(message.chatSearchKey, QStringLiteral("b")), peer(), false, views_);
+    ImCustomMessageWidget view(*store_->getMsg(message.chatSearchKey, QStringLiteral("message-b")), peer(), false, views_);
     EXPECT_EQ(view.downloadAll(), 3);
     EXPECT_TRUE(toasts_.contains(t().general.downloadTaskAdded() + QStringLiteral("3") + t().general.downloadTasks()));
 
-    const std::vector<MsgFileData> done = {fileOf(QStringLiteral("c"), QStringLiteral("c1.bin"), 400, true)};
-    ImCustomMessageWidget finished(storeFileMessage(QStringLiteral("c"), done, 0, filestate::kDone), peer(), false, views_);
+    const std::vector<MsgFileData> done = {fileOf(QStringLiteral("message-c"), QStringLiteral("c1.bin"), 400, true)};
+    ImCustomMessageWidget finished(storeFileMessage(QStringLiteral("message-c"), done, 0, filestate::kDone), peer(), false, views_);
     EXPECT_EQ(finished.downloadAll(), 0);
     EXPECT_TRUE(toasts_.contains(t().general.noFilesToDownload()));
 }
 
 TEST_F(CloudMessageViewsTest, AFileMessageShowsTenRowsAndALanRecordNoDownloadAll) {
     std::vector<MsgFileData> eleven;
-    for (int i = 0; i < 11; ++i) eleven.push_back(fileOf(QStringLiteral("many"), QStringLiteral("f%1.bin").arg(i), 400, true));
-    ImCustomMessageWidget many(storeFileMessage(QStringLiteral("many"), eleven, 0, std::nullopt), peer(), false, views_);
+    for (int i = 0; i < 11; ++i) eleven.push_back(fileOf(QStringLiteral("message-many"), QStringLiteral("f%1.bin").arg(i), 400, true));
+    ImCustomMessageWidget many(storeFileMessage(QStringLiteral("message-many"), eleven, 0, std::nullopt), peer(), false, views_);
     EXPECT_EQ(many.fileRows().size(), 10u);
     ASSERT_NE(many.viewAllButton(), nullptr);
     EXPECT_NE(many.downloadAllButton(), nullptr);
 
-    ImCustomMessageWidget lan(storeFileMessage(QStringLiteral("lan"), {eleven[0]}, 1, std::nullopt), peer(), false, views_);
+    ImCustomMessageWidget lan(storeFileMessage(QStringLiteral("message-lan"), {eleven[0]}, 1, std::nullopt), peer(), false, views_);
     EXPECT_EQ(lan.downloadAllButton(), nullptr);
     EXPECT_EQ(lan.viewAllButton(), nullptr);
 }
 
 TEST_F(CloudMessageViewsTest, TheRowStateTextFollowsTheStoredRow) {
-    const MsgFileData gone = fileOf(QStringLiteral("s"), QStringLiteral("gone.bin"), 400, false);
-    const MsgFileData failedUpload = fileOf(QStringLiteral("s"), QStringLiteral("up.bin"), 400, true);
+    const MsgFileData gone = fileOf(QStringLiteral("message-s"), QStringLiteral("gone.bin"), 400, false);
+    const MsgFileData failedUpload = fileOf(QStringLiteral("message-s"), QStringLiteral("up.bin"), 400, true);
     ImFileItemWidget noRow({gone}, gone, {}, true, true, views_);
     EXPECT_EQ(noRow.subtitleText(), t().general.fileNotExistRetry());
     ASSERT_TRUE(await(files_->addPreUploadFileMsg(failedUpload)));
@@ -168,17 +169,18 @@ TEST_F(CloudMessageViewsTest, TheRowStateTextFollowsTheStoredRow) {
 }
 
 TEST_F(CloudMessageViewsTest, OwnMessagesAndTheResendOfAFailedText) {
-    const CloudMsgData fromPeer = text(QStringLiteral("p"), 1, QStringLiteral("hi"), kPeer);
-    ASSERT_TRUE(await(store_->saveMsg(7, fromPeer, true, -1)));
-    const LocalMsgDataTbCompanion row = *store_->getMsg(fromPeer.chatSearchKey, QStringLiteral("p"));
+    const CloudMsgData fromPeer = text(QStringLiteral("message-p"), 1, QStringLiteral("hi"), kPeer);
+    const Status savedPeer = await(store_->saveMsg(7, fromPeer, true, -1));
+    ASSERT_TRUE(savedPeer.ok()) << savedPeer.error().message.toStdString();
+    const LocalMsgDataTbCompanion row = *store_->getMsg(fromPeer.chatSearchKey, QStringLiteral("message-p"));
     EXPECT_FALSE(ImCustomMessageWidget(row, peer(), false, views_).isMine());
     EXPECT_TRUE(ImCustomMessageWidget(row, peer(), true, views_).isMine()) << "every message of the all-devices page";
 
-    CloudMsgData mine = text(QStringLiteral("mine"), 2, QStringLiteral("hello"), kMe);
+    CloudMsgData mine = text(QStringLiteral("message-mine"), 2, QStringLiteral("hello"), kMe);
     mine.receiverDeviceId = kPeer;
     mine.chatSearchKey = generateConversationKey(kPeer, kMe);
     ASSERT_TRUE(await(store_->saveMsg(7, mine, true, -1)));
-    ImCustomMessageWidget failed(*store_->getMsg(mine.chatSearchKey, QStringLiteral("mine")), peer(), false, views_);
+    ImCustomMessageWidget failed(*store_->getMsg(mine.chatSearchKey, QStringLiteral("message-mine")), peer(), false, views_);
     EXPECT_TRUE(failed.isMine());
     ASSERT_NE(failed.retryButton(), nullptr);
     EXPECT_EQ(failed.retryButton()->accessibleName(), t().general.sendFailedRetry());

@@ -50,22 +50,11 @@ struct DetectionAnswer {
     bool reachable = false;
 };
 
-class FileHelperTest : public CloudStoreTest {
+// The cloud message views' services over the cloud stores of a fresh database.
+class CloudViewsTest : public CloudStoreTest {
 protected:
     void SetUp() override {
         CloudStoreTest::SetUp();
-        Device me;
-        me.did = kMe;
-        me.alias = QStringLiteral("Me");
-        me.ip = QStringLiteral("10.0.0.2");
-        me.port = 53317;
-        self_.setState(me);
-        UnifyMessageProvider::Owners owners;
-        timelines_ = std::make_unique<UnifyMessageProvider>(MessageEntityDao(database()),
-                                                            ChatUser{kMe, QStringLiteral("Me")}, owners);
-        directMessages_ = std::make_unique<DirectMessageNotifier>(MessageEntityDao(database()), *timelines_);
-        config_ = std::make_unique<UserConfigProvider>(*api_, [](const QString&) {});
-        pending_ = std::make_unique<SelectedSendingFilesNotifier>(database(), homePath());
         common_.toast = [this](QWidget*, const QString& text) { toasts_ << text; };
         common_.copyText = [this](const QString& text) { copied_ << text; };
         common_.confirmDelete = [this](QWidget*, const QString&, bool offer) {
@@ -79,14 +68,6 @@ protected:
         views_.ownDid = [] { return kMe; };
         views_.copyQuietly = [this](const QString& text) { copied_ << QStringLiteral("quiet ") + text; };
     }
-    void TearDown() override {
-        page_.reset();
-        pending_.reset();
-        config_.reset();
-        directMessages_.reset();
-        timelines_.reset();
-        CloudStoreTest::TearDown();
-    }
 
     static Device peer(const QString& ip = QStringLiteral("10.0.0.7")) {
         Device d;
@@ -96,6 +77,46 @@ protected:
         d.port = 53317;
         d.version = QStringLiteral("2.0");
         return d;
+    }
+    // Lets the database and the stores finish what they started.
+    void settle() {
+        for (int i = 0; i < 5; ++i) {
+            await(store_->pureExistMsg(QStringLiteral("-")));
+            QCoreApplication::processEvents();
+        }
+    }
+
+    ChatMessageServices common_;
+    CloudMessageServices views_;
+    std::optional<DeleteResult> deleteAnswer_;
+    bool offeredDeleteFiles_ = false;
+    QStringList copied_;
+};
+
+class FileHelperTest : public CloudViewsTest {
+protected:
+    void SetUp() override {
+        CloudViewsTest::SetUp();
+        Device me;
+        me.did = kMe;
+        me.alias = QStringLiteral("Me");
+        me.ip = QStringLiteral("10.0.0.2");
+        me.port = 53317;
+        self_.setState(me);
+        UnifyMessageProvider::Owners owners;
+        timelines_ = std::make_unique<UnifyMessageProvider>(MessageEntityDao(database()),
+                                                            ChatUser{kMe, QStringLiteral("Me")}, owners);
+        directMessages_ = std::make_unique<DirectMessageNotifier>(MessageEntityDao(database()), *timelines_);
+        config_ = std::make_unique<UserConfigProvider>(*api_, [](const QString&) {});
+        pending_ = std::make_unique<SelectedSendingFilesNotifier>(database(), homePath());
+    }
+    void TearDown() override {
+        page_.reset();
+        pending_.reset();
+        config_.reset();
+        directMessages_.reset();
+        timelines_.reset();
+        CloudStoreTest::TearDown();
     }
 
     FileHelperPage& makePage(const Device& device, bool allDevices) {
@@ -135,14 +156,6 @@ protected:
         settle();
         return cleared;
     }
-    // Lets the database and the stores finish what they started.
-    void settle() {
-        for (int i = 0; i < 5; ++i) {
-            await(store_->pureExistMsg(QStringLiteral("-")));
-            QCoreApplication::processEvents();
-        }
-    }
-
     CrossFile pendingFile(const QString& name) {
         const QString path = homePath() + u'/' + name;
         QFile file(path);
@@ -160,8 +173,6 @@ protected:
     std::unique_ptr<UserConfigProvider> config_;
     std::unique_ptr<SelectedSendingFilesNotifier> pending_;
     RecordingDirectSender lan_;
-    ChatMessageServices common_;
-    CloudMessageServices views_;
     std::unique_ptr<FileHelperPage> page_;
 
     Resp relayAnswer_;
@@ -170,9 +181,6 @@ protected:
     std::optional<DetectionAnswer> detection_;
     std::vector<Device> detected_;
     int storagePagesOpened_ = 0;
-    std::optional<DeleteResult> deleteAnswer_;
-    bool offeredDeleteFiles_ = false;
-    QStringList copied_;
 };
 
 }  // namespace qm::test
