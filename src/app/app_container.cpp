@@ -629,6 +629,7 @@ Result<KvoApi*> AppContainer::kvoApi() {
         };
         services.fetchUserConfig = [this] { userConfig_->fetchUserConfig(); };
         services.fetchUserDevices = [this] { return cloudDevices_->fetchUserDevicesNow(); };
+        services.openLoginPage = [this] { return openLoginPage(); };
         services.showToast = [this](const QString& text) {
             if (accountScreens_.showToast) accountScreens_.showToast(text);
         };

@@ -71,6 +71,7 @@ struct AccountScreens {
     // Each completes when the user closed it.
     std::function<Future<Status>()> showLoginExpiredAlert;
     std::function<void()> showKickOffAlert;
+    std::function<Future<Status>()> openLoginPage;
 };
 
 // How clipboard sync speaks to the user. Empty until the window installs them: a pairing request
@@ -218,6 +219,10 @@ public:
     // The newer version the update check found.
     AppUpdateProvider& appUpdate();
     void installAccountScreens(AccountScreens screens) { accountScreens_ = std::move(screens); }
+    // The sign-in screen the window installed; completes when it is closed (at once without one).
+    Future<Status> openLoginPage() {
+        return accountScreens_.openLoginPage ? accountScreens_.openLoginPage() : ready(Status());
+    }
 
 private:
     // Tells the sender of a receive session that this side cancelled it; nobody waits for it.

@@ -74,7 +74,7 @@ ChatNavigation ConnectionsSetup::chatNavigation() {
             push(page, t().general.chatInfo());
         }
     };
-    navigation.openLogin = [this] { pushPlaceholder(IconKind::person, [] { return t().general.login(); }); };
+    navigation.openLogin = [this] { (void)container_.openLoginPage(); };
     return navigation;
 }
 
@@ -123,7 +123,7 @@ ConnectionsServices ConnectionsSetup::services() {
     ConnectionsPages& pages = services.pages;
     pages.push = [this](QWidget* page, const QString& title) { push(page, title); };
     pages.openTroubleshoot = [this] { pushPlaceholder(IconKind::questionMark, [] { return t().general.troubleshoot(); }); };
-    pages.openLogin = [this] { pushPlaceholder(IconKind::person, [] { return t().general.login(); }); };
+    pages.openLogin = [this] { (void)container_.openLoginPage(); };
     services.header.openMine = [this] { pushPlaceholder(IconKind::person, [] { return t().general.mine(); }); };
     services.header.openLogin = pages.openLogin;
     services.header.pendingFiles = &container_.selectedSendingFiles();

@@ -2,6 +2,7 @@
 
 #include "app/app_container.h"
 #include "app/drive_setup.h"
+#include "core/account/account_notifier.h"
 #include "core/clipboard/clipboard_notifier.h"
 #include "core/filemanager/file_manager_notifier.h"
 #include "ui/dialogs/delete_msg_alert_dialog.h"
@@ -20,6 +21,11 @@ FileManagerTabServices fileManagerTabServices(AppContainer& container, std::func
     // Copied like any copy: clipboard sync sends it on.
     services.menu.copyText = [&container](const QString& text) { container.clipboard().copy(text, true); };
     services.menu.showDeleteMsgAlertDialog = showDeleteMsgAlertDialog;
+    services.menu.isLogined = [&container] {
+        const Result<AccountNotifier*> account = container.account();
+        return account && account.value()->isLogined();
+    };
+    services.menu.openLoginPage = [&container] { (void)container.openLoginPage(); };
     services.menu.firstDriveUuid = [&container] { return firstDriveUuid(container); };
     services.menu.showPanSelectDialog = [&container](QWidget* context, const PanLocalEntity& record) {
         if (Result<DriveScreenServices> drives = driveScreenServices(container)) showPanSelectDialog(context, drives.value(), record);

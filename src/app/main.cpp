@@ -1,3 +1,4 @@
+#include "app/account_setup.h"
 #include "app/app_container.h"
 #include "app/connections_setup.h"
 #include "app/error_hooks.h"
@@ -141,9 +142,6 @@ int main(int argc, char* argv[]) {
             provider->fetchUserDevicesNow().then(&container, done);
         };
     }
-    qm::AccountScreens accountScreens;
-    accountScreens.showToast = [&window](const QString& text) { qm::showToast(&window, text); };
-    container.installAccountScreens(std::move(accountScreens));
     container.installImService(qm::makeMessagingChannel(container));
     shell.loading.initDeviceSettings = [&container](const qm::StepDone& done) {
         container.deviceSettings().initHistory().then(&container, done);
@@ -159,6 +157,8 @@ int main(int argc, char* argv[]) {
         container.selectedSendingFiles().initDataFromLocal().then(&container, done);
     };
     qm::PCHomePage* home = nullptr;
+    qm::AccountSetup account(container, window, [&home]() -> qm::ShellNavigator* { return home ? home->navigator() : nullptr; });
+    container.installAccountScreens(account.screens());
     qm::ConnectionsSetup connections(
         container, pcUIState,
         [&home]() -> qm::ShellNavigator* { return home ? home->navigator() : nullptr; },

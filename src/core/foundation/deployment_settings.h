@@ -39,6 +39,9 @@ inline constexpr DeploymentSetting kBackendSignConstant{"QUILLMOSS_BACKEND_SIGN_
 inline constexpr DeploymentSetting kImRelayUrl{"QUILLMOSS_IM_URL", "imUrl", "The messaging relay address"};
 // The messaging service's application id.
 inline constexpr DeploymentSetting kImAppId{"QUILLMOSS_IM_APP_ID", "imAppId", "The messaging application id"};
+// The number of the support group that users who receive no SMS code are sent to. Optional.
+inline constexpr DeploymentSetting kSupportGroupNumber{"QUILLMOSS_SUPPORT_GROUP", "supportGroupNumber",
+                                                       "The support group number"};
 // A PEM file of the certificate authorities the backend client trusts instead of the system's
 // (a private or test backend). Optional.
 inline constexpr DeploymentSetting kBackendTrustedCaFile{"QUILLMOSS_BACKEND_CA_FILE", "backendCaFile",

@@ -272,6 +272,30 @@ void draw(QPainter& p, IconKind kind) {
             p.drawPoint(QPointF(12, 7.5));
             p.drawLine(QPointF(12, 11), QPointF(12, 17));
             return;
+        case IconKind::eyeFilled:
+        case IconKind::eyeOutlined: {
+            QPainterPath eye;
+            eye.moveTo(2, 12);
+            eye.quadTo(12, 1, 22, 12);
+            eye.quadTo(12, 23, 2, 12);
+            if (kind == IconKind::eyeFilled) p.setBrush(p.pen().color());
+            p.drawPath(eye);
+            p.setBrush(Qt::NoBrush);
+            if (kind == IconKind::eyeFilled) p.setPen(QPen(Qt::white, 1.8));
+            p.drawEllipse(QPointF(12, 12), 3.2, 3.2);
+            return;
+        }
+        case IconKind::warning: {
+            QPainterPath triangle;
+            triangle.moveTo(12, 3);
+            triangle.lineTo(22, 20.5);
+            triangle.lineTo(2, 20.5);
+            triangle.closeSubpath();
+            p.drawPath(triangle);
+            p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
+            p.drawPoint(QPointF(12, 17.3));
+            return;
+        }
     }
 }
 

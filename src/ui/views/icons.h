@@ -50,6 +50,9 @@ enum class IconKind {
     questionMark,
     person,
     info,
+    eyeFilled,    // a secret field while its text is hidden
+    eyeOutlined,  // the same while its text shows
+    warning,
 };
 
 // The icon at `size` logical pixels for the given device pixel ratio.

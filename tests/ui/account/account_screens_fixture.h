@@ -1,0 +1,80 @@
+#pragma once
+
+#include "device_core.h"
+#include "ui/account/account_screen_services.h"
+#include "ui/shell/shell_navigator.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QStringList>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <memory>
+
+namespace qm::test {
+
+// A window at the smallest size with the navigator the account pages go on, over a device of the
+// program signed out at the stand-in (where the user `kMobile` exists already).
+class AccountScreensTest : public UserDevicesTest {
+protected:
+    void SetUp() override {
+        UserDevicesTest::SetUp();
+        desk_ = core(QStringLiteral("sp_desk"));
+        window_ = std::make_unique<QWidget>();
+        window_->resize(400, 500);
+        auto* column = new QVBoxLayout(window_.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        root_ = new QWidget;
+        navigator_ = new ShellNavigator(root_, window_.get());
+        column->addWidget(navigator_);
+        window_->show();
+    }
+    void TearDown() override {
+        window_.reset();
+        desk_.reset();
+    }
+
+    AccountScreenServices services() {
+        AccountScreenServices s;
+        s.api = &desk_->api();
+        s.account = &desk_->account();
+        s.navigator = [this] { return navigator_; };
+        s.copyText = [this](const QString& text) { copied_ << text; };
+        s.supportGroupNumber = QStringLiteral("55501234");
+        s.privacyPolicyUrl = QUrl(QStringLiteral("https://example.invalid/privacy"));
+        return s;
+    }
+
+    // The page the navigator shows on top, when it is a `Page`.
+    template <typename Page>
+    Page* top() {
+        return navigator_->currentWidget()->findChild<Page*>();
+    }
+    // The text of the toast shown last, "" when none.
+    QString toast() const {
+        const auto* label = window_->findChild<QLabel*>(QStringLiteral("toast"), Qt::FindDirectChildrenOnly);
+        return label ? label->text() : QString();
+    }
+    bool waitForToast(const QString& text) { return waitFor([&] { return toast() == text; }); }
+    // Waits with closed pages deleted as they would be back in the event loop.
+    bool settle(const std::function<bool()>& done) {
+        return waitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return done();
+        });
+    }
+    // Drops the toast shown, so that the next one can be told apart.
+    void clearToast() {
+        if (auto* label = window_->findChild<QLabel*>(QStringLiteral("toast"), Qt::FindDirectChildrenOnly)) delete label;
+    }
+
+    std::unique_ptr<DeviceCore> desk_;
+    std::unique_ptr<QWidget> window_;
+    QWidget* root_ = nullptr;
+    ShellNavigator* navigator_ = nullptr;
+    QStringList copied_;
+};
+
+}  // namespace qm::test
