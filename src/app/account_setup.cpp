@@ -1,10 +1,13 @@
 #include "app/account_setup.h"
 
 #include "core/account/account_notifier.h"
+#include "core/backend/backend_deployment.h"
 #include "core/clipboard/clipboard_notifier.h"
 #include "core/foundation/deployment_settings.h"
 #include "core/foundation/logger.h"
 #include "ui/account/account_navigation.h"
+#include "ui/account/avatar_image_cache.h"
+#include "ui/account/user_head_image.h"
 #include "ui/views/toast.h"
 
 namespace qm {
@@ -12,10 +15,30 @@ namespace {
 
 const Logger log(QStringLiteral("AccountSetup"));
 
+// Avatars come from the backend's file host: trusted like the backend, but without its token.
+std::shared_ptr<const HttpClient> avatarClient() {
+    HttpClientConfig config;
+    config.name = QStringLiteral("avatars");
+    config.connectTimeout = std::chrono::seconds(10);
+    config.totalTimeout = std::chrono::seconds(60);
+    config.maxAnswerBytes = 16 * 1024 * 1024;
+    if (const Result<BackendDeployment> deployment = BackendDeployment::read(); deployment) {
+        config.tls.trustedCaPem = deployment.value().trustedCaPem;
+    }
+    return std::make_shared<const HttpClient>(config, CurlEngine::create(QStringLiteral("avatars")));
+}
+
 }  // namespace
 
 AccountSetup::AccountSetup(AppContainer& container, QWidget& window, std::function<ShellNavigator*()> navigator)
     : container_(container), window_(window), navigator_(std::move(navigator)) {}
+
+AccountSetup::~AccountSetup() = default;
+
+AvatarImageCache& AccountSetup::avatars() {
+    if (!avatars_) avatars_ = std::make_unique<AvatarImageCache>(avatarClient());
+    return *avatars_;
+}
 
 Result<AccountScreenServices> AccountSetup::services() {
     const Result<AccountNotifier*> account = container_.account();
@@ -29,6 +52,7 @@ Result<AccountScreenServices> AccountSetup::services() {
     const Result<std::optional<QString>> group = readOptionalDeploymentValue(kSupportGroupNumber);
     if (group && *group) services.supportGroupNumber = **group;
     services.privacyPolicyUrl = QUrl(QString::fromLatin1(kPrivacyPolicyUrl));
+    services.makeAvatar = [this](int size, QWidget* parent) { return makeUserHeadImage(size, parent); };
     return services;
 }
 
@@ -42,6 +66,23 @@ AccountScreens AccountSetup::screens() {
         return ready(Status());
     };
     return screens;
+}
+
+QWidget* AccountSetup::makeUserHeadImage(int size, QWidget* parent) {
+    const Result<AccountNotifier*> account = container_.account();
+    if (!account) {
+        auto* empty = new QWidget(parent);
+        empty->setFixedSize(size, size);
+        return empty;
+    }
+    return new UserHeadImage(*account.value(), avatars(), size, parent);
+}
+
+void AccountSetup::openUserPage() {
+    const Result<AccountScreenServices> account = services();
+    if (!account) return log.warning(QStringLiteral("the profile cannot open"), account.error().message);
+    if (account.value().account->isLogined()) openUserInfoPage(account.value());
+    else (void)openLoginPage(account.value());
 }
 
 }  // namespace qm

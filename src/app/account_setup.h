@@ -4,11 +4,13 @@
 #include "ui/account/account_screen_services.h"
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
 namespace qm {
 
+class AvatarImageCache;
 class ShellNavigator;
 
 // The account screens over the container's account and backend operations, their pages on the
@@ -18,16 +20,25 @@ public:
     static constexpr auto kPrivacyPolicyUrl = "https://quillmoss.app/privacy";
 
     AccountSetup(AppContainer& container, QWidget& window, std::function<ShellNavigator*()> navigator);
+    ~AccountSetup();
 
     // The screens' services; an error when the account is not available.
     Result<AccountScreenServices> services();
     // How the account and cloud layers speak to the user.
     AccountScreens screens();
 
+    // For the other screens: the user's picture at `size`, following the account (an empty box
+    // without an account), and the page that the mine tab's user card opens.
+    QWidget* makeUserHeadImage(int size, QWidget* parent);
+    void openUserPage();
+
 private:
+    AvatarImageCache& avatars();
+
     AppContainer& container_;
     QWidget& window_;
     std::function<ShellNavigator*()> navigator_;
+    std::unique_ptr<AvatarImageCache> avatars_;
 };
 
 }  // namespace qm

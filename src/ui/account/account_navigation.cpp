@@ -1,9 +1,11 @@
 #include "ui/account/account_navigation.h"
 
 #include "core/i18n/translations.h"
+#include "ui/account/change_nick_name_page.h"
 #include "ui/account/forget_password_page.h"
 #include "ui/account/login_page.h"
 #include "ui/account/register_page.h"
+#include "ui/account/user_info_page.h"
 #include "ui/shell/shell_navigator.h"
 
 namespace qm {
@@ -41,6 +43,14 @@ void openRegisterPage(const AccountScreenServices& services) {
 
 void openForgetPasswordPage(const AccountScreenServices& services) {
     (void)pushAccountPage(services, new ForgetPasswordPage(services), t().general.forgetPassword());
+}
+
+void openUserInfoPage(const AccountScreenServices& services) {
+    (void)pushAccountPage(services, new UserInfoPage(services), t().general.userBasicInfo());
+}
+
+void openChangeNickNamePage(const AccountScreenServices& services, const QString& nickname) {
+    (void)pushAccountPage(services, new ChangeNickNamePage(services, nickname), t().general.modifyUserNickname());
 }
 
 }  // namespace qm

@@ -23,5 +23,8 @@ void backToFirstScreen(const AccountScreenServices& services);
 Future<Status> openLoginPage(const AccountScreenServices& services);
 void openRegisterPage(const AccountScreenServices& services);
 void openForgetPasswordPage(const AccountScreenServices& services);
+// The profile of the signed-in user.
+void openUserInfoPage(const AccountScreenServices& services);
+void openChangeNickNamePage(const AccountScreenServices& services, const QString& nickname);
 
 }  // namespace qm

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "device_core.h"
+#include "support/test_authority.h"
 #include "ui/account/account_screen_services.h"
+#include "ui/account/avatar_image_cache.h"
+#include "ui/account/user_head_image.h"
 #include "ui/shell/shell_navigator.h"
 
 #include <QCoreApplication>
@@ -33,6 +36,7 @@ protected:
     }
     void TearDown() override {
         window_.reset();
+        avatars_.reset();
         desk_.reset();
     }
 
@@ -44,6 +48,9 @@ protected:
         s.copyText = [this](const QString& text) { copied_ << text; };
         s.supportGroupNumber = QStringLiteral("55501234");
         s.privacyPolicyUrl = QUrl(QStringLiteral("https://example.invalid/privacy"));
+        s.makeAvatar = [this](int size, QWidget* parent) {
+            return new UserHeadImage(desk_->account(), avatars(), size, parent);
+        };
         return s;
     }
 
@@ -70,6 +77,17 @@ protected:
         if (auto* label = window_->findChild<QLabel*>(QStringLiteral("toast"), Qt::FindDirectChildrenOnly)) delete label;
     }
 
+    // Avatars as the program fetches them, from the stand-in's file host.
+    AvatarImageCache& avatars() {
+        if (!avatars_) {
+            HttpClientConfig config;
+            config.tls.trustedCaPem = sharedTestAuthority().authorityPem;
+            avatars_ = std::make_unique<AvatarImageCache>(std::make_shared<const HttpClient>(config, engine_));
+        }
+        return *avatars_;
+    }
+
+    std::unique_ptr<AvatarImageCache> avatars_;
     std::unique_ptr<DeviceCore> desk_;
     std::unique_ptr<QWidget> window_;
     QWidget* root_ = nullptr;
