@@ -5,8 +5,10 @@
 #include "core/clipboard/clipboard_notifier.h"
 #include "core/foundation/deployment_settings.h"
 #include "core/foundation/logger.h"
+#include "ui/account/account_alerts.h"
 #include "ui/account/account_navigation.h"
 #include "ui/account/avatar_image_cache.h"
+#include "ui/account/legal_pages.h"
 #include "ui/account/user_head_image.h"
 #include "ui/views/toast.h"
 
@@ -65,6 +67,10 @@ AccountScreens AccountSetup::screens() {
         log.warning(QStringLiteral("the sign-in screen cannot open"), account.error().message);
         return ready(Status());
     };
+    screens.showLoginExpiredAlert = [&window = window_] { return loginExpiredAlert(&window); };
+    screens.showKickOffAlert = [this] {
+        if (const Result<AccountScreenServices> account = services(); account) (void)showDeviceKickOffAlert(&window_, account.value());
+    };
     return screens;
 }
 
@@ -83,6 +89,18 @@ void AccountSetup::openUserPage() {
     if (!account) return log.warning(QStringLiteral("the profile cannot open"), account.error().message);
     if (account.value().account->isLogined()) openUserInfoPage(account.value());
     else (void)openLoginPage(account.value());
+}
+
+void AccountSetup::openUserPrivacy() {
+    AccountScreenServices pages;
+    pages.navigator = navigator_;
+    qm::openUserPrivacy(pages);
+}
+
+void AccountSetup::openUserAgreementPage() {
+    AccountScreenServices pages;
+    pages.navigator = navigator_;
+    qm::openUserAgreementPage(pages);
 }
 
 }  // namespace qm

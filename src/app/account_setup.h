@@ -14,7 +14,7 @@ class AvatarImageCache;
 class ShellNavigator;
 
 // The account screens over the container's account and backend operations, their pages on the
-// navigator `navigator` gives (none before the shell exists), their toasts over `window`.
+// navigator `navigator` gives (none before the shell exists), their alerts over `window`.
 class AccountSetup {
 public:
     static constexpr auto kPrivacyPolicyUrl = "https://quillmoss.app/privacy";
@@ -28,9 +28,11 @@ public:
     AccountScreens screens();
 
     // For the other screens: the user's picture at `size`, following the account (an empty box
-    // without an account), and the page that the mine tab's user card opens.
+    // without an account), and the pages that the mine tab and the about page open.
     QWidget* makeUserHeadImage(int size, QWidget* parent);
     void openUserPage();
+    void openUserPrivacy();
+    void openUserAgreementPage();
 
 private:
     AvatarImageCache& avatars();

@@ -26,6 +26,7 @@
 #include "core/lan/selected_sending_files_notifier.h"
 #include "core/settings/persistence_service.h"
 #include "core/settings/settings_notifier.h"
+#include "ui/account/legal_pages.h"
 #include "ui/clipboard/clipboard_home_pages.h"
 #include "ui/connections/connections_home_pages.h"
 #include "ui/dialogs/confirm_dialog.h"
@@ -108,6 +109,9 @@ int main(int argc, char* argv[]) {
     if (!settings.ok()) return startFailed(QStringLiteral("Cannot read the settings"), settings.error());
     qm::SettingsNotifier& settingsNotifier = *settings.value();
     qm::KVOApp root(application, settingsNotifier, *container.dynamicColors());
+    if (qm::agreementGateApplies(*store)) {
+        return qm::runAgreementGate(*store, QColor(root.theme().scheme.secondary), QUrl(QString::fromLatin1(qm::AccountSetup::kPrivacyPolicyUrl)));
+    }
     const qm::WindowLanguage language(locales);
     // Back in the foreground: this device's addresses may have changed meanwhile.
     QObject::connect(&application, &QGuiApplication::applicationStateChanged, &container,

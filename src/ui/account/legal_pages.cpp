@@ -1,0 +1,148 @@
+#include "ui/account/legal_pages.h"
+
+#include "core/foundation/logger.h"
+#include "core/foundation/platform.h"
+#include "core/i18n/translations.h"
+#include "core/settings/persistence_service.h"
+#include "ui/account/account_form.h"
+#include "ui/account/account_navigation.h"
+#include "ui/dialogs/notice_dialog.h"
+#include "ui/views/text_style.h"
+#include "ui/views/theme_colors.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("Agreement"));
+
+QString readAsset(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        log.warning(QStringLiteral("the text %1 cannot be read").arg(path), file.errorString());
+        return QString();
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+}  // namespace
+
+MarkdownView::MarkdownView(const QString& asset, const QString& name, int textSize, QWidget* parent)
+    : QWidget(parent), browser_(new QTextBrowser(this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    browser_->setOpenLinks(false);
+    browser_->setFrameShape(QFrame::NoFrame);
+    browser_->setAccessibleName(name);
+    setTextStyle(browser_, textSize);
+    browser_->document()->setDocumentMargin(16);
+    browser_->setMarkdown(readAsset(asset));
+    connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
+        if (onLink_) onLink_(link);
+    });
+    column->addWidget(browser_);
+}
+
+UserPrivacy::UserPrivacy(QWidget* parent) : MarkdownView(kPrivacyAsset, t().general.privacyPolicy(), 14, parent) {
+    setObjectName(QStringLiteral("userPrivacy"));
+}
+
+UserAgreementPage::UserAgreementPage(QWidget* parent)
+    : MarkdownView(kUserAgreementAsset, t().general.userAgreement(), 14, parent) {
+    setObjectName(QStringLiteral("userAgreementPage"));
+}
+
+void openUserPrivacy(const AccountScreenServices& services) {
+    (void)pushAccountPage(services, new UserPrivacy, t().general.privacyPolicy());
+}
+
+void openUserAgreementPage(const AccountScreenServices& services) {
+    (void)pushAccountPage(services, new UserAgreementPage, t().general.userAgreement());
+}
+
+void openPrivacyPage(const QUrl& address) {
+    if (!QDesktopServices::openUrl(address)) log.warning(QStringLiteral("cannot open ") + address.toString());
+}
+
+AgreementDialog::AgreementDialog(QUrl privacyPolicyUrl, std::function<void()> onAgree, std::function<void()> onDisagree,
+                                 QWidget* parent)
+    : QWidget(parent), text_(new MarkdownView(kPrivacyAsset, t().general.warmReminder(), 12, this)) {
+    const Strings& strings = t();
+    setObjectName(QStringLiteral("agreementDialog"));
+    setAccessibleName(strings.general.warmReminder());
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 16);
+    column->setSpacing(12);
+    auto* title = new QLabel(strings.general.warmReminder(), this);
+    setTextStyle(title, 18, QFont::Bold);
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    text_->setOnLink([privacyPolicyUrl = std::move(privacyPolicyUrl)](const QUrl& link) {
+        if (link.toString() == QStringLiteral("privacy")) openPrivacyPage(privacyPolicyUrl);
+    });
+    column->addWidget(text_, 1);
+    agree_ = makeWideButton(strings.general.agreeAndContinue(), this);
+    disagree_ = makeTextButton(strings.general.disagree(), this);
+    disagree_->setAccessibleName(disagree_->text());
+    disagree_->setFocusPolicy(Qt::StrongFocus);
+    disagree_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(agree_, &QPushButton::clicked, this, std::move(onAgree));
+    connect(disagree_, &QPushButton::clicked, this, std::move(onDisagree));
+    column->addWidget(agree_);
+    column->addWidget(disagree_);
+}
+
+void AgreementDialog::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(themeColors(this).background);
+    painter.drawRoundedRect(rect(), 16, 16);
+}
+
+void AgreementDialog::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The text box takes half the screen's height.
+    if (const QWidget* screen = window(); screen && screen != this) text_->setFixedHeight(screen->height() / 2);
+}
+
+bool agreementGateApplies(const PersistenceService& store) {
+    return checkPlatform({Platform::Android}) && store.isAgreement() != std::optional<bool>(true);
+}
+
+int runAgreementGate(PersistenceService& store, const QColor& background, const QUrl& privacyPolicyUrl) {
+    QWidget window;
+    window.setWindowTitle(t().appName());
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, background);
+    window.setPalette(palette);
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(24, 24, 24, 24);
+    const auto accept = [&store] {
+        if (const Status stored = store.setAgreement(); !stored.ok()) {
+            log.warning(QStringLiteral("the agreement cannot be stored"), stored.error().message);
+        }
+        // Stored before the restart, so a failed restart still skips the gate next time.
+        if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1))) {
+            log.warning(QStringLiteral("the program cannot start again"));
+        }
+        QCoreApplication::quit();
+    };
+    column->addWidget(new AgreementDialog(privacyPolicyUrl, accept, [] { QCoreApplication::quit(); }, &window), 0,
+                      Qt::AlignCenter);
+    window.resize(400, 600);
+    window.show();
+    return QApplication::exec();
+}
+
+}  // namespace qm
