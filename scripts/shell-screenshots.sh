@@ -16,7 +16,7 @@ sandbox=$(command -v lan-sandbox || echo /work/shared/tools/lan-sandbox)
 # Each test program with its pictures' test suite.
 for shots in ui_shell_tests:ShellScreenshots ui_transfer_tests:TransferScreenshots \
   ui_connections_tests:ConnectionsScreenshots ui_filemanager_tests:FileManagerScreenshots \
-  ui_drive_tests:DriveScreenshots ui_clipboard_tests:ClipboardScreenshots; do
+  ui_drive_tests:DriveScreenshots ui_clipboard_tests:ClipboardScreenshots ui_account_tests:AccountScreenshots; do
   "$sandbox" run -- xvfb-run -a -s "-screen 0 1920x1080x24" \
     env QT_QPA_PLATFORM=xcb QM_SCREENSHOT_DIR="$out" \
     ASAN_OPTIONS=detect_leaks=0 \
