@@ -126,6 +126,7 @@ ConnectionsServices ConnectionsSetup::services() {
     pages.openLogin = [this] { (void)container_.openLoginPage(); };
     services.header.openMine = [this] { pushPlaceholder(IconKind::person, [] { return t().general.mine(); }); };
     services.header.openLogin = pages.openLogin;
+    services.header.userHeadImage = userHeadImage_;
     services.header.pendingFiles = &container_.selectedSendingFiles();
     services.setClipboardListener = [this] { container_.clipboard().setListener(); };
     const Result<AccountNotifier*> account = container_.account();

@@ -40,6 +40,8 @@ public:
     void setOpenPendingFiles(std::function<void()> open) { openPendingFiles_ = std::move(open); }
     // Opens the web-share screen offering the files.
     void setOpenWebShare(std::function<void(const std::vector<CrossFile>&)> open) { openWebShare_ = std::move(open); }
+    // The user's picture of the account screens, for the header.
+    void setUserHeadImage(std::function<QWidget*(int size, QWidget* parent)> make) { userHeadImage_ = std::move(make); }
 
     ConnectionsServices services();
 
@@ -56,6 +58,7 @@ private:
     PCUIStateNotifier& pcUIState_;
     std::function<ShellNavigator*()> navigator_;
     std::function<void(const QString&)> setWindowTitle_;
+    std::function<QWidget*(int size, QWidget* parent)> userHeadImage_;
     std::function<void()> openPendingFiles_;
     std::function<void(const std::vector<CrossFile>&)> openWebShare_;
     std::unique_ptr<ScanFacade> scan_;

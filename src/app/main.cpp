@@ -167,6 +167,7 @@ int main(int argc, char* argv[]) {
         container, pcUIState,
         [&home]() -> qm::ShellNavigator* { return home ? home->navigator() : nullptr; },
         [&window](const QString& title) { window.setWindowTitle(title); });
+    connections.setUserHeadImage([&account](int size, QWidget* parent) { return account.makeUserHeadImage(size, parent); });
     connections.setOpenPendingFiles([&container, &home] {
         if (!home) return;
         const qm::Result<qm::SendingScreenServices> services = qm::sendingScreenServices(container);

@@ -92,6 +92,13 @@ PCHomeHeader::PCHomeHeader(std::function<void()> onRefresh, std::function<void()
     avatar_->setFixedSize(kAvatarSize + 4, kAvatarSize + 4);
     name_->setObjectName(QStringLiteral("headerName"));
     userId_->setObjectName(QStringLiteral("headerUserId"));
+    if (services_.userHeadImage) {
+        // The picture sits inside the button, which keeps the focus, the click and the name.
+        QWidget* picture = services_.userHeadImage(kAvatarSize, avatar_);
+        picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+        picture->setFocusPolicy(Qt::NoFocus);
+        picture->move((avatar_->width() - kAvatarSize) / 2, (avatar_->height() - kAvatarSize) / 2);
+    }
     pending_->setObjectName(QStringLiteral("headerPendingFiles"));
     pending_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     pending_->setCursor(Qt::PointingHandCursor);
@@ -146,7 +153,7 @@ void PCHomeHeader::rebuild() {
     const qreal ratio = devicePixelRatioF();
 
     const Strings& strings = t();
-    avatar_->setIcon(QIcon(avatarPicture(logined, colors, ratio)));
+    if (!services_.userHeadImage) avatar_->setIcon(QIcon(avatarPicture(logined, colors, ratio)));
     avatar_->setAccessibleName(strings.general.avatar());
     avatar_->setAccessibleDescription(strings.general.mine());
     name_->setText(user.getShowName());

@@ -27,6 +27,9 @@ struct HomeHeaderServices {
     std::function<void()> openMine;
     std::function<void()> openLogin;
     std::function<void()> openPendingFiles;
+    // The user's picture that follows the account (signed out, signed in, the fetched avatar), at a
+    // size; when unset, the header draws a person on a tile.
+    std::function<QWidget*(int size, QWidget* parent)> userHeadImage;
 };
 
 // The bar above the connections list: who is signed in, the refresh, connection-code and "more"

@@ -46,6 +46,28 @@ TEST(PCHomeHeader, SignedOutShowsNotLoggedInAndLeadsToSignIn) {
     EXPECT_EQ(bare.nameButton()->text(), QStringLiteral("Not logged in"));
 }
 
+TEST(PCHomeHeader, TheUsersPictureSitsInTheAvatarButtonWhichKeepsTheClickAndTheName) {
+    test::FakeUser user;
+    Opened opened;
+    HomeHeaderServices services = opened.services(&user, nullptr);
+    QWidget* picture = nullptr;
+    services.userHeadImage = [&picture](int size, QWidget* parent) {
+        picture = new QLabel(parent);
+        picture->setObjectName(QStringLiteral("userPicture"));
+        picture->setFixedSize(size, size);
+        return picture;
+    };
+    PCHomeHeader header({}, {}, HomeMenus::desktopMenus(), {}, services);
+    header.show();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->parentWidget(), header.avatarButton());
+    EXPECT_TRUE(header.avatarButton()->icon().isNull()) << "no second picture under it";
+    EXPECT_TRUE(picture->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a click on it reaches the button";
+    EXPECT_FALSE(header.avatarButton()->accessibleName().isEmpty());
+    header.avatarButton()->click();
+    EXPECT_EQ(opened.pages, QStringList{QStringLiteral("mine")});
+}
+
 TEST(PCHomeHeader, SignedInShowsTheNicknameAndUserIdAndFollowsChanges) {
     test::FakeUser user;
     Opened opened;
