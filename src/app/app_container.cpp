@@ -174,7 +174,12 @@ Result<DerivedNotifier<Device>*> AppContainer::deviceFullInfo() {
         const DerivedNotifier<DeviceInfoResult>* infoNotifier = info.value();
         const SecurityNotifier* security = identity.value();
         const ServerNotifier* serverNotifier = running.value();
-        const std::initializer_list<const NotifierSignals*> inputs{network, infoNotifier, serverNotifier};
+        // The alias and the fingerprint are part of the record: a rename or a new TLS identity
+        // rebuilds it like the addresses do.
+        const Result<SettingsNotifier*> settingsNotifier = settings();
+        if (!settingsNotifier) return settingsNotifier.error();
+        const std::initializer_list<const NotifierSignals*> inputs{network, infoNotifier, serverNotifier, security,
+                                                                   settingsNotifier.value()};
         deviceFullInfo_ = std::make_unique<DerivedNotifier<Device>>(
             [network, infoNotifier, security, store, serverNotifier] {
                 return buildOwnDevice(infoNotifier->state(), network->state().localIps,

@@ -122,9 +122,15 @@ ConnectionsServices ConnectionsSetup::services() {
 
     ConnectionsPages& pages = services.pages;
     pages.push = [this](QWidget* page, const QString& title) { push(page, title); };
-    pages.openTroubleshoot = [this] { pushPlaceholder(IconKind::questionMark, [] { return t().general.troubleshoot(); }); };
+    pages.openTroubleshoot = [this] {
+        if (openTroubleshoot_) openTroubleshoot_();
+        else pushPlaceholder(IconKind::questionMark, [] { return t().general.troubleshoot(); });
+    };
     pages.openLogin = [this] { (void)container_.openLoginPage(); };
-    services.header.openMine = [this] { pushPlaceholder(IconKind::person, [] { return t().general.mine(); }); };
+    services.header.openMine = [this] {
+        if (openMine_) openMine_();
+        else pushPlaceholder(IconKind::person, [] { return t().general.mine(); });
+    };
     services.header.openLogin = pages.openLogin;
     services.header.userHeadImage = userHeadImage_;
     services.header.pendingFiles = &container_.selectedSendingFiles();

@@ -38,6 +38,9 @@ public:
 
     // Opens the pending-files screen; a placeholder until that screen is installed.
     void setOpenPendingFiles(std::function<void()> open) { openPendingFiles_ = std::move(open); }
+    // Open the troubleshooting page and the account overview; placeholders until installed.
+    void setOpenTroubleshoot(std::function<void()> open) { openTroubleshoot_ = std::move(open); }
+    void setOpenMine(std::function<void()> open) { openMine_ = std::move(open); }
     // Opens the web-share screen offering the files.
     void setOpenWebShare(std::function<void(const std::vector<CrossFile>&)> open) { openWebShare_ = std::move(open); }
     // The user's picture of the account screens, for the header.
@@ -60,6 +63,8 @@ private:
     std::function<void(const QString&)> setWindowTitle_;
     std::function<QWidget*(int size, QWidget* parent)> userHeadImage_;
     std::function<void()> openPendingFiles_;
+    std::function<void()> openTroubleshoot_;
+    std::function<void()> openMine_;
     std::function<void(const std::vector<CrossFile>&)> openWebShare_;
     std::unique_ptr<ScanFacade> scan_;
     std::unique_ptr<LanDeviceListServices> deviceList_;

@@ -5,6 +5,7 @@
 #include "app/file_manager_setup.h"
 #include "app/messaging_setup.h"
 #include "app/sending_screens_setup.h"
+#include "app/settings_setup.h"
 #include "app/startup.h"
 #include "app/transfer_screens_setup.h"
 #include "core/cloud/cloud_device_provider.h"
@@ -32,6 +33,7 @@
 #include "ui/dialogs/confirm_dialog.h"
 #include "ui/filemanager/file_manager_home_pages.h"
 #include "ui/sending/sending_navigation.h"
+#include "ui/settings/settings_home_pages.h"
 #include "ui/shell/home_tab.h"
 #include "ui/shell/pc_home_page.h"
 #include "ui/shell/pc_ui_state.h"
@@ -168,6 +170,17 @@ int main(int argc, char* argv[]) {
         [&home]() -> qm::ShellNavigator* { return home ? home->navigator() : nullptr; },
         [&window](const QString& title) { window.setWindowTitle(title); });
     connections.setUserHeadImage([&account](int size, QWidget* parent) { return account.makeUserHeadImage(size, parent); });
+    qm::SettingsScreens settingsScreens(container, [&home]() -> qm::ShellNavigator* { return home ? home->navigator() : nullptr; });
+    settingsScreens.setAccountPageHooks(qm::AccountPageHooks{
+        // The picture fills its round frame inside a one-pixel border.
+        .userHeadImage = [&account](QWidget* parent) { return account.makeUserHeadImage(parent->width() - 2, parent); },
+        .openUserInfo = [&account] { account.openUserPage(); },
+        .openLogin = [&container] { (void)container.openLoginPage(); },
+        .openPrivacy = [&account] { account.openUserPrivacy(); },
+        .openUserAgreement = [&account] { account.openUserAgreementPage(); },
+    });
+    connections.setOpenTroubleshoot([&settingsScreens] { settingsScreens.openTroubleshoot(); });
+    connections.setOpenMine([&settingsScreens] { settingsScreens.openMine(); });
     connections.setOpenPendingFiles([&container, &home] {
         if (!home) return;
         const qm::Result<qm::SendingScreenServices> services = qm::sendingScreenServices(container);
@@ -184,12 +197,16 @@ int main(int argc, char* argv[]) {
             [&container, &home] {
                 return qm::fileManagerTabServices(container, [&home] { return home ? home->navigator() : nullptr; });
             },
-            std::make_unique<qm::ClipboardHomePages>([&container] {
-                qm::ClipboardTabServices services;
-                services.history = &container.clipboardHistory();
-                services.copy = [&container](const QString& text) { return container.clipboard().copy(text, true); };
-                return services;
-            })));
+            std::make_unique<qm::ClipboardHomePages>(
+                [&container] {
+                    qm::ClipboardTabServices services;
+                    services.history = &container.clipboardHistory();
+                    services.copy = [&container](const QString& text) { return container.clipboard().copy(text, true); };
+                    return services;
+                },
+                std::make_unique<qm::SettingsHomePages>(
+                    [&settingsScreens] { return settingsScreens.settingsServices().value(); },  // checked at start
+                    qm::makePlaceholderHomePages()))));
     shell.refreshFileManager = [&container] { container.fileManager().refreshData(); };
     shell.postInit = [&container, &window](const std::function<void(int)>&) {
         qm::PostInitSteps steps;

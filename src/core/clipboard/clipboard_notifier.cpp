@@ -52,6 +52,12 @@ void ClipboardNotifier::init() {
     if (sync_.watcher && sync_.autoSyncClipboard && sync_.autoSyncClipboard()) sync_.watcher->start();
 }
 
+void ClipboardNotifier::setWatching(bool watching) {
+    if (!sync_.watcher) return;
+    if (watching) sync_.watcher->start();
+    else sync_.watcher->stop();
+}
+
 void ClipboardNotifier::setListener() {
     if (sync_.watcher && !sync_.watcher->hasListeners()) sync_.watcher->addListener(this);
 }

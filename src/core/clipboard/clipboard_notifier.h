@@ -63,6 +63,9 @@ public:
     void init();
     void setShowToast(std::function<void(const QString&)> showToast) { sync_.showToast = std::move(showToast); }
 
+    // Starts or stops the watcher, as the clipboard-sync switch turns on or off.
+    void setWatching(bool watching);
+
     // Listens to the watcher unless something already does; so never twice.
     void setListener();
     void removeListener();

@@ -47,6 +47,9 @@ inline constexpr DeploymentSetting kSupportGroupNumber{"QUILLMOSS_SUPPORT_GROUP"
 inline constexpr DeploymentSetting kBackendTrustedCaFile{"QUILLMOSS_BACKEND_CA_FILE", "backendCaFile",
                                                          "The backend certificate authority file"};
 
+// The owner named in the about page's footer. Optional.
+inline constexpr DeploymentSetting kOwnerName{"QUILLMOSS_OWNER_NAME", "ownerName", "The owner's name"};
+
 // The deployment file: "Quillmoss/deployment.json" in the user's configuration folder
 // ($XDG_CONFIG_HOME, by default ~/.config) or else in a system one ($XDG_CONFIG_DIRS, by default
 // /etc/xdg); the first that exists. Empty when there is none.

@@ -4,6 +4,7 @@
 #include "core/foundation/result.h"
 #include "core/lan/device.h"
 #include "ui/dialogs/delete_msg_alert_dialog.h"
+#include "ui/views/toggle_switch.h"
 
 #include <QAbstractButton>
 #include <QMetaObject>
@@ -35,17 +36,6 @@ struct ChatSettingServices {
     std::function<void()> closePage;   // back to the screen below
     std::function<void()> popToRoot;   // back to the home screen
     std::function<void(QWidget* anchor, const QString& text)> toast;
-};
-
-// An on/off switch drawn as a track with a knob; mirrored in right-to-left layouts.
-class ToggleSwitch : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit ToggleSwitch(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {44, 26}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 // What is known of a local chat's peer, with clearing the records, forgetting the device and the

@@ -1,10 +1,13 @@
 #include "ui/views/copyable_text.h"
 
+#include "ui/views/activatable.h"
 #include "ui/views/toast.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace qm {
 
@@ -16,7 +19,30 @@ CopyableText::CopyableText(QString leadingHtml, QString name, std::optional<QStr
     if (value_) {
         setCursor(Qt::PointingHandCursor);
         setToolTip(copiedMessage(name_).chopped(1));
+        // Reachable by keyboard too: Enter or Space copies like a click.
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(name_);
+        setAccessibleDescription(*value_);
     }
+}
+
+void CopyableText::copy() {
+    QGuiApplication::clipboard()->setText(*value_);
+    showToast(this, copiedMessage(name_));
+}
+
+void CopyableText::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintFocusRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 4, this);
+}
+
+void CopyableText::keyPressEvent(QKeyEvent* event) {
+    const bool activate = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    if (value_ && activate) copy();
+    else QLabel::keyPressEvent(event);
 }
 
 QString CopyableText::copiedMessage(const QString& name) {
@@ -26,8 +52,7 @@ QString CopyableText::copiedMessage(const QString& name) {
 void CopyableText::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
     if (!value_ || event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
-    QGuiApplication::clipboard()->setText(*value_);
-    showToast(this, copiedMessage(name_));
+    copy();
 }
 
 }  // namespace qm

@@ -7,6 +7,8 @@
 #include "ui/chat/chat_setting_page.h"
 #include "ui/chat/settings_section.h"
 
+#include <QLabel>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -203,7 +205,7 @@ TEST(StorageAccessPagesTest, TheSettingsEntryShowsTheCurrentConfigurationAfterAS
     FileHelperSettingsPage settings(backend.services());
     settings.fetchCurrent();
     settle();
-    EXPECT_EQ(settings.storageEntry()->subtitle(), t().general.pleaseConfigureS3Storage());
+    EXPECT_EQ(settings.storageEntry()->subtitleLabel()->text(), t().general.pleaseConfigureS3Storage());
     settings.openStorageManager();
     ASSERT_EQ(backend.pages.size(), 1u);
     auto* manager = dynamic_cast<StorageAccessManagerPage*>(backend.pages[0].get());
@@ -212,8 +214,8 @@ TEST(StorageAccessPagesTest, TheSettingsEntryShowsTheCurrentConfigurationAfterAS
     settle();
     manager->switchTo(backend.configs[0]);
     settle();
-    EXPECT_EQ(settings.storageEntry()->subtitle(), QStringLiteral("缤纷云-bucket1"));
-    EXPECT_FALSE(settings.storageEntry()->subtitle().contains(QStringLiteral("SECRET")));
+    EXPECT_EQ(settings.storageEntry()->subtitleLabel()->text(), QStringLiteral("缤纷云-bucket1"));
+    EXPECT_FALSE(settings.storageEntry()->subtitleLabel()->text().contains(QStringLiteral("SECRET")));
 }
 
 }  // namespace

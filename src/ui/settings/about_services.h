@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/account/app_update_data.h"
+#include "core/foundation/notifier.h"
+#include "core/foundation/platform.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace qm {
+
+// What the about screens read and call. An empty hook is a screen this build lacks; its row then
+// does nothing.
+struct AboutScreenServices {
+    const Notifier<std::optional<AppUpdateData>>* appUpdate = nullptr;
+    Platform platform = currentPlatform();
+    // The version, a blank and the build number in parentheses: "1.2.3 (45)".
+    QString version;
+    // The owner named in the identity card's footer; none leaves the name out.
+    std::optional<QString> ownerName;
+    std::function<int()> currentYear;
+    QUrl webSite;   // shown by its domain on the about page
+    QUrl homePage;  // the "Homepage" row
+    std::function<void(QWidget* page, const QString& title)> push;
+    std::function<void(const QUrl&)> openUrl;
+    std::function<void(QWidget* anchor, const QString& text)> toast;
+    // The account layer's legal pages.
+    std::function<void()> openPrivacy;
+    std::function<void()> openUserAgreement;
+    // The licences of the libraries the program is built with.
+    std::function<void(QWidget* context)> showLicenses;
+    std::function<void()> openDebug;
+    std::function<void()> openAppLogs;
+};
+
+}  // namespace qm

@@ -1,0 +1,116 @@
+#include "ui/settings/settings_tab.h"
+
+#include "core/foundation/logger.h"
+#include "core/i18n/translations.h"
+#include "core/settings/settings_notifier.h"
+#include "ui/settings/entry_colors.h"
+#include "ui/settings/network_settings_page.h"
+#include "ui/settings/settings_widgets.h"
+#include "ui/settings/theme_settings_page.h"
+#include "ui/views/theme_colors.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace qm {
+namespace {
+
+const Logger log(QStringLiteral("SettingsTab"));
+
+
+}  // namespace
+
+SettingsTab::SettingsTab(SettingsScreenServices services, QWidget* parent)
+    : RebuildingView(parent), services_(std::move(services)) {
+    rebuildOn(services_.settings);
+    rebuildOn(services_.appUpdate);
+    start();
+}
+
+QWidget* SettingsTab::build(QWidget* parent) {
+    const Strings& strings = t();
+    const SettingsState& settings = services_.settings->state();
+    SettingsNotifier* notifier = services_.settings;
+    QVBoxLayout* column = nullptr;
+    QWidget* page = makeSettingsScroll(parent, column);
+    QWidget* body = column->parentWidget();
+    setAccessibleName(strings.general.settings());
+    column->addWidget(makeLeadLine(QStringLiteral("管理您的应用偏好和功能设置"), body));
+
+    auto* common = new SettingsSection(IconKind::settings, strings.general.commonSettings(), body);
+    common->addTile(makeSwitchTile(QStringLiteral("quickSave"), strings.settingsTab.receive.quickSave(),
+                                   QStringLiteral("快速保存接收的文件"), settings.quickSave,
+                                   [notifier](bool on) { (void)notifier->setQuickSave(on); }, common));
+    if (checkPlatformWithFileSystem(services_.platform)) {
+        const QString subtitle = settings.destination.value_or(strings.settingsTab.receive.downloads());
+        common->addTile(makeNavigationTile(QStringLiteral("destination"), IconKind::folder, themeColors(body).primary,
+                                           strings.settingsTab.receive.destination(), subtitle,
+                                           [this] { handleDestination(); }, common));
+    }
+    if (checkPlatformIsMobile(services_.platform)) {
+        common->addTile(makeSwitchTile(QStringLiteral("saveToGallery"), strings.general.autoSaveToGallery(),
+                                       QStringLiteral("自动保存图片到相册"), settings.saveToGallery,
+                                       [notifier](bool on) { (void)notifier->setSaveToGallery(on); }, common));
+    }
+    if (checkPlatformHasTray(services_.platform)) {
+        common->addTile(makeSwitchTile(QStringLiteral("minimizeToTray"), strings.settingsTab.general.minimizeToTray(),
+                                       QStringLiteral("关闭窗口时最小化到系统托盘"), settings.minimizeToTray,
+                                       [notifier](bool on) { (void)notifier->setMinimizeToTray(on); }, common));
+    }
+    common->addTile(makeSwitchTile(QStringLiteral("autoSyncClipboard"), strings.general.allowAutoSyncClipboard(),
+                                   QStringLiteral("自动同步剪贴板到连接的设备"), settings.autoSyncClipboard,
+                                   [this, notifier](bool on) {
+                                       if (!notifier->setAutoSyncClipboard(on).ok()) return;
+                                       if (services_.setClipboardWatching) services_.setClipboardWatching(on);
+                                   },
+                                   common));
+    column->addWidget(common);
+
+    auto* advanced = new SettingsSection(IconKind::settings, QStringLiteral("高级设置"), body);
+    advanced->addTile(makeNavigationTile(QStringLiteral("networkSettings"), IconKind::wifi, kEntryBlue,
+                                         strings.general.networkSettings(), QStringLiteral("配置网络连接和发现设置"),
+                                         [this] {
+                                             // The entries are registered first; the page opens whatever that gives.
+                                             if (services_.registerContextMenus && !services_.registerContextMenus()) {
+                                                 log.warning(QStringLiteral("the context menu entries were not registered"));
+                                             }
+                                             if (services_.push) services_.push(new NetworkSettingsPage(services_), t().general.networkSettings());
+                                         },
+                                         advanced));
+    advanced->addTile(makeNavigationTile(QStringLiteral("themeSettings"), IconKind::image, kEntryPurple,
+                                         strings.general.themeSettings(), QStringLiteral("自定义应用外观和主题"),
+                                         [this] {
+                                             if (services_.push) services_.push(new ThemeSettingsPage(services_), t().general.themeSettings());
+                                         },
+                                         advanced));
+    column->addWidget(advanced);
+
+    auto* about = new SettingsSection(IconKind::info, QStringLiteral("关于"), body);
+    const bool newVersion = services_.appUpdate && services_.appUpdate->state().has_value();
+    about->addTile(makeNavigationTile(QStringLiteral("about"), IconKind::info, kEntryOrange, strings.general.about(),
+                                      newVersion ? QStringLiteral("有新版本可用") : QStringLiteral("查看应用信息和版本"),
+                                      [this] {
+                                          if (services_.openAboutSettings) services_.openAboutSettings();
+                                      },
+                                      about, newVersion ? QStringLiteral("新版本") : QString()));
+    column->addWidget(about);
+    column->addStretch(1);
+    return page;
+}
+
+void SettingsTab::handleDestination() {
+    // Desktop systems need no storage permission; this build runs only on them.
+    if (services_.settings->state().destination) {
+        (void)services_.settings->setDestination(std::nullopt);
+        return;
+    }
+    if (!services_.pickDirectory) return;
+    const Result<std::optional<QString>> picked = services_.pickDirectory(this);
+    if (!picked) {
+        log.warning(QStringLiteral("cannot pick a folder"), picked.error().message);
+        return;
+    }
+    if (*picked) (void)services_.settings->setDestination(**picked);
+}
+
+}  // namespace qm

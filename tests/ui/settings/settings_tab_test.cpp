@@ -1,0 +1,244 @@
+// The settings tab and the theme and language pages over a real settings store: each control
+// stores its setting and the screen shows the stored value.
+#include "ui/settings/settings_tab.h"
+#include "ui/settings/theme_settings_page.h"
+
+#include "settings_fixture.h"
+#include "support/qt_print.h"
+#include "support/accessibility_check.h"
+#include "ui/views/setting_tile.h"
+#include "ui/views/toggle_switch.h"
+
+#include <QLabel>
+
+#include <functional>
+
+namespace qm {
+namespace {
+
+using test::SettingsFixture;
+
+SettingTile* tile(const QWidget* content, const QString& name) { return content->findChild<SettingTile*>(name); }
+
+bool switchShown(const QWidget* content, const QString& name) {
+    const SettingTile* row = tile(content, name);
+    return row && row->findChild<ToggleSwitch*>()->isChecked();
+}
+
+// One switch: its row, the stored field it writes, and the field in a settings record.
+struct SwitchCase {
+    const char* tile;
+    std::function<bool(const SettingsState&)> field;
+};
+
+class SettingsTabTest : public SettingsFixture {};
+
+TEST_F(SettingsTabTest, EachSwitchStoresItsSettingAndShowsIt) {
+    const std::vector<SwitchCase> cases{
+        {"quickSave", [](const SettingsState& s) { return s.quickSave; }},
+        {"minimizeToTray", [](const SettingsState& s) { return s.minimizeToTray; }},
+        {"autoSyncClipboard", [](const SettingsState& s) { return s.autoSyncClipboard; }},
+    };
+    SettingsTab tab(services());
+    for (const SwitchCase& c : cases) {
+        SCOPED_TRACE(c.tile);
+        const QString name = QString::fromLatin1(c.tile);
+        const bool before = c.field(stored());
+        ASSERT_EQ(switchShown(tab.content(), name), before);
+        tile(tab.content(), name)->findChild<ToggleSwitch*>()->click();
+        EXPECT_EQ(c.field(stored()), !before);
+        EXPECT_EQ(c.field(settings().state()), !before);
+        EXPECT_EQ(switchShown(tab.content(), name), !before);
+        tile(tab.content(), name)->click();  // a tap on the row flips it back
+        EXPECT_EQ(c.field(stored()), before);
+        EXPECT_EQ(switchShown(tab.content(), name), before);
+    }
+    // The clipboard switch also starts and stops the watcher.
+    EXPECT_EQ(watching, (QList<bool>{true, false}));
+}
+
+TEST_F(SettingsTabTest, SaveDirectoryTogglesBetweenACustomFolderAndTheDefault) {
+    SettingsTab tab(services());
+    const auto subtitle = [&tab] { return tile(tab.content(), QStringLiteral("destination"))->subtitleLabel()->text(); };
+    EXPECT_EQ(subtitle(), QStringLiteral("(Downloads)"));
+
+    tile(tab.content(), QStringLiteral("destination"))->click();  // cancelled
+    EXPECT_EQ(picks, 1);
+    EXPECT_FALSE(stored().destination);
+
+    pickAnswer = homePath() + QStringLiteral("/inbox");
+    tile(tab.content(), QStringLiteral("destination"))->click();
+    EXPECT_EQ(stored().destination, pickAnswer);
+    EXPECT_EQ(subtitle(), *pickAnswer);
+
+    tile(tab.content(), QStringLiteral("destination"))->click();  // resets without a picker
+    EXPECT_EQ(picks, 2);
+    EXPECT_FALSE(stored().destination);
+    EXPECT_EQ(subtitle(), QStringLiteral("(Downloads)"));
+}
+
+TEST_F(SettingsTabTest, RowsFollowThePlatform) {
+    struct Case {
+        Platform platform;
+        bool destination, saveToGallery, minimizeToTray;
+    };
+    for (const Case& c : {Case{Platform::Linux, true, false, true}, Case{Platform::Windows, true, false, true},
+                          Case{Platform::MacOs, true, false, true}, Case{Platform::Android, true, true, false},
+                          Case{Platform::Ios, false, true, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.platform));
+        SettingsTab tab(services(c.platform));
+        EXPECT_EQ(tile(tab.content(), QStringLiteral("destination")) != nullptr, c.destination);
+        EXPECT_EQ(tile(tab.content(), QStringLiteral("saveToGallery")) != nullptr, c.saveToGallery);
+        EXPECT_EQ(tile(tab.content(), QStringLiteral("minimizeToTray")) != nullptr, c.minimizeToTray);
+    }
+}
+
+TEST_F(SettingsTabTest, AboutRowShowsANewVersionWithoutUserAction) {
+    SettingsTab tab(services());
+    EXPECT_EQ(tile(tab.content(), QStringLiteral("about"))->subtitleLabel()->text(), QStringLiteral("查看应用信息和版本"));
+    EXPECT_EQ(tab.content()->findChild<QLabel*>(QStringLiteral("badge")), nullptr);
+    AppUpdateData update;
+    update.versionName = QStringLiteral("2.0.0");
+    update.versionCode = 200;
+    container_->appUpdate().setState(update);
+    EXPECT_EQ(tile(tab.content(), QStringLiteral("about"))->subtitleLabel()->text(), QStringLiteral("有新版本可用"));
+    ASSERT_NE(tab.content()->findChild<QLabel*>(QStringLiteral("badge")), nullptr);
+    EXPECT_EQ(tab.content()->findChild<QLabel*>(QStringLiteral("badge"))->text(), QStringLiteral("新版本"));
+    tile(tab.content(), QStringLiteral("about"))->click();
+    EXPECT_EQ(aboutOpened, 1);
+}
+
+TEST_F(SettingsTabTest, NetworkPageOpensAfterAFailedContextMenuRegistration) {
+    SettingsTab tab(services());
+    tile(tab.content(), QStringLiteral("networkSettings"))->click();
+    EXPECT_EQ(menuRegistrations, 1);
+    EXPECT_EQ(pushed, QStringList{QStringLiteral("Network Settings")});
+    tile(tab.content(), QStringLiteral("themeSettings"))->click();
+    EXPECT_EQ(pushed.last(), QStringLiteral("Theme Settings"));
+}
+
+TEST_F(SettingsTabTest, EveryControlHasASpokenName) {
+    SettingsTab tab(services());
+    tab.resize(400, 500);
+    tab.show();
+    EXPECT_EQ(test::badlyNamedControls(&tab), QStringList());
+    ThemeSettingsPage theme(services());
+    theme.resize(400, 500);
+    theme.show();
+    EXPECT_EQ(test::badlyNamedControls(&theme), QStringList());
+}
+
+class ThemeSettingsPageTest : public SettingsFixture {};
+
+TEST_F(ThemeSettingsPageTest, BehaviourSwitchesStoreTheirSettings) {
+    const std::vector<SwitchCase> cases{
+        {"saveWindowPlacement", [](const SettingsState& s) { return s.saveWindowPlacement; }},
+        {"minimizeToTray", [](const SettingsState& s) { return s.minimizeToTray; }},
+        {"enableAnimations", [](const SettingsState& s) { return s.enableAnimations; }},
+    };
+    ThemeSettingsPage page(services());
+    for (const SwitchCase& c : cases) {
+        SCOPED_TRACE(c.tile);
+        const QString name = QString::fromLatin1(c.tile);
+        const bool before = c.field(stored());
+        ASSERT_EQ(switchShown(page.content(), name), before);
+        tile(page.content(), name)->findChild<ToggleSwitch*>()->click();
+        EXPECT_EQ(c.field(stored()), !before);
+        EXPECT_EQ(switchShown(page.content(), name), !before);
+    }
+}
+
+TEST_F(ThemeSettingsPageTest, LaunchAtStartupWritesTheEntryAndThenShowsTheMinimisedStart) {
+    ThemeSettingsPage page(services());
+    EXPECT_EQ(tile(page.content(), QStringLiteral("autoStartLaunchMinimized")), nullptr);
+
+    autoStartWorks = false;
+    tile(page.content(), QStringLiteral("launchAtStartup"))->findChild<ToggleSwitch*>()->click();
+    EXPECT_EQ(autoStarts, QList<bool>{true});
+    EXPECT_FALSE(stored().launchAtStartup);
+    EXPECT_FALSE(switchShown(page.content(), QStringLiteral("launchAtStartup")));
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("Auto-start setup failed!")});
+
+    autoStartWorks = true;
+    tile(page.content(), QStringLiteral("launchAtStartup"))->findChild<ToggleSwitch*>()->click();
+    EXPECT_TRUE(stored().launchAtStartup);
+    EXPECT_TRUE(switchShown(page.content(), QStringLiteral("launchAtStartup")));
+    ASSERT_NE(tile(page.content(), QStringLiteral("autoStartLaunchMinimized")), nullptr);
+    tile(page.content(), QStringLiteral("autoStartLaunchMinimized"))->findChild<ToggleSwitch*>()->click();
+    EXPECT_TRUE(stored().autoStartLaunchMinimized);
+    EXPECT_TRUE(switchShown(page.content(), QStringLiteral("autoStartLaunchMinimized")));
+}
+
+TEST_F(ThemeSettingsPageTest, SwitchesFollowThePlatform) {
+    struct Case {
+        Platform platform;
+        bool wayland, placement, launch;
+    };
+    for (const Case& c : {Case{Platform::Linux, false, true, true}, Case{Platform::Linux, true, false, true},
+                          Case{Platform::Windows, false, true, true}, Case{Platform::MacOs, false, true, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.platform) * 10 + c.wayland);
+        wayland = c.wayland;
+        ThemeSettingsPage page(services(c.platform));
+        EXPECT_EQ(tile(page.content(), QStringLiteral("saveWindowPlacement")) != nullptr, c.placement);
+        EXPECT_EQ(tile(page.content(), QStringLiteral("launchAtStartup")) != nullptr, c.launch);
+        EXPECT_NE(tile(page.content(), QStringLiteral("minimizeToTray")), nullptr);
+        EXPECT_NE(tile(page.content(), QStringLiteral("enableAnimations")), nullptr);
+    }
+}
+
+TEST_F(ThemeSettingsPageTest, ThemeAndColourDialogsStoreTheChoice) {
+    ThemeSettingsPage page(services());
+    chooseAnswer = std::nullopt;  // dismissed
+    tile(page.content(), QStringLiteral("theme"))->click();
+    EXPECT_EQ(askedLabels, (QStringList{QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")}));
+    EXPECT_EQ(stored().theme, ThemeMode::system);
+
+    chooseAnswer = 2;
+    tile(page.content(), QStringLiteral("theme"))->click();
+    EXPECT_EQ(stored().theme, ThemeMode::dark);
+    EXPECT_EQ(askedTitles.last(), QStringLiteral("选择主题"));
+
+    chooseAnswer = 11;
+    tile(page.content(), QStringLiteral("color"))->click();
+    EXPECT_EQ(askedTitles.last(), QStringLiteral("选择颜色"));
+    EXPECT_EQ(askedLabels.size(), 12);
+    EXPECT_EQ(askedLabels.first(), QStringLiteral("System"));
+    EXPECT_EQ(askedLabels.last(), QStringLiteral("灰色"));
+    EXPECT_EQ(stored().colorMode, ColorMode::gray);
+    EXPECT_EQ(tile(page.content(), QStringLiteral("color"))->accessibleDescription(), QStringLiteral("灰色"));
+}
+
+class LanguagePageTest : public SettingsFixture {};
+
+TEST_F(LanguagePageTest, ListsEveryLanguageByItsOwnNameAndStoresTheChoice) {
+    LanguagePage page(services());
+    QStringList names;
+    for (const SettingTile* row : page.content()->findChildren<SettingTile*>()) names << row->titleLabel()->text();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("System"), QStringLiteral("English"), QStringLiteral("اللغة العربية"),
+                                  QStringLiteral("日本語"), QStringLiteral("한국어"), QStringLiteral("Русский"),
+                                  QStringLiteral("简体中文"), QStringLiteral("繁體中文\u2004–\u2004香港"),
+                                  QStringLiteral("繁體中文\u2004–\u2004台灣")}));
+    const auto marked = [&page] {
+        const QLabel* mark = page.content()->findChild<QLabel*>(QStringLiteral("selectedMark"));
+        return mark ? mark->parentWidget()->objectName() : QString();
+    };
+    EXPECT_EQ(marked(), QStringLiteral("system"));
+
+    page.content()->findChild<SettingTile*>(QStringLiteral("zh-CN"))->click();
+    EXPECT_EQ(stored().locale, AppLocale::zhCn);
+    ASSERT_EQ(appliedLocales.size(), 1u);
+    EXPECT_EQ(appliedLocales.back(), AppLocale::zhCn);
+    EXPECT_EQ(marked(), QStringLiteral("zh-CN"));
+
+    ThemeSettingsPage theme(services());
+    EXPECT_EQ(tile(theme.content(), QStringLiteral("language"))->subtitleLabel()->text(), QStringLiteral("简体中文"));
+
+    page.content()->findChild<SettingTile*>(QStringLiteral("system"))->click();
+    EXPECT_FALSE(stored().locale);
+    EXPECT_EQ(appliedLocales.back(), std::nullopt);
+    EXPECT_EQ(marked(), QStringLiteral("system"));
+    EXPECT_EQ(tile(theme.content(), QStringLiteral("language"))->subtitleLabel()->text(), QStringLiteral("System"));
+}
+
+}  // namespace
+}  // namespace qm
