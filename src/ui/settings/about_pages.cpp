@@ -5,8 +5,8 @@
 #include "ui/dialogs/app_update_dialog.h"
 #include "ui/settings/entry_colors.h"
 #include "ui/settings/entry_row.h"
+#include "ui/settings/settings_widgets.h"
 #include "ui/views/card.h"
-#include "ui/views/responsive.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
 
@@ -69,12 +69,14 @@ QWidget* identityColumn(QWidget* parent, QVBoxLayout*& column) {
     return card;
 }
 
-ResponsiveListView* pageList(QWidget* page, int insets) {
+// The page's scrolling column; its cards keep the height their text needs.
+QVBoxLayout* pageList(QWidget* page) {
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* list = new ResponsiveListView(550, QMargins(insets, insets, insets, insets), QMargins(), page);
-    outer->addWidget(list);
-    return list;
+    QVBoxLayout* column = nullptr;
+    outer->addWidget(makeSettingsScroll(page, column));
+    column->setSpacing(20);
+    return column;
 }
 
 }  // namespace
@@ -94,8 +96,7 @@ AboutSettingsPage::AboutSettingsPage(AboutScreenServices services, QWidget* pare
     : QWidget(parent), services_(std::move(services)) {
     const Strings& strings = t();
     setAccessibleName(strings.general.about());
-    ResponsiveListView* list = pageList(this, 16);
-    list->setListName(strings.general.about());
+    QVBoxLayout* list = pageList(this);
 
     QVBoxLayout* identity = nullptr;
     QWidget* card = identityColumn(this, identity);
@@ -147,6 +148,7 @@ AboutSettingsPage::AboutSettingsPage(AboutScreenServices services, QWidget* pare
     history->setObjectName(QStringLiteral("changelog"));
     rows->addWidget(history);
     list->addWidget(links);
+    list->addStretch(1);
 }
 
 QWidget* AboutSettingsPage::makeBarAction() {
@@ -175,8 +177,7 @@ void AboutSettingsPage::checkUpdate() {
 AboutPage::AboutPage(AboutScreenServices services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
     const Strings& strings = t();
     setAccessibleName(strings.aboutPage.title());
-    ResponsiveListView* list = pageList(this, 15);
-    list->setListName(strings.aboutPage.title());
+    QVBoxLayout* list = pageList(this);
 
     QVBoxLayout* identity = nullptr;
     QWidget* card = identityColumn(this, identity);
@@ -230,6 +231,7 @@ AboutPage::AboutPage(AboutScreenServices services, QWidget* parent) : QWidget(pa
                                                   },
                                                   links));
     list->addWidget(links);
+    list->addStretch(1);
 }
 
 ParcelnetLicense::ParcelnetLicense(const QString& path, QWidget* parent) : QWidget(parent), body_(new QLabel(this)) {
