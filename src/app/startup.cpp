@@ -8,6 +8,7 @@
 #include "core/foundation/log_line.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/logger_manager.h"
+#include "core/foundation/open_file_limit.h"
 #include "core/foundation/platform.h"
 #include "core/i18n/locale_settings.h"
 #include "core/settings/persistence_service.h"
@@ -50,6 +51,8 @@ void startLogging(const QStringList& arguments) {
 
 bool preInit(PersistenceService& store, const QStringList& arguments, DesktopWindow& desktop) {
     registerPluralRules(LocaleSettings::instance());
+    // Every peer's connection takes a descriptor: the server caps its connections below the limit.
+    if (const Status raised = raiseOpenFileLimit(); !raised.ok()) log.warning(QStringLiteral("The open-file limit stays as it was"), raised.error().message);
 
     const Result<QString> folder = getDefaultDestinationDirectory();
     if (folder.ok()) {

@@ -26,22 +26,51 @@ const Logger log(QStringLiteral("HttpServer"));
 // keep the port bound after a stop, and a restart on the same port would fail.
 bool keepFromChildren(int descriptor) { return ::fcntl(descriptor, F_SETFD, FD_CLOEXEC) == 0; }
 
+// How long the listener rests when the process or system is out of descriptors or memory: the
+// waiting connection would fail again at once, and retrying without a rest spins a CPU until
+// something is freed.
+constexpr auto kAcceptPause = std::chrono::milliseconds(200);
+
+bool outOfResources(const beast::error_code& ec) {
+    return ec == asio::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system ||
+           ec == asio::error::no_buffer_space || ec == asio::error::no_memory;
+}
+
+void accept(const std::shared_ptr<ServerCore>& core);
+
+void pauseAccepting(const std::shared_ptr<ServerCore>& core, const beast::error_code& ec) {
+    if (!core->acceptPaused) log.warning(QStringLiteral("New connections wait"), fromStd(ec.message()));
+    core->acceptPaused = true;
+    core->acceptPause.expires_after(kAcceptPause);
+    core->acceptPause.async_wait([weak = std::weak_ptr<ServerCore>(core)](beast::error_code waited) {
+        const auto core = weak.lock();
+        if (core && !waited && core->acceptor.is_open()) accept(core);
+    });
+}
+
+void serve(const std::shared_ptr<ServerCore>& core, tcp::socket socket) {
+    if (!keepFromChildren(socket.native_handle()))
+        log.warning(QStringLiteral("A connection stays open in child processes"), QString::fromLocal8Bit(std::strerror(errno)));
+    beast::error_code noDelay;
+    // Without it small answers wait for the client's acknowledgement: slower, not wrong.
+    socket.set_option(tcp::no_delay(true), noDelay);
+    if (noDelay) log.fine(QStringLiteral("Could not turn off send delays: ") + fromStd(noDelay.message()));
+    if (core->tls) startConnection(core, TlsStream(std::move(socket), *core->tls));
+    else startConnection(core, PlainStream(std::move(socket)));
+}
+
 void accept(const std::shared_ptr<ServerCore>& core) {
     // The pending accept keeps only a weak hold: the io_context must not own what owns it.
     std::weak_ptr<ServerCore> weak = core;
     core->acceptor.async_accept([weak](beast::error_code ec, tcp::socket socket) {
         const auto core = weak.lock();
         if (!core || ec == asio::error::operation_aborted || !core->acceptor.is_open()) return;
-        if (!ec) {
-            if (!keepFromChildren(socket.native_handle()))
-                log.warning(QStringLiteral("A connection stays open in child processes"), QString::fromLocal8Bit(std::strerror(errno)));
-            beast::error_code noDelay;
-            // Without it small answers wait for the client's acknowledgement: slower, not wrong.
-            socket.set_option(tcp::no_delay(true), noDelay);
-            if (noDelay) log.fine(QStringLiteral("Could not turn off send delays: ") + fromStd(noDelay.message()));
-            if (core->tls) startConnection(core, TlsStream(std::move(socket), *core->tls));
-            else startConnection(core, PlainStream(std::move(socket)));
+        if (outOfResources(ec)) return pauseAccepting(core, ec);
+        if (core->acceptPaused) {
+            core->acceptPaused = false;
+            log.info(QStringLiteral("Connections are accepted again"));
         }
+        if (!ec) serve(core, std::move(socket));  // otherwise only that connection failed
         accept(core);
     });
 }
@@ -147,6 +176,7 @@ void HttpServer::stop() {
         asio::post(core->ioc, [core] {
             beast::error_code ignored;  // closing is all that is left to do with it
             core->acceptor.close(ignored);
+            core->acceptPause.cancel();
             core->idle.reset();
             for (const auto& weak : core->connections)
                 if (auto connection = weak.lock()) connection->close();

@@ -28,8 +28,17 @@ struct HttpServerConfig {
     // Ask clients for a certificate without requiring one, so a peer can prove its identity while
     // browsers without one are served as before.
     bool requestClientCertificate = false;
-    // How long a connection may stay silent while the server waits for a request or body bytes.
+    // How long a connection may stay silent while the server waits for body bytes or its answer
+    // is taken.
     std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};
+    // How long a connection may stay open without a whole request header (before the first one
+    // and between requests): an idle connection holds a descriptor for nothing.
+    std::chrono::milliseconds requestTimeout{std::chrono::seconds(10)};
+    // The most connections open at once; absent: half the open-file limit at the start (every
+    // connection may have a file open beside its socket), at most `kMostConnections`. At the cap
+    // a new connection closes the oldest one waiting for a request, or is refused when none is.
+    std::optional<std::size_t> maxConnections;
+    static constexpr std::size_t kMostConnections = 1000;
     // False: nothing is bound and requests arrive only over in-memory connections (tests, fuzzing).
     bool listen = true;
 };

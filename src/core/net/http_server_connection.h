@@ -95,7 +95,7 @@ public:
         // Every route decides by the peer's address: a connection without one is not served.
         if (peerAddress_.isEmpty()) return close();
         if constexpr (std::is_same_v<Stream, TlsStream>) {
-            lowest().expires_after(core_->config.idleTimeout);
+            lowest().expires_after(core_->config.requestTimeout);
             stream_.async_handshake(asio::ssl::stream_base::server, [self = self()](beast::error_code ec) {
                 if (ec) return self->close();
                 self->peerFingerprint_ = peerCertificateFingerprint(self->stream_.native_handle());
@@ -114,6 +114,9 @@ public:
         lowest().close();
         if (sink_) finishStream(Error{QStringLiteral("The connection was closed")});
     }
+
+    bool isClosed() const override { return state_.closed; }
+    bool awaitingRequest() const override { return awaitingRequest_; }
 
     void abort(std::uint64_t number) override {
         if (!isOpen(number)) return;
@@ -207,9 +210,11 @@ private:
         headerParser_->body_limit(boost::none);  // each way of reading the body sets its own
         stringParser_.reset();
         streamParser_.reset();
-        lowest().expires_after(core_->config.idleTimeout);
+        awaitingRequest_ = true;
+        lowest().expires_after(core_->config.requestTimeout);
         http::async_read_header(stream_, buffer_, *headerParser_, [self = self()](beast::error_code ec, std::size_t) {
             if (ec) return self->close();
+            self->awaitingRequest_ = false;
             self->lowest().expires_never();
             self->dispatch();
         });
@@ -510,6 +515,7 @@ private:
     QString peerAddress_;
     std::optional<QString> peerFingerprint_;
     ConnectionState state_;
+    bool awaitingRequest_ = true;  // the handshake and the first header count as waiting
     std::optional<http::request_parser<http::empty_body>> headerParser_;
     std::optional<http::request_parser<http::string_body>> stringParser_;
     std::optional<http::request_parser<http::buffer_body>> streamParser_;
@@ -519,11 +525,12 @@ private:
     PooledChunk streamChunk_;  // what the streamed body is read into next
 };
 
-// Starts serving `stream`; the server closes it when it stops. Server thread only.
+// Starts serving `stream` unless the server is at its cap with every connection busy; the server
+// closes it when it stops. Server thread only.
 template <typename Stream>
 void startConnection(const std::shared_ptr<ServerCore>& core, Stream stream) {
     auto connection = std::make_shared<Connection<Stream>>(core, std::move(stream));
-    core->track(connection);
+    if (!core->admit(connection)) return connection->close();
     connection->start();
 }
 

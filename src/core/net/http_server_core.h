@@ -12,6 +12,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/error.hpp>
 
 #include <atomic>
@@ -49,6 +50,9 @@ class ConnectionBase : public std::enable_shared_from_this<ConnectionBase> {
 public:
     virtual ~ConnectionBase() = default;
     virtual void close() = 0;
+    virtual bool isClosed() const = 0;
+    // True until a request's header has arrived whole, and again once its answer is sent.
+    virtual bool awaitingRequest() const = 0;
     virtual void abort(std::uint64_t request) = 0;
     virtual void respond(std::uint64_t request, HttpResponse response) = 0;
     virtual void respondFile(std::uint64_t request, int status,
@@ -61,8 +65,7 @@ public:
 // The io_context lives as long as anything may still post to it; after the server stops nothing
 // more is posted.
 struct ServerCore {
-    ServerCore(HttpServerConfig config, std::shared_ptr<const HttpRouter> router, QObject* context)
-        : config(std::move(config)), router(std::move(router)), context(context) {}
+    ServerCore(HttpServerConfig config, std::shared_ptr<const HttpRouter> router, QObject* context);
 
     // Runs `fn` on the server thread; false once the server has stopped.
     template <typename Fn>
@@ -73,20 +76,22 @@ struct ServerCore {
         return true;
     }
 
-    // Keeps `connection` to be closed when the server stops. Server thread only.
-    void track(const std::shared_ptr<ConnectionBase>& connection) {
-        connections.remove_if([](const std::weak_ptr<ConnectionBase>& c) { return c.expired(); });
-        connections.push_back(connection);
-    }
+    // Keeps `connection` to be closed when the server stops. At the cap the oldest connection
+    // waiting for a request makes room; when every one is busy, `connection` is refused (false)
+    // and not kept. Server thread only.
+    bool admit(const std::shared_ptr<ConnectionBase>& connection);
 
     const HttpServerConfig config;
     const std::shared_ptr<const HttpRouter> router;
     const ThreadTarget context;
+    const std::size_t maxConnections;
     asio::io_context ioc{1};
     std::optional<asio::ssl::context> tls;
     tcp::acceptor acceptor{ioc};
+    asio::steady_timer acceptPause{ioc};  // runs while descriptors have run out
+    bool acceptPaused = false;            // server thread only
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> idle;
-    std::list<std::weak_ptr<ConnectionBase>> connections;  // server thread only
+    std::list<std::weak_ptr<ConnectionBase>> connections;  // oldest first; server thread only
     std::mutex mutex;
     bool accepting = true;
 };
