@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <string>
 
 namespace qm::bench {
 
@@ -26,6 +28,15 @@ T wait(const Future<T>& future) {
     });
     if (!value) loop.exec();
     return std::move(*value);
+}
+
+// The resident memory of this process in KiB, as /proc/self/status tells it.
+inline qint64 residentKib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+    return 0;
 }
 
 // Ends the benchmark with a message when a step failed.

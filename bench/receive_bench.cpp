@@ -22,6 +22,7 @@
 #include "core/lan/server_notifier.h"
 #include "core/lan/transfer_dtos.h"
 #include "core/foundation/ordered_json_parser.h"
+#include "bench_support.h"
 #include "cpu_use.h"
 #include "nginx_baseline.h"
 
@@ -37,21 +38,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <string>
 #include <vector>
 
 namespace {
 
 using namespace qm;
-
-qint64 residentKib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
-    return 0;
-}
 
 void fail(const QString& what) {
     std::fprintf(stderr, "failed: %s\n", qPrintable(what));
@@ -135,7 +126,7 @@ private:
 // seconds it took. Ends the benchmark when any upload was refused.
 double uploadAll(const QStringList& urls, const QString& source, const QString& root, const char* method, qint64& peakKib) {
     QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] { peakKib = std::max(peakKib, residentKib()); });
+    QObject::connect(&sampler, &QTimer::timeout, [&] { peakKib = std::max(peakKib, bench::residentKib()); });
     sampler.start(20);
     QElapsedTimer clock;
     clock.start();
@@ -252,7 +243,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
-    const qint64 idleKib = residentKib();
+    const qint64 idleKib = bench::residentKib();
     qint64 peakKib = idleKib;
     const double bigSeconds = uploadAll(bench.offer(1, bigBytes), big, root.path(), "POST", peakKib);
     bench.clearDestination();

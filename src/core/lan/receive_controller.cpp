@@ -173,12 +173,18 @@ void ReceiveController::prepareUploadHandler(const ExchangePtr& ex, const Own& o
         session.responseHandler = channel;
 
         std::shared_ptr<AnswerChannel> replaced;
+        std::optional<QString> replacedId;
         utils_.setState([&](std::optional<ServerState> state) {
-            if (state->session) replaced = state->session->responseHandler;
+            if (state->session) {
+                replaced = state->session->responseHandler;
+                replacedId = state->session->sessionId;
+            }
             state->session = session;
             return state;
         });
         if (replaced) replaced->abandon();  // the offer of the cancelled session it replaces
+        // Nothing of the cancelled session stays behind, or offers repeated by a peer would pile up.
+        if (replacedId) services_.progress->removeSession(*replacedId);
 
         bool atOnce = settings.quickSave && !session.message();
         if (ownDeviceProven(*ex, session.sender)) atOnce = true;

@@ -62,6 +62,8 @@ public:
     ProgressFileModel* fileModel() const { return model_; }
     CustomProgressBar* totalBar() const { return totalBar_; }
     bool keepsDisplayAwake() const { return wakeLock_ != nullptr; }
+    // The session it was opened for is no longer there (closed, or replaced by the next offer).
+    bool sessionGone() const { return !sessionView(); }
 
 protected:
     void showEvent(QShowEvent* event) override;

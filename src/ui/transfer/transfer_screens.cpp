@@ -12,11 +12,19 @@ TransferScreens::TransferScreens(std::function<TransferServices()> services, Rec
 void TransferScreens::openReceivePage() {
     const TransferServices services = services_();
     if (!services.navigator || !receivePage_) return;
+    dropScreenOfEndedSession(*services.navigator);
     if (QWidget* page = receivePage_()) services.navigator->push(page, QString(), nullptr, false);
 }
 
 void TransferScreens::openProgressPage(const QString& sessionId) {
+    if (ShellNavigator* navigator = services_().navigator) dropScreenOfEndedSession(*navigator);
     openProgressPage(false, true, sessionId);
+}
+
+void TransferScreens::dropScreenOfEndedSession(ShellNavigator& navigator) const {
+    if (!navigator.canPop()) return;
+    const auto* top = navigator.widget(navigator.count() - 1)->findChild<ProgressPage*>();
+    if (top && top->sessionGone()) navigator.pop();
 }
 
 void TransferScreens::openSendPage(bool showAppBar, bool, const QString& sessionId) {

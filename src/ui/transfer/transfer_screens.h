@@ -28,6 +28,11 @@ public:
     void popTop() override;
 
 private:
+    // A new receive session's screen first takes away a progress screen on top whose session is
+    // gone (the sender cancelled it and the next offer replaced it): offers a peer repeats would
+    // otherwise pile screens, each holding its file list, up under one another.
+    void dropScreenOfEndedSession(ShellNavigator& navigator) const;
+
     std::function<TransferServices()> services_;
     ReceivePageFactory receivePage_;
 };

@@ -754,6 +754,22 @@ TEST_F(ReceiveServerTest, OfferAnswersAndCancelMatrix) {
     }
 }
 
+TEST_F(ReceiveServerTest, ACancelledSessionReplacedByTheNextOfferLeavesNoProgressBehind) {
+    start();
+    const std::vector<FileDto> files = {fileDto(QStringLiteral("a"), QStringLiteral("a.txt"), 5),
+                                        fileDto(QStringLiteral("b"), QStringLiteral("b.txt"), 5)};
+    const auto cancelled = offerAndAccept(files);
+    EXPECT_EQ(curl(postFile(ApiRoute::upload, writeSource(QStringLiteral("a"), "hello"), uploadQuery(cancelled, QStringLiteral("a")))).status, 200);
+    EXPECT_EQ(curl(post(ApiRoute::cancel, QStringLiteral("sessionId=") + cancelled.sessionId)).status, 200);
+    EXPECT_EQ(progress_.getFinishedCount(cancelled.sessionId), 1);  // kept while the user looks at it
+
+    const auto next = offerAndAccept(files);
+    EXPECT_NE(next.sessionId, cancelled.sessionId);
+    EXPECT_EQ(progress_.getFinishedCount(cancelled.sessionId), 0);
+    EXPECT_EQ(progress_.getProgress(cancelled.sessionId, QStringLiteral("a")), 0.0);
+    server_->closeSession();
+}
+
 TEST_F(ReceiveServerTest, QuickSaveAcceptsAtOnceExceptASingleText) {
     start();
     settings_.quickSave = true;

@@ -2,12 +2,18 @@
 // record and progress reports fed in directly, with a clock the test moves.
 #include "transfer_fixture.h"
 
+#include "core/foundation/json_fields.h"
 #include "core/foundation/logger.h"
+#include "core/lan/transfer_dtos.h"
+#include "support/process_runner.h"
 #include "ui/transfer/cancel_session_dialog.h"
 #include "ui/transfer/progress_file_model.h"
 
+#include <QFile>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 namespace qm::test {
 namespace {
@@ -298,6 +304,40 @@ TEST_F(ProgressPageTest, AQuickSaveReceiveShowsItsFilesAndClosesWhenAllArrived) 
     // The receive session closes itself once both files are in, and pops the screen.
     ASSERT_TRUE(processEventsUntil([&] { return !receiverWindow_->navigator->canPop(); }, 20000));
     EXPECT_TRUE(QFileInfo::exists(dest_ + QStringLiteral("/two.txt")));
+}
+
+TEST_F(ProgressPageTest, TheScreenOfACancelledReceiveMakesWayForTheOfferThatReplacesIt) {
+    settings_.quickSave = true;
+    const QString base = QStringLiteral("http://127.0.0.1:%1/api/parcelnet/v2/").arg(port_);
+    PrepareUploadRequestDto request;
+    request.info.alias = QStringLiteral("Peer");
+    for (int i = 0; i < 3; ++i) request.files.emplace_back(QStringLiteral("f%1").arg(i), dto(QStringLiteral("f%1").arg(i), 10));
+    QTemporaryDir dir;
+    const QString offer = dir.filePath(QStringLiteral("offer.json"));
+    QFile out(offer);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(jsonBytes(request.toJson()));
+    out.close();
+    const auto offerAndCancel = [&] {
+        const auto answer = parseJsonObject(runProcess(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("--data-binary"),
+                                                                               u'@' + offer, base + QStringLiteral("prepare-upload")}).out);
+        const QString sessionId = PrepareUploadResponseDto::fromJson(answer.value()).value().sessionId;
+        runProcess(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-X"), QStringLiteral("POST"),
+                                            base + QStringLiteral("cancel?sessionId=") + sessionId});
+        EXPECT_EQ(server_->state()->session->status, SessionStatus::canceledBySender);
+    };
+
+    // The cancelled session's screen stays for the user to see, until the next offer replaces it.
+    offerAndCancel();
+    ProgressPage* first = receiverWindow_->top<ProgressPage>();
+    ASSERT_NE(first, nullptr);
+    const QPointer<ProgressPage> firstPage(first);
+    for (int round = 0; round < 3; ++round) offerAndCancel();
+    EXPECT_EQ(receiverWindow_->navigator->count(), 2);  // home and the newest session's screen
+    ASSERT_TRUE(processEventsUntil([&] { return firstPage.isNull(); }));
+    ProgressPage* newest = receiverWindow_->top<ProgressPage>();
+    ASSERT_NE(newest, nullptr);
+    EXPECT_FALSE(newest->sessionGone());
 }
 
 TEST_F(ProgressPageTest, WithoutTheSessionOnlyTheWayBackRemains) {

@@ -1,0 +1,210 @@
+// Resident memory of a receiver taking many small sessions from one peer: the real server with
+// quick save on, the receive history in a real database, and the transfer screens on a navigator
+// (offscreen). Each session offers one small file, which Debian's curl uploads over loopback.
+//
+//   session_memory_bench [--sessions N] [--every N]   (defaults: 1000 sessions, a line every 100)
+//   session_memory_bench --cancel-files N [--sessions N] [--every N]
+//
+// Prints the resident memory and the load average after every `--every` sessions; once the
+// first few have warmed the caches, the figure should stay flat. With `--cancel-files` each
+// session offers that many files instead and the sender cancels it once it is accepted; the next
+// offer replaces the cancelled session.
+#include "core/db/app_database.h"
+#include "core/db/message_entity_dao.h"
+#include "core/foundation/json_fields.h"
+#include "core/lan/api_route.h"
+#include "core/lan/progress_notifier.h"
+#include "core/lan/receive_history_notifier.h"
+#include "core/lan/receive_screens.h"
+#include "core/lan/security_context.h"
+#include "core/lan/selected_receiving_files_notifier.h"
+#include "core/lan/server_notifier.h"
+#include "core/lan/transfer_dtos.h"
+#include "bench_support.h"
+#include "cpu_use.h"
+#include "nginx_baseline.h"
+#include "ui/shell/shell_navigator.h"
+#include "ui/transfer/receive_page.h"
+#include "ui/transfer/transfer_screens.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <malloc.h>
+
+#include <cstdio>
+
+namespace {
+
+using namespace qm;
+
+struct ShownWindow : WindowControl {
+    bool isMinimized() const override { return false; }
+    bool isVisible() const override { return true; }
+    bool isFocused() const override { return true; }
+    Status showFromTray() override { return {}; }
+};
+
+class Receiver {
+public:
+    explicit Receiver(const QString& root) : root_(root) {
+        settings_.destination = root + QStringLiteral("/dest");
+        settings_.quickSave = true;
+        settings_.saveToHistory = true;
+        QDir().mkpath(*settings_.destination);
+
+        navigator_ = new ShellNavigator(new QLabel(QStringLiteral("home")), &window_);
+        window_.resize(800, 640);
+        TransferServices transfer;
+        transfer.progress = &progress_;
+        transfer.navigator = navigator_;
+        transfer.openPath = [](const QString&) {};
+        // No session bus here: keeping the display awake fails quietly, as on a desktop without one.
+        transfer.displayBus = [] { return QDBusConnection(QStringLiteral("none")); };
+        screens_ = std::make_unique<TransferScreens>(
+            [this, transfer] {
+                TransferServices current = transfer;
+                current.server = server_.get();
+                return current;
+            },
+            [this]() -> QWidget* {
+                return new ReceivePage(ReceivePageServices::desktop(*server_, selection_, *navigator_, [this](const QString& id) {
+                    screens_->openProgressPage(id);
+                }));
+            });
+
+        ReceiveServices services;
+        services.settings = [this] { return settings_; };
+        services.deviceInfo = [] {
+            return DeviceInfoResult{QStringLiteral("sp_bench"), DeviceType::desktop, QStringLiteral("Linux"), QStringLiteral("bench")};
+        };
+        services.localIps = [] { return QStringList{QStringLiteral("127.0.0.1")}; };
+        identity_ = generateSecurityContext().value();
+        services.securityContext = [this] { return identity_; };
+        services.randomAlias = [] { return QStringLiteral("Bench"); };
+        services.discoveryLog = [](const QString&) {};
+        services.notifySenderCancel = [](const Device&, const QString&) {};
+        services.progress = &progress_;
+        services.receiveHistory = &history_;
+        services.screens = screens_.get();
+        services.window = &windowControl_;
+        server_ = std::make_unique<ServerNotifier>(services);
+        server_->setListenAddress(QStringLiteral("127.0.0.1"));
+        port_ = bench::freePort();
+        bench::check(server_->startServer(QStringLiteral("Bench"), port_, false).ok(), "start the server");
+        window_.show();
+    }
+
+    // One session: the offer of one file, accepted at once, its upload, and the screens closing.
+    void receiveOne(int number, const QString& source) {
+        const PrepareUploadResponseDto response = offer(number, 1, QFile(source).size());
+        const QString upload = url(ApiRoute::upload) + QStringLiteral("?sessionId=%1&fileId=%2&token=%3")
+                                                           .arg(response.sessionId, response.files.front().first,
+                                                                response.files.front().second);
+        const QByteArray code = bench::runCurl({QStringLiteral("--data-binary"), u'@' + source, QStringLiteral("-H"),
+                                                QStringLiteral("Expect:"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                                QStringLiteral("-w"), QStringLiteral("%{http_code}"), upload});
+        bench::check(code == "200", "the upload is accepted");
+        // The session closes and its progress screen goes right after the last answer.
+        while ((server_->state() && server_->state()->session) || navigator_->canPop()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // One session of `files` files, accepted at once and then cancelled by the sender.
+    void cancelOne(int number, int files) {
+        const PrepareUploadResponseDto response = offer(number, files, 1024);
+        const QByteArray code = bench::runCurl({QStringLiteral("-X"), QStringLiteral("POST"), QStringLiteral("-o"),
+                                                QStringLiteral("/dev/null"), QStringLiteral("-w"), QStringLiteral("%{http_code}"),
+                                                url(ApiRoute::cancel) + QStringLiteral("?sessionId=") + response.sessionId});
+        bench::check(code == "200", "the cancel is accepted");
+        QDeadlineTimer settle(500);  // the screens take the change in
+        while (!settle.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void clearDestination() const {
+        QDir(*settings_.destination).removeRecursively();
+        QDir().mkpath(*settings_.destination);
+    }
+
+private:
+    PrepareUploadResponseDto offer(int number, int files, qint64 size) {
+        PrepareUploadRequestDto request;
+        request.info.alias = QStringLiteral("Sender");
+        for (int i = 0; i < files; ++i) {
+            FileDto file;
+            file.id = QStringLiteral("f%1").arg(i);
+            file.fileName = QStringLiteral("s%1-%2.bin").arg(number).arg(i);
+            file.size = size;
+            request.files.emplace_back(file.id, file);
+        }
+        const QString offerPath = root_ + QStringLiteral("/offer.json");
+        QFile out(offerPath);
+        bench::check(out.open(QIODevice::WriteOnly) && out.write(jsonBytes(request.toJson())) > 0, "write the offer");
+        out.close();
+        const auto answer = parseJsonObject(bench::runCurl({QStringLiteral("--data-binary"), u'@' + offerPath, url(ApiRoute::prepareUpload)}));
+        bench::check(answer.ok(), "the offer is answered");
+        auto response = PrepareUploadResponseDto::fromJson(*answer);
+        bench::check(response.ok() && response->files.size() == static_cast<std::size_t>(files), "the offer is accepted");
+        return std::move(response).value();
+    }
+
+    QString url(ApiRoute route) const { return targetRaw(route, QStringLiteral("127.0.0.1"), port_, false); }
+
+    QString root_;
+    SettingsState settings_;
+    StoredSecurityContext identity_;
+    AppDatabase database_{AppDatabase::Options{root_}};
+    ProgressNotifier progress_;
+    ReceiveHistoryNotifier history_{[] { return true; }, MessageEntityDao(database_)};
+    SelectedReceivingFilesNotifier selection_;
+    ShownWindow windowControl_;
+    QWidget window_;
+    ShellNavigator* navigator_ = nullptr;
+    std::unique_ptr<TransferScreens> screens_;
+    std::unique_ptr<ServerNotifier> server_;
+    quint16 port_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const auto number = [&](const QString& flag, int fallback) {
+        const qsizetype at = args.indexOf(flag);
+        return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
+    };
+    const int sessions = number(QStringLiteral("--sessions"), 1000);
+    const int every = std::max(1, number(QStringLiteral("--every"), 100));
+    const int cancelFiles = number(QStringLiteral("--cancel-files"), 0);
+
+    QTemporaryDir root;
+    const QString source = root.filePath(QStringLiteral("small.src"));
+    bench::writeFile(source, 1024);
+    Receiver receiver(root.path());
+    if (cancelFiles > 0)
+        std::printf("session_memory_bench: %d sessions of %d files, quick save, each cancelled by the sender, loopback\n",
+                    sessions, cancelFiles);
+    else
+        std::printf("session_memory_bench: %d sessions of one 1 KiB file, quick save, loopback\n", sessions);
+    std::printf("sessions  resident KiB  after malloc_trim KiB  load average\n");
+    std::printf("%8d  %12lld  %21s  %s\n", 0, bench::residentKib(), "-", qPrintable(bench::loadAverage()));
+    std::fflush(stdout);
+    for (int i = 1; i <= sessions; ++i) {
+        if (cancelFiles > 0) receiver.cancelOne(i, cancelFiles);
+        else receiver.receiveOne(i, source);
+        if (i % every != 0) continue;
+        receiver.clearDestination();
+        const qint64 resident = bench::residentKib();
+        ::malloc_trim(0);
+        std::printf("%8d  %12lld  %21lld  %s\n", i, resident, bench::residentKib(), qPrintable(bench::loadAverage()));
+        std::fflush(stdout);
+    }
+}
