@@ -36,10 +36,6 @@ namespace {
 
 const Logger log(QStringLiteral("ProgressPage"));
 
-// Progress reports are drawn at most ten times a second: a session of many small files reports far
-// more often, and every redraw walks the session's rows.
-constexpr int kRefreshIntervalMs = 100;
-
 void openWithSystem(const TransferServices& services, const QString& path) {
     if (services.openPath) return services.openPath(path);
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));

@@ -33,6 +33,10 @@ struct SendSessionState;
 class ProgressPage : public QWidget, public BackHandler {
     Q_OBJECT
 public:
+    // Progress reports are drawn at most ten times a second: a session of many small files reports
+    // far more often, and every redraw walks the session's rows.
+    static constexpr int kRefreshIntervalMs = 100;
+
     // Speed and remaining time are shown from this many transferred bytes on.
     static constexpr qint64 kSpeedThreshold = 512'000;
     // The remaining time is recomputed at most this often.

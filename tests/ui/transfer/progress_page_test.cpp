@@ -72,7 +72,8 @@ protected:
         return page;
     }
     // Lets the coalesced redraw run.
-    static void settle() { processEventsUntil([] { return false; }, 60); }
+    // Longer than the screen's redraw interval.
+    static void settle() { processEventsUntil([] { return false; }, ProgressPage::kRefreshIntervalMs + 60); }
     CancelSessionDialog* sheet(const ProgressPage* page) const {
         for (CancelSessionDialog* dialog : page->findChildren<CancelSessionDialog*>())
             if (dialog->isVisible()) return dialog;
