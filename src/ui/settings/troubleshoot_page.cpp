@@ -35,9 +35,9 @@ std::optional<TargetPlatform> targetOf(Platform platform) {
     return std::nullopt;
 }
 
-const FixAction* actionFor(const FixButtonSpec& spec, Platform platform) {
+const FixAction* actionFor(const FixButtonPlan& plan, Platform platform) {
     const std::optional<TargetPlatform> target = targetOf(platform);
-    for (const auto& [where, action] : spec.actions) {
+    for (const auto& [where, action] : plan.actions) {
         if (where == target) return &action;
     }
     return nullptr;
@@ -46,8 +46,8 @@ const FixAction* actionFor(const FixButtonSpec& spec, Platform platform) {
 struct TroubleshootItem {
     QString symptom;
     QString solution;
-    std::optional<FixButtonSpec> primary;
-    std::optional<FixButtonSpec> secondary;
+    std::optional<FixButtonPlan> primary;
+    std::optional<FixButtonPlan> secondary;
 };
 
 }  // namespace
@@ -89,12 +89,12 @@ QWidget* TroubleshootPage::build(QWidget* parent) {
     }};
     const std::vector<TroubleshootItem> items{
         {strings.general.deviceReceiveFileFailed(), strings.general.permissionNotGranted(),
-         FixButtonSpec{strings.general.requestPermission(),
+         FixButtonPlan{strings.general.requestPermission(),
                        {{TargetPlatform::Android, permission}, {TargetPlatform::IOS, permission}, {TargetPlatform::Windows, permission}}},
          std::nullopt},
         {strings.troubleshootPage.firewall.symptom(), strings.troubleshootPage.firewall.solution(TextArg(static_cast<qint64>(port))),
-         FixButtonSpec{strings.troubleshootPage.fixButton(), {{TargetPlatform::Windows, CommandFixAction{true, firewallRuleCommands(port)}}}},
-         FixButtonSpec{strings.troubleshootPage.firewall.openFirewall(),
+         FixButtonPlan{strings.troubleshootPage.fixButton(), {{TargetPlatform::Windows, CommandFixAction{true, firewallRuleCommands(port)}}}},
+         FixButtonPlan{strings.troubleshootPage.firewall.openFirewall(),
                        {{TargetPlatform::Windows, CommandFixAction{false, {QStringLiteral("wf")}}}}}},
         {strings.troubleshootPage.noConnection.symptom(), strings.troubleshootPage.noConnection.solution(), std::nullopt, std::nullopt},
     };
@@ -107,15 +107,15 @@ QWidget* TroubleshootPage::build(QWidget* parent) {
     list->addWidget(subtitle);
 
     const ThemeColors colors = themeColors(this);
-    const auto fixButton = [this, &colors](const FixButtonSpec& spec, QWidget* parent) {
-        auto* button = new QPushButton(spec.label, parent);
+    const auto fixButton = [this, &colors](const FixButtonPlan& plan, QWidget* parent) {
+        auto* button = new QPushButton(plan.label, parent);
         button->setObjectName(QStringLiteral("fix"));
         button->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:16px;padding:6px 16px;}"
                                              "QPushButton:focus{border:2px solid %3;}")
                                   .arg(cssColor(colors.primary), cssColor(colors.background), cssColor(colors.onBackground)));
-        const FixAction* action = actionFor(spec, services_.platform);
+        const FixAction* action = actionFor(plan, services_.platform);
         std::vector<TargetPlatform> where;
-        for (const auto& entry : spec.actions) where.push_back(entry.first);
+        for (const auto& entry : plan.actions) where.push_back(entry.first);
         connect(button, &QPushButton::clicked, this, [this, button, where, action = action ? std::optional<FixAction>(*action) : std::nullopt] {
             if (!action) {
                 if (services_.showNotAvailable) services_.showNotAvailable(button, where);

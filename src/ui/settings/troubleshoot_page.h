@@ -31,7 +31,7 @@ struct CommandFixAction {
 using FixAction = std::variant<FreeFixAction, CommandFixAction>;
 
 // A fix button: its label and the fix for each platform that has one.
-struct FixButtonSpec {
+struct FixButtonPlan {
     QString label;
     std::vector<std::pair<TargetPlatform, FixAction>> actions;
 };
