@@ -202,7 +202,9 @@ Future<Status> CloudFileStore::loadLocalFiles(const QStringList& msgIds) {
     for (const QString& msgId : msgIds) {
         dao_.getList(msgId).then(this, [this, left, promise](const Result<std::vector<LocalFileMsgTbData>>& rows) {
             if (!rows) log_.warning(QStringLiteral("cannot read the files of a message"), rows.error().message);
-            else for (const LocalFileMsgTbData& row : *rows) rows_[row.fileId] = companionOf(row);
+            // A row already held is newer than the table: every change is held before it is written, so
+            // a read that was queued before a worker's result must not take that result back.
+            else for (const LocalFileMsgTbData& row : *rows) rows_.try_emplace(row.fileId, companionOf(row));
             if (--*left > 0) return;
             // The views of the shown messages read these rows.
             emit changed();

@@ -57,6 +57,23 @@ protected:
     }
 };
 
+TEST_F(CloudFileStoreTest, ALoadOfStoredRowsNeverTakesBackALaterChange) {
+    MsgFileData file;
+    file.fileId = QStringLiteral("file-late-1");
+    file.msgId = QStringLiteral("msg-late-1");
+    file.fileName = QStringLiteral("a.txt");
+    file.fileSize = 3;
+    file.isUpload = true;
+    file.fileLocalPath = writeFile(QStringLiteral("a.txt"), "abc");
+    ASSERT_TRUE(await(files_->addPreUploadFileMsg(file)).ok());
+
+    // The table is read before the worker's result is written, and answers after it was held.
+    const Future<Status> loaded = files_->loadLocalFiles({file.msgId});
+    (void)files_->setFileHandleData(file.fileId, filestate::kDone, QStringLiteral("done"));
+    ASSERT_TRUE(await(loaded).ok());
+    EXPECT_EQ(stateOf(file.fileId), filestate::kDone);
+}
+
 TEST_F(CloudFileStoreTest, DownloadsTakeTheirOwnFreeNameAndLeaveNothingBehindWhenTheyFail) {
     const QByteArray secret = "X-Amz-Signature=topsecret";
     TestHttpServer storage({}, [](const TestHttpServer::Request& r) -> std::optional<TestHttpServer::Response> {
