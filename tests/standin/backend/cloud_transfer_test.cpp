@@ -148,7 +148,9 @@ TEST_F(CloudTransferTest, ATextAndFilesReachTheOtherDeviceAndItsOwnPullStoresNot
 
     // The notice's pull downloads nothing, whatever the size: every file waits.
     for (const QString& fileId : sent) ASSERT_TRUE(waitForState(*laptop, fileId, filestate::kManualDownload));
-    EXPECT_EQ(laptop->devices().getFirstMsgInfo(key), t().general.downloadFiles(2));
+    // The file rows are stored before their message joins the conversation's list.
+    EXPECT_TRUE(waitFor([&] { return laptop->devices().getFirstMsgInfo(key) == t().general.downloadFiles(2); }))
+        << laptop->devices().getFirstMsgInfo(key).value_or(QStringLiteral("(none)")).toStdString();
     const QStringList expected{QStringLiteral("abc"), QString()};
     for (int i = 0; i < 2; ++i) {
         const LocalFileMsgTbCompanion row = *files(*laptop).getFileMsg(sent[i]);
