@@ -8,9 +8,7 @@ bash scripts/install-deps.sh
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake --preset asan-ubsan >/dev/null
 cmake --build --preset asan-ubsan
-# A test that fails is run once more before it counts as failed: the cloud transfer tests sometimes
-# wait in vain for a download through the object store when the machine is loaded (being traced).
-ctest --preset asan-ubsan --repeat until-pass:2
+ctest --preset asan-ubsan
 cmake --preset release >/dev/null
 cmake --build --preset release
 bash scripts/fuzz.sh
