@@ -5,6 +5,7 @@
 #include "ui/connections/connections_tab.h"
 #include "ui/shell/placeholder_page.h"
 #include "ui/views/arrow_icon.h"
+#include "ui/views/responsive.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
 
@@ -109,7 +110,9 @@ void PCConnectionsTab::showPaneInNarrowTab(bool shown) {
 }
 
 void PCConnectionsTab::arrange() {
-    sideBySide_ = width() >= kSideBySideWidth;
+    // Beside the navigation column the two fit from an extra-wide window on; the tab's own width
+    // is checked too, so a tab placed elsewhere never cuts its pane.
+    sideBySide_ = sizingForWidth(window()->width()).isExtraWide && width() >= kSideBySideWidth;
     if (sideBySide_) {
         tab_->setFixedWidth(kListWidth);
         paneHost_->setMinimumWidth(kPaneMinWidth);

@@ -14,9 +14,10 @@ class ConnectionsTab;
 
 // The desktop connections tab: the list in a fixed column and, beside it, what the desktop
 // selection chooses: the file helper or an own device's cloud conversation, a cloud drive, a LAN
-// device's conversation, or "No messages" when nothing is chosen. Where the column and the pane
-// do not fit side by side (below 720 px, a window narrower than 800 px) one of them fills the
-// tab: the list, or after a tap the pane under a bar that leads back to the list.
+// device's conversation, or "No messages" when nothing is chosen. Below an extra-wide window
+// (800 px, where the column and the pane fit beside the navigation column) one of them fills the
+// tab: the list, or after a tap the pane under a bar that leads back to the list. The selection
+// lives outside the tab, so crossing that width keeps it.
 class PCConnectionsTab : public QWidget {
     Q_OBJECT
 public:

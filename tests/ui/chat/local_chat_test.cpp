@@ -4,6 +4,7 @@
 #include "core/db/db_test_support.h"
 #include "core/lan/direct_message_sender.h"
 #include "core/lan/selected_sending_files_notifier.h"
+#include "support/window_fit.h"
 #include "ui/chat/chat_input.h"
 #include "ui/chat/chat_list_view.h"
 #include "ui/chat/chat_messages_model.h"
@@ -267,18 +268,6 @@ TEST_F(LocalChatTest, ALongConversationKeepsFewLiveWidgets) {
     EXPECT_LT(page.messages()->liveWidgets(), 40);
 }
 
-
-// Every visible control lies whole inside `window`.
-void expectControlsInside(const QWidget& window) {
-    const QRect frame = window.rect();
-    for (const QWidget* control : window.findChildren<QWidget*>()) {
-        if (!control->isVisibleTo(&window) || control->focusPolicy() == Qt::NoFocus) continue;
-        const QRect shown(control->mapTo(&window, QPoint(0, 0)), control->size());
-        EXPECT_TRUE(frame.contains(shown)) << control->metaObject()->className() << " "
-                                           << control->objectName().toStdString() << " at " << shown.x() << ","
-                                           << shown.y() << " " << shown.width() << "x" << shown.height();
-    }
-}
 
 TEST_F(LocalChatTest, TheSmallestWindowShowsTheListOrTheWholeConversation) {
     PCUIStateNotifier selection;

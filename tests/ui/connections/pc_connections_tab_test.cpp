@@ -2,10 +2,19 @@
 #include "ui/connections/pc_connections_tab.h"
 
 #include "connections_fixture.h"
+#include "support/window_fit.h"
+#include "ui/connections/connections_home_pages.h"
 #include "ui/connections/connections_tab.h"
+#include "ui/shell/pc_home_page.h"
 #include "ui/shell/placeholder_page.h"
+#include "ui/views/device_list_item.h"
+#include "ui/window/window_dimensions_controller.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +106,74 @@ TEST_F(PCConnectionsTabTest, PagesThisBuildLacksAreShownAsPlaceholders) {
     EXPECT_NE(qobject_cast<PlaceholderPage*>(tab.pane()), nullptr);
     pcUIState.setCurrentChatDevice(peer(QStringLiteral("Laptop"), QStringLiteral("d1")));
     EXPECT_NE(qobject_cast<PlaceholderPage*>(tab.pane()), nullptr);
+}
+
+// A conversation page with controls to check: a text field and a button at its foot.
+QWidget* conversationWithControls(const Device& device) {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(new QLabel(device.alias), 1);
+    column->addWidget(new QLineEdit);
+    column->addWidget(new QPushButton(QStringLiteral("Send")));
+    return page;
+}
+
+TEST_F(PCConnectionsTabTest, CrossingTheExtraWideWidthSwitchesLayoutsAndKeepsTheChosenDevice) {
+    ConnectionsServices s = services();
+    s.pages.localChatPage = conversationWithControls;
+    HomeTabNotifier homeTab;
+    DesktopShellServices shell;
+    shell.pages = std::make_shared<ConnectionsHomePages>([s] { return s; });
+    PCHomePage home(homeTab, pcUIState, std::move(shell));
+    home.setMinimumSize(kMinimumWindowSize);
+    home.resize(1000, 600);
+    home.show();
+    auto* tab = home.findChild<PCConnectionsTab*>();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(nearby()->registerDevice(peer(QStringLiteral("Laptop"), QStringLiteral("d1"))).ok());
+    ASSERT_TRUE(test::processEventsUntil([&] { return tab->tab()->lanItems().size() == 1; }, 30000));
+    tab->tab()->lanItems().front()->activate();
+    settle();
+    ASSERT_EQ(tab->paneKind(), Kind::localChat);
+    QWidget* const chat = tab->pane();
+
+    // Side by side from an extra-wide window on; below it the chosen conversation alone, with the
+    // way back to the list.
+    struct Step {
+        int windowWidth;
+        bool sideBySide;
+    };
+    for (const Step step : {Step{800, true}, Step{799, false}, Step{700, false}, Step{699, false},
+                            Step{kMinimumWindowSize.width(), false}, Step{800, true}, Step{1200, true}}) {
+        SCOPED_TRACE(step.windowWidth);
+        home.resize(step.windowWidth, kMinimumWindowSize.height());
+        settle();
+        EXPECT_EQ(tab->sideBySide(), step.sideBySide);
+        EXPECT_EQ(tab->pane(), chat);  // the same page, not made again
+        ASSERT_TRUE(pcUIState.state().currentChatDevice.has_value());
+        EXPECT_EQ(pcUIState.state().currentChatDevice->alias, QStringLiteral("Laptop"));
+        EXPECT_TRUE(chat->isVisible());
+        EXPECT_EQ(tab->tab()->isVisible(), step.sideBySide);
+        EXPECT_EQ(tab->backToList()->isVisible(), !step.sideBySide);
+        test::expectControlsInside(home);
+    }
+
+    // In the smallest window the way back shows the list, the device still highlighted; widening
+    // shows both again.
+    home.resize(kMinimumWindowSize);
+    settle();
+    tab->backToList()->click();
+    settle();
+    EXPECT_TRUE(tab->tab()->isVisible());
+    EXPECT_FALSE(chat->isVisible());
+    ASSERT_EQ(tab->tab()->lanItems().size(), 1);
+    EXPECT_TRUE(tab->tab()->lanItems().front()->hasShadow());
+    test::expectControlsInside(home);
+    home.resize(1000, 600);
+    settle();
+    EXPECT_TRUE(tab->tab()->isVisible());
+    EXPECT_TRUE(chat->isVisible());
+    EXPECT_EQ(tab->pane(), chat);
 }
 
 }  // namespace
