@@ -5,6 +5,7 @@
 #include "app/drive_setup.h"
 #include "app/file_helper_setup.h"
 #include "core/account/account_notifier.h"
+#include "core/account/app_update_provider.h"
 #include "core/account/user_config_provider.h"
 #include "core/backend/kvo_api.h"
 #include "core/cloud/cloud_device_provider.h"
@@ -12,6 +13,7 @@
 #include "core/clipboard/clipboard_notifier.h"
 #include "core/drive/pan_state_notifier.h"
 #include "core/foundation/logger.h"
+#include "core/foundation/platform.h"
 #include "core/i18n/translations.h"
 #include "core/lan/multicast_service.h"
 #include "core/lan/nearby_devices_notifier.h"
@@ -112,7 +114,7 @@ DriveScreenServices ConnectionsSetup::driveServices() {
 ConnectionsServices ConnectionsSetup::services() {
     ConnectionsServices services;
     services.pcUIState = &pcUIState_;
-    services.desktop = true;
+    services.desktop = checkPlatformIsDesktop();
     services.network = &container_.networkState();
     services.setWindowTitle = setWindowTitle_;
     services.openUrl = [](const QUrl& page) {
@@ -135,6 +137,12 @@ ConnectionsServices ConnectionsSetup::services() {
     services.header.userHeadImage = userHeadImage_;
     services.header.pendingFiles = &container_.selectedSendingFiles();
     services.setClipboardListener = [this] { container_.clipboard().setListener(); };
+    services.mobile.clipboardSyncEnabled = [this] {
+        const Result<SettingsNotifier*> settings = container_.settings();
+        return settings && settings.value()->state().autoSyncClipboard;
+    };
+    services.mobile.sendClipboardNow = [this] { container_.clipboard().handleClipboardChangeEvent(true); };
+    services.mobile.appUpdate = &container_.appUpdate();
     const Result<AccountNotifier*> account = container_.account();
     const Result<CloudDeviceProvider*> cloudDevices = container_.cloudDevices();
     if (account && cloudDevices) {

@@ -206,6 +206,7 @@ int main(int argc, char* argv[]) {
                 },
                 std::make_unique<qm::SettingsHomePages>(
                     [&settingsScreens] { return settingsScreens.settingsServices().value(); },  // checked at start
+                    [&settingsScreens] { return settingsScreens.mineServices(); },
                     qm::makePlaceholderHomePages()))));
     shell.refreshFileManager = [&container] { container.fileManager().refreshData(); };
     shell.postInit = [&container, &window](const std::function<void(int)>&) {
@@ -217,7 +218,7 @@ int main(int argc, char* argv[]) {
         qm::postInit(container, &window, std::move(steps));
     };
     shell.showFromTray = [&desktop] { desktop.showFromTray(); };
-    shell.loading.checkAppUpdateInBackground = [](const qm::StepDone& done) {
+    shell.loading.checkAppUpdate = [](const qm::StepDone& done) {
         qm::checkAppUpdate(false, {});
         done({});
     };

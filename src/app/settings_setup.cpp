@@ -159,15 +159,17 @@ void SettingsScreens::openTroubleshoot() {
     push(new TroubleshootPage(std::move(services)), t().troubleshootPage.title());
 }
 
-void SettingsScreens::openMine() {
+MineServices SettingsScreens::mineServices() {
     MineServices services;
     if (const Result<AccountNotifier*> account = container_.account(); account) services.user = account.value();
     services.userHeadImage = account_.userHeadImage;
     services.openUserInfo = account_.openUserInfo;
     services.openLogin = account_.openLogin;
     services.openDeviceInfo = [this] { openDeviceInfo(); };
-    push(new MineTab(std::move(services)), t().general.mine());
+    return services;
 }
+
+void SettingsScreens::openMine() { push(new MineTab(mineServices()), t().general.mine()); }
 
 void SettingsScreens::openDeviceInfo() {
     Result<DeviceScreenServices> services = deviceServices();

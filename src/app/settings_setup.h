@@ -4,6 +4,7 @@
 #include "ui/settings/about_services.h"
 #include "ui/settings/debug_pages.h"
 #include "ui/settings/device_pages.h"
+#include "ui/settings/mine_tab.h"
 #include "ui/settings/settings_services.h"
 
 #include <functional>
@@ -36,6 +37,8 @@ public:
 
     // The settings tab's services; fails as the container's settings do.
     Result<SettingsScreenServices> settingsServices();
+    // The account overview's, as a page pushed here or as a tab of the mobile shell.
+    MineServices mineServices();
 
     void openTroubleshoot();
     void openMine();

@@ -19,6 +19,7 @@ public:
     QWidget* createFileManagerTab() override { return others_->createFileManagerTab(); }
     QWidget* createClipboardTab() override { return new ClipboardTab(services_()); }
     QWidget* createSettingsPage() override { return others_->createSettingsPage(); }
+    QWidget* createMineTab() override { return others_->createMineTab(); }
 
 private:
     std::function<ClipboardTabServices()> services_;

@@ -20,6 +20,7 @@ public:
     QWidget* createFileManagerTab() override { return others_->createFileManagerTab(); }
     QWidget* createClipboardTab() override { return others_->createClipboardTab(); }
     QWidget* createSettingsPage() override { return others_->createSettingsPage(); }
+    QWidget* createMineTab() override { return others_->createMineTab(); }
 
 private:
     std::function<ConnectionsServices()> services_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/account/app_update_data.h"
 #include "core/account/user_state.h"
 #include "core/cloud/conversations.h"
 #include "core/foundation/notifier.h"
@@ -49,6 +50,18 @@ struct ConnectionsPages {
     std::function<void()> openDriveEditor;  // a new drive
 };
 
+// What the floating buttons of the mobile tab read and call (the pending-files button uses the
+// header's list and page).
+struct MobileTabActions {
+    // The automatic clipboard sync setting.
+    std::function<bool()> clipboardSyncEnabled;
+    // Sends the clipboard to the paired devices now, also when it has not changed.
+    std::function<void()> sendClipboardNow;
+    std::function<void()> openSettings;
+    // Update data while a newer version is known.
+    const Notifier<std::optional<AppUpdateData>>* appUpdate = nullptr;
+};
+
 // Everything the connections tab reads and calls. The LAN part is required; the account, the
 // cloud devices, the conversations and the drives are absent until their layers exist, and an
 // absent one reads as signed out or empty; an empty hook is skipped.
@@ -76,6 +89,7 @@ struct ConnectionsServices {
 
     HomeHeaderServices header;  // its `user` is this `user`
     ConnectionsPages pages;
+    MobileTabActions mobile;  // used only when not `desktop`
     std::function<void(const QUrl&)> openUrl;
     QUrl webSite;  // the product's web site, for the usage and clients pages
     std::function<void(const QString&)> setWindowTitle;

@@ -8,7 +8,10 @@
 #include "ui/connections/home_menus.h"
 #include "ui/connections/lan_device_list.h"
 #include "ui/connections/pull_to_refresh_list.h"
+#include "ui/sending/selected_files_button.h"
+#include "ui/views/decorations.h"
 #include "ui/views/device_list_item.h"
+#include "ui/views/floating_action_button.h"
 #include "ui/views/motion.h"
 #include "ui/views/responsive.h"
 #include "ui/views/text_style.h"
@@ -24,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace qm {
 namespace {
@@ -33,6 +37,8 @@ const Logger log(QStringLiteral("ConnectionsTab"));
 constexpr int kGap = 24;
 constexpr int kTileMargin = 8;
 constexpr int kTabletIndent = 16;
+constexpr int kFloatingMargin = 16;
+constexpr int kFloatingSpacing = 12;
 constexpr int kBusyRetryMs = 200;
 constexpr const char* kTileKey = "tileKey";
 
@@ -71,6 +77,8 @@ ConnectionsTab::ConnectionsTab(ConnectionsServices services, QWidget* parent)
     slideshow_ = new OpacitySlideshow(tips, std::chrono::milliseconds(6000), std::chrono::milliseconds(300), animate);
     body->addWidget(slideshow_);
     body->addSpacing(kGap);
+    // The last entries scroll clear of the floating buttons.
+    if (!services_.desktop) body->addSpacing(FloatingActionButton::kSize + kFloatingMargin);
     body->addStretch(1);
     if (services_.animations) {
         services_.animations->watch(this, [this](bool running) { slideshow_->setRunning(running); });
@@ -94,8 +102,10 @@ ConnectionsTab::ConnectionsTab(ConnectionsServices services, QWidget* parent)
         if (tips.size() > 1) tips[1]->setProperty("text", t().sendTab.shareIntentInfo());
         list_->retranslate();
         list_->scrollArea()->setAccessibleName(t().general.connections());
+        if (floatingButtons_) retranslateFloatingButtons();
         scheduleRebuild();
     });
+    if (!services_.desktop) buildFloatingButtons();
     create();
     rebuild();
 }
@@ -134,6 +144,13 @@ void ConnectionsTab::hideEvent(QHideEvent* event) {
     // Another tab took the place: coming back makes the tab anew. A hidden window keeps it, and so
     // does a narrow window that hides the list to show the pane.
     if (!event->spontaneous() && !setAsideByLayout_ && window() != this && !isVisibleTo(window())) create();
+}
+
+void ConnectionsTab::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (floatingButtons_) placeFloatingButtons();
+    // Turning a tablet changes the tiles' indent.
+    if (isTablet() != tablet_) scheduleRebuild();
 }
 
 void ConnectionsTab::setAsideByLayout(bool aside) {
@@ -221,6 +238,8 @@ bool ConnectionsTab::signedIn() const { return services_.user && services_.user-
 
 bool ConnectionsTab::isTablet() const { return !services_.desktop && sizingForWidth(window()->width()).isWide; }
 
+int ConnectionsTab::tileIndent() const { return kTileMargin + (tablet_ ? kTabletIndent : 0); }
+
 std::optional<QColor> ConnectionsTab::highlightWhen(bool selected) const {
     if (!services_.desktop || !selected) return std::nullopt;
     return QColor::fromRgba(themeColors(this).dark ? kDarkHighlight : kLightHighlight);
@@ -237,8 +256,8 @@ void ConnectionsTab::rebuild() {
     const std::optional<FocusedTile> focused = focusedTile();
     auto* next = new QWidget;
     auto* column = new QVBoxLayout(next);
-    const int indent = kTileMargin + (isTablet() ? kTabletIndent : 0);
-    column->setContentsMargins(indent, 0, indent, 0);
+    tablet_ = isTablet();
+    column->setContentsMargins(tileIndent(), 0, tileIndent(), 0);
     column->setSpacing(6);
     buildOwnDevices(column);
     buildDrives(column);
@@ -421,6 +440,66 @@ void ConnectionsTab::onMenuSelected(const QString& text) {
                 services_.pages.openDriveEditor();
             }
             return;
+    }
+}
+
+void ConnectionsTab::buildFloatingButtons() {
+    floatingButtons_ = new QWidget(this);
+    floatingButtons_->setObjectName(QStringLiteral("floatingButtons"));
+    auto* row = new QHBoxLayout(floatingButtons_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kFloatingSpacing);
+    clipboardSync_ = new FloatingActionButton(IconKind::copy, floatingButtons_);
+    clipboardSync_->setObjectName(QStringLiteral("clipboardSyncButton"));
+    connect(clipboardSync_, &QToolButton::clicked, this, &ConnectionsTab::syncClipboard);
+    row->addWidget(clipboardSync_);
+    if (services_.header.pendingFiles) {
+        row->addWidget(new SelectedFilesButton(*services_.header.pendingFiles, services_.header.openPendingFiles,
+                                               floatingButtons_));
+    }
+    settings_ = new FloatingActionButton(IconKind::settings, floatingButtons_);
+    settings_->setObjectName(QStringLiteral("settingsButton"));
+    connect(settings_, &QToolButton::clicked, this, [this] {
+        if (services_.mobile.openSettings) services_.mobile.openSettings();
+    });
+    row->addWidget(settings_);
+    if (const auto* update = services_.mobile.appUpdate) {
+        update->watch(this, [this](const std::optional<AppUpdateData>& data) { showNewVersionBadge(data.has_value()); });
+        showNewVersionBadge(update->state().has_value());
+    }
+    retranslateFloatingButtons();
+    placeFloatingButtons();
+}
+
+void ConnectionsTab::placeFloatingButtons() {
+    floatingButtons_->adjustSize();
+    const QSize size = floatingButtons_->size();
+    floatingButtons_->move((width() - size.width()) / 2, height() - size.height() - kFloatingMargin);
+    floatingButtons_->raise();
+}
+
+void ConnectionsTab::retranslateFloatingButtons() {
+    const Strings& strings = t();
+    for (const auto& [button, text] : {std::pair{clipboardSync_, strings.general.syncClipboardToConnectedDevices()},
+                                       std::pair{settings_, strings.general.settingsTooltip()}}) {
+        button->setToolTip(text);
+        button->setAccessibleName(text);
+    }
+    if (newVersionBadge_) showNewVersionBadge(true);
+}
+
+void ConnectionsTab::showNewVersionBadge(bool shown) {
+    delete newVersionBadge_;
+    // Over the settings button's trailing corner, which is the row's: the button comes last.
+    newVersionBadge_ = shown ? new DotWidget(t().general.newVersionTooltip(), floatingButtons_) : nullptr;
+    if (newVersionBadge_) newVersionBadge_->show();
+}
+
+void ConnectionsTab::syncClipboard() {
+    if (services_.mobile.clipboardSyncEnabled && services_.mobile.clipboardSyncEnabled()) {
+        if (services_.mobile.sendClipboardNow) services_.mobile.sendClipboardNow();
+    } else {
+        showToast(this, t().general.pleaseEnableClipboardSync());
     }
 }
 

@@ -17,6 +17,8 @@ class QVBoxLayout;
 namespace qm {
 
 class DeviceListItem;
+class DotWidget;
+class FloatingActionButton;
 class OpacitySlideshow;
 class PullToRefreshList;
 
@@ -52,6 +54,13 @@ public:
     QList<DeviceListItem*> lanItems() const;
     QString statusText() const { return statusText_; }
     bool refreshing() const { return refreshing_; }
+    // The mobile tab's floating buttons at the bottom centre; none on desktop.
+    QWidget* floatingButtons() const { return floatingButtons_; }
+    FloatingActionButton* clipboardSyncButton() const { return clipboardSync_; }
+    FloatingActionButton* settingsButton() const { return settings_; }
+    DotWidget* newVersionBadge() const { return newVersionBadge_; }
+    // The side space of each tile: wider on a tablet.
+    int tileIndent() const;
 
 signals:
     void startStepFinished();
@@ -63,6 +72,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Probe;
@@ -93,6 +103,11 @@ private:
     bool isTablet() const;
     void openPage(QWidget* page, const QString& title);
     void openWebPage(const QString& path);
+    void buildFloatingButtons();
+    void placeFloatingButtons();
+    void retranslateFloatingButtons();
+    void showNewVersionBadge(bool shown);
+    void syncClipboard();
 
     ConnectionsServices services_;
     QStringList mainMenus_;
@@ -100,6 +115,11 @@ private:
     PullToRefreshList* list_;
     QWidget* sections_ = nullptr;
     OpacitySlideshow* slideshow_ = nullptr;
+    QWidget* floatingButtons_ = nullptr;
+    FloatingActionButton* clipboardSync_ = nullptr;
+    FloatingActionButton* settings_ = nullptr;
+    DotWidget* newVersionBadge_ = nullptr;
+    bool tablet_ = false;
     QString statusText_;
     std::vector<Device> lanDevices_;
     QTimer rebuildTimer_;

@@ -19,6 +19,7 @@ public:
     QWidget* createFileManagerTab() override { return new FileManagerTab(services_()); }
     QWidget* createClipboardTab() override { return others_->createClipboardTab(); }
     QWidget* createSettingsPage() override { return others_->createSettingsPage(); }
+    QWidget* createMineTab() override { return others_->createMineTab(); }
 
 private:
     std::function<FileManagerTabServices()> services_;

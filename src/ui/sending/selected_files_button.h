@@ -2,8 +2,7 @@
 
 #include "core/foundation/notifier.h"
 #include "core/lan/cross_file.h"
-
-#include <QToolButton>
+#include "ui/views/floating_action_button.h"
 
 #include <functional>
 #include <vector>
@@ -14,7 +13,7 @@ class DotWidget;
 
 // The round outbox button: an inbox icon with the number of pending entries in a badge while
 // there are any. Pressing it opens the pending-files screen through `onPressed`.
-class SelectedFilesButton : public QToolButton {
+class SelectedFilesButton : public FloatingActionButton {
     Q_OBJECT
 public:
     SelectedFilesButton(const Notifier<std::vector<CrossFile>>& files, std::function<void()> onPressed,
@@ -22,11 +21,6 @@ public:
 
     // The badge while the list is not empty, else none.
     DotWidget* badge() const { return badge_; }
-
-    QSize sizeHint() const override { return {56, 56}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void showCount(std::size_t count);

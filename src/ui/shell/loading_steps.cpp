@@ -53,14 +53,20 @@ void runLoadingSteps(std::vector<LoadingStep> steps, const Logger& log, std::fun
 }
 
 std::vector<LoadingStep> loadingStepsOf(const ShellLoading& loading) {
+    std::vector<LoadingStep> steps = mobileLoadingStepsOf(loading, {});
+    steps.push_back({QStringLiteral("requestNotificationPermission"), loading.requestNotificationPermission, true});
+    return steps;
+}
+
+std::vector<LoadingStep> mobileLoadingStepsOf(const ShellLoading& loading, AsyncStep notificationSetUp) {
     return {
+        {QStringLiteral("notificationSetUp"), std::move(notificationSetUp), true},
         {QStringLiteral("fetchPanList"), loading.fetchPanList, false},
         {QStringLiteral("fetchUserDevices"), loading.fetchUserDevices, true},
         {QStringLiteral("DeviceSettingNotifier.initHistory"), loading.initDeviceSettings, true},
         {QStringLiteral("UnifyMessageProvider.initHistory"), loading.initConversationHistory, true},
         {QStringLiteral("initDataFromLocal"), loading.initPendingSendList, true},
-        {QStringLiteral("checkAppUpdate"), loading.checkAppUpdateInBackground, false},
-        {QStringLiteral("requestNotificationPermission"), loading.requestNotificationPermission, true},
+        {QStringLiteral("checkAppUpdate"), loading.checkAppUpdate, false},
     };
 }
 

@@ -32,10 +32,13 @@ struct ShellLoading {
     AsyncStep initDeviceSettings;
     AsyncStep initConversationHistory;
     AsyncStep initPendingSendList;
-    AsyncStep checkAppUpdateInBackground;     // not awaited
+    AsyncStep checkAppUpdate;                 // not awaited; in the background on desktop
     AsyncStep requestNotificationPermission;
 };
 
 std::vector<LoadingStep> loadingStepsOf(const ShellLoading& loading);
+// The mobile shell's order: `notificationSetUp` first, whose failure does not end the loading,
+// then the loading without the permission request, which that set-up includes.
+std::vector<LoadingStep> mobileLoadingStepsOf(const ShellLoading& loading, AsyncStep notificationSetUp);
 
 }  // namespace qm

@@ -48,6 +48,9 @@ public:
     QWidget* createSettingsPage() override {
         return new PlaceholderPage(IconKind::settings, [] { return t().general.settingsTooltip(); });
     }
+    QWidget* createMineTab() override {
+        return new PlaceholderPage(IconKind::person, [] { return t().general.mine(); });
+    }
 };
 
 }  // namespace

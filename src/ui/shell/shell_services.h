@@ -22,6 +22,8 @@ public:
     virtual QWidget* createFileManagerTab() = 0;
     virtual QWidget* createClipboardTab() = 0;
     virtual QWidget* createSettingsPage() = 0;
+    // The account overview, a tab of the mobile shell.
+    virtual QWidget* createMineTab() = 0;
 };
 
 // The pages as placeholders that show their title.
@@ -51,6 +53,16 @@ struct DesktopShellServices {
     std::function<void()> refreshFileManager;
     std::function<void()> showFromTray;
     std::function<void(bool)> setPreventClose;
+};
+
+// Everything the mobile shell calls outside itself; an empty hook is skipped.
+struct MobileShellServices {
+    std::shared_ptr<HomePages> pages;
+    // The second start-up step; it gets the shell's tab switch.
+    std::function<void(std::function<void(int)> goToPage)> postInit;
+    ShellLoading loading;
+    std::function<void()> refreshFileManager;
+    std::function<void()> stopServer;
 };
 
 }  // namespace qm

@@ -5,7 +5,15 @@
 #include "connections_fixture.h"
 #include "core/cloud/cloud_message_store.h"
 #include "support/test_http_server.h"
+#include "support/window_fit.h"
+#include "ui/connections/connections_home_pages.h"
+#include "ui/connections/pc_connections_tab.h"
 #include "ui/connections/pull_to_refresh_list.h"
+#include "ui/sending/selected_files_button.h"
+#include "ui/views/decorations.h"
+#include "ui/shell/home_page.h"
+#include "ui/views/floating_action_button.h"
+#include "ui/window/window_dimensions_controller.h"
 #include "ui/views/device_list_item.h"
 #include "ui/views/qr_code_view.h"
 
@@ -325,6 +333,116 @@ TEST_F(ConnectionsTabTest, ManualConnectionAndQrCodeOpenTheirDialogs) {
     QApplication::sendEvent(QApplication::focusWidget(), &escape);
     ASSERT_TRUE(test::processEventsUntil([&qr] { return qr.isNull(); }));
     EXPECT_EQ(tab.focusWidget(), tab.header()->qrButton());  // the window's focus, once it is active again
+}
+
+TEST_F(ConnectionsTabTest, OnMobileTheFloatingButtonsSyncTheClipboardOpenPagesAndTellOfANewVersion) {
+    ConnectionsServices s = services();
+    s.desktop = false;
+    Notifier<std::vector<CrossFile>> pending;
+    s.header.pendingFiles = &pending;
+    int pendingOpened = 0;
+    s.header.openPendingFiles = [&pendingOpened] { ++pendingOpened; };
+    bool syncOn = false;
+    int sent = 0;
+    int settingsOpened = 0;
+    s.mobile.clipboardSyncEnabled = [&syncOn] { return syncOn; };
+    s.mobile.sendClipboardNow = [&sent] { ++sent; };
+    s.mobile.openSettings = [&settingsOpened] { ++settingsOpened; };
+    Notifier<std::optional<AppUpdateData>> update;
+    s.mobile.appUpdate = &update;
+    ConnectionsTab tab(s);
+    tab.resize(kMinimumWindowSize);
+    tab.show();
+    settle();
+
+    // A row at the bottom centre, inside the tab.
+    ASSERT_NE(tab.floatingButtons(), nullptr);
+    const QRect row = tab.floatingButtons()->geometry();
+    EXPECT_TRUE(tab.rect().contains(row));
+    EXPECT_LE(std::abs(row.center().x() - tab.rect().center().x()), 1);
+    EXPECT_GT(row.top(), tab.height() - 2 * FloatingActionButton::kSize);
+    const auto filesButtons = tab.floatingButtons()->findChildren<SelectedFilesButton*>();
+    ASSERT_EQ(filesButtons.size(), 1);
+    test::expectControlsInside(tab);
+    EXPECT_EQ(tab.clipboardSyncButton()->accessibleName(), QStringLiteral("Sync clipboard to connected devices"));
+    EXPECT_EQ(tab.settingsButton()->toolTip(), QStringLiteral("Settings"));
+
+    tab.clipboardSyncButton()->click();  // the sync is off: only the hint
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(toastText(tab),
+              QStringLiteral("Please enable clipboard sync in settings. Note: target device also needs to enable this"));
+    syncOn = true;
+    tab.clipboardSyncButton()->click();
+    EXPECT_EQ(sent, 1);
+    tab.settingsButton()->click();
+    EXPECT_EQ(settingsOpened, 1);
+    filesButtons.front()->click();
+    EXPECT_EQ(pendingOpened, 1);
+
+    EXPECT_EQ(tab.newVersionBadge(), nullptr);
+    AppUpdateData newer;
+    newer.versionName = QStringLiteral("2.1.0");
+    update.setState(newer);
+    ASSERT_NE(tab.newVersionBadge(), nullptr);
+    EXPECT_TRUE(tab.newVersionBadge()->isVisible());
+    update.setState(std::nullopt);
+    EXPECT_EQ(tab.newVersionBadge(), nullptr);
+
+    ConnectionsTab desktopTab(services());
+    EXPECT_EQ(desktopTab.floatingButtons(), nullptr);
+}
+
+TEST_F(ConnectionsTabTest, OnMobileATapOpensThePageAndATabletIndentsTheTiles) {
+    ConnectionsServices s = services();
+    s.desktop = false;
+    QStringList pushed;
+    s.pages.push = [&pushed](QWidget* page, const QString& title) {
+        pushed << title;
+        delete page;
+    };
+    s.pages.localChatPage = [](const Device& device) { return new QLabel(device.alias); };
+    ConnectionsTab tab(s);
+    tab.resize(kMinimumWindowSize);
+    tab.show();
+    ASSERT_TRUE(nearby()->registerDevice(peer(QStringLiteral("Laptop"), QStringLiteral("d1"))).ok());
+    ASSERT_TRUE(test::processEventsUntil([&] { return tab.lanItems().size() == 1; }, 30000));
+    tab.lanItems().front()->activate();
+    EXPECT_EQ(pushed, QStringList{QStringLiteral("Laptop")});
+    EXPECT_FALSE(pcUIState.state().currentChatDevice.has_value());  // the desktop selection is not touched
+
+    const struct Step {
+        int width;
+        int indent;
+    } steps[] = {{kMinimumWindowSize.width(), 8}, {699, 8}, {700, 24}, {1000, 24}, {650, 8}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.width);
+        tab.resize(step.width, 600);
+        ASSERT_TRUE(test::processEventsUntil([&] { return tab.tileIndent() == step.indent; }, 30000));
+        ASSERT_EQ(tab.lanItems().size(), 1);
+        ASSERT_TRUE(test::processEventsUntil([&] { return tab.lanItems().front()->x() == step.indent; }, 30000))
+            << tab.lanItems().front()->x();
+    }
+}
+
+TEST_F(ConnectionsTabTest, TheMobileShellShowsTheMobileTabWholeInTheSmallestWindow) {
+    ConnectionsServices s = services();
+    s.desktop = false;
+    Notifier<std::vector<CrossFile>> pending;
+    s.header.pendingFiles = &pending;
+    HomeTabNotifier homeTab;
+    MobileShellServices shell;
+    shell.pages = std::make_shared<ConnectionsHomePages>([s] { return s; });
+    HomePage home(homeTab, std::move(shell));
+    home.setMinimumSize(kMinimumWindowSize);
+    home.resize(kMinimumWindowSize);
+    home.show();
+    ASSERT_TRUE(nearby()->registerDevice(peer(QStringLiteral("Laptop"), QStringLiteral("d1"))).ok());
+    auto* tab = qobject_cast<ConnectionsTab*>(home.page(HomeTab::connections));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(home.findChild<PCConnectionsTab*>(), nullptr);
+    ASSERT_TRUE(test::processEventsUntil([&] { return tab->lanItems().size() == 1; }, 30000));
+    EXPECT_TRUE(tab->floatingButtons()->isVisible());
+    test::expectControlsInside(home);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST(LoadingSteps, TheShellLoadingHasItsFixedOrderAndWaits) {
     loading.initDeviceSettings = r.finishing(QStringLiteral("settings"));
     loading.initConversationHistory = r.finishing(QStringLiteral("history"), Error{QStringLiteral("db")});
     loading.initPendingSendList = r.finishing(QStringLiteral("pending"));
-    loading.checkAppUpdateInBackground = r.finishing(QStringLiteral("update"));
+    loading.checkAppUpdate = r.finishing(QStringLiteral("update"));
     runLoadingSteps(loadingStepsOf(loading), log);
     EXPECT_EQ(r.events, (QStringList{QStringLiteral("pan"), QStringLiteral("devices"), QStringLiteral("settings"),
                                      QStringLiteral("history")}));
@@ -89,7 +89,7 @@ TEST(LoadingSteps, TheShellLoadingHasItsFixedOrderAndWaits) {
     loading = {};
     loading.fetchPanList = ok.waiting(QStringLiteral("pan"));
     loading.initPendingSendList = ok.finishing(QStringLiteral("pending"));
-    loading.checkAppUpdateInBackground = ok.waiting(QStringLiteral("update"));
+    loading.checkAppUpdate = ok.waiting(QStringLiteral("update"));
     loading.requestNotificationPermission = ok.finishing(QStringLiteral("notify"));
     runLoadingSteps(loadingStepsOf(loading), log);
     EXPECT_EQ(ok.events, (QStringList{QStringLiteral("pan"), QStringLiteral("pending"), QStringLiteral("update"),
