@@ -22,6 +22,7 @@ QString ElidedButton::shownText() const { return fontMetrics().elidedText(text()
 
 void ElidedButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setLayoutDirection(layoutDirection());
     painter.setPen(palette().color(QPalette::WindowText));
     // A name keeps its own direction inside a mirrored window.
     painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeading, isolateValue(shownText()));

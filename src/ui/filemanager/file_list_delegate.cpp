@@ -53,6 +53,7 @@ void FileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const Qt::Alignment leading = QStyle::visualAlignment(direction, Qt::AlignLeft) | Qt::AlignVCenter;
 
     painter->save();
+    painter->setLayoutDirection(option.direction);
     if (option.state & (QStyle::State_MouseOver | QStyle::State_Selected)) {
         painter->fillRect(row, withOpacity(colors.primary, option.state & QStyle::State_Selected ? 0.12 : 0.06));
     }

@@ -74,6 +74,7 @@ void OutboxEntryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const Qt::Alignment leading = QStyle::visualAlignment(direction, Qt::AlignLeft) | Qt::AlignVCenter;
 
     painter->save();
+    painter->setLayoutDirection(option.direction);
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF cardShape = QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5);
     painter->setPen(QPen(withOpacity(colors.outline, 0.35), 1));

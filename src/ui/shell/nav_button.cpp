@@ -94,6 +94,7 @@ QFont NavButton::fittingLabelFont(const QRect& textRect) const {
 void NavButton::paintEvent(QPaintEvent*) {
     const ThemeColors colors = themeColors(this);
     QPainter p(this);
+    p.setLayoutDirection(layoutDirection());
     p.setRenderHint(QPainter::Antialiasing);
 
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);

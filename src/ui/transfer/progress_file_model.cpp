@@ -98,6 +98,7 @@ void ProgressFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     // Laid out left to right, then mirrored for right-to-left layouts.
     const auto visual = [&](const QRect& logical) { return QStyle::visualRect(option.direction, area, logical); };
     painter->save();
+    painter->setLayoutDirection(option.direction);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
 

@@ -107,6 +107,7 @@ void ReceiveFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const ThemeColors colors = themeColors(widget);
     const QRect item = option.rect;
     painter->save();
+    painter->setLayoutDirection(option.direction);
     painter->setRenderHint(QPainter::Antialiasing);
     if (option.state & QStyle::State_MouseOver) painter->fillRect(item, withOpacity(colors.onBackground, 0.04));
     if (option.state & QStyle::State_HasFocus) {

@@ -12,6 +12,8 @@ QString ElidedLabel::shownText() const { return fontMetrics().elidedText(text(),
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    // A painter inside a graphics effect (a shadow, a fade) does not take the widget's direction.
+    p.setLayoutDirection(layoutDirection());
     p.setPen(palette().color(foregroundRole()));
     // Names and messages keep their own direction: a Latin name stays whole in a mirrored window.
     p.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, isolateValue(shownText()));

@@ -5,13 +5,16 @@
 #include "ui/dialogs/small_dialogs.h"
 #include "ui/theme/theme_style.h"
 #include "ui/transfer/receive_file_list.h"
+#include "ui/views/elided_label.h"
 #include "ui/views/theme_colors.h"
 #include "ui/window/window_language.h"
 
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,43 @@ TEST_F(MirroredLayout, APaintedRowAndADialogsButtonsSwapSides) {
         const int cancel = dialog.cancelButton()->mapTo(&dialog, QPoint(0, 0)).x();
         const int confirm = dialog.confirmButton()->mapTo(&dialog, QPoint(0, 0)).x();
         EXPECT_EQ(confirm < cancel, mirrored) << cancel << " " << confirm;
+    }
+}
+
+// The first and last columns that hold a dark pixel.
+std::pair<int, int> inkedColumns(const QImage& image) {
+    int first = image.width();
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) >= 128) continue;
+            first = std::min(first, x);
+            last = std::max(last, x);
+        }
+    }
+    return {first, last};
+}
+
+// A card with a shadow paints its children through the effect, whose painter does not take the
+// widget's direction by itself: a Latin name must still start at the leading edge.
+TEST_F(MirroredLayout, ANameInsideACardWithAShadowStartsAtTheLeadingEdge) {
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        SCOPED_TRACE(languageTag(locale).toStdString());
+        locales_.setLocale(locale);
+        QWidget card;
+        card.setStyleSheet(QStringLiteral("background: white; color: black;"));
+        card.setGraphicsEffect(new QGraphicsDropShadowEffect(&card));
+        auto* column = new QVBoxLayout(&card);
+        auto* name = new ElidedLabel(QStringLiteral("Pixel 8"), &card);
+        column->addWidget(name);
+        card.resize(300, 40);
+        card.show();
+        test::processEventsUntil([] { return false; }, 30);
+        const QImage picture = card.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto [first, last] = inkedColumns(picture.copy(name->geometry()));
+        ASSERT_LT(first, last);
+        if (locale == AppLocale::ar) EXPECT_GT(first, name->width() / 2);
+        else EXPECT_LT(last, name->width() / 2);
     }
 }
 
