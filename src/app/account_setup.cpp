@@ -1,5 +1,7 @@
 #include "app/account_setup.h"
 
+#include "app/file_helper_setup.h"
+
 #include "core/account/account_notifier.h"
 #include "core/backend/backend_deployment.h"
 #include "core/clipboard/clipboard_notifier.h"
@@ -67,6 +69,7 @@ AccountScreens AccountSetup::screens() {
         log.warning(QStringLiteral("the sign-in screen cannot open"), account.error().message);
         return ready(Status());
     };
+    screens.openFileHelperSettingsPage = [this] { return qm::openFileHelperSettingsPage(container_, navigator_); };
     screens.showLoginExpiredAlert = [&window = window_] { return loginExpiredAlert(&window); };
     screens.showKickOffAlert = [this] {
         if (const Result<AccountScreenServices> account = services(); account) (void)showDeviceKickOffAlert(&window_, account.value());

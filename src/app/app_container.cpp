@@ -635,6 +635,10 @@ Result<KvoApi*> AppContainer::kvoApi() {
         services.fetchUserConfig = [this] { userConfig_->fetchUserConfig(); };
         services.fetchUserDevices = [this] { return cloudDevices_->fetchUserDevicesNow(); };
         services.openLoginPage = [this] { return openLoginPage(); };
+        services.openFileHelperSettingsPage = [this] {
+            return accountScreens_.openFileHelperSettingsPage ? accountScreens_.openFileHelperSettingsPage()
+                                                              : ready(Status());
+        };
         services.showToast = [this](const QString& text) {
             if (accountScreens_.showToast) accountScreens_.showToast(text);
         };

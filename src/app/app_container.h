@@ -72,6 +72,8 @@ struct AccountScreens {
     std::function<Future<Status>()> showLoginExpiredAlert;
     std::function<void()> showKickOffAlert;
     std::function<Future<Status>()> openLoginPage;
+    // Where the storage configuration is chosen, opened when the relay refuses a file for want of one.
+    std::function<Future<Status>()> openFileHelperSettingsPage;
 };
 
 // How clipboard sync speaks to the user. Empty until the window installs them: a pairing request

@@ -32,6 +32,16 @@ namespace {
 
 const Logger log(QStringLiteral("FileHelperSetup"));
 
+// Pushes the settings page; its future completes once the page is gone (popped, or dropped when
+// there is no navigator to show it on).
+Future<Status> pushFileHelperSettingsPage(const StorageAccessServices& storage) {
+    auto* page = new FileHelperSettingsPage(storage);
+    auto [closed, promise] = Future<Status>::make();
+    QObject::connect(page, &QObject::destroyed, [promise] { promise.set(Status()); });
+    storage.push(page, t().general.wanSettings());
+    return closed;
+}
+
 }  // namespace
 
 std::optional<CloudMessageServices> cloudMessageServices(AppContainer& container, const ChatMessageServices& common) {
@@ -72,6 +82,18 @@ StorageAccessServices storageAccessServices(KvoApi& api, UserConfigProvider& con
     };
     services.usagePage = QUrl(QString::fromLatin1(ConnectionsSetup::kWebSite) + QStringLiteral("/usage.html"));
     return services;
+}
+
+Future<Status> openFileHelperSettingsPage(AppContainer& container, std::function<ShellNavigator*()> navigator) {
+    const Result<KvoApi*> api = container.kvoApi();
+    const Result<UserConfigProvider*> config = container.userConfig();
+    if (!api || !config) {
+        log.warning(QStringLiteral("the account layer is not available; the file helper settings cannot open"));
+        return ready(Status());
+    }
+    ChatNavigation navigation;
+    navigation.navigator = std::move(navigator);
+    return pushFileHelperSettingsPage(storageAccessServices(*api.value(), *config.value(), navigation));
 }
 
 QWidget* makeFileHelperPage(AppContainer& container, const Device& device, bool allDevices,
@@ -126,7 +148,7 @@ QWidget* makeFileHelperPage(AppContainer& container, const Device& device, bool 
     services.openStorageManager = [storage] {
         storage.push(new StorageAccessManagerPage(storage, [] {}), t().general.storageAccessManagement());
     };
-    services.openSettings = [storage] { storage.push(new FileHelperSettingsPage(storage), t().general.wanSettings()); };
+    services.openSettings = [storage] { (void)pushFileHelperSettingsPage(storage); };
     services.input = chatInputServices(container, navigation, *sender.value(), *nearby.value());
     return new FileHelperPage(device, allDevices, std::move(services));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/foundation/future.h"
+#include "core/foundation/result.h"
 #include "core/lan/device.h"
 
 #include <functional>
@@ -10,6 +12,7 @@ class QWidget;
 namespace qm {
 
 class AppContainer;
+class ShellNavigator;
 class KvoApi;
 class UserConfigProvider;
 struct StorageAccessServices;
@@ -23,6 +26,10 @@ std::optional<CloudMessageServices> cloudMessageServices(AppContainer& container
 
 // The storage configuration screens' services over the backend client.
 StorageAccessServices storageAccessServices(KvoApi& api, UserConfigProvider& config, const ChatNavigation& navigation);
+
+// The file-helper settings page on `navigator`; completes when it is closed, at once when it cannot
+// open (no account layer or no home shell).
+Future<Status> openFileHelperSettingsPage(AppContainer& container, std::function<ShellNavigator*()> navigator);
 
 // The file-helper conversation with `device` (or with all own devices); `views` must outlive it.
 // None when the account or LAN layer is not available.
