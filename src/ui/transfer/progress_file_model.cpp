@@ -64,11 +64,21 @@ QVariant ProgressFileModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const ProgressFileRow& file = row(index.row());
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: return file.name;
-    case Qt::ToolTipRole: return file.errorMessage ? QVariant(*file.errorMessage) : QVariant();
+    case Qt::DisplayRole: return file.name;
+    case Qt::AccessibleTextRole: return accessibleRowName(file);
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole: return file.errorMessage ? QVariant(*file.errorMessage) : QVariant();
     default: return {};
     }
+}
+
+// What a screen reader says of a row: the name and what the row shows of it, its state or, while it
+// goes over, the share done.
+QString ProgressFileModel::accessibleRowName(const ProgressFileRow& file) {
+    const QString state = file.status == FileStatus::sending
+                              ? isolateValue(QString::number(std::lround(qBound(0.0, file.fraction, 1.0) * 100)) + u'%')
+                              : ProgressFileDelegate::statusText(file);
+    return state.isEmpty() ? file.name : file.name + QStringLiteral(", ") + state;
 }
 
 QString ProgressFileDelegate::statusText(const ProgressFileRow& row) {

@@ -48,6 +48,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    static QString accessibleRowName(const ProgressFileRow& file);
+
     std::vector<ProgressFileRow> rows_;
 };
 

@@ -3,7 +3,9 @@
 #include "core/foundation/format_utils.h"
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
+#include "ui/transfer/receive_file_list_accessible.h"
 #include "ui/transfer/transfer_widgets.h"
+#include "ui/views/activatable.h"
 #include "ui/views/icons.h"
 #include "ui/views/theme_colors.h"
 #include "ui/views/thumbnails.h"
@@ -13,6 +15,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+
+#include <mutex>
 
 namespace qm {
 
@@ -171,6 +175,8 @@ QSize ReceiveFileDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
 }
 
 ReceiveFileList::ReceiveFileList(QWidget* parent) : QListView(parent) {
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(receiveFileListAccessible); });
     setObjectName(QStringLiteral("receiveFileList"));
     setModel(&model_);
     setItemDelegate(new ReceiveFileDelegate(this));
@@ -185,7 +191,7 @@ ReceiveFileList::ReceiveFileList(QWidget* parent) : QListView(parent) {
         changed.checked = true;
         QAccessibleStateChangeEvent event(this, changed);
         event.setChild(row);
-        QAccessible::updateAccessibility(&event);
+        tellAssistiveTechnologies(event);
     });
 }
 

@@ -75,7 +75,7 @@ private:
 
 // The list of offered files on the options screen. Taps on a checkbox or an enabled edit button,
 // Space (take or skip) and Enter or F2 (rename) on the current file, ask the page to act.
-// Screen readers hear each file's checked state change.
+// Screen readers hear each file's checked state change and find both as actions of the file.
 class ReceiveFileList : public QListView {
     Q_OBJECT
 public:
@@ -83,6 +83,10 @@ public:
 
     ReceiveFileListModel& files() { return model_; }
     const ReceiveFileListModel& files() const { return model_; }
+
+    // Ask the page to take or skip the file at `index`, or to rename it while it is taken.
+    void requestToggle(const QModelIndex& index);
+    void requestEdit(const QModelIndex& index);
 
 signals:
     void toggleRequested(const QString& fileId, bool select);
@@ -93,9 +97,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void requestToggle(const QModelIndex& index);
-    void requestEdit(const QModelIndex& index);
-
     ReceiveFileListModel model_;
 };
 

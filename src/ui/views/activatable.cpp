@@ -8,11 +8,17 @@
 #include <QWidget>
 
 #include <mutex>
+#include <utility>
 
 namespace qm {
 namespace {
 
 constexpr qreal kRingWidth = 2;
+
+AccessibilityListener& accessibilityListener() {
+    static AccessibilityListener listener;
+    return listener;
+}
 
 class ActivatableAccessible : public QAccessibleWidget {
 public:
@@ -82,11 +88,20 @@ bool handleActivationKey(Activatable& target, const QKeyEvent* event) {
     }
 }
 
+void tellAssistiveTechnologies(QAccessibleEvent& event) {
+    QAccessible::updateAccessibility(&event);
+    if (const AccessibilityListener& listener = accessibilityListener()) listener(event);
+}
+
+AccessibilityListener setAccessibilityListener(AccessibilityListener listener) {
+    return std::exchange(accessibilityListener(), std::move(listener));
+}
+
 void announceSelectedChange(QWidget* widget) {
     QAccessible::State changed;
     changed.selected = true;
     QAccessibleStateChangeEvent event(widget, changed);
-    QAccessible::updateAccessibility(&event);
+    tellAssistiveTechnologies(event);
 }
 
 QString focusRingRule(const QString& selector, const QWidget* widget) {
@@ -95,7 +110,7 @@ QString focusRingRule(const QString& selector, const QWidget* widget) {
 
 void announce(QWidget* source) {
     QAccessibleEvent event(source, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
+    tellAssistiveTechnologies(event);
 }
 
 void paintFocusRing(QPainter& painter, const QRectF& box, qreal radius, const QWidget* widget) {

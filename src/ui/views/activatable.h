@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <QRectF>
 
+#include <functional>
+
 class QKeyEvent;
 class QPainter;
 class QWidget;
@@ -32,6 +34,13 @@ void installActivatableAccessibility();
 
 // Runs the activation or menu key in `event` on `target`; false when the key is not one of them.
 bool handleActivationKey(Activatable& target, const QKeyEvent* event);
+
+// Tells assistive technologies of `event`. What the program's own views tell them goes through
+// here, so the listener hears it too (the tests listen: no assistive technology runs with them).
+void tellAssistiveTechnologies(QAccessibleEvent& event);
+using AccessibilityListener = std::function<void(QAccessibleEvent& event)>;
+// Installs `listener` (an empty one removes it) and returns the one it replaces.
+AccessibilityListener setAccessibilityListener(AccessibilityListener listener);
 
 // Tells assistive technologies that `widget`'s selected state changed.
 void announceSelectedChange(QWidget* widget);

@@ -5,6 +5,8 @@
 #include "core/foundation/json_fields.h"
 #include "core/foundation/logger.h"
 #include "core/lan/transfer_dtos.h"
+#include "support/accessibility_check.h"
+#include "support/accessibility_events.h"
 #include "support/process_runner.h"
 #include "ui/transfer/cancel_session_dialog.h"
 #include "ui/transfer/progress_file_model.h"
@@ -165,11 +167,17 @@ TEST_F(ProgressPageTest, SessionLabelsAndFileStatesByStatus) {
         {SessionStatus::canceledBySender, QStringLiteral("Sender canceled"), QStringLiteral("Done")},
         {SessionStatus::canceledByReceiver, QStringLiteral("Receiver canceled"), QStringLiteral("Done")},
     };
+    // Each change of state is announced once, by the label (or the screen's title while it is empty).
+    AccessibilityEvents heard;
     for (const auto& c : cases) {
+        heard.clear();
         setStatus(id, c.status);
         settle();
         EXPECT_EQ(page->sessionLabel()->text(), c.label) << toString(c.status).toStdString();
         EXPECT_EQ(page->endButton()->text(), c.endButton) << toString(c.status).toStdString();
+        EXPECT_EQ(heard.names(QAccessible::Alert), QStringList{c.label.isEmpty() ? QStringLiteral("Sending") : c.label})
+            << toString(c.status).toStdString();
+        EXPECT_EQ(badlyNamedControls(senderWindow_->window.get()), QStringList()) << toString(c.status).toStdString();
     }
 
     // A failed file: "Error" and its message behind the info mark; an error of the whole send above the rows.
@@ -185,6 +193,10 @@ TEST_F(ProgressPageTest, SessionLabelsAndFileStatesByStatus) {
     const ProgressFileRow& row = page->fileModel()->row(0);
     EXPECT_EQ(ProgressFileDelegate::statusText(row), QStringLiteral("Error"));
     EXPECT_EQ(row.errorMessage, QStringLiteral("[500] disk full"));
+    // A screen reader hears the row's state with its name, and the message as its description.
+    const QModelIndex failed = page->fileModel()->index(0);
+    EXPECT_EQ(failed.data(Qt::AccessibleTextRole).toString(), QStringLiteral("f0.bin, Error"));
+    EXPECT_EQ(failed.data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("[500] disk full"));
     EXPECT_TRUE(page->errorLabel()->isVisibleTo(page));
     EXPECT_EQ(page->errorLabel()->text(), QStringLiteral("[409] busy"));
 }
@@ -302,6 +314,7 @@ TEST_F(ProgressPageTest, AQuickSaveReceiveShowsItsFilesAndClosesWhenAllArrived) 
     EXPECT_EQ(page->title(), QStringLiteral("Receiving"));
     EXPECT_EQ(page->headerTitle()->text(), QStringLiteral("Receiving"));
     EXPECT_EQ(page->fileList()->accessibleName(), QStringLiteral("Receiving"));  // not "Sending"
+    EXPECT_EQ(badlyNamedControls(receiverWindow_->window.get()), QStringList());
     // The receive session closes itself once both files are in, and pops the screen.
     ASSERT_TRUE(processEventsUntil([&] { return !receiverWindow_->navigator->canPop(); }, 20000));
     EXPECT_TRUE(QFileInfo::exists(dest_ + QStringLiteral("/two.txt")));

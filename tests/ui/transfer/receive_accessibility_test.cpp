@@ -1,8 +1,10 @@
 // The receive screens from the keyboard and through a screen reader: the offer starts on its first
 // button and says who offers how many files, every control is named, the files on the options screen are check boxes whose state is
-// heard, Space takes or skips one and Enter renames it, and going back returns to the Options button.
+// heard, Space or their toggle action takes or skips one and Enter or their rename action renames it, and going back
+// returns to the Options button.
 #include "receive_fixture.h"
 #include "support/accessibility_check.h"
+#include "support/accessibility_events.h"
 #include "ui/transfer/cancel_session_dialog.h"
 #include "ui/transfer/file_name_input_dialog.h"
 #include "ui/transfer/receive_file_list.h"
@@ -39,6 +41,7 @@ protected:
 
 TEST_F(ReceiveAccessibilityTest, TheOfferAndItsOptionsWorkFromTheKeyboardWithNamedControls) {
     activate();
+    test::AccessibilityEvents heard;
     auto sender = offer({{QStringLiteral("f1"), QStringLiteral("a.jpg"), "x"}, {QStringLiteral("f2"), QStringLiteral("b.txt"), "y"}});
     auto* page = shown<ReceivePage>();
     ASSERT_NE(page, nullptr);
@@ -48,6 +51,7 @@ TEST_F(ReceiveAccessibilityTest, TheOfferAndItsOptionsWorkFromTheKeyboardWithNam
     const auto* offered = page->findChild<QWidget*>(QStringLiteral("offer"));
     ASSERT_NE(offered, nullptr);
     EXPECT_EQ(offered->accessibleName(), QStringLiteral("Sender wants to send you 2 files."));
+    EXPECT_EQ(heard.names(QAccessible::Alert), QStringList{offered->accessibleName()});
 
     pressOn(QApplication::focusWidget(), Qt::Key_Space);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
@@ -69,13 +73,22 @@ TEST_F(ReceiveAccessibilityTest, TheOfferAndItsOptionsWorkFromTheKeyboardWithNam
     EXPECT_TRUE(firstFile()->state().checkable);
     EXPECT_TRUE(firstFile()->state().checked);
 
-    // Space skips the current file, and the screen reader hears it unchecked.
+    // Space skips the current file, and the screen reader is told it is unchecked; again, checked.
     list->setFocus(Qt::TabFocusReason);
     list->setCurrentIndex(list->model()->index(0, 0));
+    heard.clear();
     pressOn(list, Qt::Key_Space);
     ASSERT_TRUE(processEventsUntil([&] { return !firstFile()->state().checked; }));
     pressOn(list, Qt::Key_Space);
     ASSERT_TRUE(processEventsUntil([&] { return firstFile()->state().checked; }));
+    const auto changes = heard.of(QAccessible::StateChanged, list);
+    ASSERT_EQ(changes.size(), 2u);
+    for (size_t i = 0; i < changes.size(); ++i) {
+        EXPECT_EQ(changes[i].child, 0);
+        EXPECT_TRUE(changes[i].changed.checked);
+        EXPECT_EQ(changes[i].state.checked, i == 1);
+        EXPECT_EQ(changes[i].name, i == 1 ? QStringLiteral("a.jpg, Unchanged - 1 B") : QStringLiteral("a.jpg, Skipped - 1 B"));
+    }
 
     // Enter renames it.
     pressOn(list, Qt::Key_Return);
@@ -84,6 +97,29 @@ TEST_F(ReceiveAccessibilityTest, TheOfferAndItsOptionsWorkFromTheKeyboardWithNam
     EXPECT_TRUE(rename->isVisible());
     rename->reject();
     processEventsUntil([] { return false; }, 30);
+
+    // Both are actions a screen reader lists for the file, renaming only while the file is taken.
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    const QString renaming = QStringLiteral("rename");
+    const auto actions = [&] { return firstFile()->actionInterface(); };
+    ASSERT_NE(actions(), nullptr);
+    EXPECT_EQ(actions()->actionNames(), (QStringList{toggle, renaming}));
+    EXPECT_EQ(actions()->localizedActionName(renaming), QStringLiteral("Rename"));
+    EXPECT_EQ(actions()->keyBindingsForAction(renaming), (QStringList{QStringLiteral("F2"), QStringLiteral("Return")}));
+    actions()->doAction(renaming);
+    rename = options->findChild<FileNameInputDialog*>();
+    ASSERT_NE(rename, nullptr);
+    EXPECT_TRUE(rename->isVisible());
+    rename->reject();
+    processEventsUntil([] { return false; }, 30);
+    actions()->doAction(toggle);
+    ASSERT_TRUE(processEventsUntil([&] { return !firstFile()->state().checked; }));
+    EXPECT_EQ(actions()->actionNames(), QStringList{toggle});
+    actions()->doAction(renaming);  // a skipped file keeps its name
+    processEventsUntil([] { return false; }, 30);
+    EXPECT_EQ(options->findChild<FileNameInputDialog*>(), nullptr);
+    actions()->doAction(toggle);
+    ASSERT_TRUE(processEventsUntil([&] { return firstFile()->state().checked; }));
 
     // Back on the offer, the keyboard is where it was (the window's focus, once it is active again).
     navigator_->pop();
