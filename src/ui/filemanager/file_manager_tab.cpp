@@ -200,8 +200,10 @@ QWidget* FileManagerTab::makeSourceBar() {
     }
     row->addStretch();
     // Longer labels (Arabic, Russian) do not fit a narrow window side by side: the row scrolls
-    // sideways then, and a focused button scrolls itself into view.
+    // sideways then, and a focused button scrolls itself into view. The frame itself is no stop
+    // of the keyboard: it shows no focus and does nothing its buttons do not.
     auto* scroller = new QScrollArea(this);
+    scroller->setFocusPolicy(Qt::NoFocus);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
