@@ -6,7 +6,9 @@
 #include "ui/views/qr_code_view.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -258,6 +260,10 @@ TEST(QrDialogTest, ShowsTheTextAsCodeAndWordsAndCountsWaitingRequests) {
     dialog.open();
     EXPECT_EQ(dialog.textLabel()->text(), url);
     EXPECT_EQ(decodeWithZbar(shownCode(dialog.codeView())), url);
+    // A screen reader hears a picture of the address it encodes.
+    QAccessibleInterface* code = QAccessible::queryAccessibleInterface(dialog.codeView());
+    EXPECT_EQ(code->role(), QAccessible::Graphic);
+    EXPECT_EQ(code->text(QAccessible::Description), url);
 
     const struct Case {
         int count;
@@ -274,6 +280,18 @@ TEST(QrDialogTest, ShowsTheTextAsCodeAndWordsAndCountsWaitingRequests) {
     }
     dialog.closeButton()->click();
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(QrDialogTest, TakesTheKeyboardWhenItOpensAndClosesOnEscape) {
+    QrDialog dialog(QStringLiteral("http://192.168.1.23:53317/"));
+    dialog.open();
+    dialog.activateWindow();
+    ASSERT_TRUE(test::processEventsUntil([&dialog] { return dialog.isActiveWindow(); }));
+    ASSERT_EQ(QApplication::focusWidget(), dialog.closeButton());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 TEST(QrCodeRendering, TextTooLongForAnyCodeGivesNoImage) {

@@ -4,6 +4,7 @@
 #include "core/foundation/logger.h"
 #include "core/i18n/locale_settings.h"
 #include "core/i18n/translation_provider.h"
+#include "support/accessibility_events.h"
 #include "support/event_loop.h"
 #include "ui/shell/nav_button.h"
 #include "ui/shell/pc_navigation.h"
@@ -316,7 +317,11 @@ TEST_F(PCHomePageTest, TheKeyboardWalksTheColumnInItsOrderChoosesTabsWithEnterAn
     press(Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), column->tabButton(2));
 
-    // Enter chooses the tab; a screen reader hears a tab and which one is selected.
+    // Enter chooses the tab; a screen reader hears a tab and which one is selected, and is told
+    // when the selection moves: the old tab loses it, the new one gains it.
+    const int before = shell->currentPageIndex();
+    ASSERT_NE(before, 2);
+    test::AccessibilityEvents heard;
     press(Qt::Key_Return);
     EXPECT_EQ(shell->currentPageIndex(), 2);
     for (int i = 0; i < 3; ++i) {
@@ -324,6 +329,14 @@ TEST_F(PCHomePageTest, TheKeyboardWalksTheColumnInItsOrderChoosesTabsWithEnterAn
         EXPECT_EQ(tab->role(), QAccessible::PageTab);
         EXPECT_EQ(tab->state().selected, i == 2) << i;
         EXPECT_NE(tab->text(QAccessible::Description), QStringLiteral("selected"));  // a state, not English words
+        const auto changes = heard.of(QAccessible::StateChanged, column->tabButton(i));
+        if (i != 2 && i != before) {
+            EXPECT_TRUE(changes.empty()) << i;
+            continue;
+        }
+        ASSERT_EQ(changes.size(), 1u) << i;
+        EXPECT_TRUE(changes[0].changed.selected) << i;
+        EXPECT_EQ(changes[0].state.selected, i == 2) << i;
     }
 
     // A page opened from the column takes the focus, and gives it back to the opener when it closes.
