@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QObject>
 #include <QThread>
+#include <QTimer>
 
 #include <functional>
 
@@ -16,6 +18,19 @@ inline bool processEventsUntil(const std::function<bool()>& done, int timeoutMs 
         QThread::msleep(1);
     }
     return done();
+}
+
+// Runs the event loop until a timer of this thread has fired `count` times and a call queued now
+// has run; false when that does not happen: the application thread is not serving its events.
+inline bool applicationThreadServes(int count = 3) {
+    QObject receiver;
+    QTimer ticks;
+    int fired = 0;
+    QObject::connect(&ticks, &QTimer::timeout, &receiver, [&fired] { ++fired; });
+    ticks.start(0);
+    bool queuedRan = false;
+    QMetaObject::invokeMethod(&receiver, [&queuedRan] { queuedRan = true; }, Qt::QueuedConnection);
+    return processEventsUntil([&] { return fired >= count && queuedRan; });
 }
 
 }  // namespace qm::test

@@ -12,10 +12,10 @@ namespace qm::test {
 // Settings whose secrets go to a file at `path` instead of the desktop keyring.
 inline PersistenceSetup fileSecretsAt(const QString& path) {
     PersistenceSetup setup;
-    setup.openSecretStore = [path]() -> Result<std::unique_ptr<SecretStore>> {
+    setup.openSecretStore = [path](const SecretStoreOpened& opened) {
         Result<std::unique_ptr<FileSecretStore>> store = FileSecretStore::open(path);
-        if (!store) return store.error();
-        return std::unique_ptr<SecretStore>(std::move(store).value());
+        if (!store) return opened(store.error());
+        opened(std::unique_ptr<SecretStore>(std::move(store).value()));
     };
     return setup;
 }

@@ -12,10 +12,12 @@ Result<std::unique_ptr<FileSecretStore>> FileSecretStore::open(const QString& pa
 
 QString FileSecretStore::name() const { return QStringLiteral("secrets.json"); }
 
-Result<std::optional<QString>> FileSecretStore::read(const QString& key) { return file_.getString(key); }
+void FileSecretStore::read(const QString& key, ReadDone done) { done(file_.getString(key)); }
 
-Status FileSecretStore::write(const QString& key, const QString& value) { return file_.setString(key, value); }
+void FileSecretStore::write(const QString& key, const QString& value, WriteDone done) {
+    done(file_.setString(key, value));
+}
 
-Status FileSecretStore::remove(const QString& key) { return file_.remove(key); }
+void FileSecretStore::remove(const QString& key, WriteDone done) { done(file_.remove(key)); }
 
 }  // namespace qm

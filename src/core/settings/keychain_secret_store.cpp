@@ -1,12 +1,11 @@
 #include "core/settings/keychain_secret_store.h"
 
 #include "core/foundation/logger.h"
+#include "core/foundation/thread_bridge.h"
 
 #include <qt6keychain/keychain.h>
 
 #include <QThread>
-
-#include <future>
 
 namespace qm {
 namespace {
@@ -40,92 +39,83 @@ struct KeychainSecretStore::Outcome {
     QString text;
 };
 
-std::unique_ptr<KeychainSecretStore> KeychainSecretStore::connect(std::chrono::milliseconds probeTimeout,
-                                                                  std::chrono::milliseconds operationTimeout) {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return nullptr;
-    std::unique_ptr<KeychainSecretStore> store(new KeychainSecretStore);
-    store->operationTimeout_ = probeTimeout;
+void KeychainSecretStore::connect(Connected connected) {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return connected(nullptr);
+    // Held by the probe's answer; the owner gets a store of its own (a store holds no state).
+    auto store = std::shared_ptr<KeychainSecretStore>(new KeychainSecretStore);
     // A keyring that answers but cannot keep an entry (no collection to keep it in) is no keyring
     // for this program either: only a write shows that.
-    if (const Status probe = store->write(kProbeKey, QStringLiteral("1")); !probe) {
-        log.info(QStringLiteral("No keyring available: %1").arg(probe.error().message));
-        return nullptr;
-    }
-    (void)store->remove(kProbeKey);
-    store->operationTimeout_ = operationTimeout;
-    return store;
+    store->write(kProbeKey, QStringLiteral("1"), [store, connected = std::move(connected)](const Status& probe) {
+        if (!probe) {
+            log.info(QStringLiteral("No keyring available: %1").arg(probe.error().message));
+            return connected(nullptr);
+        }
+        store->remove(kProbeKey, [](const Status&) {});
+        connected(std::unique_ptr<KeychainSecretStore>(new KeychainSecretStore));
+    });
 }
 
 QString KeychainSecretStore::name() const { return QStringLiteral("Secret Service"); }
 
-Result<KeychainSecretStore::Outcome> KeychainSecretStore::run(const std::function<QKeychain::Job*()>& makeJob,
-                                                              std::chrono::milliseconds timeout) {
-    auto promise = std::make_shared<std::promise<Outcome>>();
-    std::future<Outcome> future = promise->get_future();
-    QMetaObject::invokeMethod(
-        keyringThreadContext(),
-        [makeJob, promise] {
-            QKeychain::Job* job = makeJob();
-            job->setAutoDelete(true);
-            QObject::connect(job, &QKeychain::Job::finished, [promise](QKeychain::Job* done) {
-                Outcome outcome{done->error(), done->errorString(), {}};
-                if (const auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done)) outcome.text = read->textData();
-                promise->set_value(std::move(outcome));
-            });
-            job->start();
-        },
-        Qt::QueuedConnection);
-    if (future.wait_for(timeout) != std::future_status::ready) {
-        return Error{QStringLiteral("The keyring did not answer within %1 ms").arg(timeout.count())};
-    }
-    return future.get();
+void KeychainSecretStore::run(std::function<QKeychain::Job*()> makeJob, std::function<void(Outcome)> finished) {
+    const Reply<Outcome> reply(&answers_, std::move(finished));
+    postTo(keyringThreadContext(), [makeJob = std::move(makeJob), reply] {
+        QKeychain::Job* job = makeJob();
+        job->setAutoDelete(true);
+        QObject::connect(job, &QKeychain::Job::finished, [reply](QKeychain::Job* done) {
+            Outcome outcome{done->error(), done->errorString(), {}};
+            if (const auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done)) outcome.text = read->textData();
+            reply(std::move(outcome));
+        });
+        job->start();
+    });
 }
 
-Result<std::optional<QString>> KeychainSecretStore::read(const QString& key) {
-    const Result<Outcome> outcome = run(
+void KeychainSecretStore::read(const QString& key, ReadDone done) {
+    run(
         [key] {
             auto* job = new QKeychain::ReadPasswordJob(kService);
             job->setKey(key);
             return job;
         },
-        operationTimeout_);
-    if (!outcome) return outcome.error();
-    if (outcome->error == QKeychain::EntryNotFound) return std::optional<QString>{};
-    if (outcome->error != QKeychain::NoError) {
-        return Error{QStringLiteral("Could not read %1 from the keyring: %2").arg(key, outcome->errorString)};
-    }
-    return std::optional<QString>{outcome->text};
+        [key, done = std::move(done)](const Outcome& outcome) {
+            if (outcome.error == QKeychain::EntryNotFound) return done(std::optional<QString>{});
+            if (outcome.error != QKeychain::NoError) {
+                return done(Error{QStringLiteral("Could not read %1 from the keyring: %2").arg(key, outcome.errorString)});
+            }
+            done(std::optional<QString>{outcome.text});
+        });
 }
 
-Status KeychainSecretStore::write(const QString& key, const QString& value) {
-    const Result<Outcome> outcome = run(
+void KeychainSecretStore::write(const QString& key, const QString& value, WriteDone done) {
+    run(
         [key, value] {
             auto* job = new QKeychain::WritePasswordJob(kService);
             job->setKey(key);
             job->setTextData(value);
             return job;
         },
-        operationTimeout_);
-    if (!outcome) return outcome.error();
-    if (outcome->error != QKeychain::NoError) {
-        return Error{QStringLiteral("Could not write %1 to the keyring: %2").arg(key, outcome->errorString)};
-    }
-    return {};
+        [key, done = std::move(done)](const Outcome& outcome) {
+            if (outcome.error != QKeychain::NoError) {
+                return done(Error{QStringLiteral("Could not write %1 to the keyring: %2").arg(key, outcome.errorString)});
+            }
+            done({});
+        });
 }
 
-Status KeychainSecretStore::remove(const QString& key) {
-    const Result<Outcome> outcome = run(
+void KeychainSecretStore::remove(const QString& key, WriteDone done) {
+    run(
         [key] {
             auto* job = new QKeychain::DeletePasswordJob(kService);
             job->setKey(key);
             return job;
         },
-        operationTimeout_);
-    if (!outcome) return outcome.error();
-    if (outcome->error != QKeychain::NoError && outcome->error != QKeychain::EntryNotFound) {
-        return Error{QStringLiteral("Could not remove %1 from the keyring: %2").arg(key, outcome->errorString)};
-    }
-    return {};
+        [key, done = std::move(done)](const Outcome& outcome) {
+            if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound) {
+                return done(Error{QStringLiteral("Could not remove %1 from the keyring: %2").arg(key, outcome.errorString)});
+            }
+            done({});
+        });
 }
 
 }  // namespace qm

@@ -13,6 +13,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace qm {
 namespace {
@@ -69,40 +71,67 @@ QString secretsFilePath() { return appSupportDir() + QStringLiteral("/secrets.js
 
 // Secrets kept in the file while no keyring answered move into the keyring once one does, so
 // that the TLS identity and the sign-in outlive the switch. A value the keyring already holds is
-// the current one; the file's copy is dropped. What cannot be moved stays in the file.
-void moveFileSecretsInto(SecretStore& keyring) {
-    if (!QFile::exists(secretsFilePath())) return;
-    Result<std::unique_ptr<FileSecretStore>> file = FileSecretStore::open(secretsFilePath());
-    if (!file) {
-        log.warning(QStringLiteral("Could not read the secrets left in %1").arg(secretsFilePath()), file.error().message);
-        return;
+// the current one; the file's copy is dropped. What cannot be moved stays in the file. `moved`
+// runs once every key is settled.
+void moveFileSecretsInto(SecretStore& keyring, std::function<void()> moved) {
+    if (!QFile::exists(secretsFilePath())) return moved();
+    Result<PreferenceStore> opened = PreferenceStore::open(secretsFilePath(), ownerOnlyFile());
+    if (!opened) {
+        log.warning(QStringLiteral("Could not read the secrets left in %1").arg(secretsFilePath()), opened.error().message);
+        return moved();
     }
-    bool keptAny = false;
+    struct Move {
+        PreferenceStore file;
+        int pending = 0;
+        bool keptAny = false;
+        std::function<void()> moved;
+
+        void settle(const QString& key, bool done, const QString& into) {
+            if (done && file.remove(key).ok()) {
+                // nothing left of it in the file
+            } else {
+                keptAny = true;
+                log.warning(QStringLiteral("Could not move %1 from %2 into %3").arg(key, secretsFilePath(), into));
+            }
+            if (--pending > 0) return;
+            if (!keptAny) QFile::remove(secretsFilePath());
+            moved();
+        }
+    };
+    auto move = std::make_shared<Move>(Move{std::move(opened).value(), 0, false, std::move(moved)});
+    QStringList keys;
     for (const QString& key : keys::secretKeys) {
-        const Result<std::optional<QString>> value = file.value()->read(key);
-        if (!value || !value.value()) continue;
-        const Result<std::optional<QString>> current = keyring.read(key);
-        const bool moved = current && (current.value() || keyring.write(key, **value).ok());
-        if (moved && file.value()->remove(key).ok()) continue;
-        keptAny = true;
-        log.warning(QStringLiteral("Could not move %1 from %2 into %3").arg(key, secretsFilePath(), keyring.name()));
+        if (move->file.getString(key)) keys.append(key);
     }
-    if (!keptAny) QFile::remove(secretsFilePath());
+    if (keys.isEmpty()) return move->moved();
+    move->pending = int(keys.size());
+    const QString into = keyring.name();
+    for (const QString& key : keys) {
+        const QString value = *move->file.getString(key);
+        keyring.read(key, [&keyring, move, key, value, into](const Result<std::optional<QString>>& current) {
+            if (!current) return move->settle(key, false, into);
+            if (current.value()) return move->settle(key, true, into);
+            keyring.write(key, value, [move, key, into](const Status& written) { move->settle(key, written.ok(), into); });
+        });
+    }
 }
 
 }  // namespace
 
-Result<std::unique_ptr<SecretStore>> openPlatformSecretStore() {
-    if (std::unique_ptr<SecretStore> keyring =
-            KeychainSecretStore::connect(kKeyringProbeTimeout, kKeyringOperationTimeout)) {
-        moveFileSecretsInto(*keyring);
-        return keyring;
-    }
-    const QString path = secretsFilePath();
-    log.info(QStringLiteral("No keyring answered; secrets are kept in %1, readable only by this user").arg(path));
-    Result<std::unique_ptr<FileSecretStore>> file = FileSecretStore::open(path);
-    if (!file) return file.error();
-    return std::unique_ptr<SecretStore>(std::move(file).value());
+void openPlatformSecretStore(SecretStoreOpened opened) {
+    KeychainSecretStore::connect([opened = std::move(opened)](std::unique_ptr<KeychainSecretStore> keyring) {
+        if (keyring) {
+            // Kept here until the file's secrets are in it; the answers go with the store.
+            auto held = std::make_shared<std::unique_ptr<SecretStore>>(std::move(keyring));
+            moveFileSecretsInto(**held, [held, opened] { opened(std::move(*held)); });
+            return;
+        }
+        const QString path = secretsFilePath();
+        log.info(QStringLiteral("No keyring answered; secrets are kept in %1, readable only by this user").arg(path));
+        Result<std::unique_ptr<FileSecretStore>> file = FileSecretStore::open(path);
+        if (!file) return opened(file.error());
+        opened(std::unique_ptr<SecretStore>(std::move(file).value()));
+    });
 }
 
 Result<std::unique_ptr<PersistenceService>> PersistenceService::initialize(const PersistenceSetup& setup) {
@@ -116,27 +145,20 @@ Result<std::unique_ptr<PersistenceService>> PersistenceService::initialize(const
         setup.useDeviceLocale();
     }
 
-    Result<std::unique_ptr<SecretStore>> secrets =
-        setup.openSecretStore ? setup.openSecretStore() : openPlatformSecretStore();
-    if (!secrets) return Error{QStringLiteral("The secret storage could not be opened: ") + secrets.error().message};
-
-    std::map<QString, QString> secretValues;
-    for (const QString& key : keys::secretKeys) {
-        const Result<std::optional<QString>> value = secrets.value()->read(key);
-        if (!value) return Error{QStringLiteral("The secret storage could not be read: ") + value.error().message};
-        if (value.value()) secretValues.emplace(key, **value);
-    }
-
-    std::unique_ptr<PersistenceService> service(
-        new PersistenceService(std::move(store).value(), std::move(secrets).value(), std::move(secretValues)));
-    for (const QString& key : keys::secretKeys) service->moveLegacySecret(key);
+    std::unique_ptr<PersistenceService> service(new PersistenceService(std::move(store).value()));
     if (const Status seeded = service->seed(); !seeded) return seeded.error();
+
+    const std::weak_ptr<char> alive = service->alive_;
+    PersistenceService* const opening = service.get();
+    const SecretStoreOpened load = [alive, opening](Result<std::unique_ptr<SecretStore>> secrets) {
+        if (alive.lock()) opening->loadSecrets(std::move(secrets));
+    };
+    if (setup.openSecretStore) setup.openSecretStore(load);
+    else openPlatformSecretStore(load);
     return service;
 }
 
-PersistenceService::PersistenceService(PreferenceStore store, std::unique_ptr<SecretStore> secrets,
-                                       std::map<QString, QString> secretValues)
-    : store_(std::move(store)), secrets_(std::move(secrets)), secretValues_(std::move(secretValues)) {
+PersistenceService::PersistenceService(PreferenceStore store) : store_(std::move(store)) {
     deviceHistoryWrite_.setSingleShot(true);
     deviceHistoryWrite_.setInterval(kDeviceHistoryWriteMs);
     deviceHistoryWrite_.callOnTimeout([this] {
@@ -150,23 +172,100 @@ PersistenceService::~PersistenceService() {
         log.warning(QStringLiteral("Could not store the device history"), written.error().message);
 }
 
+void PersistenceService::loadSecrets(Result<std::unique_ptr<SecretStore>> opened) {
+    if (!opened) {
+        log.warning(QStringLiteral("The secret storage could not be opened; secrets are neither read nor kept"),
+                    opened.error().message);
+        for (const QString& key : keys::secretKeys) unreadSecrets_.insert(key);
+        return secretsArrived();
+    }
+    secrets_ = std::move(opened).value();
+    auto pending = std::make_shared<int>(int(std::size(keys::secretKeys)));
+    const std::weak_ptr<char> alive = alive_;
+    for (const QString& key : keys::secretKeys) {
+        secrets_->read(key, [this, alive, pending, key](const Result<std::optional<QString>>& value) {
+            if (!alive.lock()) return;
+            if (!value) {
+                log.warning(QStringLiteral("The secret %1 could not be read").arg(key), value.error().message);
+                unreadSecrets_.insert(key);
+            } else if (value.value()) {
+                secretValues_.emplace(key, **value);
+            }
+            if (--*pending == 0) secretsArrived();
+        });
+    }
+}
+
+void PersistenceService::secretsArrived() {
+    secretsLoaded_ = true;
+    for (const QString& key : keys::secretKeys) moveLegacySecret(key);
+    seedSecurityContext();
+    for (const std::function<void()>& change : std::exchange(changesBeforeLoad_, {})) change();
+    for (const auto& [receiver, fn] : std::exchange(secretWaiters_, {})) {
+        if (receiver) fn();
+    }
+}
+
+void PersistenceService::whenSecretsLoaded(QObject* receiver, std::function<void()> fn) {
+    if (secretsLoaded_) return fn();
+    secretWaiters_.emplace_back(receiver, std::move(fn));
+}
+
+Status PersistenceService::afterSecretsLoaded(const QString& key, std::function<Status()> change) {
+    if (secretsLoaded_) return change();
+    changesBeforeLoad_.push_back([key, change = std::move(change)] {
+        if (const Status changed = change(); !changed) {
+            log.warning(QStringLiteral("Could not keep %1").arg(key), changed.error().message);
+        }
+    });
+    return {};
+}
+
 // A secret an older version kept in the plain file moves into the secret storage; when the
 // storage already holds one, that is the current value and the plain copy is dropped.
 void PersistenceService::moveLegacySecret(const QString& key) {
     if (!store_.contains(key)) return;
     const std::optional<QString> legacy = store_.getString(key);
+    if (unreadSecrets_.count(key) != 0) {
+        // Without the stored value it is unknown which one is current: both stay, and this run
+        // goes on with the plain one.
+        if (legacy) secretValues_.emplace(key, *legacy);
+        return;
+    }
     if (legacy && secretValues_.count(key) == 0) {
-        if (const Status moved = secrets_->write(key, *legacy); !moved) {
-            // Keep the value readable where it is; its next write moves it.
-            log.warning(QStringLiteral("Could not move %1 into %2").arg(key, secrets_->name()), moved.error().message);
-            secretValues_.emplace(key, *legacy);
-            return;
-        }
+        // Readable at once; the plain copy goes once the storage has it, and stays where it is
+        // when the storage refuses it (its next write moves it then).
         secretValues_.emplace(key, *legacy);
-        log.info(QStringLiteral("Moved %1 from the preference file into %2").arg(key, secrets_->name()));
+        if (const Status moved = changeSecret(key, *legacy); !moved) {
+            log.warning(QStringLiteral("Could not move %1 into %2").arg(key, secrets_->name()), moved.error().message);
+        }
+        return;
     }
     if (const Status removed = store_.remove(key); !removed) {
         log.warning(QStringLiteral("Could not remove %1 from the preference file").arg(key), removed.error().message);
+    }
+}
+
+void PersistenceService::seedSecurityContext() {
+    const std::optional<QString> stored = secret(keys::securityContext);
+    if (stored && decodeSecurityContext(*stored)) return;
+    Result<StoredSecurityContext> context = generateSecurityContext();
+    if (!context) {
+        log.severe(QStringLiteral("Could not make a TLS identity"), context.error().message);
+        return;
+    }
+    const QString text = jsonText(toJson(*context));
+    if (unreadSecrets_.count(keys::securityContext) != 0) {
+        // The stored one may come back with the storage: this one is not written over it.
+        log.warning(QStringLiteral("Using a TLS identity of this run only"));
+        secretValues_[keys::securityContext] = text;
+        return;
+    }
+    if (stored) log.warning(QStringLiteral("The stored TLS identity is damaged; making a new one"));
+    // Kept for this run even when the storage refuses it.
+    secretValues_[keys::securityContext] = text;
+    if (const Status written = changeSecret(keys::securityContext, text); !written) {
+        log.warning(QStringLiteral("Could not store the TLS identity"), written.error().message);
     }
 }
 
@@ -178,13 +277,6 @@ Status PersistenceService::seed() {
         if (Status s = store_.setString(keys::showToken, QUuid::createUuid().toString(QUuid::WithoutBraces)); !s) {
             return s;
         }
-    }
-    const std::optional<QString> storedContext = secret(keys::securityContext);
-    if (!storedContext || !decodeSecurityContext(*storedContext)) {
-        if (storedContext) log.warning(QStringLiteral("The stored TLS identity is damaged; making a new one"));
-        Result<StoredSecurityContext> context = generateSecurityContext();
-        if (!context) return context.error();
-        if (Status s = setSecurityContext(*context); !s) return s;
     }
     if (!store_.contains(keys::color)) {
         if (Status s = store_.setString(keys::color, enumName(ColorMode::blue)); !s) return s;
@@ -203,16 +295,41 @@ std::optional<QString> PersistenceService::secret(const QString& key) const {
 }
 
 Status PersistenceService::setSecret(const QString& key, const QString& value) {
-    if (Status written = secrets_->write(key, value); !written) return written;
-    secretValues_[key] = value;
-    // A copy an older version left in the plain file goes with the first write.
-    return store_.remove(key);
+    return afterSecretsLoaded(key, [this, key, value] { return changeSecret(key, value); });
 }
 
 Status PersistenceService::removeSecret(const QString& key) {
-    if (Status removed = secrets_->remove(key); !removed) return removed;
-    secretValues_.erase(key);
-    return store_.remove(key);
+    return afterSecretsLoaded(key, [this, key] { return changeSecret(key, std::nullopt); });
+}
+
+Status PersistenceService::changeSecret(const QString& key, const std::optional<QString>& value) {
+    if (!secrets_) return Error{QStringLiteral("The secret storage is not open; %1 was not kept").arg(key)};
+    const std::optional<QString> previous = secret(key);
+    const quint64 change = ++secretChanges_[key];
+    if (value) secretValues_[key] = *value;
+    else secretValues_.erase(key);
+    unreadSecrets_.erase(key);
+
+    // Filled by the answer; `late` tells an answer given at once from one that came later.
+    auto answer = std::make_shared<std::optional<Status>>();
+    auto late = std::make_shared<bool>(false);
+    const std::weak_ptr<char> alive = alive_;
+    const SecretStore::WriteDone done = [this, alive, key, previous, change, answer, late](Status outcome) {
+        if (!alive.lock()) return;
+        // A copy an older version left in the plain file goes with the first change.
+        if (outcome) outcome = store_.remove(key);
+        else if (secretChanges_[key] == change) {
+            if (previous) secretValues_[key] = *previous;
+            else secretValues_.erase(key);
+        }
+        if (*late && !outcome) log.warning(QStringLiteral("Could not keep %1 in %2").arg(key, secrets_->name()), outcome.error().message);
+        *answer = std::move(outcome);
+    };
+    if (value) secrets_->write(key, *value, done);
+    else secrets_->remove(key, done);
+    if (*answer) return **answer;
+    *late = true;
+    return {};
 }
 
 QString PersistenceService::getShowToken() const { return store_.getString(keys::showToken).value_or(QString()); }
@@ -460,6 +577,11 @@ Status PersistenceService::setPanPass(const QString& driveId, const QString& pas
 }
 
 Status PersistenceService::setEncryptPanPass(const QString& driveId, const QString& encryptedPassword) {
+    // The change goes into the stored map, which is known only once the secrets are there.
+    if (!secretsLoaded_) {
+        return afterSecretsLoaded(keys::panPassMap,
+                                  [this, driveId, encryptedPassword] { return setEncryptPanPass(driveId, encryptedPassword); });
+    }
     nlohmann::ordered_json map = nlohmann::ordered_json::object();
     if (const std::optional<QString> stored = secret(keys::panPassMap)) {
         const std::optional<nlohmann::ordered_json> json = parseJson(*stored);

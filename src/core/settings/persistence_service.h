@@ -14,6 +14,7 @@
 #include "core/settings/secret_store.h"
 
 #include <QPointF>
+#include <QPointer>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -23,11 +24,15 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace qm {
 
 class ClipboardWatcher;
+
+// Hands over the opened secret storage, or the reason it could not be opened.
+using SecretStoreOpened = std::function<void(Result<std::unique_ptr<SecretStore>>)>;
 
 // What `PersistenceService::initialize` needs from the rest of the program.
 struct PersistenceSetup {
@@ -35,14 +40,16 @@ struct PersistenceSetup {
     std::function<void(const QString& languageTag)> setLocaleRaw;
     // ... or follow the device's locale (no language stored).
     std::function<void()> useDeviceLocale;
-    // Where the secret keys live. Empty: the desktop keyring, or secrets.json beside the
-    // preference file when no keyring answers (`openPlatformSecretStore`).
-    std::function<Result<std::unique_ptr<SecretStore>>()> openSecretStore;
+    // Opens the storage of the secret keys and hands it to its argument, at once or later. Empty:
+    // the desktop keyring, or secrets.json beside the preference file when there is no keyring
+    // (`openPlatformSecretStore`).
+    std::function<void(SecretStoreOpened)> openSecretStore;
 };
 
-// The desktop keyring when one answers within a short wait, else the owner-only file
-// secrets.json in the application support folder (with a log line saying so).
-Result<std::unique_ptr<SecretStore>> openPlatformSecretStore();
+// The desktop keyring once it has answered, with the secrets that secrets.json kept while there
+// was none moved into it; else the owner-only file secrets.json in the application support folder
+// (with a log line saying so). Never waits: `opened` hears it on the application thread.
+void openPlatformSecretStore(SecretStoreOpened opened);
 
 // The last size and position of the main window, each only when both of its values are stored.
 struct WindowDimensions {
@@ -52,8 +59,13 @@ struct WindowDimensions {
 
 // Typed access to every preference of the program. Opened once at start (`initialize`), owned by
 // the application container and handed out by reference. Getters answer from memory; setters
-// write the preference file (or the secret storage) before they return and report a failed write.
-// A getter never writes a default back: an absent key reads as its default.
+// write the preference file before they return and report a failed write. A getter never writes
+// a default back: an absent key reads as its default.
+//
+// The secret keys (TLS identity, token, drive passwords) arrive when their storage answers, which
+// for a locked keyring is when the user unlocks it: the start goes on meanwhile. Until then their
+// getters answer as for absent keys, their setters wait for them (a change of the drive password
+// map must not drop the stored entries), and `whenSecretsLoaded` tells who needs them.
 //
 // Application thread only.
 class PersistenceService {
@@ -61,10 +73,11 @@ public:
     static constexpr int kDefaultPort = 53317;
     static inline const QString kDefaultMulticastGroup = QStringLiteral("224.0.0.167");
 
-    // Opens preferences.json in the application support folder and the secret storage, applies
-    // the stored language, moves secrets left in the plain file into the secret storage and
-    // seeds the first-run values (version, show token, TLS identity, colour). Seeds are written
-    // only when their key is absent, so a second call writes nothing.
+    // Opens preferences.json in the application support folder, applies the stored language and
+    // seeds the first-run values (version, show token, colour); starts opening the secret storage.
+    // Once it has answered, secrets left in the plain file move into it and a TLS identity is
+    // made when none is stored. Seeds are written only when their key is absent, so a second call
+    // writes nothing.
     static Result<std::unique_ptr<PersistenceService>> initialize(const PersistenceSetup& setup = {});
 
     PersistenceService(const PersistenceService&) = delete;
@@ -77,8 +90,15 @@ public:
     // The clipboard watcher that `setAutoSyncClipboard` starts and stops; may stay unset.
     void setClipboardWatcher(ClipboardWatcher* watcher) { clipboardWatcher_ = watcher; }
 
+    // Whether the secret keys have arrived from their storage.
+    bool secretsLoaded() const { return secretsLoaded_; }
+    // Runs `fn` once the secrets have arrived (at once when they have), unless `receiver` is gone
+    // by then. Changes asked of the secret setters meanwhile are applied first.
+    void whenSecretsLoaded(QObject* receiver, std::function<void()> fn);
+
     // Written with the store; written back by nothing after the start.
     QString getShowToken() const;
+    // Empty until the secrets have arrived.
     StoredSecurityContext getSecurityContext() const;
     Status setSecurityContext(const StoredSecurityContext& context);
 
@@ -158,6 +178,10 @@ public:
 
     std::optional<Account> getAccount() const;
     Status setAccount(const std::optional<Account>& account);  // none removes the key
+    // The secret setters (token, TLS identity, drive passwords) hand the value to the secret
+    // storage and the getters see it at once. A refusal that the storage gives at once is
+    // returned; one that comes later (a keyring that answers once unlocked) is logged and the
+    // previous value is back.
     std::optional<Token> getToken() const;
     Status setToken(const std::optional<Token>& token);  // none removes the key
 
@@ -169,10 +193,13 @@ public:
     Status setEncryptPanPass(const QString& driveId, const QString& encryptedPassword);
 
 private:
-    PersistenceService(PreferenceStore store, std::unique_ptr<SecretStore> secrets,
-                       std::map<QString, QString> secretValues);
+    explicit PersistenceService(PreferenceStore store);
 
     Status seed();
+    // Reads the secret keys from the storage, then `secretsArrived`.
+    void loadSecrets(Result<std::unique_ptr<SecretStore>> opened);
+    void secretsArrived();
+    void seedSecurityContext();
     void moveLegacySecret(const QString& key);
 
     bool boolOr(const QString& key, bool fallback) const;
@@ -190,10 +217,22 @@ private:
     std::optional<QString> secret(const QString& key) const;
     Status setSecret(const QString& key, const QString& value);
     Status removeSecret(const QString& key);
+    // Writes (a value) or removes (none) a secret key; see the secret setters.
+    Status changeSecret(const QString& key, const std::optional<QString>& value);
+    // Runs a change of the secret `key` now, or once the secrets have arrived (a refusal then is
+    // logged).
+    Status afterSecretsLoaded(const QString& key, std::function<Status()> change);
 
     PreferenceStore store_;
-    std::unique_ptr<SecretStore> secrets_;
-    std::map<QString, QString> secretValues_;  // what the secret storage holds, read at start
+    std::unique_ptr<SecretStore> secrets_;  // none until the storage has opened
+    std::map<QString, QString> secretValues_;  // what the secret storage holds, in memory
+    std::set<QString> unreadSecrets_;          // keys whose stored value could not be read
+    std::map<QString, quint64> secretChanges_;  // per key, how many changes were asked
+    bool secretsLoaded_ = false;
+    std::vector<std::function<void()>> changesBeforeLoad_;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> secretWaiters_;
+    // Answers of the secret storage that come after the service is gone find this expired.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
     ClipboardWatcher* clipboardWatcher_ = nullptr;
     mutable std::optional<DeviceHistory> deviceHistory_;
     QTimer deviceHistoryWrite_;

@@ -6,12 +6,45 @@
 #include <QProcess>
 
 #include <csignal>
+#include <memory>
+#include <optional>
+
+#include <signal.h>
 
 namespace qm {
 namespace {
 
-using namespace std::chrono_literals;
 using test::SettingsTest;
+
+// The answer of an asynchronous keyring call, waited for with the event loop running.
+template <typename T>
+std::optional<T> awaitAnswer(const std::function<void(std::function<void(T)>)>& ask) {
+    auto answer = std::make_shared<std::optional<T>>();
+    ask([answer](T value) { *answer = std::move(value); });
+    EXPECT_TRUE(test::processEventsUntil([&] { return answer->has_value(); }, 20000)) << "the keyring did not answer";
+    return std::move(*answer);
+}
+
+std::unique_ptr<KeychainSecretStore> connectKeyring() {
+    auto store = awaitAnswer<std::unique_ptr<KeychainSecretStore>>(
+        [](std::function<void(std::unique_ptr<KeychainSecretStore>)> done) { KeychainSecretStore::connect(std::move(done)); });
+    return store ? std::move(*store) : nullptr;
+}
+
+Result<std::optional<QString>> readNow(SecretStore& store, const QString& key) {
+    return awaitAnswer<Result<std::optional<QString>>>([&](SecretStore::ReadDone done) { store.read(key, std::move(done)); })
+        .value_or(Error{QStringLiteral("no answer")});
+}
+
+Status writeNow(SecretStore& store, const QString& key, const QString& value) {
+    return awaitAnswer<Status>([&](SecretStore::WriteDone done) { store.write(key, value, std::move(done)); })
+        .value_or(Error{QStringLiteral("no answer")});
+}
+
+Status removeNow(SecretStore& store, const QString& key) {
+    return awaitAnswer<Status>([&](SecretStore::WriteDone done) { store.remove(key, std::move(done)); })
+        .value_or(Error{QStringLiteral("no answer")});
+}
 
 // A private session bus, with a GNOME keyring on it whose login keyring is unlocked unless the
 // test asks for a bus alone; all inside the temporary home and torn down with the test.
@@ -73,12 +106,26 @@ protected:
 
     // Start-up finds no usable keyring and keeps the secrets in the owner-only file.
     void expectFileFallback() {
-        EXPECT_FALSE(KeychainSecretStore::connect(5000ms, 10000ms));
-        const auto service = open(PersistenceSetup{});
+        EXPECT_FALSE(connectKeyring());
+        const auto service = openLoaded();
         ASSERT_TRUE(service);
         EXPECT_TRUE(readJson(secretsPath()).contains("pn_security_context"));
         EXPECT_TRUE(logged(QStringLiteral("No keyring available")));
     }
+
+    // The settings over the platform's secret storage, once their secrets have arrived.
+    std::unique_ptr<PersistenceService> openLoaded() {
+        std::unique_ptr<PersistenceService> service = open(PersistenceSetup{});
+        if (service) {
+            EXPECT_TRUE(test::processEventsUntil([&] { return service->secretsLoaded(); }, 20000));
+        }
+        return service;
+    }
+
+    // Stops the keyring process, so that every call to it waits, as for an unlock prompt; and
+    // lets it go on.
+    void pauseKeyring() { ASSERT_EQ(::kill(pid_t(keyring_.processId()), SIGSTOP), 0); }
+    void resumeKeyring() { ASSERT_EQ(::kill(pid_t(keyring_.processId()), SIGCONT), 0); }
 
     void TearDown() override {
         // The keyring library's bus connection ends the process with SIGTERM when the bus goes
@@ -122,26 +169,27 @@ TEST_F(SessionBus, KeyringWithoutACollectionFallsBackToTheOwnerOnlyFile) {
 
 TEST_F(KeyringSession, SecretsLiveInTheKeyringAndNeverInAFile) {
     {
-        std::unique_ptr<KeychainSecretStore> keyring = KeychainSecretStore::connect(5000ms, 10000ms);
+        std::unique_ptr<KeychainSecretStore> keyring = connectKeyring();
         ASSERT_TRUE(keyring);
         const QString key = QStringLiteral("pn_token");
-        EXPECT_EQ(keyring->read(key).value(), std::nullopt);
-        const Status firstWrite = keyring->write(key, QStringLiteral("first"));
+        EXPECT_EQ(readNow(*keyring, key).value(), std::nullopt);
+        const Status firstWrite = writeNow(*keyring, key, QStringLiteral("first"));
         ASSERT_TRUE(firstWrite.ok()) << firstWrite.error().message.toStdString();
-        ASSERT_TRUE(keyring->write(key, QStringLiteral("second")).ok());
-        EXPECT_EQ(keyring->read(key).value(), QStringLiteral("second"));
-        ASSERT_TRUE(keyring->remove(key).ok());
-        EXPECT_EQ(keyring->read(key).value(), std::nullopt);
-        EXPECT_TRUE(keyring->remove(key).ok());
+        ASSERT_TRUE(writeNow(*keyring, key, QStringLiteral("second")).ok());
+        EXPECT_EQ(readNow(*keyring, key).value(), QStringLiteral("second"));
+        ASSERT_TRUE(removeNow(*keyring, key).ok());
+        EXPECT_EQ(readNow(*keyring, key).value(), std::nullopt);
+        EXPECT_TRUE(removeNow(*keyring, key).ok());
     }
 
     StoredSecurityContext identity;
     {
-        const auto service = open(PersistenceSetup{});
+        const auto service = openLoaded();
         ASSERT_TRUE(service);
         identity = service->getSecurityContext();
+        EXPECT_FALSE(identity.privateKey.isEmpty());
     }
-    const auto again = open(PersistenceSetup{});
+    const auto again = openLoaded();
     ASSERT_TRUE(again);
     EXPECT_EQ(again->getSecurityContext(), identity);
     EXPECT_FALSE(QFile::exists(secretsPath()));
@@ -159,9 +207,9 @@ TEST_F(KeyringSession, SecretsKeptInTheFileMoveIntoTheKeyringOnceItAnswers) {
     const Token fileToken{1, QStringLiteral("old"), QStringLiteral("old"), 1};
     const Token keyringToken{2, QStringLiteral("new"), QStringLiteral("new"), 2};
     {
-        const std::unique_ptr<KeychainSecretStore> keyring = KeychainSecretStore::connect(5000ms, 10000ms);
+        const std::unique_ptr<KeychainSecretStore> keyring = connectKeyring();
         ASSERT_TRUE(keyring);
-        ASSERT_TRUE(keyring->write(QStringLiteral("pn_token"), QString::fromStdString(keyringToken.toJson().dump())).ok());
+        ASSERT_TRUE(writeNow(*keyring, QStringLiteral("pn_token"), QString::fromStdString(keyringToken.toJson().dump())).ok());
     }
     writeFile(secretsPath(), QByteArray::fromStdString(nlohmann::json{
                                                            {"pn_security_context", toJson(identity).dump()},
@@ -169,10 +217,54 @@ TEST_F(KeyringSession, SecretsKeptInTheFileMoveIntoTheKeyringOnceItAnswers) {
                                                        }
                                                            .dump()));
 
-    const auto service = open(PersistenceSetup{});
+    const auto service = openLoaded();
     ASSERT_TRUE(service);
     EXPECT_EQ(service->getSecurityContext(), identity);
     EXPECT_EQ(service->getToken(), keyringToken);
+    EXPECT_FALSE(QFile::exists(secretsPath()));
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST_F(KeyringSession, AReadWaitingForTheKeyringLeavesTheApplicationThreadFree) {
+    const std::unique_ptr<KeychainSecretStore> keyring = connectKeyring();
+    ASSERT_TRUE(keyring);
+    ASSERT_TRUE(writeNow(*keyring, QStringLiteral("pn_token"), QStringLiteral("stored")).ok());
+
+    pauseKeyring();
+    auto answer = std::make_shared<std::optional<Result<std::optional<QString>>>>();
+    keyring->read(QStringLiteral("pn_token"), [answer](Result<std::optional<QString>> value) { *answer = std::move(value); });
+    EXPECT_TRUE(test::applicationThreadServes());
+    EXPECT_FALSE(answer->has_value()) << "the keyring cannot have answered";
+
+    resumeKeyring();
+    ASSERT_TRUE(test::processEventsUntil([&] { return answer->has_value(); }, 20000));
+    ASSERT_TRUE(answer->value().ok()) << answer->value().error().message.toStdString();
+    EXPECT_EQ(answer->value().value(), QStringLiteral("stored"));
+}
+
+TEST_F(KeyringSession, AStartWhileTheKeyringHangsFinishesAndTheStoredIdentityArrivesLater) {
+    StoredSecurityContext identity;
+    {
+        const auto first = openLoaded();
+        ASSERT_TRUE(first);
+        identity = first->getSecurityContext();
+    }
+
+    pauseKeyring();
+    const auto service = open(PersistenceSetup{});
+    ASSERT_TRUE(service) << "the settings open without the keyring";
+    EXPECT_TRUE(test::applicationThreadServes());
+    EXPECT_FALSE(service->secretsLoaded());
+    EXPECT_TRUE(service->getSecurityContext().privateKey.isEmpty());
+
+    resumeKeyring();
+    ASSERT_TRUE(test::processEventsUntil([&] { return service->secretsLoaded(); }, 20000));
+    EXPECT_EQ(service->getSecurityContext(), identity);
     EXPECT_FALSE(QFile::exists(secretsPath()));
 }
 

@@ -1,7 +1,10 @@
 #include "core/settings/persistence_keys.h"
 #include "settings_fixture.h"
+#include "support/event_loop.h"
+#include "support/held_secret_store.h"
 
 #include <QFileInfo>
+#include <QObject>
 
 #include <map>
 
@@ -17,18 +20,18 @@ class MemorySecretStore final : public SecretStore {
 public:
     MemorySecretStore(std::map<QString, QString>& values, bool failWrites) : values_(values), failWrites_(failWrites) {}
     QString name() const override { return QStringLiteral("memory"); }
-    Result<std::optional<QString>> read(const QString& key) override {
+    void read(const QString& key, ReadDone done) override {
         const auto it = values_.find(key);
-        return it == values_.end() ? std::optional<QString>{} : std::optional<QString>{it->second};
+        done(it == values_.end() ? std::optional<QString>{} : std::optional<QString>{it->second});
     }
-    Status write(const QString& key, const QString& value) override {
-        if (failWrites_) return Error{QStringLiteral("locked")};
+    void write(const QString& key, const QString& value, WriteDone done) override {
+        if (failWrites_) return done(Error{QStringLiteral("locked")});
         values_[key] = value;
-        return {};
+        done({});
     }
-    Status remove(const QString& key) override {
+    void remove(const QString& key, WriteDone done) override {
         values_.erase(key);
-        return {};
+        done({});
     }
 
 private:
@@ -38,8 +41,8 @@ private:
 
 PersistenceSetup memorySecrets(std::map<QString, QString>& values, bool failWrites = false) {
     PersistenceSetup setup;
-    setup.openSecretStore = [&values, failWrites]() -> Result<std::unique_ptr<SecretStore>> {
-        return std::unique_ptr<SecretStore>(std::make_unique<MemorySecretStore>(values, failWrites));
+    setup.openSecretStore = [&values, failWrites](const SecretStoreOpened& opened) {
+        opened(std::unique_ptr<SecretStore>(std::make_unique<MemorySecretStore>(values, failWrites)));
     };
     return setup;
 }
@@ -203,6 +206,99 @@ TEST_F(DrivePasswordTest, UnreadableStoredPasswordIsAnError) {
     ASSERT_TRUE(service);
     ASSERT_TRUE(service->setEncryptPanPass(QStringLiteral("a"), QStringLiteral("not a token")).ok());
     EXPECT_FALSE(service->getPanPass(QStringLiteral("a")).ok());
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// Settings over a keyring that answers only when the test lets it.
+class SecretLoadingTest : public SecretStorageTest {
+protected:
+    test::HeldSecrets keyring_;
+};
+
+TEST_F(SecretLoadingTest, StartGoesOnWhileTheKeyringIsLockedAndTheSecretsArriveAfterwards) {
+    const Token stored{3, QStringLiteral("acc"), QStringLiteral("ref"), 9};
+    keyring_.entries = {{keys::securityContext, text(toJson(identity()))}, {keys::token, text(stored.toJson())}};
+
+    const auto service = open(keyring_.setup());
+    ASSERT_TRUE(service);
+    ASSERT_GT(keyring_.pending(), 0u) << "the reads are asked and not answered";
+    EXPECT_FALSE(service->secretsLoaded());
+    EXPECT_FALSE(service->getToken());
+    EXPECT_EQ(service->getPort(), PersistenceService::kDefaultPort) << "plain settings answer meanwhile";
+
+    QObject receiver;
+    QStringList told;
+    service->whenSecretsLoaded(&receiver, [&] { told << QStringLiteral("secrets"); });
+    // The application thread keeps serving its events while the reads are pending.
+    EXPECT_TRUE(test::applicationThreadServes());
+    EXPECT_TRUE(told.isEmpty());
+
+    keyring_.answer();
+    EXPECT_EQ(told, QStringList{QStringLiteral("secrets")});
+    EXPECT_TRUE(service->secretsLoaded());
+    EXPECT_EQ(service->getToken(), stored);
+    EXPECT_EQ(service->getSecurityContext(), identity()) << "the stored identity, not a new one";
+    EXPECT_EQ(keyring_.entries.at(keys::securityContext), text(toJson(identity())));
+
+    bool later = false;
+    service->whenSecretsLoaded(&receiver, [&] { later = true; });
+    EXPECT_TRUE(later) << "once loaded, a waiter runs at once";
+}
+
+TEST_F(SecretLoadingTest, ChangesAskedWhileLockedAreAppliedOnTopOfTheStoredSecrets) {
+    keyring_.entries = {{keys::securityContext, text(toJson(identity()))},
+                        {keys::panPassMap, QStringLiteral(R"({"a":"one"})")},
+                        {keys::token, text(Token{1, QStringLiteral("old"), QStringLiteral("old"), 1}.toJson())}};
+    const auto service = open(keyring_.setup());
+    ASSERT_TRUE(service);
+    const Token signedIn{2, QStringLiteral("new"), QStringLiteral("new"), 2};
+    EXPECT_TRUE(service->setEncryptPanPass(QStringLiteral("b"), QStringLiteral("two")).ok());
+    EXPECT_TRUE(service->setToken(signedIn).ok());
+
+    QObject receiver;
+    std::optional<Token> seenByWaiter;
+    service->whenSecretsLoaded(&receiver, [&] { seenByWaiter = service->getToken(); });
+    keyring_.answer();
+
+    EXPECT_EQ(seenByWaiter, signedIn) << "the changes are in before anyone is told";
+    EXPECT_EQ(service->getToken(), signedIn);
+    EXPECT_EQ(keyring_.entries.at(keys::token), text(signedIn.toJson()));
+    EXPECT_EQ(nlohmann::json::parse(keyring_.entries.at(keys::panPassMap).toStdString()),
+              (nlohmann::json{{"a", "one"}, {"b", "two"}}));
+}
+
+TEST_F(SecretLoadingTest, AKeyringThatNeverAnswersLeavesTheSecretsPendingAndWritesNothing) {
+    {
+        const auto service = open(keyring_.setup());
+        ASSERT_TRUE(service);
+        EXPECT_TRUE(service->setToken(Token{1, QStringLiteral("a"), QStringLiteral("r"), 1}).ok());
+        EXPECT_TRUE(service->getSecurityContext().privateKey.isEmpty()) << "no identity made over a stored one";
+    }
+    keyring_.answer();  // the answers reach a service that is gone
+    EXPECT_TRUE(keyring_.entries.empty());
+    EXPECT_FALSE(readFile(preferencesPath()).contains("pn_token"));
+}
+
+TEST_F(SecretLoadingTest, ALateRefusalIsLoggedAndThePreviousValueIsBack) {
+    const Token stored{1, QStringLiteral("kept"), QStringLiteral("kept"), 1};
+    keyring_.entries = {{keys::securityContext, text(toJson(identity()))}, {keys::token, text(stored.toJson())}};
+    const auto service = open(keyring_.setup());
+    ASSERT_TRUE(service);
+    keyring_.answer();
+
+    keyring_.refuseWrites = true;
+    const Token refused{2, QStringLiteral("s3cr3t-access"), QStringLiteral("s3cr3t-refresh"), 2};
+    EXPECT_TRUE(service->setToken(refused).ok()) << "the keyring has not answered yet";
+    EXPECT_EQ(service->getToken(), refused) << "seen at once";
+    keyring_.answer();
+    EXPECT_EQ(service->getToken(), stored);
+    EXPECT_TRUE(logged(QStringLiteral("Could not keep pn_token in held keyring")));
+    EXPECT_FALSE(logged(QStringLiteral("s3cr3t"))) << "no secret in the log";
 }
 
 }  // namespace
