@@ -199,6 +199,12 @@ Result<SecurityNotifier*> AppContainer::security() {
         security_ = std::make_unique<SecurityNotifier>(
             persistence->getSecurityContext(),
             [persistence](const StoredSecurityContext& identity) { return persistence->setSecurityContext(identity); });
+        // A keyring still locked at start hands the stored identity over later.
+        if (!persistence->secretsLoaded()) {
+            persistence->whenSecretsLoaded(security_.get(), [identity = security_.get(), persistence] {
+                identity->setState(persistence->getSecurityContext());
+            });
+        }
     }
     return security_.get();
 }
@@ -258,9 +264,13 @@ Result<MulticastService*> AppContainer::multicast() {
         // The one service stands for the one a change of the device information would build anew,
         // so the listener it runs is bound once for the process.
         infoNotifier->watch(service, [service](const DeviceInfoResult& changed) { service->setDeviceInfo(changed); });
-        // A change of this device's addresses is announced at once.
-        connect(&networkState(), &NetworkStateNotifier::announcementNeeded, service,
-                [service] { service->sendAnnouncement(); });
+        // A change of this device's addresses is announced at once; before the TLS identity is
+        // there nothing is announced (its fingerprint names this device), and the listener
+        // announces once it starts.
+        const PersistenceService* store = persistence().value();  // deviceInfo needs it, so it is there
+        connect(&networkState(), &NetworkStateNotifier::announcementNeeded, service, [service, store] {
+            if (store->secretsLoaded()) service->sendAnnouncement();
+        });
     }
     return multicast_.get();
 }
@@ -272,7 +282,7 @@ Result<NearbyDevicesNotifier*> AppContainer::nearbyDevices() {
         DiscoveryLogsNotifier& log = discoveryLogs();
         NearbyDiscovery discovery;
         discovery.discoveryClient = dio().value()->collection().discoveryClient;  // multicast needs dio
-        discovery.fingerprint = security().value()->state().certificateHash;
+        discovery.fingerprint = [identity = security().value()] { return identity->state().certificateHash; };
         discovery.multicast = service.value();
         discovery.discoveryLog = [&log](const QString& line) { log.addLog(line); };
         nearbyDevices_ = std::make_unique<NearbyDevicesNotifier>(*persistence().value(), std::move(discovery));

@@ -21,6 +21,7 @@
 #include "core/lan/scan_facade.h"
 #include "core/lan/selected_sending_files_notifier.h"
 #include "core/lan/server_notifier.h"
+#include "core/settings/persistence_service.h"
 #include "core/settings/settings_notifier.h"
 #include "ui/chat/chat_message_services.h"
 #include "ui/chat/cloud_message_services.h"
@@ -199,7 +200,10 @@ ConnectionsServices ConnectionsSetup::services() {
             *nearby.value(), [settingsNotifier] { return settingsNotifier->state(); },
             [network] { return network->state().localIps; });
     }
-    services.startSmartScan = [scan = scan_.get()] { scan->startSmartScan(); };
+    // The scan names this device by its TLS identity's fingerprint: it waits for the secrets.
+    services.startSmartScan = [this, scan = scan_.get(), store = container_.persistence().value()] {
+        store->whenSecretsLoaded(&scanWaits_, [scan] { scan->startSmartScan(); });
+    };
     if (!deviceList_) {
         LanDeviceListServices::Parts parts;
         parts.nearby = nearby.value();

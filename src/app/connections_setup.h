@@ -5,6 +5,7 @@
 #include "ui/drive/drive_screen_services.h"
 #include "ui/views/icons.h"
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -67,6 +68,8 @@ private:
     std::function<void()> openMine_;
     std::function<void(const std::vector<CrossFile>&)> openWebShare_;
     std::unique_ptr<ScanFacade> scan_;
+    // Receives the scans that wait for the secrets; goes before the scanner.
+    QObject scanWaits_;
     std::unique_ptr<LanDeviceListServices> deviceList_;
     std::unique_ptr<ChatMessageServices> messages_;  // shared by every conversation's views
     std::unique_ptr<CloudMessageServices> cloudViews_;  // shared by every file-helper conversation

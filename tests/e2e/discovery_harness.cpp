@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     };
     MulticastService multicast(environment, info);
     nearby = std::make_unique<NearbyDevicesNotifier>(**persistence,
-                                                     NearbyDiscovery{dio.discoveryClient, identity.certificateHash, &multicast, log});
+                                                     NearbyDiscovery{dio.discoveryClient, [&identity] { return identity.certificateHash; }, &multicast, log});
 
     ReceiveServices services;
     services.settings = [&] { return settings; };

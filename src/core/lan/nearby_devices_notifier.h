@@ -24,7 +24,7 @@ class PersistenceService;
 // What discovery needs; taken once when the notifier is made.
 struct NearbyDiscovery {
     std::shared_ptr<const HttpClient> discoveryClient;
-    QString fingerprint;
+    std::function<QString()> fingerprint;  // this device's, read at each scan
     MulticastService* multicast = nullptr;
     std::function<void(const QString&)> discoveryLog;
 };

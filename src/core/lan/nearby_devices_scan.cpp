@@ -18,7 +18,7 @@ void NearbyDevicesNotifier::scanAddress(const QString& address, int port, bool h
                                         JobDone<std::optional<Device>> done) {
     log.fine(QStringLiteral("Requesting %1").arg(address));
     const QString url = targetDirect(ApiRoute::info, address, port, https, QStringLiteral("2.0"),
-                                     UrlQuery{{QStringLiteral("fingerprint"), discovery_.fingerprint}});
+                                     UrlQuery{{QStringLiteral("fingerprint"), discovery_.fingerprint()}});
     discovery_.discoveryClient->send(ClientRequest::get(url), this, [this, address, port, https, done](const ClientResult& result) {
         if (!result.ok()) return done(std::nullopt);
         const Result<OrderedJson> json = result.response().json();
