@@ -498,6 +498,12 @@ Status AppContainer::restartServerFromSettings() {
     return {};
 }
 
+void AppContainer::restartServerFromSettings(std::function<void(Status)> done) {
+    const Result<PersistenceService*> store = persistence();
+    if (!store) return done(store.error());
+    store.value()->whenSecretsLoaded(this, [this, done = std::move(done)] { done(restartServerFromSettings()); });
+}
+
 Status AppContainer::startMulticastListener() {
     const Result<NearbyDevicesNotifier*> nearby = nearbyDevices();
     if (!nearby) return nearby.error();
@@ -696,6 +702,8 @@ void AppContainer::makeAccountLayer(KvoApi& api, PersistenceService& store) {
         return accountScreens_.showLoginExpiredAlert ? accountScreens_.showLoginExpiredAlert() : ready(Status());
     };
     account_ = std::make_unique<AccountNotifier>(store, api, std::move(account));
+    // The stored token of a keyring still locked at start signs in once it arrives.
+    if (!store.secretsLoaded()) store.whenSecretsLoaded(account_.get(), [user = account_.get()] { user->refreshState(); });
 
     ImProviderServices im;
     im.ownDevice = [this] {

@@ -173,6 +173,9 @@ public:
     void installTransferScreens(ReceiveScreens* receive, SendScreens* send, WindowControl* window);
     // (Re)starts the server on the settings' port and protocol.
     Status restartServerFromSettings();
+    // The same once the secrets have arrived (the server needs the TLS identity); the caller does
+    // not wait, `done` hears the outcome.
+    void restartServerFromSettings(std::function<void(Status)> done);
     // Starts listening for peers' announcements, once for the life of the process.
     Status startMulticastListener();
 

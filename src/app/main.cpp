@@ -212,7 +212,7 @@ int main(int argc, char* argv[]) {
     shell.postInit = [&container, &window](const std::function<void(int)>&) {
         qm::PostInitSteps steps;
         steps.restartServerFromSettings = [&container](const std::function<void(qm::Status)>& done) {
-            done(container.restartServerFromSettings());
+            container.restartServerFromSettings(done);
         };
         steps.startMulticastListener = [&container] { return container.startMulticastListener(); };
         qm::postInit(container, &window, std::move(steps));

@@ -55,14 +55,17 @@ void PanStateNotifier::fetchPanList() {
             log.info(QStringLiteral("获取网盘列表失败：") + answer.msg);
             return;
         }
-        // A password synced through the backend wins over one typed on this device.
-        for (const UserPanInfo& drive : answer.list) {
-            if (!drive.pwd) continue;
-            if (const Status stored = persistence_.setEncryptPanPass(drive.uuid, *drive.pwd); !stored)
-                log.warning(QStringLiteral("the synced password of drive %1 cannot be stored").arg(drive.uuid),
-                            stored.error().message);
-        }
-        firstInit(answer.list);
+        // The stored passwords are read with the list: from a keyring still locked, once it opens.
+        persistence_.whenSecretsLoaded(this, [this, drives = answer.list] {
+            // A password synced through the backend wins over one typed on this device.
+            for (const UserPanInfo& drive : drives) {
+                if (!drive.pwd) continue;
+                if (const Status stored = persistence_.setEncryptPanPass(drive.uuid, *drive.pwd); !stored)
+                    log.warning(QStringLiteral("the synced password of drive %1 cannot be stored").arg(drive.uuid),
+                                stored.error().message);
+            }
+            firstInit(drives);
+        });
     });
 }
 

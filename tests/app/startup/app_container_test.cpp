@@ -1,4 +1,5 @@
 #include "app/app_container.h"
+#include "app/startup.h"
 #include "app/sending_screens_setup.h"
 #include "app/transfer_screens_setup.h"
 
@@ -22,6 +23,7 @@
 #include "core/lan/transfer_dtos.h"
 #include "core/net/dio_collection.h"
 #include "support/file_secrets.h"
+#include "support/held_secret_store.h"
 #include "core/settings/persistence_keys.h"
 #include "core/settings/persistence_service.h"
 #include "core/settings/settings_notifier.h"
@@ -189,6 +191,48 @@ TEST_F(AppContainerLan, ServerRestartsOnTheSettingsPortAndJoinsTheOwnRecord) {
     // A second restart binds the same port again.
     ASSERT_TRUE(container.restartServerFromSettings().ok());
     EXPECT_EQ(server->state()->port, port);
+}
+
+// A keyring waiting to be unlocked: the start goes on, and the server, which needs the TLS
+// identity, starts once the keyring has answered, with the stored identity.
+TEST_F(AppContainerLan, AStartWithTheKeyringLockedFinishesAndTheServerWaitsForTheIdentity) {
+    const StoredSecurityContext identity = generateSecurityContext().value();
+    test::HeldSecrets keyring;
+    keyring.entries = {{keys::securityContext, QString::fromStdString(toJson(identity).dump())}};
+    StartupOverrides overrides = lanOverrides();
+    Result<std::unique_ptr<PersistenceService>> store = PersistenceService::initialize(keyring.setup());
+    ASSERT_TRUE(store.ok());
+    overrides.persistence = std::move(store).value();
+    AppContainer container(std::move(overrides));
+    ASSERT_TRUE(container.settings().value()->setPort(freeLoopbackPort()).ok());
+    ServerNotifier* server = container.server().value();
+    server->setListenAddress(QStringLiteral("127.0.0.1"));
+    const DerivedNotifier<Device>& self = *container.deviceFullInfo().value();
+
+    QWidget window;
+    QStringList steps;
+    PostInitSteps post;
+    post.restartServerFromSettings = [&](const std::function<void(Status)>& done) {
+        container.restartServerFromSettings([&steps, done](const Status& started) {
+            steps << (started.ok() ? QStringLiteral("server") : started.error().message);
+            done(started);
+        });
+    };
+    post.startMulticastListener = [&] {
+        steps << QStringLiteral("listener");
+        return container.startMulticastListener();
+    };
+    postInit(container, &window, std::move(post));
+    EXPECT_TRUE(test::applicationThreadServes());
+    EXPECT_TRUE(steps.isEmpty());
+    EXPECT_FALSE(server->state().has_value());
+    EXPECT_TRUE(self.state().fingerprint.isEmpty());
+
+    keyring.answer();
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("server"), QStringLiteral("listener")}));
+    ASSERT_TRUE(server->state().has_value());
+    EXPECT_EQ(container.security().value()->state(), identity);
+    EXPECT_EQ(self.state().fingerprint, identity.certificateHash);
 }
 
 TEST_F(AppContainerLan, WebShareIsAnnouncedWhileItRuns) {
