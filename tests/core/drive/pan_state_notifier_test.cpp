@@ -2,8 +2,12 @@
 
 #include "core/db/app_database.h"
 #include "core/drive/pan_state_notifier.h"
+#include "core/settings/persistence_keys.h"
 #include "support/event_loop.h"
+#include "support/held_secret_store.h"
 #include "support/qt_print.h"
+
+#include <nlohmann/json.hpp>
 
 namespace qm {
 namespace {
@@ -66,6 +70,32 @@ TEST_F(PanStateNotifierTest, FetchedDrivesAreCheckedSideBySide) {
     EXPECT_TRUE(notifier().getWebDavClient(QStringLiteral("uuid-1")).has_value());
     EXPECT_TRUE(notifier().schemes().schemeOf(QStringLiteral("uuid-1")) == HttpAuth::Scheme::digest);
     EXPECT_GE(published, 1 + 4) << "the list, then once per finished check";
+}
+
+TEST_F(PanStateNotifierTest, WithTheKeyringLockedTheListWaitsForTheStoredPasswords) {
+    test::HeldSecrets keyring;
+    keyring.entries = {{keys::panPassMap, QString::fromStdString(nlohmann::json{{"uuid-2", encrypted(password()).toStdString()}}.dump())}};
+    persistence_ = PersistenceService::initialize(keyring.setup()).value();
+    backend_.next = UserPanListAnswer{0, QStringLiteral("ok"),
+                                      {drive(1, QStringLiteral("digest"), encrypted(password())), drive(2, QStringLiteral("digest"))}};
+
+    notifier().fetchPanList();
+    // The backend's answer was posted before the queued call of this check, so it has been served.
+    ASSERT_TRUE(test::applicationThreadServes());
+    EXPECT_EQ(backend_.calls, 1);
+    EXPECT_TRUE(notifier().state().entries.empty()) << "the list waits for the stored passwords";
+
+    keyring.answer();
+    ASSERT_EQ(notifier().drives().size(), 2u);
+    EXPECT_EQ(notifier().getPanPass(QStringLiteral("uuid-1")), password()) << "synced";
+    EXPECT_EQ(notifier().getPanPass(QStringLiteral("uuid-2")), password()) << "stored before the start";
+    const nlohmann::json stored = nlohmann::json::parse(keyring.entries.at(keys::panPassMap).toStdString());
+    EXPECT_TRUE(stored.contains("uuid-1") && stored.contains("uuid-2")) << stored.dump();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(stateOf(QStringLiteral("uuid-2")), PanConnectionState::online);
+    // Gone before the keyring they use.
+    notifier_.reset();
+    persistence_.reset();
 }
 
 TEST_F(PanStateNotifierTest, ASyncedPasswordReplacesOneTypedHere) {
