@@ -1,5 +1,6 @@
 #include "ui/account/cant_receive_code_dialog.h"
 
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/dialogs/notice_dialog.h"
 #include "ui/views/toast.h"
@@ -18,7 +19,7 @@ CantReceiveCodeDialog::CantReceiveCodeDialog(const AccountScreenServices& servic
     setWindowTitle(strings.general.cantFindCode());
     setMinimumWidth(320);
     QVBoxLayout* column = makeDialogColumn(this, new QLabel(strings.general.cantFindCode(), this), 20);
-    text_->setText(strings.general.joinQqGroupFeedback() + services.supportGroupNumber);
+    text_->setText(strings.general.joinQqGroupFeedback() + isolateValue(services.supportGroupNumber));
     text_->setWordWrap(true);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(text_);

@@ -1,6 +1,7 @@
 #include "ui/account/change_nick_name_page.h"
 
 #include "core/backend/kvo_api.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/account/account_navigation.h"
 #include "ui/views/responsive.h"
@@ -32,7 +33,7 @@ void ChangeNickNamePage::save() {
     busy_.show(this, t().general.requesting());
     services_.api->updateUser(nickname, std::nullopt).then(this, [this](const Resp& resp) {
         busy_.dismiss();
-        if (!resp.isSuccess()) return showToast(this, t().general.saveFailed() + resp.msg);
+        if (!resp.isSuccess()) return showToast(this, t().general.saveFailed() + isolateValue(resp.msg));
         showToast(this, t().general.saveNicknameSuccess());
         closeAccountPage(services_, this);
     });

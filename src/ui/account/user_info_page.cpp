@@ -4,6 +4,7 @@
 #include "core/backend/kvo_api.h"
 #include "core/foundation/json_fields.h"
 #include "core/foundation/logger.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/account/account_navigation.h"
 #include "ui/account/delete_user_dialog.h"
@@ -129,14 +130,14 @@ void UserInfoPage::changeAvatar() {
         if (!uploaded.isSuccess()) {
             busy_.dismiss();
             logAvatarFailure(uploaded.msg);
-            return showToast(this, t().general.avatarUploadFailed() + uploaded.msg);
+            return showToast(this, t().general.avatarUploadFailed() + isolateValue(uploaded.msg));
         }
         busy_.show(this, t().general.avatarUploadComplete());
         services_.api->updateUser(std::nullopt, fromJsonText(uploaded.data)).then(this, [this](const Resp& updated) {
             busy_.dismiss();
             if (!updated.isSuccess()) {
                 logAvatarFailure(updated.msg);
-                return showToast(this, t().general.avatarUpdateFailed() + updated.msg);
+                return showToast(this, t().general.avatarUpdateFailed() + isolateValue(updated.msg));
             }
             showToast(this, t().general.avatarUpdateSuccessful());
         });

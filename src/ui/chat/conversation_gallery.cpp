@@ -78,7 +78,7 @@ void ZoomableImage::paintEvent(QPaintEvent*) {
         if (!loaded_) return;
         painter.setPen(Qt::white);
         painter.drawText(rect().marginsRemoved({16, 16, 16, 16}), Qt::AlignCenter | Qt::TextWordWrap,
-                         t().general.imageLoadFailed() + path_);
+                         t().general.imageLoadFailed() + isolateValue(path_));
         return;
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -2,6 +2,7 @@
 
 #include "core/cloud/peer_timeline.h"
 #include "core/foundation/logger.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/chat/bubble_colors.h"
 #include "ui/chat/custom_bubble.h"
@@ -45,7 +46,7 @@ QString missingImageText(const UnifyMessage& message) {
     const ReceiveHistoryEntry* received = message.receiveHistory();
     const QString reason = received && received->savedToGallery ? t().general.fileSavedToGallery()
                                                                  : t().general.imageNotExist();
-    return reason + message.getFileName();
+    return reason + isolateValue(message.getFileName());
 }
 
 }  // namespace

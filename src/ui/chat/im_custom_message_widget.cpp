@@ -5,6 +5,7 @@
 #include "core/foundation/format_utils.h"
 #include "core/foundation/json_fields.h"
 #include "core/foundation/logger.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/chat/bubble_colors.h"
 #include "ui/chat/conversation_gallery.h"
@@ -232,7 +233,7 @@ int ImCustomMessageWidget::downloadAll() {
     }
     const Strings& strings = t();
     toast(queued == 0 ? strings.general.noFilesToDownload()
-                      : strings.general.downloadTaskAdded() + QString::number(queued) + strings.general.downloadTasks());
+                      : strings.general.downloadTaskAdded() + isolateValue(QString::number(queued)) + strings.general.downloadTasks());
     return queued;
 }
 

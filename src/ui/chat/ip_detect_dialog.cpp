@@ -1,6 +1,7 @@
 #include "ui/chat/ip_detect_dialog.h"
 
 #include "core/foundation/json_fields.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/chat/bubble_colors.h"
 #include "ui/views/icons.h"
@@ -166,7 +167,7 @@ void IpDetectDialog::pollTick(const CloudMsgData& request, int generation) {
 void IpDetectDialog::handleReply(const CloudMsgData& reply) {
     const auto fail = [this](const QString& error) {
         log_.severe(QStringLiteral("解析设备信息失败"), error);
-        setStatus(t().general.parseDeviceInfoFailed() + error);
+        setStatus(t().general.parseDeviceInfoFailed() + isolateValue(error));
         afterUnlessCancelled(kFailureMs, [this] { completeDetection(target_, false); });
     };
     const Result<OrderedJson> json = parseJsonObject(reply.msgData.toUtf8());
@@ -245,7 +246,7 @@ void IpDetectDialog::refresh() {
     card_->setVisible(detected_.has_value());
     if (detected_) {
         const auto line = [](const QString& label, const QString& value) {
-            return (label + value).toHtmlEscaped();
+            return (label + isolateValue(value)).toHtmlEscaped();
         };
         cardText_->setText(QStringLiteral("<b>%1</b><br>%2<br>%3<br>%4<br>%5")
                                .arg(strings.general.detectedDeviceInfo().toHtmlEscaped(),

@@ -1,5 +1,6 @@
 #include "ui/chat/message_items.h"
 
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
@@ -123,7 +124,7 @@ ImageItem::ImageItem(std::optional<QString> path, QString missingText, QWidget* 
 
 QString ImageItem::shownText() const {
     if (!path_) return missingText_;
-    if (loaded_ && image_.isNull()) return t().general.imageLoadFailed() + *path_;
+    if (loaded_ && image_.isNull()) return t().general.imageLoadFailed() + isolateValue(*path_);
     return QString();
 }
 

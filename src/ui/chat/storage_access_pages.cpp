@@ -1,6 +1,7 @@
 #include "ui/chat/storage_access_pages.h"
 
 #include "core/account/user_config_provider.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/chat/chat_setting_page.h"
 #include "ui/views/icons.h"
@@ -143,7 +144,7 @@ void StorageAccessManagerPage::switchTo(const StorageAccessConfig& config) {
     rebuildRows();  // the choice shows only once the backend took it
     services_.setCurrent(config.id).then(this, [this, config](const Resp& answer) {
         if (!answer.isSuccess()) {
-            services_.toast(t().general.switchSettingFailed() + answer.msg);
+            services_.toast(t().general.switchSettingFailed() + isolateValue(answer.msg));
             return;
         }
         services_.toast(t().general.switchSettingSuccess());
@@ -268,7 +269,7 @@ void StorageAccessSettingsPage::save() {
     answer.then(this, [this, creating](const Resp& resp) {
         const Strings& strings = t();
         if (!resp.isSuccess()) {
-            services_.toast((creating ? strings.general.createFailed() : strings.general.saveFailed()) + resp.msg);
+            services_.toast((creating ? strings.general.createFailed() : strings.general.saveFailed()) + isolateValue(resp.msg));
             return;
         }
         services_.toast(creating ? strings.general.createSuccess() : strings.general.saveSuccess());

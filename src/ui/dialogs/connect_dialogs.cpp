@@ -2,6 +2,7 @@
 
 #include "core/foundation/validation.h"
 #include "core/i18n/text_arg.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "core/lan/multicast_service.h"
 #include "core/lan/qr_connect.h"
@@ -122,7 +123,7 @@ void InputConnectDialog::finishConnect(const Result<ConnectDto>& answer) {
     connected_ = answer->device;
     // The dialog closes, so the toast belongs to the window that opened it.
     QWidget* anchor = parentWidget() ? parentWidget() : this;
-    showToast(anchor, QStringLiteral("成功连接到设备：") + answer->device.alias);
+    showToast(anchor, QStringLiteral("成功连接到设备：") + isolateValue(answer->device.alias));
     accept();
 }
 

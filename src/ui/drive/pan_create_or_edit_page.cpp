@@ -1,6 +1,7 @@
 #include "ui/drive/pan_create_or_edit_page.h"
 
 #include "core/drive/pan_state_notifier.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/dialogs/notice_dialog.h"
 #include "ui/drive/drive_widgets.h"
@@ -194,7 +195,7 @@ void PanCreateOrEditPage::testConnection() {
     const WebDavClient client({QString(), text(server_), text(account_), text(password_)}, services_.drives->connections().engine);
     client.isOnline(this, [this, veil](const PanResp& answer) {
         LoadingOverlay::dismiss(veil);
-        showToast(this, answer.code == 0 ? t().general.connectSuccess() : t().general.connectFailed() + answer.msg);
+        showToast(this, answer.code == 0 ? t().general.connectSuccess() : t().general.connectFailed() + isolateValue(answer.msg));
     });
 }
 
@@ -207,7 +208,7 @@ void PanCreateOrEditPage::save(bool withVeil) {
         const Result<QString> encrypted = services_.backend.encrypt(text(password_));
         if (!encrypted) {
             LoadingOverlay::dismiss(veil);
-            showToast(this, t().general.saveFailed() + encrypted.error().message);
+            showToast(this, t().general.saveFailed() + isolateValue(encrypted.error().message));
             return;
         }
         synced = encrypted.value();
@@ -217,7 +218,7 @@ void PanCreateOrEditPage::save(bool withVeil) {
     auto stored = [this, veil, password, editing](RespOf<UserPanInfo> answer) {
         LoadingOverlay::dismiss(veil);
         if (!answer.resp.isSuccess() || !answer.value) {
-            showToast(this, t().general.saveFailed() + answer.resp.msg);
+            showToast(this, t().general.saveFailed() + isolateValue(answer.resp.msg));
             return;
         }
         if (editing) {

@@ -1,6 +1,7 @@
 #include "ui/drive/pan_ops.h"
 
 #include "core/drive/pan_select_notifier.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/dialogs/confirm_dialog.h"
 #include "ui/dialogs/notice_dialog.h"
@@ -32,7 +33,7 @@ QString parentOf(const QString& path) {
 
 void toastFailure(QWidget* anchor, const QString& error) {
     showToast(anchor, error.contains(QStringLiteral("Forbidden")) ? t().general.cannotDeleteThisFolder()
-                                                                   : t().general.exception() + error);
+                                                                   : t().general.exception() + isolateValue(error));
 }
 
 // Asks, then deletes the path `target` gives (none: the drive shows nothing) under the veil;
@@ -127,7 +128,7 @@ void createOrEditPanFolder(const DriveScreenServices& services, const WebDavClie
         auto ended = [select, client, isCurrent, veil, finish, window, anchor = QPointer<QWidget>(dialog)](const Status& done) {
             LoadingOverlay::dismiss(veil);
             if (!done) {
-                showToast(anchor ? anchor.data() : window.data(), t().general.exception() + done.error().message);
+                showToast(anchor ? anchor.data() : window.data(), t().general.exception() + isolateValue(done.error().message));
                 return;
             }
             if (isCurrent) select->selectCurrentParentDir(client);

@@ -3,6 +3,7 @@
 #include "core/drive/pan_select_notifier.h"
 #include "core/drive/pan_state_notifier.h"
 #include "core/drive/pan_upload_plan.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/dialogs/notice_dialog.h"
 #include "ui/drive/drive_widgets.h"
@@ -114,7 +115,7 @@ void PanSelectWidget::handleResend() {
     queuePanUploads(*services_.drives, *client, folder,
                     {PanUploadItem{pending_.fileName, *pending_.localPath, pending_.fileType, pending_.fileSize}}, this,
                     [this](const Result<int>& queued) {
-                        if (!queued) return showToast(this, t().general.exception() + queued.error().message);
+                        if (!queued) return showToast(this, t().general.exception() + isolateValue(queued.error().message));
                         showToast(this, QStringLiteral("转发成功"));
                     });
 }

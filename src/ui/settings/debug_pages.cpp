@@ -1,5 +1,6 @@
 #include "ui/settings/debug_pages.h"
 
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "core/lan/security_notifier.h"
 #include "ui/views/copyable_text.h"
@@ -185,7 +186,7 @@ AppLogsPage::AppLogsPage(DebugScreenServices services, QWidget* parent) : QWidge
     const Result<std::vector<LogFile>> files =
         services_.logFiles ? services_.logFiles() : Result<std::vector<LogFile>>(std::vector<LogFile>{});
     if (!files) {
-        auto* failure = new QLabel(strings.general.logsLoadException() + files.error().message, body);
+        auto* failure = new QLabel(strings.general.logsLoadException() + isolateValue(files.error().message), body);
         failure->setAlignment(Qt::AlignCenter);
         failure->setWordWrap(true);
         column->addWidget(failure);

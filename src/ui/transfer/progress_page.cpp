@@ -3,6 +3,7 @@
 #include "core/foundation/format_utils.h"
 #include "core/foundation/logger.h"
 #include "core/i18n/text_arg.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "core/lan/progress_notifier.h"
 #include "core/lan/send_notifier.h"
@@ -274,7 +275,7 @@ void ProgressPage::refresh() {
     list_->setAccessibleName(title());
     const ReceiveSessionState* received = receiveSession();
     destinationRow_->setVisible(received != nullptr);
-    if (received) destination_->setText(received->destinationDirectory);
+    if (received) destination_->setText(isolateValue(received->destinationDirectory));
     const SendSessionState* sent = received ? nullptr : sendSession();
     error_->setVisible(sent && sent->errorMessage);
     if (sent && sent->errorMessage) error_->setText(*sent->errorMessage);

@@ -1,5 +1,6 @@
 #include "ui/transfer/quick_actions_dialog.h"
 
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "core/lan/received_file.h"
 #include "core/lan/selected_receiving_files_notifier.h"
@@ -95,7 +96,7 @@ void QuickActionsDialog::setAction(Action action) {
 QString QuickActionsDialog::exampleText() const {
     const QString name = action_ == Action::random ? exampleId_ + QStringLiteral(".jpg")
                                                    : prefix_->text() + (padZero_->isChecked() ? QStringLiteral("04.jpg") : QStringLiteral("4.jpg"));
-    return t().general.example() + QStringLiteral(": ") + name;
+    return t().general.example() + QStringLiteral(": ") + isolateValue(name);
 }
 
 void QuickActionsDialog::refresh() {

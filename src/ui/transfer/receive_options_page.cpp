@@ -2,6 +2,7 @@
 
 #include "core/foundation/logger.h"
 #include "core/foundation/platform.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "core/lan/selected_receiving_files_notifier.h"
 #include "core/lan/server_notifier.h"
@@ -120,7 +121,7 @@ void ReceiveOptionsPage::refresh() {
     const ReceiveSessionState* session = openReceiveSession(*services_.server);
     if (!session) return;
     if (destination_)
-        destination_->setText(checkPlatformWithFileSystem() ? session->destinationDirectory : t().receiveOptionsPage.appDirectory());
+        destination_->setText(checkPlatformWithFileSystem() ? isolateValue(session->destinationDirectory) : t().receiveOptionsPage.appDirectory());
     if (list_) list_->files().applySelection(services_.selection->state());
 }
 

@@ -1,5 +1,6 @@
 #include "ui/views/device_list_item.h"
 
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/views/device_views.h"
 #include "ui/views/elided_label.h"
@@ -301,7 +302,7 @@ void DeviceListItem::kickOffDevice() {
     DeviceListServices* services = &services_;  // outlives the item
     services_.kickOffDevice(did, [guard, services, did](const KickOffAnswer& answer) {
         if (answer.code != 0) {
-            if (guard) showToast(guard, t().general.kickOffDeviceFailed() + answer.msg);
+            if (guard) showToast(guard, t().general.kickOffDeviceFailed() + isolateValue(answer.msg));
             return;
         }
         services->removeCloudDevice(did);
