@@ -7,6 +7,10 @@ namespace {
 
 // FIRST STRONG ISOLATE ... POP DIRECTIONAL ISOLATE: the value takes the direction of its first
 // strong character, so a Latin file name stays left to right and an Arabic alias right to left.
+// The RIGHT-TO-LEFT MARK before it gives a text that starts with a value, or is only one, a
+// right-to-left direction: the direction of a text is found outside its isolates, and a label
+// whose text has none there is aligned and laid out left to right.
+constexpr QChar kRightToLeftMark(0x200F);
 constexpr QChar kFirstStrongIsolate(0x2068);
 constexpr QChar kPopDirectionalIsolate(0x2069);
 
@@ -21,7 +25,8 @@ bool isRightToLeft(AppLocale locale) { return layoutDirectionOf(locale) == Qt::R
 QString isolateValue(QStringView value, AppLocale textLocale) {
     if (!isRightToLeft(textLocale) || value.isEmpty()) return value.toString();
     QString isolated;
-    isolated.reserve(value.size() + 2);
+    isolated.reserve(value.size() + 3);
+    isolated += kRightToLeftMark;
     isolated += kFirstStrongIsolate;
     isolated += value;
     isolated += kPopDirectionalIsolate;

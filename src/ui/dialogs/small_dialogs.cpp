@@ -2,6 +2,7 @@
 
 #include "core/foundation/platform.h"
 #include "core/i18n/text_arg.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
@@ -124,7 +125,7 @@ QString targetPlatformName(TargetPlatform platform) {
 NotAvailableOnPlatformDialog::NotAvailableOnPlatformDialog(const std::vector<TargetPlatform>& platforms, QWidget* parent)
     : NoticeDialog(t().dialogs.notAvailableOnPlatform.title(), t().dialogs.notAvailableOnPlatform.content(), parent) {
     for (const TargetPlatform platform : platforms) {
-        lines_ << QStringLiteral("- ") + targetPlatformName(platform);
+        lines_ << QStringLiteral("- ") + isolateValue(targetPlatformName(platform));
         body()->addWidget(new QLabel(lines_.last(), this));
     }
 }
@@ -133,7 +134,7 @@ NoPermissionDialog::NoPermissionDialog(QWidget* parent)
     : NoticeDialog(t().dialogs.noPermission.title(), t().dialogs.noPermission.content(), parent) {}
 
 ErrorDialog::ErrorDialog(const QString& errorMessage, QWidget* parent)
-    : NoticeDialog(t().dialogs.errorDialog.title(), errorMessage, parent) {
+    : NoticeDialog(t().dialogs.errorDialog.title(), isolateValue(errorMessage), parent) {
     textLabel()->setTextFormat(Qt::PlainText);
     textLabel()->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }

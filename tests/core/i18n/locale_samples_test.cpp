@@ -15,8 +15,8 @@ Strings rootOf(AppLocale locale) {
     return Strings(locale, cardinalPluralRule);
 }
 
-// A text without the direction isolates an Arabic text puts around each value.
-QString plain(QString text) { return text.remove(QChar(0x2068)).remove(QChar(0x2069)); }
+// A text without the direction marks and isolates an Arabic text puts around each value.
+QString plain(QString text) { return text.remove(QChar(0x200F)).remove(QChar(0x2068)).remove(QChar(0x2069)); }
 
 struct LocaleSample {
     AppLocale locale;
@@ -84,7 +84,7 @@ TEST(LocaleSamples, ValuesKeepTheirOwnOrderInsideRightToLeftTexts) {
     // Each value is isolated in Arabic (also where English stands in for a missing text), so
     // "190.9 MB" is not shown as "MB 190.9"; left-to-right texts join values as they are.
     const Strings ar = rootOf(AppLocale::ar);
-    EXPECT_EQ(ar.general.windowTitle(u"Cunning Mango"_s), u"Quillmoss - \u2068Cunning Mango\u2069"_s);
+    EXPECT_EQ(ar.general.windowTitle(u"Cunning Mango"_s), u"Quillmoss - \u200F\u2068Cunning Mango\u2069"_s);
     EXPECT_TRUE(ar.sendTab.selection.size(u"190.9 MB"_s).endsWith(u"\u2068190.9 MB\u2069"_s));
     EXPECT_TRUE(ar.receivePage.subTitle(5).contains(u"\u20685\u2069"_s));
     for (const AppLocale locale : {AppLocale::en, AppLocale::jaJp, AppLocale::zhCn}) {

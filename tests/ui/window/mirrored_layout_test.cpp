@@ -1,6 +1,7 @@
 // In Arabic the whole window mirrors: rows that paint themselves and the buttons of dialogs swap
 // sides, and a value inside an Arabic text keeps its own order.
 #include "core/i18n/locale_settings.h"
+#include "core/i18n/text_direction.h"
 #include "support/event_loop.h"
 #include "ui/dialogs/small_dialogs.h"
 #include "ui/theme/theme_style.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -120,6 +122,33 @@ TEST_F(MirroredLayout, ANameInsideACardWithAShadowStartsAtTheLeadingEdge) {
         ASSERT_LT(first, last);
         if (locale == AppLocale::ar) EXPECT_GT(first, name->width() / 2);
         else EXPECT_LT(last, name->width() / 2);
+    }
+}
+
+// A label that shows only a value, or a value at its start, is aligned and read by the direction
+// of the window, not by the value: an English message or a Latin name starts at the leading edge.
+TEST_F(MirroredLayout, ALabelMadeOfAValueStartsAtTheLeadingEdge) {
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        SCOPED_TRACE(languageTag(locale).toStdString());
+        locales_.setLocale(locale);
+        ErrorDialog error(QStringLiteral("[500] disk full"));
+        NotAvailableOnPlatformDialog unavailable({TargetPlatform::Android});
+        QLabel name(isolateValue(u"Pixel 8"));
+        name.setStyleSheet(QStringLiteral("background: white; color: black;"));
+        name.resize(300, 40);
+        for (QWidget* shown : {static_cast<QWidget*>(&error), static_cast<QWidget*>(&unavailable), static_cast<QWidget*>(&name)}) {
+            shown->setStyleSheet(QStringLiteral("background: white; color: black;"));
+            shown->show();
+        }
+        test::processEventsUntil([] { return false; }, 30);
+        QLabel* line = unavailable.findChildren<QLabel*>().last();
+        for (QLabel* label : {error.textLabel(), line, &name}) {
+            SCOPED_TRACE(label->text().toStdString());
+            const auto [first, last] = inkedColumns(label->grab().toImage().convertToFormat(QImage::Format_RGB32));
+            ASSERT_LT(first, last);
+            if (locale == AppLocale::ar) EXPECT_GT(first, label->width() / 2);
+            else EXPECT_LT(last, label->width() / 2);
+        }
     }
 }
 
