@@ -94,8 +94,10 @@ QRect ProgressFileDelegate::infoMarkRect(const QRect& rowRect, const QFont& font
     return QStyle::visualRect(direction, rowRect, QRect(textLeft + textWidth + 6, lineY, kInfoMark, kInfoMark));
 }
 
-QSize ProgressFileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return {option.rect.width(), kRowHeight};
+QSize ProgressFileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    // Rows take the view's width as it is now; a width given here would stay after the window
+    // narrows and push the rows' ends out of sight.
+    return {1, kRowHeight};
 }
 
 void ProgressFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

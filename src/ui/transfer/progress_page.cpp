@@ -118,6 +118,7 @@ ProgressPage::ProgressPage(TransferServices services, bool withAppBar, bool canc
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->viewport()->setAutoFillBackground(false);
     connect(list_, &QListView::clicked, this, &ProgressPage::onRowClicked);
     column->addWidget(list_, 1);

@@ -170,8 +170,10 @@ void ReceiveFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->restore();
 }
 
-QSize ReceiveFileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return {option.rect.width(), kRowHeight};
+QSize ReceiveFileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    // Rows take the view's width as it is now; a width given here would stay after the window
+    // narrows and push the rows' ends out of sight.
+    return {1, kRowHeight};
 }
 
 ReceiveFileList::ReceiveFileList(QWidget* parent) : QListView(parent) {
@@ -186,6 +188,7 @@ ReceiveFileList::ReceiveFileList(QWidget* parent) : QListView(parent) {
     setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_Hover);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(&model_, &ReceiveFileListModel::checkedChanged, this, [this](int row) {
         QAccessible::State changed;
         changed.checked = true;

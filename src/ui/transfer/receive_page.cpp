@@ -94,10 +94,10 @@ const ReceiveSessionState* ReceivePage::session() const {
 bool ReceivePage::isCompact() const { return messageText_ && window()->height() < kCompactHeight; }
 
 QString ReceivePage::fileListText(const QStringList& fileNames) {
-    if (fileNames.size() == 1) return fileNames.front();
+    if (fileNames.size() == 1) return isolateValue(fileNames.front());
     QString text;
     for (qsizetype i = 0; i < fileNames.size(); ++i) {
-        text += QStringLiteral("%1: %2;\n").arg(QString::number(i + 1), fileNames[i]);
+        text += QStringLiteral("%1: %2;\n").arg(QString::number(i + 1), isolateValue(fileNames[i]));
         if (i + 1 == kMaxShownFiles) {
             text += t().general.maxShowFilesTip();
             break;

@@ -10,11 +10,13 @@
 #include "support/process_runner.h"
 #include "ui/transfer/cancel_session_dialog.h"
 #include "ui/transfer/progress_file_model.h"
+#include "ui/window/window_dimensions_controller.h"
 
 #include <QFile>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 namespace qm::test {
@@ -242,6 +244,24 @@ TEST_F(ProgressPageTest, TenThousandFilesAreRowsOfOneListNotWidgets) {
     EXPECT_EQ(changed[0], std::make_pair(5000, 5000));
     EXPECT_EQ(resets, 0);
     EXPECT_DOUBLE_EQ(page->fileModel()->row(5000).fraction, 0.5);
+}
+
+// Narrowing the window from the default to the smallest keeps every row as wide as the list, so
+// no row's end goes out of sight behind a sideways scroll.
+TEST_F(ProgressPageTest, RowsFollowTheListWidthWhenTheWindowNarrows) {
+    QWidget* window = senderWindow_->window.get();
+    window->resize(kDefaultWindowSize);
+    ProgressPage* page = open(sendingSession({1024, 2048}));
+    settle();
+    QListView* list = page->fileList();
+    for (const QSize size : {kMinimumWindowSize, kDefaultWindowSize, kMinimumWindowSize}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        settle();
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(list->visualRect(page->fileModel()->index(0)).width(), list->viewport()->width());
+    }
 }
 
 TEST_F(ProgressPageTest, LeavingFollowsTheStatusAndCancelOnLeave) {
