@@ -1,12 +1,15 @@
-// Pictures of the send and progress screens in their main states for a person to look at. Runs
-// only when QM_SCREENSHOT_DIR names the folder to write them to; otherwise skipped.
+// Pictures of the send and progress screens in their main states for a person to look at, in
+// English and Arabic, at the default and the smallest window. Runs only when QM_SCREENSHOT_DIR
+// names the folder to write them to; otherwise skipped.
 #include "transfer_fixture.h"
 
 #include "core/i18n/locale_settings.h"
+#include "core/i18n/translations.h"
 #include "support/test_http_server.h"
 #include "ui/theme/theme_style.h"
 #include "ui/transfer/cancel_session_dialog.h"
 #include "ui/transfer/progress_file_model.h"
+#include "ui/window/window_dimensions_controller.h"
 #include "ui/window/window_language.h"
 
 #include <QPushButton>
@@ -33,31 +36,50 @@ protected:
 };
 
 TEST_F(TransferScreenshots, SendScreenStates) {
-    sender_->startSession({chosen(QStringLiteral("note.txt"), "hello")}, peer(port_));
-    ASSERT_TRUE(processEventsUntil([&] { return receivePages_ == 1; }, 10000));
-    save(senderWindow_->window.get(), QStringLiteral("send-waiting"));
-    sender_->startSession({chosen(QStringLiteral("other.txt"), "other")}, peer(port_));
-    SendPage* busy = senderWindow_->top<SendPage>();
-    ASSERT_TRUE(processEventsUntil([&] { return busy->endButton()->text() == QStringLiteral("Close"); }, 10000));
-    save(senderWindow_->window.get(), QStringLiteral("send-busy"));
-    busy->endButton()->click();
-    server_->declineFileRequest();
-    SendPage* declined = senderWindow_->top<SendPage>();
-    ASSERT_TRUE(processEventsUntil([&] { return declined->endButton()->text() == QStringLiteral("Close"); }, 10000));
-    save(senderWindow_->window.get(), QStringLiteral("send-declined"));
-    declined->endButton()->click();
+    LocaleSettings& locales = LocaleSettings::instance();
+    const WindowLanguage language(locales);
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        locales.setLocale(locale);
+        const QString suffix = locale == AppLocale::en ? QString() : u'-' + languageTag(locale);
+        const QString close = t().general.close();
+        QWidget* window = senderWindow_->window.get();
+        window->resize(kDefaultWindowSize);
+        const int offered = receivePages_;
+        sender_->startSession({chosen(QStringLiteral("note.txt"), "hello")}, peer(port_));
+        ASSERT_TRUE(processEventsUntil([&] { return receivePages_ == offered + 1; }, 10000));
+        save(window, QStringLiteral("send-waiting") + suffix);
+        window->resize(kMinimumWindowSize);
+        save(window, QStringLiteral("send-waiting-smallest") + suffix);
+        window->resize(kDefaultWindowSize);
+        sender_->startSession({chosen(QStringLiteral("other.txt"), "other")}, peer(port_));
+        SendPage* busy = senderWindow_->top<SendPage>();
+        ASSERT_TRUE(processEventsUntil([&] { return busy->endButton()->text() == close; }, 10000));
+        save(window, QStringLiteral("send-busy") + suffix);
+        busy->endButton()->click();
+        server_->declineFileRequest();
+        SendPage* declined = senderWindow_->top<SendPage>();
+        ASSERT_TRUE(processEventsUntil([&] { return declined->endButton()->text() == close; }, 10000));
+        save(window, QStringLiteral("send-declined") + suffix);
+        declined->endButton()->click();
 
-    TestHttpServer failing({}, [](const TestHttpServer::Request&) -> std::optional<TestHttpServer::Response> {
-        return TestHttpServer::Response{500, "application/json", R"({"message":"disk full"})"};
-    });
-    sender_->startSession({chosen(QStringLiteral("third.txt"), "third")}, peer(failing.port()));
-    SendPage* failed = senderWindow_->top<SendPage>();
-    ASSERT_TRUE(processEventsUntil([&] { return failed->errorInfoButton()->isVisibleTo(failed); }, 10000));
-    save(senderWindow_->window.get(), QStringLiteral("send-error"));
-    failed->errorInfoButton()->click();
-    auto* dialog = failed->findChild<QDialog*>();
-    ASSERT_NE(dialog, nullptr);
-    save(dialog, QStringLiteral("send-error-dialog"));
+        TestHttpServer failing({}, [](const TestHttpServer::Request&) -> std::optional<TestHttpServer::Response> {
+            return TestHttpServer::Response{500, "application/json", R"({"message":"disk full"})"};
+        });
+        sender_->startSession({chosen(QStringLiteral("third.txt"), "third")}, peer(failing.port()));
+        SendPage* failed = senderWindow_->top<SendPage>();
+        ASSERT_TRUE(processEventsUntil([&] { return failed->errorInfoButton()->isVisibleTo(failed); }, 10000));
+        save(window, QStringLiteral("send-error") + suffix);
+        window->resize(kMinimumWindowSize);
+        save(window, QStringLiteral("send-error-smallest") + suffix);
+        window->resize(kDefaultWindowSize);
+        failed->errorInfoButton()->click();
+        auto* dialog = failed->findChild<QDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        save(dialog, QStringLiteral("send-error-dialog") + suffix);
+        dialog->reject();
+        failed->endButton()->click();
+    }
+    locales.setLocale(AppLocale::en);
 }
 
 TEST_F(TransferScreenshots, ProgressScreenStates) {
@@ -98,7 +120,11 @@ TEST_F(TransferScreenshots, ProgressScreenStates) {
         senderScreens_.openProgressPage(false, true, session.sessionId);
         ProgressPage* page = senderWindow_->top<ProgressPage>();
         ASSERT_NE(page, nullptr);
+        senderWindow_->window->resize(kDefaultWindowSize);
         save(senderWindow_->window.get(), QStringLiteral("progress-sending") + suffix);
+        senderWindow_->window->resize(kMinimumWindowSize);
+        save(senderWindow_->window.get(), QStringLiteral("progress-sending-smallest") + suffix);
+        senderWindow_->window->resize(kDefaultWindowSize);
         page->endButton()->click();
         CancelSessionDialog* sheet = page->findChild<CancelSessionDialog*>();
         ASSERT_NE(sheet, nullptr);
@@ -111,6 +137,9 @@ TEST_F(TransferScreenshots, ProgressScreenStates) {
             return sessions;
         });
         save(senderWindow_->window.get(), QStringLiteral("progress-finished-with-errors") + suffix);
+        senderWindow_->window->resize(kMinimumWindowSize);
+        save(senderWindow_->window.get(), QStringLiteral("progress-finished-with-errors-smallest") + suffix);
+        senderWindow_->window->resize(kDefaultWindowSize);
         sender_->closeSession(session.sessionId);
         save(senderWindow_->window.get(), QStringLiteral("progress-no-session") + suffix);
     }

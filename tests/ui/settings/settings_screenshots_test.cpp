@@ -1,0 +1,73 @@
+// Pictures of the settings pages for a person to look at: the settings tab, the network, theme and
+// language pages, in English and Arabic, at the default and the smallest window. Runs only when
+// QM_SCREENSHOT_DIR names the folder to write them to; otherwise skipped.
+#include "core/i18n/locale_settings.h"
+#include "settings_fixture.h"
+#include "support/event_loop.h"
+#include "ui/settings/network_settings_page.h"
+#include "ui/settings/settings_tab.h"
+#include "ui/settings/theme_settings_page.h"
+#include "ui/theme/theme_style.h"
+#include "ui/window/window_dimensions_controller.h"
+#include "ui/window/window_language.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace qm {
+namespace {
+
+class SettingsScreenshots : public test::SettingsFixture {
+protected:
+    void SetUp() override {
+        folder_ = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+        if (folder_.isEmpty()) GTEST_SKIP() << "QM_SCREENSHOT_DIR not set";
+        SettingsFixture::SetUp();
+        QDir().mkpath(folder_);
+        const bool dark = !qEnvironmentVariable("QM_SCREENSHOT_DARK").isEmpty();
+        applyTheme(*qApp, getTheme(ColorMode::system, dark ? Brightness::dark : Brightness::light, nullptr));
+    }
+    void TearDown() override {
+        if (folder_.isEmpty()) return;
+        LocaleSettings::instance().setLocale(AppLocale::en);
+        SettingsFixture::TearDown();
+    }
+
+    void save(QWidget& widget, const QString& name) {
+        test::processEventsUntil([] { return false; }, 350);
+        EXPECT_TRUE(widget.grab().save(folder_ + u'/' + name + QStringLiteral(".png"))) << name.toStdString();
+    }
+
+    QString folder_;
+};
+
+TEST_F(SettingsScreenshots, EveryPageInEnglishAndArabicAtBothSizes) {
+    LocaleSettings& locales = LocaleSettings::instance();
+    const WindowLanguage language(locales);
+    const std::vector<std::pair<QString, std::function<QWidget*(SettingsScreenServices)>>> pages = {
+        {QStringLiteral("settings"), [](SettingsScreenServices s) { return new SettingsTab(std::move(s)); }},
+        {QStringLiteral("settings-network"), [](SettingsScreenServices s) { return new NetworkSettingsPage(std::move(s)); }},
+        {QStringLiteral("settings-theme"), [](SettingsScreenServices s) { return new ThemeSettingsPage(std::move(s)); }},
+        {QStringLiteral("settings-language"), [](SettingsScreenServices s) { return new LanguagePage(std::move(s)); }},
+    };
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        locales.setLocale(locale);
+        for (const auto& [name, make] : pages) {
+            QWidget window;
+            auto* column = new QVBoxLayout(&window);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->addWidget(make(services()));
+            window.show();
+            for (const QSize size : {kDefaultWindowSize, kMinimumWindowSize}) {
+                window.resize(size);
+                save(window, name + u'-' + languageTag(locale) + (size == kMinimumWindowSize ? QStringLiteral("-smallest") : QString()));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qm
