@@ -15,6 +15,11 @@ SettingTile::SettingTile(std::optional<IconKind> icon, const QColor& iconColor, 
     : QAbstractButton(parent), title_(new QLabel(title, this)), subtitle_(new QLabel(subtitle, this)) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    // A button keeps the height of one line by default; a title that wraps in a narrow window
+    // needs the tile to grow with it.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setAccessibleName(title);
     setAccessibleDescription(subtitle);
     auto* row = new QHBoxLayout(this);

@@ -3,12 +3,18 @@
 #include "ui/settings/settings_tab.h"
 #include "ui/settings/theme_settings_page.h"
 
+#include "core/i18n/locale_settings.h"
+#include "ui/settings/network_settings_page.h"
+#include "ui/window/window_dimensions_controller.h"
+
 #include "settings_fixture.h"
 #include "support/qt_print.h"
 #include "support/accessibility_check.h"
+#include "support/window_fit.h"
 #include "ui/views/setting_tile.h"
 #include "ui/views/toggle_switch.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 
 #include <functional>
@@ -126,6 +132,29 @@ TEST_F(SettingsTabTest, EveryControlHasASpokenName) {
     theme.resize(400, 500);
     theme.show();
     EXPECT_EQ(test::badlyNamedControls(&theme), QStringList());
+}
+
+// No text of the settings pages is cut off in any language, at the default window and the
+// smallest one.
+TEST_F(SettingsTabTest, EveryLocalesTextsFitTheirRoom) {
+    LocaleSettings& locales = LocaleSettings::instance();
+    for (const AppLocale locale : AppLocaleUtils::locales) {
+        SCOPED_TRACE(languageTag(locale).toStdString());
+        locales.setLocale(locale);
+        for (const QSize size : {kDefaultWindowSize, kMinimumWindowSize}) {
+            SCOPED_TRACE(size.width());
+            SettingsTab tab(services());
+            NetworkSettingsPage network(services());
+            ThemeSettingsPage theme(services());
+            for (QWidget* page : {static_cast<QWidget*>(&tab), static_cast<QWidget*>(&network), static_cast<QWidget*>(&theme)}) {
+                page->resize(size);
+                page->show();
+                QCoreApplication::processEvents();
+                test::expectTextsFit(*page);
+            }
+        }
+    }
+    locales.setLocale(AppLocale::en);
 }
 
 class ThemeSettingsPageTest : public SettingsFixture {};
