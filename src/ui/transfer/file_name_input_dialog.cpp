@@ -1,5 +1,6 @@
 #include "ui/transfer/file_name_input_dialog.h"
 
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "core/lan/receive_renaming.h"
 #include "core/lan/received_file.h"
@@ -41,7 +42,7 @@ void FileNameInputDialog::submit() {
     const QString name = completeTypedName(field_->text(), offeredName_);
     // The receiving side refuses such a name when the file arrives; say so while it can be fixed.
     if (const auto checked = splitReceivedName(name); !checked.ok()) {
-        error_->setText(checked.error().message);
+        error_->setText(isolateValue(checked.error().message));
         error_->show();
         return;
     }

@@ -279,7 +279,7 @@ void ProgressPage::refresh() {
     if (received) destination_->setText(isolateValue(received->destinationDirectory));
     const SendSessionState* sent = received ? nullptr : sendSession();
     error_->setVisible(sent && sent->errorMessage);
-    if (sent && sent->errorMessage) error_->setText(*sent->errorMessage);
+    if (sent && sent->errorMessage) error_->setText(isolateValue(*sent->errorMessage));
 
     const ProgressTotals totals = refreshRows(*view);
     const qint64 currentBytes = totals.bytesDone;

@@ -103,7 +103,7 @@ void QuickActionsDialog::refresh() {
     example_->setText(exampleText());
     // The prefix is typed by the user: a name the receiving side would refuse is refused here.
     const auto checked = action_ == Action::counter ? splitReceivedName(prefix_->text() + QStringLiteral("1.jpg")) : Result<QStringList>(QStringList());
-    error_->setText(checked.ok() ? QString() : checked.error().message);
+    error_->setText(checked.ok() ? QString() : isolateValue(checked.error().message));
     error_->setVisible(!checked.ok());
     confirm_->setEnabled(checked.ok());
     adjustSize();
