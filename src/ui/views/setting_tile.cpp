@@ -3,6 +3,7 @@
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -42,6 +43,7 @@ SettingTile::SettingTile(std::optional<IconKind> icon, const QColor& iconColor, 
     texts->addWidget(subtitle_);
     row->addLayout(texts, 1);
     for (QLabel* label : {title_, subtitle_}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    alignTexts();
     if (trailing) {
         trailing->setParent(this);
         row->addWidget(trailing);
@@ -56,6 +58,18 @@ void SettingTile::setSubtitle(const QString& subtitle) {
 QSize SettingTile::sizeHint() const { return layout()->sizeHint(); }
 QSize SettingTile::minimumSizeHint() const { return layout()->minimumSize(); }
 int SettingTile::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
+
+// A label aligns a text by the text's own direction: a Chinese or English title in a right-to-left
+// window would keep to the left edge, away from its icon. The row's direction decides instead.
+void SettingTile::alignTexts() {
+    const Qt::Alignment leading = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    for (QLabel* label : {title_, subtitle_}) label->setAlignment(Qt::AlignAbsolute | leading | Qt::AlignVCenter);
+}
+
+void SettingTile::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) alignTexts();
+}
 
 void SettingTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);

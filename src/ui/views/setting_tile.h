@@ -32,8 +32,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void alignTexts();
+
     QLabel* title_;
     QLabel* subtitle_;
 };

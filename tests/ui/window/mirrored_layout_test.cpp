@@ -7,6 +7,7 @@
 #include "ui/theme/theme_style.h"
 #include "ui/transfer/receive_file_list.h"
 #include "ui/views/elided_label.h"
+#include "ui/views/setting_tile.h"
 #include "ui/views/theme_colors.h"
 #include "ui/window/window_language.h"
 
@@ -144,6 +145,27 @@ TEST_F(MirroredLayout, ALabelMadeOfAValueStartsAtTheLeadingEdge) {
         QLabel* line = unavailable.findChildren<QLabel*>().last();
         for (QLabel* label : {error.textLabel(), line, &name}) {
             SCOPED_TRACE(label->text().toStdString());
+            const auto [first, last] = inkedColumns(label->grab().toImage().convertToFormat(QImage::Format_RGB32));
+            ASSERT_LT(first, last);
+            if (locale == AppLocale::ar) EXPECT_GT(first, label->width() / 2);
+            else EXPECT_LT(last, label->width() / 2);
+        }
+    }
+}
+
+// A settings row keeps its title and subtitle at the leading edge also when they are written left
+// to right, as the fixed Chinese texts of the settings are.
+TEST_F(MirroredLayout, ASettingRowsLeftToRightTextsStartAtTheLeadingEdge) {
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        SCOPED_TRACE(languageTag(locale).toStdString());
+        locales_.setLocale(locale);
+        SettingTile row(std::nullopt, Qt::black, QStringLiteral("亮度"), QStringLiteral("选择应用的主题模式"), nullptr);
+        row.setStyleSheet(QStringLiteral("background: white; color: black;"));
+        row.resize(360, 80);
+        row.show();
+        test::processEventsUntil([] { return false; }, 30);
+        for (QLabel* label : {row.titleLabel(), row.subtitleLabel()}) {
+            label->setStyleSheet(QStringLiteral("background: white; color: black;"));
             const auto [first, last] = inkedColumns(label->grab().toImage().convertToFormat(QImage::Format_RGB32));
             ASSERT_LT(first, last);
             if (locale == AppLocale::ar) EXPECT_GT(first, label->width() / 2);
