@@ -13,12 +13,7 @@ app=$1
 sandbox=${2:-}
 artifacts=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
-[[ -x $sandbox ]] || { echo "lan-sandbox not found: skipped"; exit 77; }
-[[ $(id -u) == 0 ]] || { echo "not root: skipped"; exit 77; }
-for tool in Xvfb xdotool xclip dbus-daemon sqlite3 /usr/libexec/at-spi-bus-launcher; do
-  command -v "$tool" >/dev/null || { echo "$tool not installed: skipped"; exit 77; }
-done
-/usr/bin/python3 -c 'import dogtail, Xlib' 2>/dev/null || { echo "python3-dogtail or python3-xlib not installed: skipped"; exit 77; }
+source "$here/../a11y_preflight.sh" xclip sqlite3
 
 prefix=qh$((RANDOM % 90 + 10))
 source "$here/../desktop_lan.sh"

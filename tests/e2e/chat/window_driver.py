@@ -7,9 +7,17 @@ or a user would: finds controls by their accessible names, presses buttons, read
       names ROLE                   prints the names of every showing control of ROLE
       center ROLE NAME             prints the screen position of the control's middle: X Y
       focused                      prints the role and name of the control with the keyboard focus
+      wait_focus ROLE NAME [SECONDS]
+                                   waits until the control with the keyboard focus is of ROLE named NAME
+      key_to ROLE NAME KEY [PRESSES]
+                                   presses KEY (an xdotool key name, into the window that has the
+                                   keyboard) until the control of ROLE named NAME has the focus;
+                                   prints each control the focus passed, fails when a press leaves
+                                   the focus where it was or nowhere
       dump                         prints the tree of the program's windows
 
 ALIAS picks the program whose main window is titled "Quillmoss - ALIAS"; its dialogs count too.
+The accessibility bus is only read: keys go to the window through the X server (xdotool).
 A NAME ending in "*" matches every name that starts with the rest ("bob, *" for a device row,
 whose name goes on with its state and its last message).
 Exits 1 with a message when a control never shows.
@@ -51,11 +59,7 @@ def showing(node):
 
 
 def named(node, name):
-    if name is None:
-        return True
-    if name.endswith("*"):
-        return node.name.startswith(name[:-1])
-    return node.name == name
+    return name is None or named_text(node.name, name)
 
 
 def find_all(app, role, name=None):
@@ -75,21 +79,85 @@ def find_all(app, role, name=None):
     return found
 
 
+# Views report their current item as focused whether or not they have the keyboard themselves.
+ITEM_ROLES = ("list item", "table cell", "tree item")
+
+
 def find_focused(app):
     found = []
 
-    def visit(node):
+    def visit(node, depth, parent_focused):
         try:
-            if node.focused:
+            # Hidden pages hold no focus: their subtrees are not walked.
+            if depth > 1 and not node.showing:
+                return
+            focused = node.focused and (node.roleName not in ITEM_ROLES or parent_focused)
+            if focused:
                 found.append(node)
             children = node.children
         except Exception:
             return
         for child in children:
-            visit(child)
+            visit(child, depth + 1, focused)
 
-    visit(app)
+    visit(app, 0, False)
     return found
+
+
+def focus_text(app):
+    """The role and name of each control with the keyboard focus, one a line."""
+    return "\n".join(f"{role}: {name}" for role, name, _ in focus_of(app))
+
+
+def focus_of(app):
+    """(role, name, place) of each control with the keyboard focus; the place tells two alike apart."""
+    found = []
+    for node in find_focused(app):
+        try:
+            found.append((node.roleName, node.name, tuple(node.position)))
+        except Exception:  # gone meanwhile
+            continue
+    return found
+
+
+def focus_is(focus, role, name):
+    return any(r == role and named_text(n, name) for r, n, _ in focus)
+
+
+def named_text(text, name):
+    return text.startswith(name[:-1]) if name.endswith("*") else text == name
+
+
+def shown(focus):
+    return "; ".join(f"{role}: {name}" for role, name, _ in focus) or "(nothing)"
+
+
+def settled_focus(app, before, seconds):
+    """The focus once it differs from `before` (a key's effect arrives late), or as it is after `seconds`."""
+    deadline = time.monotonic() + seconds
+    while True:
+        now = focus_of(app)
+        if now != before or time.monotonic() > deadline:
+            return now
+        time.sleep(0.2)
+
+
+def key_to(app, role, name, key, presses):
+    now = focus_of(app)
+    print(shown(now))
+    for _ in range(presses):
+        if focus_is(now, role, name):
+            return
+        subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
+        after = settled_focus(app, now, 3)
+        print(shown(after))
+        if not after:
+            sys.exit(f"{key} left the keyboard focus nowhere (it was on {shown(now)})")
+        if after == now:
+            sys.exit(f"{key} did not move the keyboard focus from {shown(now)}")
+        now = after
+    if not focus_is(now, role, name):
+        sys.exit(f"{presses} presses of {key} never reached {role} {name!r}")
 
 
 def wait_for(app, role, name, seconds):
@@ -135,8 +203,18 @@ def main():
         for node in find_all(app, args[0]):
             print(node.name)
     elif command == "focused":
-        for node in find_focused(app):
-            print(f"{node.roleName}: {node.name}")
+        text = focus_text(app)
+        if text:
+            print(text)
+    elif command == "wait_focus":
+        seconds = float(args[2]) if len(args) > 2 else 30
+        deadline = time.monotonic() + seconds
+        while not focus_is(focus_of(app), args[0], args[1]):
+            if time.monotonic() > deadline:
+                sys.exit(f"the keyboard focus never reached {args[0]} {args[1]!r}; it is on {shown(focus_of(app))}")
+            time.sleep(0.3)
+    elif command == "key_to":
+        key_to(app, args[0], args[1], args[2], int(args[3]) if len(args) > 3 else 40)
     elif command == "dump":
         for child in app.children:
             dump(child)
