@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAccessible>
+#include <QImage>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QWidget>
@@ -53,6 +54,17 @@ inline QStringList badlyNamedControls(QWidget* root, bool englishWindow = true) 
     QStringList faults;
     detail::walk(QAccessible::queryAccessibleInterface(root), englishWindow, faults, 0);
     return faults;
+}
+
+// Whether `widget` shows that it has the keyboard focus: a picture of its window changes at the
+// middle of its leading edge when it takes the focus. Its window must be the active one.
+inline bool showsFocusRing(QWidget* widget) {
+    QWidget* window = widget->window();
+    const QPoint edge = widget->mapTo(window, QPoint(1, widget->height() / 2));
+    widget->clearFocus();
+    const QColor idle = window->grab().toImage().pixelColor(edge);
+    widget->setFocus(Qt::TabFocusReason);
+    return widget->hasFocus() && window->grab().toImage().pixelColor(edge) != idle;
 }
 
 }  // namespace qm::test

@@ -1,6 +1,7 @@
 #include "ui/connections/pull_to_refresh_list.h"
 
 #include "core/i18n/translations.h"
+#include "ui/views/activatable.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
 
@@ -51,6 +52,8 @@ PullToRefreshList::PullToRefreshList(QWidget* parent)
     scroll_->setWidget(content);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setObjectName(QStringLiteral("refreshScroll"));
+    showFocusRingAround(scroll_);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->installEventFilter(this);
     content->installEventFilter(this);

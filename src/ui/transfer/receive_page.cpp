@@ -26,30 +26,10 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qm {
-namespace {
-
-// Taps on a label call `onTap`.
-class TapFilter : public QObject {
-public:
-    TapFilter(QWidget* target, std::function<void()> onTap) : QObject(target), onTap_(std::move(onTap)) {
-        target->installEventFilter(this);
-        target->setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease) onTap_();
-        return false;
-    }
-
-private:
-    std::function<void()> onTap_;
-};
-
-}  // namespace
 
 ReceivePageServices ReceivePageServices::desktop(ServerNotifier& server, SelectedReceivingFilesNotifier& selection,
                                                  ShellNavigator& navigator, std::function<void(const QString&)> openProgressPage) {
@@ -212,10 +192,14 @@ QWidget* ReceivePage::buildSender(const ReceiveSessionState& session, QWidget* p
     badges->setSpacing(10);
     badges->addStretch(1);
     senderIp_ = sender.ip;
-    address_ = new QLabel(isolateValue(fullAddressShown_ ? sender.ip : shortAddressBadge(sender.ip)), box);
+    // A button: the keyboard reaches it and Space flips it as a tap does.
+    address_ = new QToolButton(box);
     address_->setObjectName(QStringLiteral("addressBadge"));
+    address_->setCursor(Qt::PointingHandCursor);
+    address_->setFocusPolicy(Qt::StrongFocus);
     styleBadge(address_);
-    new TapFilter(address_, [this] { flipAddress(); });
+    connect(address_, &QToolButton::clicked, this, &ReceivePage::flipAddress);
+    showAddress();
     badges->addWidget(address_);
     if (sender.deviceModel) {
         auto* model = new QLabel(isolateValue(*sender.deviceModel), box);
@@ -260,6 +244,8 @@ QWidget* ReceivePage::buildOffer(const ReceiveSessionState& session, QWidget* pa
         scroll->setObjectName(QStringLiteral("fileList"));
         scroll->setAccessibleName(t().general.files());
         scroll->setFrameShape(QFrame::NoFrame);
+        // A Tab stop, so that a long list of names scrolls by keys.
+        showFocusRingAround(scroll);
         scroll->setWidgetResizable(true);
         scroll->setWidget(files);
         column->addWidget(scroll, 1);
@@ -356,7 +342,14 @@ void ReceivePage::updateAcceptEnabled() {
 
 void ReceivePage::flipAddress() {
     fullAddressShown_ = !fullAddressShown_;
-    if (address_) address_->setText(isolateValue(fullAddressShown_ ? senderIp_ : shortAddressBadge(senderIp_)));
+    showAddress();
+}
+
+void ReceivePage::showAddress() {
+    if (!address_) return;
+    const QString shown = fullAddressShown_ ? senderIp_ : shortAddressBadge(senderIp_);
+    address_->setText(isolateValue(shown));
+    address_->setAccessibleName(shown);
 }
 
 void ReceivePage::accept() {

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace qm {
@@ -82,6 +83,7 @@ private:
     // Says who offers what, once per offer, when the screen is shown.
     void announceOffer();
     void flipAddress();
+    void showAddress();
 
     void accept();
     void decline();
@@ -112,7 +114,7 @@ private:
     QVBoxLayout* layout_;
     QWidget* content_ = nullptr;
     QPointer<QPushButton> accept_;
-    QPointer<QLabel> address_;
+    QPointer<QToolButton> address_;
     QString senderIp_;
 };
 

@@ -90,10 +90,15 @@ DialogButtons addDialogButtons(QDialog* dialog, QVBoxLayout* column) {
     return buttons;
 }
 
-void styleBadge(QLabel* badge) {
+void styleBadge(QWidget* badge) {
     const ThemeColors colors = themeColors(badge);
-    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; padding: 2px 8px; font-size: %3; }")
-                             .arg(cssColor(colors.onBackground), cssColor(colors.inputFill), cssFontSize(14)));
+    const QString kind = QString::fromLatin1(badge->metaObject()->className());
+    QString sheet = QStringLiteral("%1 { color: %2; background: %3; border: none; border-radius: 6px; padding: 2px 8px; font-size: %4; }")
+                        .arg(kind, cssColor(colors.onBackground), cssColor(colors.inputFill), cssFontSize(14));
+    // A badge that can be pressed shows the focus ring in place of two pixels of padding, keeping its size.
+    if (badge->focusPolicy() & Qt::TabFocus)
+        sheet += focusRingRule(kind, badge) + QStringLiteral(" %1:focus { padding: 0px 6px; }").arg(kind);
+    badge->setStyleSheet(sheet);
 }
 
 FittedLabel::FittedLabel(const QString& text, int pixelSize, QWidget* parent)

@@ -40,8 +40,8 @@ struct DialogButtons {
 };
 DialogButtons addDialogButtons(QDialog* dialog, QVBoxLayout* column);
 
-// A small muted label on a rounded ground, as device badges are drawn.
-void styleBadge(QLabel* badge);
+// A small muted label or button on a rounded ground, as device badges are drawn.
+void styleBadge(QWidget* badge);
 
 // One centred line that shrinks its type below `pixelSize` when the text would not fit the width.
 class FittedLabel : public QLabel {

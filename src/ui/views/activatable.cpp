@@ -2,6 +2,7 @@
 
 #include "ui/views/theme_colors.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QPainter>
@@ -106,6 +107,12 @@ void announceSelectedChange(QWidget* widget) {
 
 QString focusRingRule(const QString& selector, const QWidget* widget) {
     return QStringLiteral("%1:focus { border: %2px solid %3; }").arg(selector).arg(kRingWidth).arg(cssColor(themeColors(widget).onBackground));
+}
+
+void showFocusRingAround(QAbstractScrollArea* area) {
+    const QString selector = QStringLiteral("%1#%2").arg(QString::fromLatin1(area->metaObject()->className()), area->objectName());
+    area->setStyleSheet(QStringLiteral("%1 { border: %2px solid transparent; border-radius: 6px; }").arg(selector).arg(kRingWidth) +
+                        focusRingRule(selector, area));
 }
 
 void announce(QWidget* source) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QAbstractScrollArea;
 class QKeyEvent;
 class QPainter;
 class QWidget;
@@ -52,6 +53,10 @@ void announce(QWidget* source);
 // A style-sheet rule that gives `selector` the same ring while it has the keyboard focus; widgets
 // with a style sheet of their own need it there.
 QString focusRingRule(const QString& selector, const QWidget* widget);
+
+// A scroll area that is a Tab stop of its own (its arrows scroll it) shows the same ring around
+// its frame; the ring's room is kept while it is off, so the content stays put. Needs an object name.
+void showFocusRingAround(QAbstractScrollArea* area);
 
 // The keyboard-focus ring of drawn widgets: the same 2 px ring the buttons show, inside `box`.
 void paintFocusRing(QPainter& painter, const QRectF& box, qreal radius, const QWidget* widget);

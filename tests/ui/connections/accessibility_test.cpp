@@ -1,5 +1,6 @@
 // What a keyboard or a screen reader finds on the connections tab and its dialogs: every focusable
-// control named in words of the window's language, in the order it is seen, and the focus kept
+// control named in words of the window's language, in the order it is seen, the list's own stop
+// showing the focus, and the focus kept
 // on a device while the list is built again.
 #include "connections_fixture.h"
 #include "support/accessibility_check.h"
@@ -86,6 +87,8 @@ TEST_F(ConnectionsAccessibilityTest, TabGoesThroughTheHeaderBeforeTheListAndTheF
                                QStringLiteral("Connections"), QStringLiteral("Laptop, Online, No messages"),
                                QStringLiteral("Phone, Online, No messages")};
     EXPECT_EQ(order, expected);
+    // The list's own stop, where the arrows scroll it, shows the ring like the controls do.
+    EXPECT_TRUE(test::showsFocusRing(focusOrder(&tab).at(expected.indexOf(QStringLiteral("Connections")))));
 
     // The list is made anew on every change; the focused device keeps the focus.
     ASSERT_EQ(tab.lanItems().size(), 2);

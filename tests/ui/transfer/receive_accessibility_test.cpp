@@ -1,7 +1,7 @@
 // The receive screens from the keyboard and through a screen reader: the offer starts on its first
-// button and says who offers how many files, every control is named, the files on the options screen are check boxes whose state is
-// heard, Space or their toggle action takes or skips one and Enter or their rename action renames it, and going back
-// returns to the Options button.
+// button and says who offers how many files, the sender's address badge flips with Space, the offered names show the focus,
+// every control is named, the files on the options screen are check boxes whose state is heard, Space or their toggle action
+// takes or skips one and Enter or their rename action renames it, and going back returns to the Options button.
 #include "receive_fixture.h"
 #include "support/accessibility_check.h"
 #include "support/accessibility_events.h"
@@ -9,6 +9,7 @@
 #include "ui/transfer/file_name_input_dialog.h"
 #include "ui/transfer/receive_file_list.h"
 #include "ui/transfer/receive_options_page.h"
+#include "ui/views/focus_order.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
@@ -52,6 +53,26 @@ TEST_F(ReceiveAccessibilityTest, TheOfferAndItsOptionsWorkFromTheKeyboardWithNam
     ASSERT_NE(offered, nullptr);
     EXPECT_EQ(offered->accessibleName(), QStringLiteral("Sender wants to send you 2 files."));
     EXPECT_EQ(heard.names(QAccessible::Alert), QStringList{offered->accessibleName()});
+
+    // The sender's address badge is a stop before the offer's buttons; Space shows the whole
+    // address, which a screen reader then says.
+    auto* address = page->findChild<QToolButton*>(QStringLiteral("addressBadge"));
+    ASSERT_NE(address, nullptr);
+    const QList<QWidget*> order = focusOrder(page);
+    ASSERT_TRUE(order.contains(address));
+    EXPECT_LT(order.indexOf(address), order.indexOf(shownButton(page, "optionsButton")));
+    EXPECT_EQ(address->accessibleName(), QStringLiteral("#1"));
+    address->setFocus(Qt::BacktabFocusReason);
+    pressOn(address, Qt::Key_Space);
+    QKeyEvent spaceUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(address, &spaceUp);
+    EXPECT_EQ(address->accessibleName(), QStringLiteral("127.0.0.1"));
+    // The offered names, a stop of their own so that a long list scrolls by keys, show the focus.
+    auto* names = page->findChild<QWidget*>(QStringLiteral("fileList"));
+    ASSERT_NE(names, nullptr);
+    EXPECT_TRUE(order.contains(names));
+    EXPECT_TRUE(test::showsFocusRing(names));
+    shownButton(page, "optionsButton")->setFocus(Qt::TabFocusReason);
 
     pressOn(QApplication::focusWidget(), Qt::Key_Space);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);

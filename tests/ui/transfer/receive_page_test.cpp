@@ -99,9 +99,11 @@ TEST_F(ReceivePageTest, ChosenFilesLandRenamedInTheChosenFolder) {
     EXPECT_EQ(textOf(page, "subtitle"), QStringLiteral("wants to send you 3 files."));
     EXPECT_EQ(textOf(page, "fileText"), QStringLiteral("1: IMG_1.JPG;\n2: notes.txt;\n3: docs/report.pdf;\n"));
     EXPECT_EQ(textOf(page, "modelBadge"), QStringLiteral("Pixel"));
-    EXPECT_EQ(textOf(page, "addressBadge"), QStringLiteral("#1"));
-    click(visible<QLabel>(page, "addressBadge"));
-    EXPECT_EQ(textOf(page, "addressBadge"), QStringLiteral("127.0.0.1"));
+    auto* address = visible<QToolButton>(page, "addressBadge");
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(address->text(), QStringLiteral("#1"));
+    click(address);
+    EXPECT_EQ(address->text(), QStringLiteral("127.0.0.1"));
     EXPECT_NE(visible<QLabel>(page, "senderIcon"), nullptr);
     saveScreen(*window_, QStringLiteral("receive-files"));
 
