@@ -1,6 +1,7 @@
 # The real program in lan-sandbox hosts on one virtual display with an accessibility bus, driven
 # through its windows as a user would (sourced by the tests after desktop_lan_up). The caller
-# sets `app`, `sandbox`, `prefix`, `work` and `shots`.
+# sets `app`, `sandbox`, `prefix`, `work` and `shots`, and may set `device_seconds`, how long a
+# started program may run (300 s unless set).
 a11y_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # A session bus of our own on a socket file (abstract sockets stay inside a network namespace)
@@ -63,9 +64,35 @@ device() {
     XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" \
     DISPLAY="$DISPLAY" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" QT_QPA_PLATFORM=xcb \
     QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 ASAN_OPTIONS=detect_leaks=0 \
-    timeout -s TERM 300 "$app" >"$work/$name.log" 2>&1 &
+    timeout -s TERM "${device_seconds:-300}" "$app" >"$work/$name.log" 2>&1 &
   pids+=($!)
   last=$!
+}
+
+# alice_and_bob: alice in host 1 and bob in host 2, their windows up and each listing the other;
+# their pids in `alice_pid` and `bob_pid`.
+alice_and_bob() {
+  device 1 alice
+  alice_pid=$last
+  device 2 bob
+  bob_pid=$last
+  wait_until 120 "alice's window never showed" window_of alice
+  wait_until 120 "bob's window never showed" window_of bob
+  must "alice never listed bob" ui alice wait "push button" "bob, *" 120
+  must "bob never listed alice" ui bob wait "push button" "alice, *" 120
+}
+
+# quit_with_ctrl_q WHO...: Ctrl+Q in each window; each program must end cleanly.
+quit_with_ctrl_q() {
+  local who pid_var
+  for who in "$@"; do
+    activate "$who"
+    xdotool key --clearmodifiers ctrl+q
+  done
+  for who in "$@"; do
+    pid_var=${who}_pid
+    wait "${!pid_var}" || fail "$who ended with exit code $?"
+  done
 }
 
 ui() { timeout 90 /usr/bin/python3 "$a11y_here/chat/window_driver.py" "$@"; }

@@ -13,7 +13,8 @@ app=$1
 sandbox=${2:-}
 artifacts=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../a11y_preflight.sh" xclip sqlite3
+source "$here/../a11y_preflight.sh"
+a11y_preflight xclip sqlite3
 
 prefix=qh$((RANDOM % 90 + 10))
 source "$here/../desktop_lan.sh"
@@ -24,14 +25,7 @@ mkdir -p "$shots"
 
 source "$here/../a11y_desktop.sh"
 
-device 1 alice
-alice_pid=$last
-device 2 bob
-bob_pid=$last
-wait_until 120 "alice's window never showed" window_of alice
-wait_until 120 "bob's window never showed" window_of bob
-must "alice never listed bob" ui alice wait "push button" "bob, *" 120
-must "bob never listed alice" ui bob wait "push button" "alice, *" 120
+alice_and_bob
 shot 1-listed
 
 # A opens the conversation with B from its connections list.
@@ -141,13 +135,5 @@ xdotool windowsize --sync "$(window_of alice)" 400 500
 xdotool windowsize --sync "$(window_of bob)" 400 500
 shot 6-smallest
 
-# Both programs end cleanly with Ctrl+Q.
-for who in alice bob; do
-  activate "$who"
-  xdotool key --clearmodifiers ctrl+q
-done
-for who in alice bob; do
-  pid_var=${who}_pid
-  wait "${!pid_var}" || fail "$who ended with exit code $?"
-done
+quit_with_ctrl_q alice bob
 echo "conversation end-to-end: ok"

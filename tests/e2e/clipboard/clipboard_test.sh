@@ -11,7 +11,8 @@ app=$1
 sandbox=${2:-}
 artifacts=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../a11y_preflight.sh" xclip curl sqlite3
+source "$here/../a11y_preflight.sh"
+a11y_preflight xclip curl sqlite3
 
 prefix=qc$((RANDOM % 90 + 10))
 source "$here/../desktop_lan.sh"
