@@ -6,7 +6,6 @@
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -90,7 +89,8 @@ void ShellNavigator::push(QWidget* page, const QString& title, QWidget* action, 
     if (!withBar) bar->hide();  // the page leads back by itself
     page->setParent(frame);
     frame->setProperty(kPageProperty, QVariant::fromValue<QObject*>(page));
-    QWidget* opener = QApplication::focusWidget();
+    // This window's focus, also while another window has the keyboard.
+    QWidget* opener = window()->focusWidget();
     frame->setProperty(kOpenerProperty, QVariant::fromValue(QPointer<QWidget>(opener)));
     frame->setProperty(kOpenerNameProperty, opener ? opener->objectName() : QString());
     column->addWidget(page, 1);

@@ -9,8 +9,8 @@
 # address badge, which Space turns to the whole address; the Options button opens the options; there a
 # file is skipped with Space and the other renamed with Enter in its name dialog; Escape goes back
 # to the offer, Tab reaches Accept. The renamed file lands byte-identical in B's Downloads and the
-# skipped one does not; afterwards each window still has a control with the focus, and both
-# programs end with Ctrl+Q. Pictures with the focus ring go to the artifacts folder. Skipped (77)
+# skipped one does not; afterwards each window still has a control with the focus, A's back on
+# Send, and both programs end with Ctrl+Q. Pictures with the focus ring go to the artifacts folder. Skipped (77)
 # without lan-sandbox, root or the tools.
 set -uo pipefail
 app=$1
@@ -146,14 +146,15 @@ done_receiving() { [[ -z $(ui bob names "push button" | grep -x -e Cancel -e Don
 wait_until 60 "bob's progress screen did not close" done_receiving
 [[ $(find "$work/bob/Downloads" -type f | wc -l) == 1 ]] || fail "bob's Downloads holds more than the renamed file"
 
-# After the screens of the transfer have closed, each window has a control with the focus.
+# After the screens of the transfer have closed, each window has a control with the focus: on A,
+# Send again, though its window did not have the keyboard when the screens changed.
 activate bob
 wait_until 30 "bob's window was left without a control with the focus" has_focus bob
 shot 11-after-transfer-bob
 activate alice
 sent() { [[ -z $(ui alice names "push button" | grep -x -e Cancel -e Done) ]]; }
 wait_until 60 "alice's transfer screens did not close" sent
-wait_until 30 "alice's window was left without a control with the focus" has_focus alice
+must "alice's focus did not come back to Send after the transfer" focus_on alice "push button" Send
 shot 12-after-transfer-alice
 
 quit_with_ctrl_q alice bob

@@ -100,6 +100,19 @@ TEST(ShellNavigatorTest, ClosingAPageGivesTheFocusBackToTheControlThatOpenedIt) 
         navigator->pop();
         EXPECT_EQ(window.focusWidget(), opener);
     }
+
+    // A page pushed while another window has the keyboard (a transfer's screens arrive so) gives
+    // it back to the control this window had, not to the other window's.
+    QWidget other;
+    auto* elsewhere = new QPushButton(QStringLiteral("elsewhere"), &other);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(test::processEventsUntil([&other] { return other.isActiveWindow(); }));
+    elsewhere->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(window.focusWidget(), opener);
+    navigator->push(new QLineEdit, QStringLiteral("arrived"));
+    navigator->pop();
+    EXPECT_EQ(window.focusWidget(), opener);
 }
 
 }  // namespace
