@@ -9,12 +9,14 @@ void removeByMsgId(SqliteConnection& connection, const QString& msgId) {
     if (const auto row = Statements::getByMsgId(connection, msgId)) Statements::deleteByEntityId(connection, row->entityId);
 }
 
+void replaceIn(SqliteConnection& connection, const MessageEntityTbCompanion& record) {
+    removeByMsgId(connection, *record.id);
+    Statements::addRecord(connection, record);
+}
+
 Future<Status> replaceRow(const MessageEntityDao& dao, MessageEntityTbCompanion record) {
     return dao.database().run([record = std::move(record)](SqliteConnection& c) {
-        c.transaction([&] {
-            removeByMsgId(c, *record.id);
-            Statements::addRecord(c, record);
-        });
+        c.transaction([&] { replaceIn(c, record); });
     });
 }
 
@@ -90,6 +92,26 @@ Future<Status> MessageDB::saveFileReceiveMessage(const MessageEntityDao& dao, co
 
 Future<Status> MessageDB::saveFileSendMessage(const MessageEntityDao& dao, const SentFileRecord& entry) {
     return replaceRow(dao, toCompanion(entry));
+}
+
+Future<Result<std::vector<Status>>> MessageDB::saveRows(const MessageEntityDao& dao,
+                                                        std::vector<MessageEntityTbCompanion> rows) {
+    return dao.database().run([rows = std::move(rows)](SqliteConnection& c) {
+        return c.transaction([&] {
+            std::vector<Status> outcomes;
+            outcomes.reserve(rows.size());
+            for (const MessageEntityTbCompanion& row : rows) {
+                try {
+                    c.savepoint([&] { replaceIn(c, row); });
+                    outcomes.emplace_back();
+                } catch (const DbError& error) {
+                    if (!c.inTransaction()) throw;  // the failure took the whole transaction with it
+                    outcomes.emplace_back(Error{error.message()});
+                }
+            }
+            return outcomes;
+        });
+    });
 }
 
 Future<Status> MessageDB::removeMessageByMsgId(const MessageEntityDao& dao, const QString& msgId) {

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 namespace qm {
 
 // Writes the LAN history: each entry becomes one row of message_entity_tb, replacing any row
@@ -15,6 +17,11 @@ public:
     static Future<Status> saveTxtMessage(const MessageEntityDao& dao, const DirectMessageRecord& entry);
     static Future<Status> saveFileReceiveMessage(const MessageEntityDao& dao, const ReceivedFileRecord& entry);
     static Future<Status> saveFileSendMessage(const MessageEntityDao& dao, const SentFileRecord& entry);
+    // Saves every row in one transaction, each replacing any row with its id, and answers each
+    // row's own outcome in order: a row that cannot be written is left out and the others are
+    // kept. The whole batch fails when the transaction cannot be had or kept.
+    static Future<Result<std::vector<Status>>> saveRows(const MessageEntityDao& dao,
+                                                        std::vector<MessageEntityTbCompanion> rows);
     // Deletes the row with that id, if there is one.
     static Future<Status> removeMessageByMsgId(const MessageEntityDao& dao, const QString& msgId);
     // Deletes the rows of all those ids in one transaction.

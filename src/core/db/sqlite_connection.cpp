@@ -124,6 +124,18 @@ void SqliteConnection::runCached(const std::string& sql) {
     statement.reset();
 }
 
+bool SqliteConnection::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+void SqliteConnection::undoSavepoint() {
+    if (!inTransaction()) return;
+    try {
+        runCached("ROLLBACK TO step");
+        runCached("RELEASE step");
+    } catch (...) {
+        rollbackQuietly();
+    }
+}
+
 void SqliteConnection::rollbackQuietly() {
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }

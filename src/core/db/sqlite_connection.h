@@ -79,7 +79,25 @@ public:
         }
     }
 
+    // Runs `work` inside a savepoint of the open transaction: kept when it returns, undone when it
+    // throws, the transaction itself going on. When the failure ended the whole transaction (or
+    // the undo fails), the transaction is rolled back and the error goes on; `inTransaction` then
+    // answers false.
+    template <typename Work>
+    void savepoint(Work&& work) {
+        runCached("SAVEPOINT step");
+        try {
+            work();
+            runCached("RELEASE step");
+        } catch (...) {
+            undoSavepoint();
+            throw;
+        }
+    }
+    bool inTransaction() const;
+
 private:
+    void undoSavepoint();
     // Runs one statement without results through the statement cache.
     void runCached(const std::string& sql);
     void rollbackQuietly();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/history_row_writer.h"
 #include "core/db/message_db.h"
 #include "core/db/message_entity_dao.h"
 #include "core/foundation/future.h"
@@ -66,10 +67,12 @@ protected:
                     QObject* parent)
         : Notifier<std::vector<Entry>>(std::move(stored), parent),
           isSaveToHistory_(std::move(isSaveToHistory)),
-          dao_(dao) {}
+          dao_(dao),
+          rows_(dao, this) {}
 
     bool isSaveToHistory() const { return isSaveToHistory_(); }
-    const MessageEntityDao& dao() const { return dao_; }
+    // Saves the entry's row, replacing any row with its id, in the batch being gathered.
+    Future<Status> saveRow(MessageEntityTbCompanion row) { return rows_.save(std::move(row)); }
 
     // Puts `entry` first in the list of this moment, keeping the newest entries only.
     void prepend(const Entry& entry) {
@@ -87,6 +90,7 @@ protected:
 private:
     std::function<bool()> isSaveToHistory_;
     MessageEntityDao dao_;
+    HistoryRowWriter rows_;
 };
 
 }  // namespace qm

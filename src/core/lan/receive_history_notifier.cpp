@@ -56,7 +56,7 @@ Future<Status> ReceiveHistoryNotifier::addEntry(const ReceiveHistoryEntry& entry
     const ReceivedFileRecord record{entry.id,          entry.fileName, fileTypeNameOf(entry.fileType), entry.mediaId,
                                     entry.path,        entry.savedToGallery, entry.fileSize, entry.senderAlias,
                                     entry.senderDeviceId, entry.timestamp};
-    MessageDB::saveFileReceiveMessage(dao(), record).then(this, [this, entry, promise](Status status) {
+    saveRow(MessageDB::toCompanion(record)).then(this, [this, entry, promise](Status status) {
         if (status.ok()) {
             prepend(entry);
             if (timelines_) timelines_->putReceiveEntry(entry, true);

@@ -266,7 +266,7 @@ void SendNotifier::upload(const std::shared_ptr<SendRun>& run, size_t index) {
                     log.warning(QStringLiteral("Error while sending file ") + file.file.fileName, error);
                 }
                 withFileStatus(run->sessionId, index, error ? FileStatus::failed : FileStatus::finished, error);
-                recordAttempt(run, file);
+                recordAttempt(run, index, file);
             },
             [this, run, fileId, stopwatch](const HttpProgress& progress) {
                 if (stopwatch->elapsed() <= 99 || progress.sendTotal <= 0) return;
@@ -278,15 +278,15 @@ void SendNotifier::upload(const std::shared_ptr<SendRun>& run, size_t index) {
     });
 }
 
-void SendNotifier::recordAttempt(const std::shared_ptr<SendRun>& run, const SendingFile& attempted) {
-    if (services_.history) writeRecords(run, attempted);
+void SendNotifier::recordAttempt(const std::shared_ptr<SendRun>& run, size_t index, const SendingFile& attempted) {
+    if (services_.history) writeRecords(run, index, attempted);
     // The next file goes out while this one's records are written; they stay in order, since the
     // database takes its work in the order given.
     ++run->nextFile;
     uploadNext(run);
 }
 
-void SendNotifier::writeRecords(const std::shared_ptr<SendRun>& run, const SendingFile& attempted) {
+void SendNotifier::writeRecords(const std::shared_ptr<SendRun>& run, size_t index, const SendingFile& attempted) {
     // Taken from the file as offered: the session may be gone already (the sender cancelled).
     SendHistoryEntry entry;
     entry.id = attempted.file.id;
@@ -298,14 +298,16 @@ void SendNotifier::writeRecords(const std::shared_ptr<SendRun>& run, const Sendi
     entry.receiverDeviceId = run->target.did;
     entry.timestamp = QDateTime::currentDateTime();
     ++run->recordsInFlight;
-    services_.history->addEntry(entry).then(this, [this, run, attempted](Result<std::optional<SendHistoryEntry>> recorded) {
-        onHistoryRecorded(run, attempted, std::move(recorded));
+    services_.history->addEntry(entry).then(this, [this, run, index, attempted](Result<std::optional<SendHistoryEntry>> recorded) {
+        onHistoryRecorded(run, index, attempted, std::move(recorded));
     });
 }
 
-void SendNotifier::onHistoryRecorded(const std::shared_ptr<SendRun>& run, const SendingFile& attempted,
+void SendNotifier::onHistoryRecorded(const std::shared_ptr<SendRun>& run, size_t index, const SendingFile& attempted,
                                      Result<std::optional<SendHistoryEntry>> recorded) {
     if (!recorded) {
+        // A file whose record cannot be written fails with the reason, like on the receiving side.
+        withFileStatus(run->sessionId, index, FileStatus::failed, recorded.error().message);
         // The transfer cannot be recorded: end it here rather than leave it sending.
         if (!run->recordFailure) {
             log.warning(QStringLiteral("Transfer finished with errors."), recorded.error().message);

@@ -34,6 +34,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace qm {
 namespace {
@@ -276,6 +277,17 @@ protected:
         MessageEntityDao(database_).getList().then(QCoreApplication::instance(), [&](auto result) { rows = std::move(result); });
         processEventsUntil([&] { return rows.has_value(); });
         return rows && rows->ok() ? rows->value() : std::vector<MessageEntityTbData>{};
+    }
+    // The history row of a file of that name fails: `raise` is how ("ABORT": the row alone,
+    // "ROLLBACK": the whole transaction), `message` what it says.
+    void refuseHistoryRow(const QString& fileName, const char* raise, const char* message) {
+        historyRows();  // opens the database so the table exists
+        const test::ProcessResult trigger = runProcess(QStringLiteral("sqlite3"),
+            {root_.filePath(QStringLiteral("kvo.db")),
+             QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON message_entity_tb WHEN NEW.file_name = '%1' "
+                            "BEGIN SELECT RAISE(%2, '%3'); END;")
+                 .arg(fileName, QLatin1String(raise), QLatin1String(message))});
+        ASSERT_EQ(trigger.exitCode, 0) << trigger.err.toStdString();
     }
 
     QTemporaryDir root_;
@@ -585,12 +597,7 @@ TEST_F(ReceiveServerTest, HostileSenderIsRefused) {
 
 TEST_F(ReceiveServerTest, AHistoryRowThatCannotBeWrittenFailsItsFileAndEndsTheSessionWithErrors) {
     start();
-    historyRows();  // opens the database so the table exists
-    const test::ProcessResult trigger = runProcess(QStringLiteral("sqlite3"),
-        {root_.filePath(QStringLiteral("kvo.db")),
-         QStringLiteral("CREATE TRIGGER refuse_b BEFORE INSERT ON message_entity_tb WHEN NEW.file_name = 'b.txt' "
-                        "BEGIN SELECT RAISE(ABORT, 'the disk refused the row'); END;")});
-    ASSERT_EQ(trigger.exitCode, 0) << trigger.err.toStdString();
+    refuseHistoryRow(QStringLiteral("b.txt"), "ABORT", "the disk refused the row");
     const auto answer = offerAndAccept({fileDto(QStringLiteral("a"), QStringLiteral("a.txt"), 5),
                                         fileDto(QStringLiteral("b"), QStringLiteral("b.txt"), 5)});
     SessionStatus ended = SessionStatus::sending;
@@ -612,6 +619,45 @@ TEST_F(ReceiveServerTest, AHistoryRowThatCannotBeWrittenFailsItsFileAndEndsTheSe
     const auto rows = historyRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].fileName, QStringLiteral("a.txt"));
+}
+
+TEST_F(ReceiveServerTest, AHistoryBatchThatCannotBeWrittenFailsEachOfItsFilesWithTheError) {
+    start();
+    // Refusing with ROLLBACK loses the whole transaction: every row of the batch with "c.txt".
+    refuseHistoryRow(QStringLiteral("c.txt"), "ROLLBACK", "the disk refused the batch");
+    const QStringList ids{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                          QStringLiteral("e"), QStringLiteral("f")};
+    std::vector<FileDto> files;
+    for (const QString& id : ids) files.push_back(fileDto(id, id + QStringLiteral(".txt"), 5));
+    const auto answer = offerAndAccept(files);
+    std::optional<ReceiveSessionState> ended;
+    const QMetaObject::Connection watcher = server_->watch(&progress_, [&](const std::optional<ServerState>& state) {
+        if (state && state->session && state->session->status != SessionStatus::sending) ended = state->session;
+    });
+    // All at once, so rows arrive while others are being written.
+    std::vector<std::unique_ptr<QProcess>> uploads;
+    for (const QString& id : ids) uploads.push_back(curlLater(postFile(ApiRoute::upload, writeSource(id, "hello"), uploadQuery(answer, id))));
+    for (auto& upload : uploads) EXPECT_EQ(finish(*upload).status, 200);
+    ASSERT_TRUE(processEventsUntil([&] { return ended.has_value(); }));
+    QObject::disconnect(watcher);
+    EXPECT_EQ(ended->status, SessionStatus::finishedWithErrors);
+
+    // A file is finished exactly when its row was written; the others failed with the reason.
+    std::set<QString> stored;
+    for (const MessageEntityTbData& row : historyRows()) stored.insert(row.fileName);
+    for (const QString& id : ids) {
+        const ReceivingFile* file = ended->file(id);
+        ASSERT_NE(file, nullptr);
+        if (stored.count(id + QStringLiteral(".txt"))) {
+            EXPECT_EQ(file->status, FileStatus::finished) << id.toStdString();
+        } else {
+            EXPECT_EQ(file->status, FileStatus::failed) << id.toStdString();
+            ASSERT_TRUE(file->errorMessage.has_value());
+            EXPECT_TRUE(file->errorMessage->contains(QStringLiteral("the disk refused the batch"))) << id.toStdString();
+        }
+    }
+    EXPECT_EQ(ended->file(QStringLiteral("c"))->status, FileStatus::failed);
+    EXPECT_TRUE(logged(QStringLiteral("the disk refused the batch")));
 }
 
 TEST_F(ReceiveServerTest, AWatcherThatClosesTheSessionOnChangeLeavesUploadsSound) {

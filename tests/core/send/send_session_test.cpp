@@ -319,6 +319,14 @@ TEST_F(SendSessionTest, AHistoryThatCannotBeWrittenEndsTheTransferWithItsError) 
     EXPECT_TRUE(session.endTime.has_value());
     // Uploads run ahead of the records, so how many went before the failure was learnt varies.
     EXPECT_GE(receiver_.uploads.size(), 1u);
+    // Each file sent has no record, so it failed, saying why.
+    std::size_t failedFiles = 0;
+    for (const auto& [id, file] : session.files) {
+        if (file->status != FileStatus::failed) continue;
+        ++failedFiles;
+        EXPECT_EQ(file->errorMessage, session.errorMessage) << id.toStdString();
+    }
+    EXPECT_EQ(failedFiles, receiver_.uploads.size());
     EXPECT_TRUE(account_.files.empty());
     EXPECT_TRUE(account_.messages.empty());
     EXPECT_FALSE(contains(logged(logs), QStringLiteral("Transfer finished and session removed.")));
