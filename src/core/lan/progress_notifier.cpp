@@ -7,6 +7,7 @@ void ProgressNotifier::setProgress(const QString& sessionId, const QString& file
     double& stored = session.fractions[fileId];
     session.finished += (fraction == 1.0 ? 1 : 0) - (stored == 1.0 ? 1 : 0);
     stored = fraction;
+    emit fileChanged(sessionId, fileId);
     emit changed();
 }
 

@@ -22,6 +22,8 @@ public:
     int getFinishedCount(const QString& sessionId) const;
 
 signals:
+    // Which file moved, for watchers that redraw only what changed; `changed` follows.
+    void fileChanged(const QString& sessionId, const QString& fileId);
     void changed();
 
 private:

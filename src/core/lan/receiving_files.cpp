@@ -1,5 +1,9 @@
 #include "core/lan/receiving_files.h"
 
+#include "core/foundation/shared_blocks.h"
+
+#include <functional>
+
 namespace qm {
 namespace {
 
@@ -92,6 +96,13 @@ bool ReceivingFiles::operator==(const ReceivingFiles& other) const {
     for (std::size_t b = 0; b < blocks_->size(); ++b)
         if ((*blocks_)[b] != (*other.blocks_)[b] && *(*blocks_)[b] != *(*other.blocks_)[b]) return false;
     return true;
+}
+
+std::vector<std::size_t> ReceivingFiles::changedSince(const ReceivingFiles& before) const {
+    if (blocks_ == before.blocks_) return {};  // also both empty
+    static const Blocks none;
+    return changedPositions(blocks_ ? *blocks_ : none, size_, before.blocks_ ? *before.blocks_ : none, before.size_,
+                            kBlockSize, std::equal_to<Entry>());
 }
 
 }  // namespace qm

@@ -57,6 +57,9 @@ public:
     std::size_t failedCount() const { return failed_; }
 
     bool operator==(const ReceivingFiles& other) const;
+    // The positions whose file differs from `before`'s, ascending (every position when the lengths
+    // differ); costs little when the two share most of their storage.
+    std::vector<std::size_t> changedSince(const ReceivingFiles& before) const;
 
     using const_iterator = IndexIterator<ReceivingFiles, Entry>;
     const_iterator begin() const { return {this, 0}; }

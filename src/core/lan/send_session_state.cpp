@@ -1,5 +1,6 @@
 #include "core/lan/send_session_state.h"
 
+#include "core/foundation/shared_blocks.h"
 #include "core/lan/record_text.h"
 
 #include <QStringList>
@@ -73,6 +74,13 @@ bool SendingFileList::operator==(const SendingFileList& other) const {
         }
     }
     return true;
+}
+
+std::vector<std::size_t> SendingFileList::changedSince(const SendingFileList& before) const {
+    return changedPositions(blocks_, size_, before.blocks_, before.size_, kBlockSize,
+                            [](const value_type& now, const value_type& then) {
+                                return now.first == then.first && (now.second == then.second || *now.second == *then.second);
+                            });
 }
 
 bool SendSessionState::operator==(const SendSessionState& other) const {

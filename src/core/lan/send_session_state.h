@@ -65,6 +65,9 @@ public:
     void replace(std::size_t index, std::shared_ptr<const SendingFile> file);
 
     bool operator==(const SendingFileList& other) const;  // by value; shared entries at once
+    // The positions whose file differs from `before`'s, ascending (every position when the lengths
+    // differ); costs little when the two share most of their storage.
+    std::vector<std::size_t> changedSince(const SendingFileList& before) const;
 
 private:
     using Block = std::vector<value_type>;

@@ -14,6 +14,7 @@
 #include <QPersistentModelIndex>
 #include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qm {
@@ -27,33 +28,60 @@ constexpr int kDecodeWidth = 64;
 
 }  // namespace
 
-ProgressTotals progressTotals(const std::vector<ProgressFileRow>& rows) {
-    ProgressTotals totals;
-    for (const ProgressFileRow& row : rows) {
-        if (row.status == FileStatus::skipped) continue;
-        const double fraction = row.status == FileStatus::finished ? 1.0 : qBound(0.0, row.fraction, 1.0);
-        totals.bytesDone += std::llround(fraction * static_cast<double>(row.size));
-        if (fraction == 1.0 && row.status != FileStatus::failed) ++totals.finishedFiles;
-    }
-    return totals;
+ProgressTotals& ProgressTotals::operator+=(const ProgressTotals& other) {
+    finishedFiles += other.finishedFiles;
+    bytesDone += other.bytesDone;
+    return *this;
+}
+
+ProgressTotals& ProgressTotals::operator-=(const ProgressTotals& other) {
+    finishedFiles -= other.finishedFiles;
+    bytesDone -= other.bytesDone;
+    return *this;
+}
+
+ProgressTotals progressShare(const ProgressFileRow& row) {
+    if (row.status == FileStatus::skipped) return {};
+    const double fraction = row.status == FileStatus::finished ? 1.0 : qBound(0.0, row.fraction, 1.0);
+    return {fraction == 1.0 && row.status != FileStatus::failed ? 1 : 0,
+            std::llround(fraction * static_cast<double>(row.size))};
 }
 
 void ProgressFileModel::setRows(std::vector<ProgressFileRow> rows) {
-    if (rows.size() != rows_.size()) {
-        beginResetModel();
-        rows_ = std::move(rows);
-        endResetModel();
-        return;
-    }
-    int first = -1;
-    int last = -1;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i] == rows_[i]) continue;
-        if (first < 0) first = static_cast<int>(i);
-        last = static_cast<int>(i);
-    }
+    beginResetModel();
     rows_ = std::move(rows);
-    if (first >= 0) emit dataChanged(index(first), index(last));
+    positions_.clear();
+    positions_.reserve(static_cast<qsizetype>(rows_.size()));
+    totals_ = {};
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        positions_.insert(rows_[i].id, static_cast<int>(i));
+        totals_ += progressShare(rows_[i]);
+    }
+    endResetModel();
+}
+
+void ProgressFileModel::updateRows(std::vector<std::pair<std::size_t, ProgressFileRow>> changed) {
+    std::sort(changed.begin(), changed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Runs of neighbouring rows that changed are told as one range.
+    int runStart = -1;
+    int runEnd = -1;
+    const auto tell = [&] {
+        if (runStart >= 0) emit dataChanged(index(runStart), index(runEnd));
+    };
+    for (auto& [position, next] : changed) {
+        if (position >= rows_.size() || rows_[position] == next) continue;
+        totals_ -= progressShare(rows_[position]);
+        totals_ += progressShare(next);
+        rows_[position] = std::move(next);
+        const int at = static_cast<int>(position);
+        if (at == runEnd) continue;  // the same row twice
+        if (at != runEnd + 1 || runStart < 0) {
+            tell();
+            runStart = at;
+        }
+        runEnd = at;
+    }
+    tell();
 }
 
 int ProgressFileModel::rowCount(const QModelIndex& parent) const {

@@ -4,9 +4,11 @@
 #include "core/lan/receiving_files.h"
 
 #include <QAbstractListModel>
+#include <QMultiHash>
 #include <QStyledItemDelegate>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -31,18 +33,30 @@ struct ProgressFileRow {
 struct ProgressTotals {
     int finishedFiles = 0;
     qint64 bytesDone = 0;
-};
-ProgressTotals progressTotals(const std::vector<ProgressFileRow>& rows);
 
-// The file rows of a transfer. Replacing the rows tells the view only about the rows that
-// changed, so thousands of files cost one row each only when they move.
+    ProgressTotals& operator+=(const ProgressTotals& other);
+    ProgressTotals& operator-=(const ProgressTotals& other);
+    bool operator==(const ProgressTotals&) const = default;
+};
+// What one row adds to the totals.
+ProgressTotals progressShare(const ProgressFileRow& row);
+
+// The file rows of a transfer, with their totals kept as rows change. A change of some rows is
+// told to the view as the runs of rows that really changed, so a redraw of a session of
+// thousands of files costs what moved, not the whole list.
 class ProgressFileModel : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
 
+    // The whole list anew.
     void setRows(std::vector<ProgressFileRow> rows);
+    // The rows at those positions replaced.
+    void updateRows(std::vector<std::pair<std::size_t, ProgressFileRow>> changed);
     const ProgressFileRow& row(int index) const { return rows_.at(static_cast<size_t>(index)); }
+    // The positions of the rows of that file id.
+    QList<int> positionsOf(const QString& id) const { return positions_.values(id); }
+    const ProgressTotals& totals() const { return totals_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -51,6 +65,8 @@ private:
     static QString accessibleRowName(const ProgressFileRow& file);
 
     std::vector<ProgressFileRow> rows_;
+    QMultiHash<QString, int> positions_;
+    ProgressTotals totals_;
 };
 
 // Paints a file row: the thumbnail, the name with its size, and below it the file's bar while it

@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace qm {
 namespace {
@@ -190,7 +191,12 @@ ProgressPage::ProgressPage(TransferServices services, bool withAppBar, bool canc
     connect(&refreshTimer_, &QTimer::timeout, this, &ProgressPage::refresh);
     if (services_.server) services_.server->watch(this, [this](const auto&) { scheduleRefresh(); });
     if (services_.sender) services_.sender->watch(this, [this](const auto&) { scheduleRefresh(); });
-    if (services_.progress) connect(services_.progress, &ProgressNotifier::changed, this, &ProgressPage::scheduleRefresh);
+    if (services_.progress) {
+        connect(services_.progress, &ProgressNotifier::fileChanged, this, [this](const QString& session, const QString& file) {
+            if (session == sessionId_) progressed_.insert(file);
+        });
+        connect(services_.progress, &ProgressNotifier::changed, this, &ProgressPage::scheduleRefresh);
+    }
     refresh();
 }
 
@@ -317,31 +323,53 @@ void ProgressPage::refresh() {
     end_->setIcon(makeIcon(sending ? IconKind::close : IconKind::check, Qt::white));
 }
 
-ProgressTotals ProgressPage::refreshRows(const SessionView& view) {
-    std::vector<ProgressFileRow> rows;
-    rows.reserve(shownFiles_.size());
+ProgressFileRow ProgressPage::rowAt(const SessionView& view, std::size_t position) const {
     const auto fraction = [this](const QString& id) {
         return services_.progress ? services_.progress->getProgress(sessionId_, id) : 0.0;
     };
     if (view.receiving) {
-        for (const auto& [id, file] : receiveSession()->files) {
-            ProgressFileRow row{id, file.desiredName.value_or(file.file.fileName), file.file.size, file.file.fileType,
-                                file.status, fraction(id), std::nullopt, file.savedToGallery, file.errorMessage};
-            if (file.status == FileStatus::finished && !file.savedToGallery) row.path = file.path;
-            rows.push_back(std::move(row));
-        }
-    } else {
-        for (const auto& [id, shared] : sendSession()->files) {
-            const SendingFile& file = *shared;
-            rows.push_back({id, file.file.fileName, file.file.size, file.file.fileType, file.status, fraction(id),
-                            file.path, false, file.errorMessage});
-        }
+        const auto& [id, file] = receiveSession()->files[position];
+        ProgressFileRow row{id, file.desiredName.value_or(file.file.fileName), file.file.size, file.file.fileType,
+                            file.status, fraction(id), std::nullopt, file.savedToGallery, file.errorMessage};
+        if (file.status == FileStatus::finished && !file.savedToGallery) row.path = file.path;
+        return row;
     }
+    const auto& [id, shared] = sendSession()->files[position];
+    const SendingFile& file = *shared;
+    return {id, file.file.fileName, file.file.size, file.file.fileType, file.status, fraction(id), file.path, false,
+            file.errorMessage};
+}
+
+ProgressTotals ProgressPage::refreshRows(const SessionView& view) {
     // Rows appear only once the start step has taken the files, as the counts do.
-    if (shownFiles_.empty()) rows.clear();
-    const ProgressTotals totals = progressTotals(rows);
-    model_->setRows(std::move(rows));
-    return totals;
+    if (shownFiles_.empty()) return {};
+    const std::size_t count = view.receiving ? receiveSession()->files.size() : sendSession()->files.size();
+    const bool whole = drawnReceiving_ != view.receiving || static_cast<std::size_t>(model_->rowCount()) != count;
+    // Otherwise only the files whose record or progress moved since the last redraw are looked at.
+    std::vector<std::size_t> changed;
+    if (view.receiving) {
+        if (!whole) changed = receiveSession()->files.changedSince(drawnReceived_);
+        drawnReceived_ = receiveSession()->files;
+    } else {
+        if (!whole) changed = sendSession()->files.changedSince(drawnSent_);
+        drawnSent_ = sendSession()->files;
+    }
+    drawnReceiving_ = view.receiving;
+    if (whole) {
+        std::vector<ProgressFileRow> rows;
+        rows.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) rows.push_back(rowAt(view, i));
+        model_->setRows(std::move(rows));
+    } else {
+        for (const QString& id : std::as_const(progressed_))
+            for (const int position : model_->positionsOf(id)) changed.push_back(static_cast<std::size_t>(position));
+        std::vector<std::pair<std::size_t, ProgressFileRow>> rows;
+        rows.reserve(changed.size());
+        for (const std::size_t position : changed) rows.emplace_back(position, rowAt(view, position));
+        model_->updateRows(std::move(rows));
+    }
+    progressed_.clear();
+    return model_->totals();
 }
 
 void ProgressPage::onRowClicked(const QModelIndex& index) {

@@ -2,6 +2,7 @@
 
 #include "core/lan/file_dto.h"
 #include "core/lan/receive_session.h"
+#include "core/lan/send_session_state.h"
 #include "ui/shell/shell_navigator.h"
 #include "ui/transfer/transfer_services.h"
 
@@ -24,8 +25,8 @@ namespace qm {
 class CustomProgressBar;
 class DisplayWakeLock;
 class ProgressFileModel;
+struct ProgressFileRow;
 struct ProgressTotals;
-struct SendSessionState;
 
 // One running LAN transfer, incoming or outgoing: a row per offered file with its state or bar,
 // and a card with the overall state, bar, counts, speed and remaining time, and the button that
@@ -90,6 +91,7 @@ private:
     void scheduleRefresh();
     void refresh();
     ProgressTotals refreshRows(const SessionView& view);  // answers the card's totals
+    ProgressFileRow rowAt(const SessionView& view, std::size_t position) const;
     void onRowClicked(const QModelIndex& index);
     void confirmAndEnd(std::function<void(bool)> done);
     void popSelf();
@@ -100,6 +102,12 @@ private:
     const QString sessionId_;
 
     std::vector<FileDto> shownFiles_;
+    // The file list the rows were last drawn from, and the files whose progress moved since: a
+    // redraw looks only at what differs.
+    ReceivingFiles drawnReceived_;
+    SendingFileList drawnSent_;
+    std::optional<bool> drawnReceiving_;  // none before the first rows
+    QSet<QString> progressed_;
     QSet<QString> acceptedFileIds_;
     qint64 expectedBytes_ = std::numeric_limits<qint64>::max();  // not known yet
     std::optional<QString> remainingTimeText_;

@@ -244,6 +244,31 @@ TEST_F(ProgressPageTest, TenThousandFilesAreRowsOfOneListNotWidgets) {
     EXPECT_EQ(changed[0], std::make_pair(5000, 5000));
     EXPECT_EQ(resets, 0);
     EXPECT_DOUBLE_EQ(page->fileModel()->row(5000).fraction, 0.5);
+
+    // Files far apart that change before one redraw are told as their own runs, whether the
+    // session record or a progress report moved them; the totals follow without a recount.
+    changed.clear();
+    sender_->update([&](SendSessions sessions) {
+        for (const size_t i : {10u, 11u, 9000u})
+            sessions.at(id).changeFileAt(i, [](SendingFile& file) { file.status = FileStatus::finished; });
+        return sessions;
+    });
+    progress_.setProgress(id, QStringLiteral("f12"), 1.0);
+    progress_.setProgress(id, QStringLiteral("f9999"), 0.25);
+    settle();
+    EXPECT_EQ(changed, (std::vector<std::pair<int, int>>{{10, 12}, {9000, 9000}, {9999, 9999}}));
+    EXPECT_EQ(resets, 0);
+    ProgressTotals recounted;
+    for (int i = 0; i < page->fileModel()->rowCount(); ++i) recounted += progressShare(page->fileModel()->row(i));
+    EXPECT_EQ(page->fileModel()->totals(), recounted);
+    EXPECT_EQ(recounted.finishedFiles, 4);
+    EXPECT_EQ(recounted.bytesDone, 4 * 1024 + 512 + 256);
+
+    // A redraw with nothing new tells the view nothing.
+    changed.clear();
+    progress_.changed();
+    settle();
+    EXPECT_TRUE(changed.empty());
 }
 
 // Narrowing the window from the default to the smallest keeps every row as wide as the list, so
