@@ -1,6 +1,7 @@
 // The outbox over 10,000 pending files: storing them, restoring them from the database as at
 // start, opening and drawing the screen, the slowest frame of scrolling through it, removing one
-// entry and clearing the box. Each figure is printed with the load average of that moment.
+// entry, then a thousand one after another, and clearing the box. Each figure is printed with the
+// load average of that moment.
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/release/bench/outbox_bench
 #include "bench_support.h"
 #include "core/db/app_database.h"
@@ -118,6 +119,16 @@ int main(int argc, char* argv[]) {
     qm::bench::check(list->model()->rowCount() == kEntries - 1, "one entry removed");
     qm::bench::check(storedRows(database) == kEntries - 1, "one stored row removed");
     report("remove one: including the table's row", millisecondsOf(timer));
+
+    // Removals one after another from the middle, the screen following each.
+    constexpr int kRemovals = 1000;
+    timer.start();
+    for (int i = 0; i < kRemovals; ++i) pending.removeAt(kEntries / 4);
+    list->viewport()->repaint();
+    report("remove 1,000 one by one: each, the rows following", millisecondsOf(timer) / kRemovals);
+    qm::bench::check(list->model()->rowCount() == kEntries - 1 - kRemovals, "the entries removed");
+    qm::bench::check(storedRows(database) == kEntries - 1 - kRemovals, "their stored rows removed");
+    report("remove 1,000 one by one: each, including the table's row", millisecondsOf(timer) / kRemovals);
 
     timer.start();
     page.clearAllButton()->click();

@@ -45,6 +45,14 @@ public:
         setState(std::forward<Change>(change)(state_));
     }
 
+    // Changes the record in place, for a large record that a copy per change would cost more than
+    // the change itself; `change` answers whether it changed anything, and only then do watchers
+    // hear of it.
+    template <typename Change>
+    void edit(Change&& change) {
+        if (std::forward<Change>(change)(state_)) emit changed();
+    }
+
     // Calls `onChange` with each new record until `context` is destroyed or the connection is
     // disconnected.
     QMetaObject::Connection watch(const QObject* context, std::function<void(const State&)> onChange) const {

@@ -10,6 +10,8 @@
 #include <QThreadPool>
 #include <QUuid>
 
+#include <iterator>
+
 namespace qm {
 namespace {
 
@@ -28,28 +30,30 @@ Future<Status> SelectedSendingFilesNotifier::addFilePaths(const QStringList& pat
     return addFiles<QString>(std::vector<QString>(paths.begin(), paths.end()), convertFilePath, saveToLocal);
 }
 
+// The list is changed in place throughout: it may hold many thousands of entries, and a change
+// moves entries but never copies the list.
 Future<Status> SelectedSendingFilesNotifier::putInFront(std::vector<CrossFile> added, bool saveToLocal) {
-    std::vector<CrossFile> list = added;
-    list.insert(list.end(), state().begin(), state().end());
-    refreshList(list);
-    if (!saveToLocal) return ready(Status());
-    return batchSaveToLocal(added);
-}
-
-void SelectedSendingFilesNotifier::refreshList(const std::vector<CrossFile>& list) {
+    Future<Status> saved = saveToLocal ? batchSaveToLocal(added) : ready(Status());
     // A path stands for one entry: a re-added file moves to the front. Entries without a path
     // (never two of the same thing) are all kept.
-    std::vector<CrossFile> collapsed;
-    collapsed.reserve(list.size());
-    QSet<QString> seen;
-    for (const CrossFile& entry : list) {
+    QSet<QString> paths;
+    std::vector<CrossFile> front;
+    front.reserve(added.size());
+    for (CrossFile& entry : added) {
         if (entry.path) {
-            if (seen.contains(*entry.path)) continue;
-            seen.insert(*entry.path);
+            if (paths.contains(*entry.path)) continue;
+            paths.insert(*entry.path);
         }
-        collapsed.push_back(entry);
+        front.push_back(std::move(entry));
     }
-    setState(std::move(collapsed));
+    edit([&](std::vector<CrossFile>& list) {
+        if (front.empty()) return false;
+        if (!paths.isEmpty())
+            std::erase_if(list, [&paths](const CrossFile& entry) { return entry.path && paths.contains(*entry.path); });
+        list.insert(list.begin(), std::make_move_iterator(front.begin()), std::make_move_iterator(front.end()));
+        return true;
+    });
+    return saved;
 }
 
 Future<Status> SelectedSendingFilesNotifier::batchSaveToLocal(const std::vector<CrossFile>& entries) const {
@@ -104,9 +108,10 @@ Future<Status> SelectedSendingFilesNotifier::addMessage(const QString& text) {
     entry.path = path;
     entry.lastModifiedMilli = QDateTime::currentMSecsSinceEpoch();
     entry.bytes = bytes;
-    std::vector<CrossFile> list{entry};
-    list.insert(list.end(), state().begin(), state().end());
-    setState(std::move(list));
+    edit([&entry](std::vector<CrossFile>& list) {
+        list.insert(list.begin(), std::move(entry));
+        return true;
+    });
 
     auto [future, promise] = Future<Status>::make();
     dao_.addRecord({.fileName = name, .filePath = path}).then(this, [promise = promise](Result<qint64> stored) {
@@ -116,11 +121,9 @@ Future<Status> SelectedSendingFilesNotifier::addMessage(const QString& text) {
 }
 
 Future<Status> SelectedSendingFilesNotifier::removeFile(CrossFile file) {
-    std::vector<CrossFile> list;
-    for (const CrossFile& entry : state()) {
-        if (entry.path != file.path) list.push_back(entry);
-    }
-    setState(std::move(list));
+    edit([&file](std::vector<CrossFile>& list) {
+        return std::erase_if(list, [&file](const CrossFile& entry) { return entry.path == file.path; }) > 0;
+    });
     if (!file.path) return ready(Status());
     return deleteRowsOf(*file.path);
 }
@@ -130,14 +133,19 @@ Future<Status> SelectedSendingFilesNotifier::removeAt(int index) {
         return failed(Error{QStringLiteral("no pending entry at position %1").arg(index)});
     const CrossFile entry = state().at(static_cast<size_t>(index));
     if (entry.path) return removeFile(entry);
-    std::vector<CrossFile> list = state();
-    list.erase(list.begin() + index);
-    setState(std::move(list));
+    edit([index](std::vector<CrossFile>& list) {
+        list.erase(list.begin() + index);
+        return true;
+    });
     return ready(Status());
 }
 
 Future<Status> SelectedSendingFilesNotifier::reset() {
-    setState({});
+    edit([](std::vector<CrossFile>& list) {
+        if (list.empty()) return false;
+        list.clear();
+        return true;
+    });
     auto [future, promise] = Future<Status>::make();
     dao_.clear().then(this, [promise = promise](Result<int> cleared) { promise.set(statusOf(cleared)); });
     return future;

@@ -59,7 +59,6 @@ public:
 private:
     static Future<Status> failed(const Error& error);
     Future<Status> putInFront(std::vector<CrossFile> added, bool saveToLocal);
-    void refreshList(const std::vector<CrossFile>& list);
     Future<Status> batchSaveToLocal(const std::vector<CrossFile>& entries) const;
     Future<Status> deleteRowsOf(const QString& path);
 
