@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The whole program receiving many small files: the program, drawn offscreen with quick save on,
+# in a private network namespace of lan-sandbox, and one curl sending FILES uploads of 4 KiB over
+# one keep-alive connection. The offer, the uploads and nginx's baseline for the same files come
+# from receive_bench's program run. Reported: the program's files/s, nginx's, their ratio, and
+# the program's resident memory above its idle figure while receiving, each with the load average.
+#
+#   bash bench/program_receive_bench.sh BUILD [FILES] [LAN_SANDBOX]
+#
+# BUILD is a build folder with the program and receive_bench built (Release for figures that
+# stand for the program). Needs root and curl; nginx for the baseline.
+set -uo pipefail
+build=$(realpath "$1")
+files=${2:-10000}
+sandbox=${3:-/work/shared/tools/lan-sandbox}
+app=$build/src/app/quillmoss
+bench=$build/bench/receive_bench
+[[ -x $app ]] || { echo "no program at $app"; exit 2; }
+[[ -x $bench ]] || { echo "no receive_bench at $bench"; exit 2; }
+[[ -x $sandbox ]] || { echo "lan-sandbox not found: $sandbox"; exit 2; }
+
+# Everything below runs inside the sandbox: the program's start-up announcements and scans stay there.
+if [[ ${PROGRAM_RECEIVE_BENCH_INSIDE:-} != 1 ]]; then
+  exec "$sandbox" run -- env PROGRAM_RECEIVE_BENCH_INSIDE=1 bash "$0" "$build" "$files" "$sandbox"
+fi
+
+work=$(mktemp -d)
+app_pid=
+sampler=
+cleanup() {
+  [[ -n $sampler ]] && kill "$sampler" 2>/dev/null
+  stop_app
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config \
+  XDG_CACHE_HOME=$work/home/.cache QT_QPA_PLATFORM=offscreen
+received=$HOME/received
+mkdir -p "$HOME/Downloads" "$received"
+port=53317
+
+start_app() {
+  "$app" >>"$work/app.out" 2>&1 &
+  app_pid=$!
+  for _ in $(seq 300); do
+    curl -s -o /dev/null --max-time 1 "http://127.0.0.1:$port/api/parcelnet/v2/info" && return 0
+    sleep 0.1
+  done
+  echo "the program never answered /info"; cat "$work/app.out"; exit 1
+}
+stop_app() {
+  [[ -n $app_pid ]] || return 0
+  kill "$app_pid" 2>/dev/null
+  while kill -0 "$app_pid" 2>/dev/null; do sleep 0.1; done
+  app_pid=
+}
+rss_kib() { awk '/^VmRSS/ { print $2 }' "/proc/$app_pid/status"; }
+
+# The first start writes the settings; the second starts with quick save on and its own folder.
+start_app
+stop_app
+python3 - "$XDG_DATA_HOME/Quillmoss/preferences.json" "$received" <<'PY'
+import json, sys
+path, destination = sys.argv[1], sys.argv[2]
+settings = json.load(open(path))
+settings.update({"pn_quick_save": True, "pn_https": False, "pn_destination": destination})
+json.dump(settings, open(path, "w"))
+PY
+start_app
+sleep 5  # the start-up scan and announcements are over
+idle=$(rss_kib)
+echo "program idle: $((idle / 1024)) MiB resident; load average $(cat /proc/loadavg)"
+
+# The highest resident figure while receiving, sampled ten times a second.
+(
+  peak=0
+  while kill -0 "$app_pid" 2>/dev/null; do
+    now=$(rss_kib)
+    ((${now:-0} > peak)) && { peak=$now; echo "$peak" >"$work/peak"; }
+    sleep 0.1
+  done
+) &
+sampler=$!
+"$bench" --program "$port" --files "$files"
+sleep 1  # the last history rows and the screen's last redraw
+kill "$sampler" 2>/dev/null
+sampler=
+peak=$(cat "$work/peak" 2>/dev/null || echo "$idle")
+echo "program resident memory while receiving: $(((peak - idle) / 1024)) MiB above idle (peak $((peak / 1024)) MiB)"
+echo "files in the destination: $(find "$received" -type f | wc -l) of $files; load average $(cat /proc/loadavg)"
