@@ -448,6 +448,11 @@ const std::shared_ptr<PendingSendList>& AppContainer::pendingSendList() {
     return pendingSendList_;
 }
 
+ApkProvider& AppContainer::installedApps() {
+    if (!installedApps_) installedApps_ = std::make_unique<ApkProvider>(overrides_.installedApps);
+    return *installedApps_;
+}
+
 FileManagerProviderNotifier& AppContainer::fileManager() {
     if (!fileManager_) {
         // Drive downloads still on their way keep their records; no drive list, no downloads.

@@ -8,6 +8,7 @@
 #include "core/foundation/future.h"
 #include "core/foundation/notifier.h"
 #include "core/foundation/result.h"
+#include "core/lan/installed_apps.h"
 #include "core/lan/multicast_sockets.h"
 #include "core/lan/network_state_notifier.h"
 #include "core/lan/pending_send_list.h"
@@ -99,6 +100,8 @@ struct StartupOverrides {
     // process give each its own.
     std::shared_ptr<AppDatabase> database;
     SocketFactory multicastSockets = getSockets;
+    // The system's installed applications; tests give a list where this system has none.
+    ApkProvider::Query installedApps = queryInstalledApps;
 };
 
 // The one object that owns every notifier and service of the running program. Made in `main`,
@@ -167,6 +170,8 @@ public:
     // Every transferred file that still exists, from the database; made on first use, empty until
     // its first refresh.
     FileManagerProviderNotifier& fileManager();
+    // The app picker's search and filters with the system's app lists, kept for the process's life.
+    ApkProvider& installedApps();
 
     // The screens and the window that the receive and send sessions drive. Until they are
     // installed the sessions show nothing; install them before the first offer can arrive.
@@ -268,6 +273,7 @@ private:
     std::unique_ptr<SelectedSendingFilesNotifier> selectedSendingFiles_;
     std::shared_ptr<PendingSendList> pendingSendList_;
     std::unique_ptr<FileManagerProviderNotifier> fileManager_;
+    std::unique_ptr<ApkProvider> installedApps_;
     std::unique_ptr<MulticastService> multicast_;
     // Each after what it points to, so it is destroyed first.
     std::unique_ptr<NearbyDevicesNotifier> nearbyDevices_;

@@ -2,6 +2,7 @@
 
 #include "app/app_container.h"
 #include "app/drive_setup.h"
+#include "app/picker_setup.h"
 #include "core/clipboard/clipboard_notifier.h"
 #include "core/cloud/direct_message_notifier.h"
 #include "core/cloud/unify_message_provider.h"
@@ -107,6 +108,7 @@ ChatInputServices chatInputServices(AppContainer& container, const ChatNavigatio
     input.pending = &container.selectedSendingFiles();
     input.pendingList = container.pendingSendList().get();
     input.directMessages = &sender;
+    input.dialogs = pickerDialogs(container, navigation.navigator);
     input.modes = &container.chatState();
     input.onlineFingerprints = [devices = &nearby] { return devices->state().onlineFPs; };
     input.openWebShare = navigation.openWebShare;

@@ -90,7 +90,7 @@ const ChatMessageServices* ConnectionsSetup::messageServices(const ChatNavigatio
 }
 
 DriveScreenServices ConnectionsSetup::driveServices() {
-    DriveScreenServices services = driveScreenServices(container_).value();
+    DriveScreenServices services = driveScreenServices(container_, navigator_).value();
     services.pcUIState = &pcUIState_;
     services.pushPage = [this](QWidget* page, const QString& title) { push(page, title); };
     services.popPage = [this] {

@@ -1,17 +1,17 @@
 #include "app/drive_setup.h"
 
 #include "app/app_container.h"
+#include "app/picker_setup.h"
 #include "core/backend/kvo_api.h"
 #include "core/drive/pan_state_notifier.h"
 #include "core/foundation/derived_notifier.h"
 #include "core/foundation/encrypt_utils.h"
 #include "core/lan/selected_sending_files_notifier.h"
 #include "ui/drive/pan_upload_manager_widget.h"
-#include "ui/picker/kvo_file_picker.h"
 
 namespace qm {
 
-Result<DriveScreenServices> driveScreenServices(AppContainer& container) {
+Result<DriveScreenServices> driveScreenServices(AppContainer& container, std::function<ShellNavigator*()> navigator) {
     const Result<PanStateNotifier*> drives = container.panState();
     if (!drives) return drives.error();
     DriveScreenServices services;
@@ -45,8 +45,9 @@ Result<DriveScreenServices> driveScreenServices(AppContainer& container) {
     std::shared_ptr<PendingSendList> sendList = container.pendingSendList();
     const Result<DerivedNotifier<Device>*> self = container.deviceFullInfo();
     if (self) {
-        services.pickFiles = [sendList, device = self.value()](QWidget* context, FilePickerOption option) {
-            PickerServices picker{*sendList, PickerDialogs::desktop()};
+        services.pickFiles = [sendList, device = self.value(), dialogs = pickerDialogs(container, std::move(navigator))](
+                                 QWidget* context, FilePickerOption option) {
+            PickerServices picker{*sendList, dialogs};
             KvoPanFilePicker(option).select(context, picker, device->state());
         };
     }
