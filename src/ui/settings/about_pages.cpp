@@ -10,11 +10,10 @@
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 
 namespace qm {
@@ -234,26 +233,10 @@ AboutPage::AboutPage(AboutScreenServices services, QWidget* parent) : QWidget(pa
     list->addStretch(1);
 }
 
-ParcelnetLicense::ParcelnetLicense(const QString& path, QWidget* parent) : QWidget(parent), body_(new QLabel(this)) {
-    setAccessibleName(t().general.parcelnetLicense());
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    body_->setTextFormat(Qt::MarkdownText);
-    body_->setWordWrap(true);
-    body_->setAlignment(Qt::AlignTop | Qt::AlignLeading);
-    body_->setContentsMargins(15, 15, 15, 15);
-    body_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    body_->setFocusPolicy(Qt::StrongFocus);
-    body_->setAccessibleName(t().general.parcelnetLicense());
-    // An unreadable file leaves the page empty.
-    if (QFile file(path); file.open(QIODevice::ReadOnly)) body_->setText(QString::fromUtf8(file.readAll()));
-    scroll->setWidget(body_);
-    outer->addWidget(scroll);
+ParcelnetLicense::ParcelnetLicense(const QString& path, QWidget* parent)
+    : MarkdownView(path, t().general.parcelnetLicense(), 14, parent) {
+    setObjectName(QStringLiteral("parcelnetLicense"));
+    browser()->document()->setDocumentMargin(15);
 }
-
-QString ParcelnetLicense::text() const { return body_->text(); }
 
 }  // namespace qm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/account/legal_pages.h"
 #include "ui/settings/about_services.h"
 
 #include <QWidget>
@@ -50,18 +51,14 @@ private:
     QLabel* description_;
 };
 
-// The licence of the open LAN transfer product this program derives from, as Markdown.
-class ParcelnetLicense : public QWidget {
+inline const QString kLicenseAsset = QStringLiteral(":/assets/parcelnet_license.txt");
+
+// The program's licence with the notices of the libraries it is built with, as Markdown.
+class ParcelnetLicense : public MarkdownView {
     Q_OBJECT
 public:
     // `path`: the licence file; the program's own by default.
-    explicit ParcelnetLicense(const QString& path = QStringLiteral(":/assets/parcelnet_license.txt"),
-                              QWidget* parent = nullptr);
-
-    QString text() const;
-
-private:
-    QLabel* body_;
+    explicit ParcelnetLicense(const QString& path = kLicenseAsset, QWidget* parent = nullptr);
 };
 
 }  // namespace qm

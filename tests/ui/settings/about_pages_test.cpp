@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -109,14 +110,27 @@ TEST_F(AboutPagesTest, DescriptionHasEachLineTrimmedBetweenEmptyLines) {
 }
 
 TEST_F(AboutPagesTest, LicencePageShowsTheFileOrNothing) {
-    EXPECT_EQ(ParcelnetLicense(QStringLiteral("/nonexistent/licence.txt")).text(), QString());
+    EXPECT_EQ(ParcelnetLicense(QStringLiteral("/nonexistent/licence.txt")).browser()->toPlainText(), QString());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("licence.txt"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("# MIT License\n\nCopyright");
     file.close();
-    EXPECT_EQ(ParcelnetLicense(path).text(), QStringLiteral("# MIT License\n\nCopyright"));
+    EXPECT_EQ(ParcelnetLicense(path).browser()->toPlainText(), QStringLiteral("MIT License\nCopyright"));
+}
+
+TEST_F(AboutPagesTest, TheProgramsLicenceNamesEveryLibraryItIsBuiltWith) {
+    const ParcelnetLicense page;
+    const QString text = page.browser()->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Licences\nQuillmoss\n"))) << text.left(40).toStdString();
+    for (const char* library : {"Qt 6", "Boost", "OpenSSL", "SQLite", "nlohmann/json", "spdlog", "libcurl", "libmpv",
+                                "QtKeychain", "libqrencode"}) {
+        EXPECT_TRUE(text.contains(QString::fromLatin1(library))) << library;
+    }
+    // Markdown, not its source: headings are drawn, not shown as marks.
+    EXPECT_FALSE(text.contains(QStringLiteral("### ")));
+    EXPECT_EQ(page.browser()->accessibleName(), QStringLiteral("Parcelnet License"));
 }
 
 TEST_F(AboutPagesTest, EveryControlHasASpokenName) {
