@@ -1,7 +1,9 @@
-// The device information and device name pages over a real container: the record shows the new
-// name and the new TLS fingerprint once they change, and a rename restarts the server first.
+// The device information and device name pages over a real container: the record and the
+// announcements carry the new name and the new TLS fingerprint once they change, and a rename
+// restarts the server first.
 #include "ui/settings/device_pages.h"
 
+#include "core/lan/multicast_service.h"
 #include "core/lan/security_notifier.h"
 #include "settings_fixture.h"
 #include "support/qt_print.h"
@@ -26,6 +28,7 @@ protected:
     }
 
     DerivedNotifier<Device>& self() { return *container_->deviceFullInfo().value(); }
+    const MulticastService& announcements() { return *container_->multicast().value(); }
 
     DeviceScreenServices services() {
         DeviceScreenServices s;
@@ -64,7 +67,7 @@ TEST_F(DevicePagesTest, ShowsNameAddressesModelAndId) {
     EXPECT_EQ(calls, QStringList{QStringLiteral("push Modify Alias")});
 }
 
-TEST_F(DevicePagesTest, RenameRestartsTheServerStoresTheTrimmedNameAndRebuildsTheRecord) {
+TEST_F(DevicePagesTest, RenameRestartsTheServerStoresTheTrimmedNameAndReachesTheRecordAndTheAnnouncements) {
     ASSERT_TRUE(server().startServerFromSettings().ok());
     DeviceInfoPage info(services());
     ChangeNamePage page(services(), settings().state().alias);
@@ -76,6 +79,8 @@ TEST_F(DevicePagesTest, RenameRestartsTheServerStoresTheTrimmedNameAndRebuildsTh
     EXPECT_EQ(server().state()->alias, QStringLiteral("Study PC"));
     EXPECT_EQ(self().state().alias, QStringLiteral("Study PC"));
     EXPECT_EQ(info.entries()[0]->subtitleLabel()->text(), QStringLiteral("Study PC"));
+    EXPECT_EQ(announcements().getMulticastDto(true).alias, QStringLiteral("Study PC"));
+    EXPECT_EQ(announcements().getRegisterDto().alias, QStringLiteral("Study PC"));
 }
 
 TEST_F(DevicePagesTest, SavingTheSameNameOnlyReturnsToTheRoot) {
@@ -87,7 +92,7 @@ TEST_F(DevicePagesTest, SavingTheSameNameOnlyReturnsToTheRoot) {
     EXPECT_FALSE(server().state().has_value());
 }
 
-TEST_F(DevicePagesTest, ANewTlsIdentityReachesTheRecord) {
+TEST_F(DevicePagesTest, ANewTlsIdentityReachesTheRecordAndTheAnnouncements) {
     SecurityNotifier& security = *container_->security().value();
     const QString before = self().state().fingerprint;
     EXPECT_EQ(before, security.state().certificateHash);
@@ -99,6 +104,8 @@ TEST_F(DevicePagesTest, ANewTlsIdentityReachesTheRecord) {
     ASSERT_TRUE(test::processEventsUntil([&done] { return done; }, 30000));
     EXPECT_NE(self().state().fingerprint, before);
     EXPECT_EQ(self().state().fingerprint, security.state().certificateHash);
+    EXPECT_EQ(announcements().getMulticastDto(true).fingerprint, security.state().certificateHash);
+    EXPECT_EQ(announcements().getRegisterDto().fingerprint, security.state().certificateHash);
 }
 
 }  // namespace
