@@ -36,10 +36,13 @@ QPushButton* filledButton(const QString& label, std::function<void()> onTap, QWi
     return button;
 }
 
-QVBoxLayout* pageColumn(QWidget* page, int maxWidth, QWidget*& body) {
+// The page's scrolling column, named `name` like the page.
+QVBoxLayout* pageColumn(QWidget* page, const QString& name, int maxWidth, QWidget*& body) {
+    page->setAccessibleName(name);
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* list = new ResponsiveListView(maxWidth, QMargins(15, 15, 15, 15), QMargins(15, 15, 15, 15), page);
+    list->setListName(name);
     outer->addWidget(list);
     body = new QWidget(list);
     auto* column = new QVBoxLayout(body);
@@ -49,6 +52,9 @@ QVBoxLayout* pageColumn(QWidget* page, int maxWidth, QWidget*& body) {
     return column;
 }
 
+// Not translated.
+const QString kHttpLogsTitle = QStringLiteral("HTTP Logs");
+
 // The time of a log line: hours on the 24-hour clock, minutes and seconds.
 QString logTime(const QDateTime& time) { return QLocale().toString(time.time(), QStringLiteral("HH:mm:ss")); }
 
@@ -56,9 +62,8 @@ QString logTime(const QDateTime& time) { return QLocale().toString(time.time(), 
 
 DebugPage::DebugPage(DebugScreenServices services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
     const Strings& strings = t();
-    setAccessibleName(strings.general.debug());
     QWidget* body = nullptr;
-    QVBoxLayout* column = pageColumn(this, 550, body);
+    QVBoxLayout* column = pageColumn(this, strings.general.debug(), 550, body);
     // A release build: the debug flag is false.
     addDebugEntry(column, strings.general.debugMode(), QStringLiteral("false"), body);
     const QString arguments = services_.appArguments.join(u' ');
@@ -78,9 +83,9 @@ DebugPage::DebugPage(DebugScreenServices services, QWidget* parent) : QWidget(pa
     };
     const std::vector<std::pair<QString, std::function<void()>>> entries{
         {strings.general.security(), open([this] { return new SecurityDebugPage(services_); }, [] { return t().general.securityDebugging(); })},
-        {strings.general.discovery(), open([this] { return new LanLogPage(*services_.discoveryLogs, services_.announce); },
+        {strings.general.discovery(), open([this] { return new LanLogPage(*services_.discoveryLogs, t().general.discoveryDebugging(), services_.announce); },
                                            [] { return t().general.discoveryDebugging(); })},
-        {strings.general.httpLogs(), open([this] { return new LanLogPage(*services_.httpLogs, {}); }, [] { return QStringLiteral("HTTP Logs"); })},
+        {strings.general.httpLogs(), open([this] { return new LanLogPage(*services_.httpLogs, kHttpLogsTitle, {}); }, [] { return kHttpLogsTitle; })},
         {strings.general.appLogs(), open([this] { return new AppLogsPage(services_); }, [] { return t().general.appLogs(); })},
     };
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -92,10 +97,10 @@ DebugPage::DebugPage(DebugScreenServices services, QWidget* parent) : QWidget(pa
     column->addStretch(1);
 }
 
-LanLogPage::LanLogPage(LanLogNotifier& log, std::function<void()> announce, QWidget* parent)
+LanLogPage::LanLogPage(LanLogNotifier& log, const QString& title, std::function<void()> announce, QWidget* parent)
     : QWidget(parent), log_(log) {
     QWidget* body = nullptr;
-    QVBoxLayout* column = pageColumn(this, 550, body);
+    QVBoxLayout* column = pageColumn(this, title, 550, body);
     auto* row = new QHBoxLayout;
     row->setSpacing(20);
     if (announce) row->addWidget(filledButton(t().general.announce(), std::move(announce), body));
@@ -128,9 +133,8 @@ void LanLogPage::showLines() {
 
 SecurityDebugPage::SecurityDebugPage(DebugScreenServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
-    setAccessibleName(t().general.securityDebugging());
     QWidget* body = nullptr;
-    QVBoxLayout* column = pageColumn(this, 700, body);
+    QVBoxLayout* column = pageColumn(this, t().general.securityDebugging(), 700, body);
     auto* row = new QHBoxLayout;
     QPushButton* resetButton = filledButton(t().general.reset(), [this] { reset(); }, body);
     resetButton->setObjectName(QStringLiteral("reset"));
@@ -180,9 +184,8 @@ void SecurityDebugPage::showIdentity() {
 
 AppLogsPage::AppLogsPage(DebugScreenServices services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
     const Strings& strings = t();
-    setAccessibleName(strings.general.appLogs());
     QWidget* body = nullptr;
-    QVBoxLayout* column = pageColumn(this, 550, body);
+    QVBoxLayout* column = pageColumn(this, strings.general.appLogs(), 550, body);
     const Result<std::vector<LogFile>> files =
         services_.logFiles ? services_.logFiles() : Result<std::vector<LogFile>>(std::vector<LogFile>{});
     if (!files) {
@@ -205,8 +208,10 @@ AppLogsPage::AppLogsPage(DebugScreenServices services, QWidget* parent) : QWidge
         auto* path = new QLabel(file->path, tile);
         path->setWordWrap(true);
         path->setTextFormat(Qt::PlainText);
-        texts->addWidget(title);
-        texts->addWidget(path);
+        for (QLabel* text : {title, path}) {
+            alignToLeadingEdge(text);
+            texts->addWidget(text);
+        }
         row->addLayout(texts, 1);
         QPushButton* open = filledButton(strings.general.openFileDirectory(),
                                          [this, name = file->name, folder = QFileInfo(file->path).absolutePath()] {

@@ -50,7 +50,7 @@ private:
 class LanLogPage : public QWidget {
     Q_OBJECT
 public:
-    LanLogPage(LanLogNotifier& log, std::function<void()> announce, QWidget* parent = nullptr);
+    LanLogPage(LanLogNotifier& log, const QString& title, std::function<void()> announce, QWidget* parent = nullptr);
 
     QStringList lines() const;
 

@@ -1,6 +1,7 @@
 #include "ui/views/copyable_text.h"
 
 #include "ui/views/activatable.h"
+#include "ui/views/text_style.h"
 #include "ui/views/toast.h"
 
 #include <QClipboard>
@@ -10,12 +11,44 @@
 #include <QPainter>
 
 namespace qm {
+namespace {
+
+// The value as rich text that fits any width: its line breaks kept, and long unbroken runs
+// (fingerprints, keys, addresses) free to break between any two characters.
+QString wrappingHtml(const QString& value) {
+    constexpr qsizetype kLongRun = 16;
+    QString shown;
+    shown.reserve(value.size() * 2);
+    qsizetype runStart = 0;
+    const auto addRun = [&](qsizetype end) {
+        const QStringView run = QStringView(value).mid(runStart, end - runStart);
+        if (run.size() <= kLongRun) {
+            shown += run;
+            return;
+        }
+        for (qsizetype i = 0; i < run.size(); ++i) {
+            shown += run[i];
+            if (!run[i].isHighSurrogate() && i + 1 < run.size()) shown += QChar(0x200B);  // zero-width space
+        }
+    };
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (!value[i].isSpace()) continue;
+        addRun(i);
+        shown += value[i];
+        runStart = i + 1;
+    }
+    addRun(value.size());
+    return shown.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
+}
+
+}  // namespace
 
 CopyableText::CopyableText(QString leadingHtml, QString name, std::optional<QString> value, QWidget* parent)
     : QLabel(parent), name_(std::move(name)), value_(std::move(value)) {
     setTextFormat(Qt::RichText);
-    setText(leadingHtml + (value_ ? value_->toHtmlEscaped() : QStringLiteral("-")));
+    setText(leadingHtml + (value_ ? wrappingHtml(*value_) : QStringLiteral("-")));
     setWordWrap(true);
+    alignToLeadingEdge(this);
     if (value_) {
         setCursor(Qt::PointingHandCursor);
         setToolTip(copiedMessage(name_).chopped(1));
@@ -37,6 +70,11 @@ void CopyableText::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     paintFocusRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 4, this);
+}
+
+void CopyableText::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) alignToLeadingEdge(this);
 }
 
 void CopyableText::keyPressEvent(QKeyEvent* event) {

@@ -1,5 +1,6 @@
 #include "ui/views/text_style.h"
 
+#include <QLabel>
 #include <QWidget>
 
 namespace qm {
@@ -26,6 +27,11 @@ void setTextStyle(QWidget* widget, int pixelSize, QFont::Weight weight, const QC
         palette.setColor(QPalette::Text, color);
         widget->setPalette(palette);
     }
+}
+
+void alignToLeadingEdge(QLabel* label) {
+    const Qt::Alignment edge = label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    label->setAlignment(edge | Qt::AlignAbsolute | (label->alignment() & Qt::AlignVertical_Mask));
 }
 
 }  // namespace qm

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 
+class QLabel;
 class QWidget;
 
 namespace qm {
@@ -16,5 +17,9 @@ QString cssFontSize(qreal pixelSize);
 
 // Sets a widget's text to `pixelSize` and `weight`, and to `color` when one is given.
 void setTextStyle(QWidget* widget, int pixelSize, QFont::Weight weight = QFont::Normal, const QColor& color = {});
+
+// Puts the label's text at the leading edge of its layout direction whatever the text's own: a
+// Latin value in a right-to-left window starts at the right. Again after a change of direction.
+void alignToLeadingEdge(QLabel* label);
 
 }  // namespace qm

@@ -1,12 +1,23 @@
-// The debug screens over the real logs and TLS identity of a container.
+// The debug screens over the real logs and TLS identity of a container, and their pictures with the
+// licence page for a person to look at (only when QM_SCREENSHOT_DIR names a folder).
 #include "ui/settings/debug_pages.h"
 
+#include "core/i18n/locale_settings.h"
+#include "core/i18n/translations.h"
 #include "core/lan/security_notifier.h"
 #include "settings_fixture.h"
-#include "support/qt_print.h"
+#include "support/accessibility_check.h"
 #include "support/event_loop.h"
+#include "support/qt_print.h"
+#include "ui/settings/about_pages.h"
+#include "ui/shell/shell_navigator.h"
+#include "ui/theme/theme.h"
+#include "ui/theme/theme_style.h"
 #include "ui/views/copyable_text.h"
+#include "ui/window/window_language.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -54,7 +65,7 @@ TEST_F(DebugPagesTest, DebugPageShowsNoArgumentsAsADashAndOpensTheOtherScreens) 
 
 TEST_F(DebugPagesTest, LogScreenFollowsTheLogAndClearEmptiesIt) {
     container_->discoveryLogs().addLog(QStringLiteral("first"));
-    LanLogPage page(container_->discoveryLogs(), services().announce);
+    LanLogPage page(container_->discoveryLogs(), QStringLiteral("Discovery Debug"), services().announce);
     EXPECT_EQ(page.lines(), QStringList{QStringLiteral("first")});
     page.findChildren<QPushButton*>().first()->click();  // Announce
     EXPECT_EQ(page.lines(), (QStringList{QStringLiteral("first"), QStringLiteral("announced")}));
@@ -88,6 +99,83 @@ TEST_F(DebugPagesTest, LogFilesAreListedInReverseWithTheirFolder) {
     logFiles = Error{QStringLiteral("folder gone")};
     AppLogsPage failed(services());
     EXPECT_NE(failed.findChild<QLabel*>()->text().indexOf(QStringLiteral("Log load exception: folder gone")), -1);
+}
+
+TEST_F(DebugPagesTest, EveryControlHasASpokenName) {
+    container_->discoveryLogs().addLog(QStringLiteral("announced"));
+    logFiles = std::vector<LogFile>{{QStringLiteral("kvo-app-2026-1-1.log"), QStringLiteral("/logs/kvo-app-2026-1-1.log"),
+                                     QStringLiteral("2026-01-01"), QStringLiteral("1 KB")}};
+    DebugPage debug(services());
+    for (int i = 0; i < 4; ++i) debug.findChild<QPushButton*>(QStringLiteral("more%1").arg(i))->click();
+    std::vector<QWidget*> shown{&debug};
+    for (const std::unique_ptr<QWidget>& page : pages) shown.push_back(page.get());
+    for (QWidget* page : shown) {
+        SCOPED_TRACE(page->metaObject()->className());
+        EXPECT_FALSE(page->accessibleName().isEmpty());
+        page->resize(400, 500);
+        page->show();
+        EXPECT_EQ(test::badlyNamedControls(page), QStringList());
+    }
+}
+
+class SettingsScreenshots : public DebugPagesTest {
+protected:
+    void SetUp() override {
+        folder_ = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+        if (folder_.isEmpty()) GTEST_SKIP() << "QM_SCREENSHOT_DIR not set";
+        DebugPagesTest::SetUp();
+        QDir().mkpath(folder_);
+    }
+    void TearDown() override {
+        if (!folder_.isEmpty()) DebugPagesTest::TearDown();
+    }
+
+    QString folder_;
+};
+
+TEST_F(SettingsScreenshots, DebugScreensAndTheLicenceInBothDirections) {
+    const bool dark = !qEnvironmentVariable("QM_SCREENSHOT_DARK").isEmpty();
+    applyTheme(*qApp, getTheme(ColorMode::system, dark ? Brightness::dark : Brightness::light, nullptr));
+    container_->discoveryLogs().addLog(QStringLiteral("[ANNOUNCE/TCP] Sent announcement to 192.168.178.23:53317 (https)"));
+    container_->discoveryLogs().addLog(QStringLiteral("[DISCOVER/UDP] Received from Pixel-8-Pro-of-someone-with-a-long-name"));
+    container_->httpLogs().addLog(
+        QStringLiteral("POST https://192.168.178.23:53317/api/parcelnet/v2/prepare-upload?sessionId=0f6c2a39-6d4e-4cc3-9a5d-3b6a8d2e7f10"));
+    logFiles = std::vector<LogFile>{
+        {QStringLiteral("kvo-app-2026-12-14.log"),
+         QStringLiteral("/home/someone/.local/share/Quillmoss/kvo/log/kvo-app-2026-12-14.log"), QStringLiteral("2026-12-14"),
+         QStringLiteral("12.5 KB")},
+        {QStringLiteral("kvo-app-2026-12-15.log"),
+         QStringLiteral("/home/someone/.local/share/Quillmoss/kvo/log/kvo-app-2026-12-15.log"), QStringLiteral("2026-12-15"),
+         QStringLiteral("3.1 MB")}};
+    LocaleSettings& locales = LocaleSettings::instance();
+    const WindowLanguage language(locales);
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        locales.setLocale(locale);
+        const QString tag = languageTag(locale);
+        auto* debug = new DebugPage(services());
+        for (int i = 0; i < 4; ++i) debug->findChild<QPushButton*>(QStringLiteral("more%1").arg(i))->click();
+        const QStringList names{QStringLiteral("security"), QStringLiteral("discovery"), QStringLiteral("http-logs"),
+                                QStringLiteral("app-logs")};
+        // Name, title and page; each goes to a navigator of its own, which owns it.
+        std::vector<std::tuple<QString, QString, QWidget*>> shots{{QStringLiteral("debug"), t().general.debug(), debug}};
+        for (size_t i = 0; i < pages.size(); ++i) {
+            shots.emplace_back(names[static_cast<int>(i)], pushed[static_cast<int>(i)], pages[i].release());
+        }
+        shots.emplace_back(QStringLiteral("licence"), t().general.parcelnetLicense(), new ParcelnetLicense);
+        for (const auto& [name, title, page] : shots) {
+            ShellNavigator navigator(new QLabel(QStringLiteral("home")));
+            navigator.push(page, title);
+            navigator.resize(400, 500);
+            navigator.show();
+            test::processEventsUntil([] { return false; }, 300);
+            const QString file = folder_ + QStringLiteral("/settings-%1-%2-400x500.png").arg(name, tag);
+            EXPECT_TRUE(navigator.grab().save(file)) << file.toStdString();
+        }
+        pages.clear();
+        pushed.clear();
+    }
+    locales.setLocale(AppLocale::en);
+    applyTheme(*qApp, getTheme(ColorMode::system, Brightness::light, nullptr));
 }
 
 }  // namespace

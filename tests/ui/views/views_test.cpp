@@ -120,6 +120,26 @@ TEST(CopyableTextTest, CopiesTheValueOnlyAndShowsNothingToCopyAsADash) {
     EXPECT_EQ(toast->text(), QStringLiteral("Copied IP to clipboard!"));
 }
 
+TEST(CopyableTextTest, LongValuesWrapAndAreCopiedAsTheyAre) {
+    const QString fingerprint = QStringLiteral("CAFC29B0785758F05F41E5E1FD13C22A9A638A45120E8503FF8A1DE4AB12CD34");
+    const QString pem = QStringLiteral("-----BEGIN KEY-----\nMIIDgTCCAmmgAwIBAgIBATANBgkqhkiG9w0BAQsFADBQMRcw\n-----END KEY-----");
+    QWidget window;
+    window.resize(200, 300);
+    auto* hash = new CopyableText(QString(), QStringLiteral("Fingerprint"), fingerprint, &window);
+    auto* key = new CopyableText(QString(), QStringLiteral("Key"), pem, &window);
+    window.show();
+    EXPECT_LT(hash->minimumSizeHint().width(), 100);
+    EXPECT_LT(key->minimumSizeHint().width(), 100);
+    EXPECT_EQ(key->text().count(QStringLiteral("<br>")), 2);
+    click(key);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), pem);
+    EXPECT_EQ(hash->accessibleDescription(), fingerprint);
+    // A Latin value starts at the leading edge of a right-to-left window too.
+    EXPECT_EQ(hash->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft | Qt::AlignAbsolute);
+    window.setLayoutDirection(Qt::RightToLeft);
+    EXPECT_EQ(hash->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight | Qt::AlignAbsolute);
+}
+
 TEST(CompactControls, TheCheckboxShowsANewValueOnlyWhenTheHostSetsIt) {
     std::vector<bool> asked;
     LabeledCheckbox box(QStringLiteral("Pad Zero"), false, [&](bool v) { asked.push_back(v); });
