@@ -1,9 +1,13 @@
 #include "ui/chat/chat_list_view.h"
 
 #include "ui/chat/chat_messages_model.h"
+#include "ui/views/text_style.h"
+#include "ui/views/theme_colors.h"
 
+#include <QLabel>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -190,5 +194,25 @@ void ChatListView::placeWidgets() {
 }
 
 void ChatListView::dropWidgets() { live_.clear(); }
+
+ChatListOrEmpty::ChatListOrEmpty(ChatListView* list, const QString& emptyName, QWidget* parent)
+    : QWidget(parent), list_(list), empty_(new QLabel(this)), stack_(new QStackedLayout(this)) {
+    empty_->setObjectName(emptyName);
+    empty_->setAlignment(Qt::AlignCenter);
+    setTextStyle(empty_, 14, QFont::Normal, themeColors(this).muted);
+    stack_->addWidget(list_);
+    stack_->addWidget(empty_);
+    // Tied to the list: a page may take its list away before the rest of itself.
+    const QAbstractItemModel* model = list_->model();
+    const auto follow = [this] { showEmptyOrList(); };
+    connect(model, &QAbstractItemModel::rowsInserted, list_, follow);
+    connect(model, &QAbstractItemModel::rowsRemoved, list_, follow);
+    connect(model, &QAbstractItemModel::modelReset, list_, follow);
+    showEmptyOrList();
+}
+
+void ChatListOrEmpty::showEmptyOrList() {
+    stack_->setCurrentWidget(list_->model()->rowCount() == 0 ? static_cast<QWidget*>(empty_) : list_);
+}
 
 }  // namespace qm

@@ -9,6 +9,9 @@
 #include <memory>
 #include <vector>
 
+class QLabel;
+class QStackedLayout;
+
 namespace qm {
 
 class ChatMessagesModel;
@@ -78,6 +81,23 @@ private:
     std::vector<LiveRow> live_;
     bool atBottom_ = true;
     bool syncing_ = false;
+};
+
+// A chat list or, while its model has no rows, a centred text in the list's place.
+class ChatListOrEmpty : public QWidget {
+    Q_OBJECT
+public:
+    // Takes `list` in; `emptyName` is the text's object name.
+    ChatListOrEmpty(ChatListView* list, const QString& emptyName, QWidget* parent);
+
+    QLabel* emptyText() const { return empty_; }
+
+private:
+    void showEmptyOrList();
+
+    ChatListView* list_;
+    QLabel* empty_;
+    QStackedLayout* stack_;
 };
 
 }  // namespace qm

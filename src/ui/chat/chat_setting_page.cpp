@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 
@@ -34,24 +33,8 @@ ChatSettingPage::ChatSettingPage(Device peer, ChatSettingServices services, QWid
     const ThemeColors colors = themeColors(this);
     setAccessibleName(strings.general.chatInfo());
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-    auto* body = new QWidget(scroll);
-    scroll->setWidget(body);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(8, 12, 8, 16);
-    column->setSpacing(0);
-
-    auto* intro = new QLabel(QStringLiteral("查看和管理设备会话信息"), body);
-    intro->setWordWrap(true);
-    intro->setContentsMargins(16, 0, 16, 0);
-    setTextStyle(intro, 14, QFont::Normal, colors.muted);
-    column->addWidget(intro);
+    QVBoxLayout* column = settingsPageColumn(this, QStringLiteral("查看和管理设备会话信息"));
+    QWidget* body = column->parentWidget();
 
     column->addWidget(settingsSectionTitle(IconKind::info, strings.general.basicInfo(), body));
     if (peer_.did) lines_.append({strings.general.deviceId(), *peer_.did});

@@ -25,7 +25,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QUuid>
@@ -90,18 +89,9 @@ FileHelperPage::FileHelperPage(Device device, bool allDevices, FileHelperService
         return user->state().token.has_value();
     }, this);
     list_ = new ChatListView(*model_, [this](int row, QWidget* parent) { return makeMessage(row, parent); });
-    empty_ = new QLabel(this);
-    empty_->setObjectName(QStringLiteral("fileHelperEmpty"));
-    empty_->setAlignment(Qt::AlignCenter);
-    setTextStyle(empty_, 14, QFont::Normal, themeColors(this).muted);
-    auto* bodyHost = new QWidget(this);
-    body_ = new QStackedLayout(bodyHost);
-    body_->addWidget(list_);
-    body_->addWidget(empty_);
-    column->addWidget(bodyHost, 1);
-    connect(model_, &QAbstractItemModel::rowsInserted, this, &FileHelperPage::showEmptyOrList);
-    connect(model_, &QAbstractItemModel::rowsRemoved, this, &FileHelperPage::showEmptyOrList);
-    connect(model_, &QAbstractItemModel::modelReset, this, &FileHelperPage::showEmptyOrList);
+    auto* body = new ChatListOrEmpty(list_, QStringLiteral("fileHelperEmpty"), this);
+    empty_ = body->emptyText();
+    column->addWidget(body, 1);
 
     input_ = new ChatInput(
         getTargetDevice(), self(),
@@ -113,7 +103,6 @@ FileHelperPage::FileHelperPage(Device device, bool allDevices, FileHelperService
     services_.user->watch(this, [this](const UserState&) { retranslate(); });
     services_.self->watch(this, [this](const Device&) { retranslate(); });
     if (services_.lanDevices) connect(services_.lanDevices, &NotifierSignals::changed, this, &FileHelperPage::retranslate);
-    showEmptyOrList();
     retranslate();
     log.info(QStringLiteral("didChangeDependencies"));
 }
@@ -340,10 +329,6 @@ void FileHelperPage::sendLocalText(const QString& text, const Device& device) {
 
 void FileHelperPage::sendLocalFiles(const std::vector<CrossFile>& files, const Device& device) {
     if (!files.empty() && services_.startSession) services_.startSession(files, device);
-}
-
-void FileHelperPage::showEmptyOrList() {
-    body_->setCurrentWidget(model_->rowCount() == 0 ? static_cast<QWidget*>(empty_) : list_);
 }
 
 void FileHelperPage::changeEvent(QEvent* event) {

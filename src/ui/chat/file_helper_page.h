@@ -17,7 +17,6 @@
 #include <vector>
 
 class QLabel;
-class QStackedLayout;
 class QToolButton;
 
 namespace qm {
@@ -108,7 +107,6 @@ private:
     void postFileMessage(const CloudMsgData& wire, const CloudMsgData& local, const std::vector<QString>& fileIds);
     void sendLocalText(const QString& text, const Device& device);
     void sendLocalFiles(const std::vector<CrossFile>& files, const Device& device);
-    void showEmptyOrList();
     void retranslate();
 
     Device device_;
@@ -124,7 +122,6 @@ private:
     CloudMessagesModel* model_;
     ChatListView* list_;
     QLabel* empty_;
-    QStackedLayout* body_;
     ChatInput* input_;
 };
 

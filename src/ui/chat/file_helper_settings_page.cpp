@@ -4,12 +4,10 @@
 #include "core/i18n/translations.h"
 #include "ui/chat/chat_setting_page.h"
 #include "ui/chat/settings_section.h"
-#include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
 
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace qm {
@@ -19,23 +17,8 @@ FileHelperSettingsPage::FileHelperSettingsPage(StorageAccessServices services, Q
     const ThemeColors colors = themeColors(this);
     setObjectName(QStringLiteral("FileHelperSettingsPage"));
     setAccessibleName(t().general.wanSettings());
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-    auto* body = new QWidget(scroll);
-    scroll->setWidget(body);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(8, 12, 8, 16);
-    column->setSpacing(0);
-    auto* intro = new QLabel(QStringLiteral("配置广域网传输和存储设置"), body);
-    intro->setWordWrap(true);
-    intro->setContentsMargins(16, 0, 16, 0);
-    setTextStyle(intro, 14, QFont::Normal, colors.muted);
-    column->addWidget(intro);
+    QVBoxLayout* column = settingsPageColumn(this, QStringLiteral("配置广域网传输和存储设置"));
+    QWidget* body = column->parentWidget();
 
     column->addWidget(settingsSectionTitle(IconKind::server, QStringLiteral("存储设置"), body));
     auto* chevron = new QLabel(body);

@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -61,18 +60,9 @@ LocalChatPage::LocalChatPage(Device peer, LocalChatServices services, QWidget* p
         const bool mine = entry.author().id == user_.id;
         return services_.messageWidget(peer_, user_, entry, mine, parent);
     });
-    empty_ = new QLabel(this);
-    empty_->setObjectName(QStringLiteral("chatEmpty"));
-    empty_->setAlignment(Qt::AlignCenter);
-    setTextStyle(empty_, 14, QFont::Normal, themeColors(this).muted);
-    auto* bodyHost = new QWidget(this);
-    body_ = new QStackedLayout(bodyHost);
-    body_->addWidget(list_);
-    body_->addWidget(empty_);
-    column->addWidget(bodyHost, 1);
-    connect(model_, &QAbstractItemModel::rowsInserted, this, &LocalChatPage::showEmptyOrList);
-    connect(model_, &QAbstractItemModel::rowsRemoved, this, &LocalChatPage::showEmptyOrList);
-    connect(model_, &QAbstractItemModel::modelReset, this, &LocalChatPage::showEmptyOrList);
+    auto* body = new ChatListOrEmpty(list_, QStringLiteral("chatEmpty"), this);
+    empty_ = body->emptyText();
+    column->addWidget(body, 1);
 
     input_ = new ChatInput(
         peer_, me_,
@@ -80,7 +70,6 @@ LocalChatPage::LocalChatPage(Device peer, LocalChatServices services, QWidget* p
                std::function<void(bool)> done) { sendMsg(text, files, std::move(done)); },
         false, false, std::nullopt, services_.input, this);
     column->addWidget(input_);
-    showEmptyOrList();
     retranslate();
     log.info(QStringLiteral("didChangeDependencies"));
 }
@@ -133,10 +122,6 @@ bool LocalChatPage::sendText(const QString& text) {
         });
     });
     return true;
-}
-
-void LocalChatPage::showEmptyOrList() {
-    body_->setCurrentWidget(model_->rowCount() == 0 ? static_cast<QWidget*>(empty_) : list_);
 }
 
 void LocalChatPage::changeEvent(QEvent* event) {

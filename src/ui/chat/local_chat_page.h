@@ -16,7 +16,6 @@
 #include <vector>
 
 class QLabel;
-class QStackedLayout;
 class QToolButton;
 
 namespace qm {
@@ -67,7 +66,6 @@ protected:
 
 private:
     bool sendText(const QString& text);
-    void showEmptyOrList();
     void retranslate();
 
     Device peer_;
@@ -79,7 +77,6 @@ private:
     ChatMessagesModel* model_;
     ChatListView* list_;
     QLabel* empty_;
-    QStackedLayout* body_;
     ChatInput* input_;
 };
 

@@ -5,6 +5,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace qm {
 
@@ -21,6 +23,27 @@ QWidget* settingsSectionTitle(IconKind icon, const QString& title, QWidget* pare
     row->addWidget(iconLabel);
     row->addWidget(text, 1);
     return header;
+}
+
+QVBoxLayout* settingsPageColumn(QWidget* page, const QString& lead) {
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto* body = new QWidget(scroll);
+    scroll->setWidget(body);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(8, 12, 8, 16);
+    column->setSpacing(0);
+    auto* intro = new QLabel(lead, body);
+    intro->setWordWrap(true);
+    intro->setContentsMargins(16, 0, 16, 0);
+    setTextStyle(intro, 14, QFont::Normal, themeColors(page).muted);
+    column->addWidget(intro);
+    return column;
 }
 
 }  // namespace qm

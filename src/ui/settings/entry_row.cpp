@@ -29,10 +29,7 @@ QLabel* iconTile(IconKind icon, const QColor& color, int iconSize, QWidget* pare
 
 EntryRow::EntryRow(IconKind icon, const QColor& color, const QString& title, const QString& subtitle,
                    std::function<void()> onTap, QWidget* parent)
-    : QAbstractButton(parent), title_(new QLabel(title, this)), subtitle_(new QLabel(subtitle, this)),
-      clickable_(static_cast<bool>(onTap)) {
-    setAccessibleName(title);
-    setAccessibleDescription(subtitle);
+    : TextRowButton(title, subtitle, parent), clickable_(static_cast<bool>(onTap)) {
     setFocusPolicy(clickable_ ? Qt::StrongFocus : Qt::NoFocus);
     if (clickable_) {
         setCursor(Qt::PointingHandCursor);
@@ -42,24 +39,9 @@ EntryRow::EntryRow(IconKind icon, const QColor& color, const QString& title, con
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
     row->addWidget(iconTile(icon, color, 14, this), 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    title_->setWordWrap(true);
-    setTextStyle(title_, 14, QFont::Medium);
-    subtitle_->setWordWrap(true);
-    subtitle_->setTextFormat(Qt::PlainText);
-    setTextStyle(subtitle_, 12, QFont::Normal, withOpacity(themeColors(this).onBackground, 0.6));
-    for (QLabel* label : {title_, subtitle_}) {
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        texts->addWidget(label);
-    }
-    row->addLayout(texts, 1);
+    row->addLayout(textColumn(14, 12, withOpacity(themeColors(this).onBackground, 0.6)), 1);
     if (clickable_) row->addWidget(makeChevron(this));
 }
-
-QSize EntryRow::sizeHint() const { return layout()->sizeHint(); }
-QSize EntryRow::minimumSizeHint() const { return layout()->minimumSize(); }
-int EntryRow::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
 
 void EntryRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
