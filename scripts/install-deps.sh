@@ -5,7 +5,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config python3
+  build-essential cmake ninja-build ccache pkg-config python3 lld
   # libraries
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-pdf-dev
   libboost1.81-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev
