@@ -8,6 +8,8 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +168,29 @@ TEST_F(CloudMessageViewsTest, TheRowStateTextFollowsTheStoredRow) {
     EXPECT_EQ(failed.subtitleText(), t().general.upload() + t().general.error() + QStringLiteral("：403"));
     ASSERT_TRUE(await(files_->setFileHandleData(failedUpload.fileId, filestate::kRunning, QString(), 0.5)));
     EXPECT_TRUE(failed.showsProgress()) << "the row follows the store";
+}
+
+TEST_F(CloudMessageViewsTest, AFileDraggedOutIsTheFileOnDiskElseItsPathAsText) {
+    const MsgFileData done = fileOf(QStringLiteral("message-d"), QStringLiteral("done.bin"), 400, true);
+    ASSERT_TRUE(await(files_->addPreUploadFileMsg(done)));
+    ASSERT_TRUE(await(files_->setFileHandleData(done.fileId, filestate::kDone, QString())));
+    const MsgFileData notYet = fileOf(QStringLiteral("message-d"), QStringLiteral("later.bin"), 400, false);
+    const ImFileItemWidget onDisk({done, notYet}, done, {}, false, true, views_);
+    const ImFileItemWidget notDownloaded({done, notYet}, notYet, {}, false, true, views_);
+
+    const std::optional<DragItem> file = onDisk.dragSource()->provideDragItem();
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(file->name, QStringLiteral("done.bin"));
+    EXPECT_EQ(file->localPath, done.fileLocalPath);
+    const std::unique_ptr<QMimeData> fileData(file->toMimeData());
+    EXPECT_EQ(fileData->urls(), QList<QUrl>{QUrl::fromLocalFile(*done.fileLocalPath)});
+
+    const std::optional<DragItem> text = notDownloaded.dragSource()->provideDragItem();
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->localPath, std::nullopt) << "no file reference to a file that is not there";
+    const std::unique_ptr<QMimeData> textData(text->toMimeData());
+    EXPECT_FALSE(textData->hasUrls());
+    EXPECT_EQ(textData->text(), *notYet.fileLocalPath);
 }
 
 TEST_F(CloudMessageViewsTest, OwnMessagesAndTheResendOfAFailedText) {
