@@ -19,6 +19,7 @@ FileHelperListItem::FileHelperListItem(std::function<void()> onTap, std::optiona
       user_(user) {
     setObjectName(QStringLiteral("fileHelperListItem"));
     badge()->setObjectName(QStringLiteral("cloudBadge"));
+    installActivatableAccessibility();
     if (user_) user_->watch(this, [this](const UserState&) { refresh(); });
     refresh();
 }
@@ -41,7 +42,9 @@ void FileHelperListItem::refresh() {
     showLook();
 }
 
-void FileHelperListItem::tap() {
+void FileHelperListItem::tap() { activate(); }
+
+void FileHelperListItem::activate() {
     if (onTap_) onTap_();
 }
 

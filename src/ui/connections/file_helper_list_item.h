@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/views/activatable.h"
 #include "ui/views/list_card.h"
 
 #include <QColor>
@@ -14,8 +15,8 @@ class UserStateNotifier;
 
 // The file helper's card in the own-devices section of the connections list: its icon, the title
 // "All devices" with a cloud badge and the newest message of the conversation with all own
-// devices. A tap (or Enter or Space) runs the list's action.
-class FileHelperListItem : public ListCard {
+// devices. A tap (or Enter or Space) runs the list's action; screen readers see a button.
+class FileHelperListItem : public ListCard, public Activatable {
     Q_OBJECT
 public:
     // `user` none reads as signed out; `preview` empty: the conversation has no message.
@@ -24,6 +25,9 @@ public:
 
     // "No messages" while signed out or without a message, else the newest message's line.
     QString recentlyMsgDescription() const;
+
+    void activate() override;
+    bool canActivate() const override { return static_cast<bool>(onTap_); }
 
 protected:
     void refresh() override;

@@ -4,6 +4,7 @@
 #include "core/i18n/translations.h"
 #include "ui/views/theme_colors.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -60,6 +61,13 @@ TEST(FileHelperListItemTest, TapsRunTheActionAndADragAwayCancelsIt) {
     QApplication::sendEvent(&item, &enter);
     EXPECT_EQ(taps, 2);
     EXPECT_EQ(item.accessibleName(), t().general.allDevices());
+    // Screen readers see a button they can press, as the device rows beside it.
+    QAccessibleInterface* const seen = QAccessible::queryAccessibleInterface(&item);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->role(), QAccessible::Button);
+    ASSERT_NE(seen->actionInterface(), nullptr);
+    seen->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(taps, 3);
 }
 
 }  // namespace
