@@ -47,10 +47,13 @@ wait_until() {
 
 # The aliases of the programs started, for the pictures and the failure logs.
 a11y_windows=()
+declare -A device_pids=()
+device_env=()
 
 # device HOST NAME [SETTINGS]: the real program in host HOST with the home named NAME (its alias),
 # made fresh with further stored settings (JSON members, e.g. '"pn_https": false') on the first
-# start and kept as it is on a later one.
+# start and kept as it is on a later one. The caller's `device_env` (NAME=VALUE words, e.g. the
+# backend's address) is added to its environment.
 device() {
   local host=$1 name=$2 settings=${3:-}
   a11y_windows+=("$name")
@@ -63,10 +66,11 @@ device() {
   "$sandbox" exec "$prefix-$host" -- env HOME="$home" XDG_DATA_HOME="$home/.local/share" \
     XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" \
     DISPLAY="$DISPLAY" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" QT_QPA_PLATFORM=xcb \
-    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 ASAN_OPTIONS=detect_leaks=0 \
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 ASAN_OPTIONS=detect_leaks=0 "${device_env[@]}" \
     timeout -s TERM "${device_seconds:-300}" "$app" >"$work/$name.log" 2>&1 &
   pids+=($!)
   last=$!
+  device_pids[$name]=$last
 }
 
 # alice_and_bob: alice in host 1 and bob in host 2, their windows up and each listing the other;
@@ -84,16 +88,18 @@ alice_and_bob() {
 
 # quit_with_ctrl_q WHO...: Ctrl+Q in each window; each program must end cleanly.
 quit_with_ctrl_q() {
-  local who pid_var
+  local who
   for who in "$@"; do
     activate "$who"
     xdotool key --clearmodifiers ctrl+q
   done
   for who in "$@"; do
-    pid_var=${who}_pid
-    wait "${!pid_var}" || fail "$who ended with exit code $?"
+    wait "${device_pids[$who]}" || fail "$who ended with exit code $?"
   done
 }
+
+# Every program started ends cleanly with Ctrl+Q, or the test fails.
+quit_devices() { quit_with_ctrl_q "${a11y_windows[@]}"; }
 
 ui() { timeout 90 /usr/bin/python3 "$a11y_here/chat/window_driver.py" "$@"; }
 # click WHO ROLE NAME: a pointer click on that control of WHO's window, brought to the top first.
