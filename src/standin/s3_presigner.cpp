@@ -28,10 +28,11 @@ Result<QString> presignS3Url(const S3Location& location, const QString& method, 
         (server.scheme() != QStringLiteral("http") && server.scheme() != QStringLiteral("https"))) {
         return Error{QStringLiteral("the storage server address is not an http(s) address")};
     }
-    if (location.bucket.isEmpty() || location.accessKey.isEmpty() || location.secretKey.isEmpty() ||
-        location.region.isEmpty()) {
-        return Error{QStringLiteral("the storage configuration lacks its bucket, region or keys")};
+    if (location.bucket.isEmpty() || location.accessKey.isEmpty() || location.secretKey.isEmpty()) {
+        return Error{QStringLiteral("the storage configuration lacks its bucket or keys")};
     }
+    // The zone is optional in the program's form; S3 signs without one in its default region.
+    const QString region = location.region.isEmpty() ? QStringLiteral("us-east-1") : location.region;
     QString host = location.pathStyle ? server.host() : location.bucket + QLatin1Char('.') + server.host();
     if (server.port() != -1) host += QLatin1Char(':') + QString::number(server.port());
     const QString objectPath = location.pathStyle ? QLatin1Char('/') + location.bucket + QLatin1Char('/') + key
@@ -40,7 +41,7 @@ Result<QString> presignS3Url(const S3Location& location, const QString& method, 
     const QDateTime utc = now.toUTC();
     const QString date = utc.toString(QStringLiteral("yyyyMMdd"));
     const QString amzDate = utc.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString scope = date + QLatin1Char('/') + location.region + QStringLiteral("/s3/aws4_request");
+    const QString scope = date + QLatin1Char('/') + region + QStringLiteral("/s3/aws4_request");
 
     const std::map<QByteArray, QByteArray> query{
         {"X-Amz-Algorithm", "AWS4-HMAC-SHA256"},
@@ -59,7 +60,7 @@ Result<QString> presignS3Url(const S3Location& location, const QString& method, 
                                     hexSha256(canonicalRequest);
 
     QByteArray signingKey = hmacSha256("AWS4" + location.secretKey.toUtf8(), date.toLatin1());
-    for (const QByteArray& part : {location.region.toUtf8(), QByteArrayLiteral("s3"), QByteArrayLiteral("aws4_request")}) {
+    for (const QByteArray& part : {region.toUtf8(), QByteArrayLiteral("s3"), QByteArrayLiteral("aws4_request")}) {
         signingKey = hmacSha256(signingKey, part);
     }
     const QByteArray signature = hmacSha256(signingKey, stringToSign).toHex();

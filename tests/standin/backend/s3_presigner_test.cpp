@@ -30,6 +30,18 @@ TEST(S3Presigner, PathStyleKeepsThePortAndEncodesTheKey) {
     EXPECT_TRUE(url->contains(QStringLiteral("X-Amz-Date=20260102T030405Z&X-Amz-Expires=60&")));
 }
 
+// The program's form leaves the zone optional: without one the default region signs, as S3 does.
+TEST(S3Presigner, WithoutAZoneSignsAsTheDefaultRegion) {
+    const QDateTime at(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    const S3Location none{QStringLiteral("http://127.0.0.1:4569"), QString(), QStringLiteral("b"), QStringLiteral("AK"),
+                          QStringLiteral("SK"), true};
+    S3Location named = none;
+    named.region = QStringLiteral("us-east-1");
+    const Result<QString> url = presignS3Url(none, QStringLiteral("PUT"), QStringLiteral("k"), at, 60);
+    ASSERT_TRUE(url.ok()) << url.error().message.toStdString();
+    EXPECT_EQ(url.value(), presignS3Url(named, QStringLiteral("PUT"), QStringLiteral("k"), at, 60).value());
+}
+
 TEST(S3Presigner, RefusesAnIncompleteConfiguration) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const S3Location noBucket{QStringLiteral("http://127.0.0.1:1"), QStringLiteral("r"), QString(), QStringLiteral("AK"),
