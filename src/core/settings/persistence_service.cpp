@@ -23,12 +23,6 @@ using namespace std::chrono_literals;
 
 const Logger log(QStringLiteral("PersistenceService"));
 
-// Long enough for a keyring on the session bus to answer, short enough not to hold up the start
-// where the bus has none.
-constexpr auto kKeyringProbeTimeout = 3000ms;
-// Leaves room for the keyring's own unlock prompt.
-constexpr auto kKeyringOperationTimeout = 20000ms;
-
 constexpr int kStoreVersion = 1;
 
 std::optional<nlohmann::ordered_json> parseJson(const QString& text) {

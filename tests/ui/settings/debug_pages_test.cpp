@@ -118,7 +118,7 @@ TEST_F(DebugPagesTest, EveryControlHasASpokenName) {
     }
 }
 
-class SettingsScreenshots : public DebugPagesTest {
+class DebugScreenshots : public DebugPagesTest {
 protected:
     void SetUp() override {
         folder_ = qEnvironmentVariable("QM_SCREENSHOT_DIR");
@@ -133,7 +133,7 @@ protected:
     QString folder_;
 };
 
-TEST_F(SettingsScreenshots, DebugScreensAndTheLicenceInBothDirections) {
+TEST_F(DebugScreenshots, DebugScreensAndTheLicenceInBothDirections) {
     const bool dark = !qEnvironmentVariable("QM_SCREENSHOT_DARK").isEmpty();
     applyTheme(*qApp, getTheme(ColorMode::system, dark ? Brightness::dark : Brightness::light, nullptr));
     container_->discoveryLogs().addLog(QStringLiteral("[ANNOUNCE/TCP] Sent announcement to 192.168.178.23:53317 (https)"));
