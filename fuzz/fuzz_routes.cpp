@@ -97,10 +97,10 @@ struct Sandbox {
         database = std::make_unique<AppDatabase>(AppDatabase::Options{databaseFolder});
         PersistenceSetup setup;
         const QString secrets = root.filePath(QStringLiteral("secrets.json"));
-        setup.openSecretStore = [secrets]() -> Result<std::unique_ptr<SecretStore>> {
+        setup.openSecretStore = [secrets](const SecretStoreOpened& opened) {
             auto store = FileSecretStore::open(secrets);
-            if (!store) return store.error();
-            return std::unique_ptr<SecretStore>(std::move(store).value());
+            if (!store) return opened(store.error());
+            opened(std::unique_ptr<SecretStore>(std::move(store).value()));
         };
         auto opened = PersistenceService::initialize(setup);
         if (!opened) violated("no preference store", opened.error().message.toUtf8());
