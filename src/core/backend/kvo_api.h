@@ -74,8 +74,9 @@ public:
     Future<Resp> reportStorageUsage(const QString& msgId, const QString& fileId, qint64 byteSize, bool success,
                                     const QString& message);
 
-    // Storage access configurations. `secretKey` nullopt in an update leaves it unchanged.
-    Future<RespOf<StorageAccessConfig>> getUserStorageAccessConfig();
+    // Storage access configurations. `secretKey` nullopt in an update leaves it unchanged. The
+    // current one is none when the user has not chosen one (the payload is null or empty).
+    Future<RespOf<std::optional<StorageAccessConfig>>> getUserStorageAccessConfig();
     Future<Resp> setUserStorageAccessConfig(qint64 accessConfigId);
     Future<RespOf<std::vector<StorageAccessConfig>>> getStorageAccessConfigList();
     Future<Resp> createStorageAccessConfig(const StorageAccessConfig& config);

@@ -24,13 +24,22 @@ OrderedJson storageBody(const StorageAccessConfig& config) {
             {"pathStyle", config.pathStyle}};
 }
 
+// No configuration chosen yet is an answer of its own, not a payload that failed to read.
+Result<std::optional<StorageAccessConfig>> currentConfigOf(const OrderedJson& data) {
+    if (data.is_null() || (data.is_object() && data.empty())) return std::optional<StorageAccessConfig>();
+    Result<StorageAccessConfig> config = StorageAccessConfig::fromJson(data);
+    if (!config.ok()) return config.error();
+    return std::optional<StorageAccessConfig>(std::move(config).value());
+}
+
 }  // namespace
 
-Future<RespOf<StorageAccessConfig>> KvoApi::getUserStorageAccessConfig() {
-    auto [future, promise] = Future<RespOf<StorageAccessConfig>>::make();
-    record<StorageAccessConfig>(withoutBody("GET", QStringLiteral("/app-api/kvo/msg/getUserStorageAccessConfig")),
-                                QStringLiteral("getUserStorageAccessConfig："), &StorageAccessConfig::fromJson)
-        .then(this, [promise](RespOf<StorageAccessConfig> answer) {
+Future<RespOf<std::optional<StorageAccessConfig>>> KvoApi::getUserStorageAccessConfig() {
+    using Current = std::optional<StorageAccessConfig>;
+    auto [future, promise] = Future<RespOf<Current>>::make();
+    record<Current>(withoutBody("GET", QStringLiteral("/app-api/kvo/msg/getUserStorageAccessConfig")),
+                    QStringLiteral("getUserStorageAccessConfig："), &currentConfigOf)
+        .then(this, [promise](RespOf<Current> answer) {
             if (answer.value) answer.resp = Resp{0, QString(), answer.resp.data};
             promise.set(std::move(answer));
         });

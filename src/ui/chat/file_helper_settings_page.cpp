@@ -59,8 +59,8 @@ void FileHelperSettingsPage::showEvent(QShowEvent* event) {
 }
 
 void FileHelperSettingsPage::fetchCurrent() {
-    services_.current().then(this, [this](const RespOf<StorageAccessConfig>& answer) {
-        if (answer.resp.isSuccess()) current_ = answer.value;
+    services_.current().then(this, [this](const RespOf<std::optional<StorageAccessConfig>>& answer) {
+        if (answer.resp.isSuccess() && answer.value) current_ = *answer.value;
         showCurrent();
     });
 }

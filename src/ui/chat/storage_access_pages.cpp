@@ -98,8 +98,8 @@ void StorageAccessManagerPage::fetch() {
     services_.list().then(this, [this](const RespOf<std::vector<StorageAccessConfig>>& answer) {
         if (answer.resp.isSuccess() && answer.value) configs_ = *answer.value;
         rebuildRows();
-        services_.current().then(this, [this](const RespOf<StorageAccessConfig>& current) {
-            if (current.resp.isSuccess()) current_ = current.value;
+        services_.current().then(this, [this](const RespOf<std::optional<StorageAccessConfig>>& current) {
+            if (current.resp.isSuccess() && current.value) current_ = *current.value;
             rebuildRows();
         });
     });

@@ -27,7 +27,7 @@ class UserConfigProvider;
 // What the storage screens reach outside themselves; every member must be set.
 struct StorageAccessServices {
     std::function<Future<RespOf<std::vector<StorageAccessConfig>>>()> list;
-    std::function<Future<RespOf<StorageAccessConfig>>()> current;
+    std::function<Future<RespOf<std::optional<StorageAccessConfig>>>()> current;  // none when none is chosen
     std::function<Future<Resp>(qint64 id)> setCurrent;
     std::function<Future<Resp>(const StorageAccessConfig&)> create;
     // A configuration without `secretKey` keeps the stored one.

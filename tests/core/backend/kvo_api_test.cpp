@@ -3,6 +3,7 @@
 #include "core/backend/backend_client_setup.h"
 #include "core/backend/kvo_api.h"
 #include "core/backend/kvo_drive_backend.h"
+#include "core/db/db_test_support.h"
 #include "core/foundation/aes_cbc.h"
 #include "core/net/curl_engine.h"
 #include "support/backend_client.h"
@@ -416,13 +417,27 @@ TEST_F(KvoApiTest, RecordsAreReadFromThePayload) {
     const OrderedJson storage{{"id", 5},           {"type", "s3"},          {"accessKey", "AK"}, {"secretKey", nullptr},
                               {"bucketName", "b"}, {"serverUrl", "https://s3"}, {"region", "r"}, {"pathStyle", true}};
     answer(QStringLiteral("/app-api/kvo/msg/getUserStorageAccessConfig"), 0, storage, "done");
-    RespOf<StorageAccessConfig> config = await(api_->getUserStorageAccessConfig());
-    ASSERT_TRUE(config.value.has_value());
-    EXPECT_EQ(config.value->bucketName, QStringLiteral("b"));
+    RespOf<std::optional<StorageAccessConfig>> config = await(api_->getUserStorageAccessConfig());
+    ASSERT_TRUE(config.value && config.value->has_value());
+    EXPECT_EQ((*config.value)->bucketName, QStringLiteral("b"));
     EXPECT_EQ(config.resp.msg, QString());
-    answer(QStringLiteral("/app-api/kvo/msg/getUserStorageAccessConfig"), 0, nullptr);
+    {
+        // No configuration chosen is an answer of its own: no failure, nothing logged as an error.
+        LogCapture logs;
+        for (const OrderedJson& none : {OrderedJson(), OrderedJson::object()}) {
+            answer(QStringLiteral("/app-api/kvo/msg/getUserStorageAccessConfig"), 0, none);
+            config = await(api_->getUserStorageAccessConfig());
+            EXPECT_EQ(config.resp.code, 0) << none.dump();
+            ASSERT_TRUE(config.value.has_value());
+            EXPECT_FALSE(config.value->has_value());
+        }
+        for (const LogRecord& line : logs.records(QStringLiteral("kvoApi"))) {
+            EXPECT_FALSE(line.message.contains(QStringLiteral("error"))) << line.message.toStdString();
+        }
+    }
+    answer(QStringLiteral("/app-api/kvo/msg/getUserStorageAccessConfig"), 0, OrderedJson{{"id", 5}});
     config = await(api_->getUserStorageAccessConfig());
-    EXPECT_EQ(config.resp.code, -1);
+    EXPECT_EQ(config.resp.code, -1) << "a record without its kind is still unreadable";
     EXPECT_FALSE(config.value.has_value());
 
     answer(QStringLiteral("/app-api/kvo/storage-access-config/page"), 0, OrderedJson{{"list", {storage, storage}}});

@@ -85,7 +85,7 @@ TEST_F(MessageRoutes, FilesTravelThroughObjectStorageByPresignedAddresses) {
     const RespOf<std::vector<StorageAccessConfig>> listed = await(api_->getStorageAccessConfigList());
     ASSERT_EQ(listed.value->size(), 1u);
     EXPECT_FALSE(listed.value->front().secretKey.has_value());
-    EXPECT_EQ(await(api_->getUserStorageAccessConfig()).value->id, created.data.get<qint64>());
+    EXPECT_EQ(await(api_->getUserStorageAccessConfig()).value.value()->id, created.data.get<qint64>());
 
     const Resp sent = await(api_->sendMsgToFileHelper(message));
     ASSERT_TRUE(sent.isSuccess()) << sent.msg.toStdString();

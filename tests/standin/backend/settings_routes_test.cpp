@@ -49,7 +49,10 @@ TEST_F(SettingsRoutes, UserConfigurationChangesOnlyWhatIsGiven) {
     EXPECT_EQ(changed.value->maxOtherNetAutoDownloadSize, initial.value->maxOtherNetAutoDownloadSize);
     // Another user's configuration cannot be chosen.
     EXPECT_EQ(await(api_->setUserStorageAccessConfig(12345)).code, 404);
-    EXPECT_EQ(await(api_->getUserStorageAccessConfig()).resp.code, -1);  // none chosen: data is null
+    const RespOf<std::optional<StorageAccessConfig>> none = await(api_->getUserStorageAccessConfig());
+    EXPECT_EQ(none.resp.code, 0) << "none chosen is an answer, not a failure";
+    ASSERT_TRUE(none.value.has_value());
+    EXPECT_FALSE(none.value->has_value());
 }
 
 TEST_F(SettingsRoutes, UpdateDataOffersOnlyANewerBuild) {

@@ -28,7 +28,7 @@ public:
         StorageAccessServices s;
         s.list = [this] { return ready(RespOf<std::vector<StorageAccessConfig>>{answer(), configs}); };
         s.current = [this] {
-            return ready(RespOf<StorageAccessConfig>{answer(), current ? std::optional(*current) : std::nullopt});
+            return ready(RespOf<std::optional<StorageAccessConfig>>{answer(), current});
         };
         s.setCurrent = [this](qint64 id) {
             calls << QStringLiteral("set %1").arg(id);
