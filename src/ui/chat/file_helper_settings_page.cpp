@@ -24,17 +24,23 @@ FileHelperSettingsPage::FileHelperSettingsPage(StorageAccessServices services, Q
     auto* chevron = new QLabel(body);
     chevron->setPixmap(iconPixmap(layoutDirection() == Qt::RightToLeft ? IconKind::arrowBack : IconKind::arrowForward,
                                   colors.muted, 18, devicePixelRatioF()));
+    // The texts shown are fixed; what a screen reader says is in the window's language.
+    const Strings& strings = t();
     storage_ = new SettingTile(IconKind::cloud, colors.primary, QStringLiteral("存储访问设置"),
-                               t().general.pleaseConfigureS3Storage(), chevron, body);
+                               strings.general.pleaseConfigureS3Storage(), chevron, body);
+    storage_->setAccessibleName(strings.settingsScreens.storageAccess());
     connect(storage_, &QAbstractButton::clicked, this, &FileHelperSettingsPage::openStorageManager);
     column->addWidget(storage_);
 
     column->addWidget(settingsSectionTitle(IconKind::download, QStringLiteral("下载设置"), body));
     autoDownload_ = new ToggleSwitch;
     autoDownload_->setFixedSize(48, 28);
-    autoDownload_->setAccessibleName(QStringLiteral("自动下载"));
+    autoDownload_->setAccessibleName(strings.settingsScreens.autoDownload());
+    autoDownload_->setAccessibleDescription(strings.settingsScreens.autoDownloadHint());
     auto* autoTile = new SettingTile(IconKind::download, colors.primary, QStringLiteral("自动下载"),
                                      QStringLiteral("接收文件时自动下载到本地"), autoDownload_, body);
+    autoTile->setAccessibleName(strings.settingsScreens.autoDownload());
+    autoTile->setAccessibleDescription(strings.settingsScreens.autoDownloadHint());
     autoTile->setFocusPolicy(Qt::NoFocus);  // the switch is the row's one focus stop
     column->addWidget(autoTile);
     column->addStretch(1);

@@ -98,9 +98,10 @@ field="Type... Press Enter to send"
 must "desk's file helper never opened" ui desk wait text "$field" 60
 shot 4-file-helper-empty
 must "desk's WAN Settings did not answer" click desk "push button" "WAN Settings"
-must "desk's file-helper settings never opened" ui desk wait "push button" "存储访问设置*" 60
+# The entry shows its fixed Chinese title; screen readers hear it in the window's language.
+must "desk's file-helper settings never opened" ui desk wait "push button" "Storage access settings" 60
 shot 5-file-helper-settings
-must "desk's storage entry did not answer" click desk "push button" "存储访问设置*"
+must "desk's storage entry did not answer" click desk "push button" "Storage access settings"
 must "desk's storage management never opened" ui desk wait "push button" "Add New" 60
 shot 6-storage-management
 must "desk's Add New did not answer" click desk "push button" "Add New"

@@ -2,6 +2,7 @@
 #include "ui/chat/storage_access_pages.h"
 
 #include "core/account/user_config_provider.h"
+#include "core/i18n/locale_settings.h"
 #include "core/i18n/translations.h"
 #include "core/backend/kvo_api.h"
 #include "ui/chat/chat_setting_page.h"
@@ -218,5 +219,27 @@ TEST(StorageAccessPagesTest, TheSettingsEntryShowsTheCurrentConfigurationAfterAS
     EXPECT_FALSE(settings.storageEntry()->subtitleLabel()->text().contains(QStringLiteral("SECRET")));
 }
 
+TEST(StorageAccessPagesTest, TheSettingsScreenShowsItsFixedTextsAndIsNamedInTheWindowsLanguage) {
+    LocaleSettings& locales = LocaleSettings::instance();
+    const std::pair<AppLocale, QString> cases[] = {
+        {AppLocale::en, QStringLiteral("Storage access settings")},
+        {AppLocale::zhCn, QStringLiteral("存储访问设置")},
+        {AppLocale::ar, QStringLiteral("إعدادات الوصول إلى التخزين")},
+    };
+    for (const auto& [locale, spoken] : cases) {
+        SCOPED_TRACE(languageTag(locale).toStdString());
+        locales.setLocale(locale);
+        StorageBackend backend;
+        const FileHelperSettingsPage settings(backend.services());
+        EXPECT_EQ(settings.storageEntry()->titleLabel()->text(), QStringLiteral("存储访问设置"));
+        EXPECT_EQ(settings.storageEntry()->accessibleName(), spoken);
+        EXPECT_EQ(settings.storageEntry()->accessibleDescription(), t().general.pleaseConfigureS3Storage());
+        EXPECT_EQ(settings.autoDownloadSwitch()->accessibleName(), t().settingsScreens.autoDownload());
+        EXPECT_EQ(settings.autoDownloadSwitch()->accessibleDescription(), t().settingsScreens.autoDownloadHint());
+    }
+    locales.setLocale(AppLocale::en);
+}
+
 }  // namespace
 }  // namespace qm
+
