@@ -86,7 +86,12 @@ ImCustomMessageWidget::ImCustomMessageWidget(LocalMsgDataTbCompanion message, De
     } else {
         column->addWidget(buildFileMsgWidget());
     }
-    setAccessibleName(isTxt() ? copyContent_ : QString::number(files_.size()) + t().general.filesCount());
+    setAccessibleName(isTxt() ? copyContent_ : fileCountText());
+}
+
+QString ImCustomMessageWidget::fileCountText() const {
+    const auto count = static_cast<qint64>(files_.size());
+    return QString::number(count) + t().general.filesCount(count);
 }
 
 bool ImCustomMessageWidget::isTxt() const { return message_.msgType.value_or(0) == 0; }
@@ -177,7 +182,7 @@ QWidget* ImCustomMessageWidget::buildFileMsgWidget() {
         column->addWidget(viewAll_, 0, Qt::AlignLeading);
     }
     auto* footer = new QHBoxLayout;
-    auto* count = new QLabel(QString::number(files_.size()) + strings.general.filesCount());
+    auto* count = new QLabel(fileCountText());
     setTextStyle(count, 11, QFont::Normal, colors.content);
     auto* time = new QLabel(chineseTime(message_.timestamp.value_or(QDateTime())));
     setTextStyle(time, 11, QFont::Normal, colors.content);
@@ -233,7 +238,7 @@ int ImCustomMessageWidget::downloadAll() {
     }
     const Strings& strings = t();
     toast(queued == 0 ? strings.general.noFilesToDownload()
-                      : strings.general.downloadTaskAdded() + isolateValue(QString::number(queued)) + strings.general.downloadTasks());
+                      : strings.general.downloadTaskAdded() + isolateValue(QString::number(queued)) + strings.general.downloadTasks(queued));
     return queued;
 }
 

@@ -23,7 +23,6 @@ TEST_F(EnglishTexts, PlainTextsKeepBlanksAndPunctuation) {
         {en.general.cantFindCode(), u"Cant find code \uFF1F"_s},
         {en.general.connectionStatus(), u"Status: "_s},
         {en.general.ipAddress(), u"IP: "_s},
-        {en.general.downloadTasks(), u" download tasks"_s},
         {en.general.appUpdateIosTip(), u"iOS: Search \"Quillmoss\" in App Store"_s},
         {en.general.recentTime(), u"Recent: %T"_s},  // the screen replaces %T itself
         {en.general.delete_(), u"Delete"_s},
@@ -58,8 +57,6 @@ TEST_F(EnglishTexts, ParametersAreJoinedInUnchanged) {
         {en.dialogs.cannotOpenFile.content(u"/tmp/a b"_s), u"Cannot open \"/tmp/a b\". File moved or deleted?"_s},
         {en.dialogs.fileNameInput.original(u""_s), u"Original: "_s},
         {en.webSharePage.pendingRequests(1), u"Pending: 1"_s},
-        {en.general.downloadFiles(1), u"Download 1 files"_s},
-        {en.general.uploadFiles(1), u"Upload 1 files"_s},
         {en.general.myDeviceTitle(u""_s), u"My Device - "_s},
         {en.general.currentPath(u""_s), u"Path: "_s},
         {en.general.windowTitle(u"Cunning Mango"_s), u"Quillmoss - Cunning Mango"_s},
@@ -85,6 +82,21 @@ TEST_F(EnglishTexts, PluralsChooseOneOnlyForOne) {
     for (const auto& [count, subTitle, openLink] : cases) {
         EXPECT_EQ(en.receivePage.subTitle(count), subTitle) << count;
         EXPECT_EQ(en.webSharePage.openLink(count), openLink) << count;
+    }
+}
+
+TEST_F(EnglishTexts, FileCountsOfTheFileHelperReadSingularForOne) {
+    const std::tuple<qint64, QString, QString, QString, QString> cases[] = {
+        {0, u"Download 0 files"_s, u"Upload 0 files"_s, u" files"_s, u" download tasks"_s},
+        {1, u"Download 1 file"_s, u"Upload 1 file"_s, u" file"_s, u" download task"_s},
+        {2, u"Download 2 files"_s, u"Upload 2 files"_s, u" files"_s, u" download tasks"_s},
+        {11, u"Download 11 files"_s, u"Upload 11 files"_s, u" files"_s, u" download tasks"_s},
+    };
+    for (const auto& [count, download, upload, files, tasks] : cases) {
+        EXPECT_EQ(en.general.downloadFiles(count), download) << count;
+        EXPECT_EQ(en.general.uploadFiles(count), upload) << count;
+        EXPECT_EQ(en.general.filesCount(count), files) << count;
+        EXPECT_EQ(en.general.downloadTasks(count), tasks) << count;
     }
 }
 

@@ -136,7 +136,7 @@ TEST_F(CloudMessageViewsTest, DownloadAllQueuesFailedAndWaitingFilesOnly) {
     ASSERT_TRUE(await(store_->saveMsg(7, message, true, 1)));
     ImCustomMessageWidget view(*store_->getMsg(message.chatSearchKey, QStringLiteral("message-b")), peer(), false, views_);
     EXPECT_EQ(view.downloadAll(), 3);
-    EXPECT_TRUE(toasts_.contains(t().general.downloadTaskAdded() + QStringLiteral("3") + t().general.downloadTasks()));
+    EXPECT_TRUE(toasts_.contains(t().general.downloadTaskAdded() + QStringLiteral("3") + t().general.downloadTasks(3)));
 
     const std::vector<MsgFileData> done = {fileOf(QStringLiteral("message-c"), QStringLiteral("c1.bin"), 400, true)};
     ImCustomMessageWidget finished(storeFileMessage(QStringLiteral("message-c"), done, 0, filestate::kDone), peer(), false, views_);
