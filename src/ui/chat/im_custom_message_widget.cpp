@@ -17,6 +17,7 @@
 #include "ui/views/icons.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
+#include "ui/views/wrapping_pair.h"
 
 #include <QDialog>
 #include <QFileInfo>
@@ -152,22 +153,23 @@ QWidget* ImCustomMessageWidget::buildFileMsgWidget() {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    auto* header = new QHBoxLayout;
+    auto* labels = new QWidget;
+    auto* labelColumn = new QVBoxLayout(labels);
+    labelColumn->setContentsMargins(0, 0, 0, 0);
+    labelColumn->setSpacing(0);
     auto* source = new QLabel(isRemoteMsg() ? strings.general.remote() : strings.general.local());
     setTextStyle(source, 14, QFont::DemiBold, colors.content);
     auto* sizes = new QLabel(strings.general.totalSize(asReadableFileSize(total)));
     setTextStyle(sizes, 11, QFont::Normal, colors.content);
-    auto* labels = new QVBoxLayout;
-    labels->setSpacing(0);
-    labels->addWidget(source);
-    labels->addWidget(sizes);
-    header->addLayout(labels, 1);
+    labelColumn->addWidget(source);
+    labelColumn->addWidget(sizes);
     if (isRemoteMsg()) {
         downloadAll_ = linkButton(strings.general.downloadAll(), content);
         connect(downloadAll_, &QAbstractButton::clicked, this, [this] { downloadAll(); });
-        header->addWidget(downloadAll_, 0, Qt::AlignTop);
+        column->addWidget(new WrappingPair(labels, downloadAll_));
+    } else {
+        column->addWidget(labels);
     }
-    column->addLayout(header);
     const std::size_t shown = std::min<std::size_t>(files_.size(), kFilesShown);
     for (std::size_t i = 0; i < shown; ++i) {
         const MsgFileData& file = files_[i];
@@ -181,16 +183,11 @@ QWidget* ImCustomMessageWidget::buildFileMsgWidget() {
         connect(viewAll_, &QAbstractButton::clicked, this, &ImCustomMessageWidget::showAllFiles);
         column->addWidget(viewAll_, 0, Qt::AlignLeading);
     }
-    auto* footer = new QHBoxLayout;
     auto* count = new QLabel(fileCountText());
     setTextStyle(count, 11, QFont::Normal, colors.content);
     auto* time = new QLabel(chineseTime(message_.timestamp.value_or(QDateTime())));
     setTextStyle(time, 11, QFont::Normal, colors.content);
-    footer->addWidget(count);
-    footer->addStretch(1);
-    footer->addWidget(time);
-    column->addLayout(footer);
-    content->setMinimumWidth(220);
+    column->addWidget(new WrappingPair(count, time));
     bubble_ = new CustomBubble(isMine_, content, colors.fill, item_);
     return bubble_;
 }

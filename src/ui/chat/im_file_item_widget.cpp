@@ -4,6 +4,7 @@
 #include "core/foundation/format_utils.h"
 #include "core/i18n/translations.h"
 #include "ui/chat/bubble_colors.h"
+#include "ui/views/elided_label.h"
 #include "ui/views/kvo_dragable_widget.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
@@ -19,7 +20,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace qm {
@@ -57,28 +57,32 @@ ImFileItemWidget::ImFileItemWidget(std::vector<MsgFileData> files, MsgFileData f
                                          stored ? kindOfCode(stored->fileType) : FileType::other));
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    title_ = new QLabel(QFileInfo(file_.fileName).fileName());
+    const QString name = QFileInfo(file_.fileName).fileName();
+    auto* title = new ElidedLabel(name);
+    title->setElideMode(Qt::ElideMiddle);  // a cut name keeps its extension
+    title->setToolTip(name);
+    title_ = title;
     title_->setObjectName(QStringLiteral("imFileTitle"));
     title_->setTextFormat(Qt::PlainText);
-    title_->setWordWrap(true);
     column->addWidget(title_);
+    // The state wraps and the size stays whole, so a narrow row grows taller instead of cutting.
     auto* subtitle = new QHBoxLayout;
-    state_ = new QStackedWidget;
     stateText_ = new QLabel;
     stateText_->setObjectName(QStringLiteral("imFileState"));
     stateText_->setTextFormat(Qt::PlainText);
+    stateText_->setWordWrap(true);
     setTextStyle(stateText_, 12, QFont::Normal, themeColors(this).muted);
     progress_ = new QProgressBar;
     progress_->setRange(0, 1000);
     progress_->setTextVisible(false);
     progress_->setMaximumHeight(6);
-    state_->addWidget(stateText_);
-    state_->addWidget(progress_);
-    state_->setFixedHeight(stateText_->sizeHint().height());
-    subtitle->addWidget(state_, 1);
+    progress_->setMinimumWidth(24);
+    progress_->hide();
+    subtitle->addWidget(stateText_, 1);
+    subtitle->addWidget(progress_, 1, Qt::AlignVCenter);
     auto* size = new QLabel(asReadableFileSize(file_.fileSize));
     setTextStyle(size, 12, QFont::Normal, themeColors(this).muted);
-    subtitle->addWidget(size);
+    subtitle->addWidget(size, 0, Qt::AlignTop);
     column->addLayout(subtitle);
     row->addLayout(column, 1);
 
@@ -101,7 +105,7 @@ bool ImFileItemWidget::isFileExist(const LocalFileMsgTbCompanion* row) {
     return row && row->fileLocalPath && QFileInfo(*row->fileLocalPath).isFile();
 }
 
-bool ImFileItemWidget::showsProgress() const { return state_->currentWidget() == progress_; }
+bool ImFileItemWidget::showsProgress() const { return !progress_->isHidden(); }
 
 QString ImFileItemWidget::subtitleText() const { return showsProgress() ? QString() : stateText_->text(); }
 
@@ -136,7 +140,8 @@ void ImFileItemWidget::refresh() {
     }
     stateText_->setText(text);
     progress_->setValue(static_cast<int>(std::clamp(row ? row->percent.value_or(0.0) : 0.0, 0.0, 1.0) * 1000));
-    state_->setCurrentWidget(progress ? static_cast<QWidget*>(progress_) : stateText_);
+    stateText_->setVisible(!progress);
+    progress_->setVisible(progress);
     setAccessibleDescription(progress ? QString::number(progress_->value() / 10) + QStringLiteral("%") : text);
 }
 

@@ -17,7 +17,6 @@
 class QLabel;
 class QMenu;
 class QProgressBar;
-class QStackedWidget;
 
 namespace qm {
 
@@ -66,7 +65,6 @@ private:
     const CloudMessageServices& services_;
     CloudFileMenuHandler menu_;
     QLabel* title_;
-    QStackedWidget* state_;
     QLabel* stateText_;
     QProgressBar* progress_;
     KVODragableWidget* drag_;

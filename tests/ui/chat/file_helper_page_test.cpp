@@ -1,8 +1,13 @@
 #include "file_helper_fixture.h"
 
 #include "core/i18n/translations.h"
+#include "ui/chat/chat_list_view.h"
 #include "ui/chat/cloud_messages_model.h"
+#include "ui/chat/im_custom_message_widget.h"
+#include "ui/chat/im_file_item_widget.h"
+#include "ui/views/elided_label.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -180,6 +185,73 @@ TEST_F(FileHelperTest, TwoQuickRefreshesRunOnceAndToastOnce) {
     EXPECT_TRUE(page.isRefreshing());
     ASSERT_TRUE(processEventsUntil([&] { return !page.isRefreshing(); }, 30000));
     EXPECT_EQ(toasts_.size(), 1);
+}
+
+// Every shown control of `message` lies inside its parent and inside the list's width, and a
+// one-line label has the room for all of its text.
+void expectNothingCut(const ImCustomMessageWidget& message, const QWidget& viewport) {
+    for (const QWidget* control : message.findChildren<QWidget*>()) {
+        if (!control->isVisible()) continue;
+        const std::string name = control->metaObject()->className() + std::string(" ") + control->objectName().toStdString();
+        EXPECT_TRUE(control->parentWidget()->rect().contains(control->geometry()))
+            << name << " at " << control->geometry().x() << "," << control->geometry().y() << " " << control->width()
+            << "x" << control->height() << " in " << control->parentWidget()->width() << "x" << control->parentWidget()->height();
+        const QRect inView(control->mapTo(&viewport, QPoint(0, 0)), control->size());
+        EXPECT_GE(inView.left(), 0) << name;
+        EXPECT_LE(inView.right(), viewport.width() - 1) << name;
+        const auto* label = qobject_cast<const QLabel*>(control);
+        if (label && !label->wordWrap() && !qobject_cast<const ElidedLabel*>(label)) {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << name << " " << label->text().toStdString();
+        }
+    }
+}
+
+TEST_F(FileHelperTest, AFileMessageFitsTheSmallestWindowMirroredRightToLeft) {
+    // A received file waiting for its manual download (the longest state line) and an own file
+    // whose upload failed, each with a long name.
+    MsgFileData waiting = file(QStringLiteral("file-waiting"), 123456789, QStringLiteral("holiday-pictures-from-the-mountains-2026.zip"));
+    ASSERT_TRUE(await(store_->handleReceiveMsg(files(QStringLiteral("message-waiting"), {waiting}), false, true, 7)));
+    MsgFileData failed = file(QStringLiteral("file-failed"), 5, QStringLiteral("quarterly-report-final-version-3.pdf"));
+    failed.msgId = QStringLiteral("message-failed");
+    failed.fileLocalPath = homePath() + QStringLiteral("/report.pdf");
+    QFile onDisk(*failed.fileLocalPath);
+    ASSERT_TRUE(onDisk.open(QIODevice::WriteOnly));
+    onDisk.write("12345");
+    onDisk.close();
+    CloudMsgData own = files(QStringLiteral("message-failed"), {failed}, kMe);
+    own.receiverDeviceId = kPeer;
+    own.chatSearchKey = generateConversationKey(kPeer, kMe);
+    ASSERT_TRUE(await(store_->saveMsg(7, own, true, 1)));
+    ASSERT_TRUE(await(files_->addPreUploadFileMsg(failed)));
+    ASSERT_TRUE(await(files_->setFileHandleData(failed.fileId, filestate::kFailed,
+                                                QStringLiteral("The request returned an invalid status code of 403"))));
+
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        FileHelperPage& page = makePage(peer(), false);
+        page.setLayoutDirection(direction);
+        page.resize(400, 500);
+        page.show();
+        ASSERT_TRUE(processEventsUntil([&] { return page.findChildren<ImCustomMessageWidget*>().size() == 2; }, 10000));
+        settle();
+        const QWidget& viewport = *page.messages()->viewport();
+        for (const ImCustomMessageWidget* message : page.findChildren<ImCustomMessageWidget*>()) {
+            SCOPED_TRACE(message->isMine() ? "own" : "received");
+            expectNothingCut(*message, viewport);
+            QAbstractButton* downloadAll = message->downloadAllButton();
+            ASSERT_NE(downloadAll, nullptr);
+            EXPECT_TRUE(downloadAll->isVisible());
+            EXPECT_TRUE(downloadAll->focusPolicy() & Qt::TabFocus);
+            ASSERT_EQ(message->fileRows().size(), 1u);
+            EXPECT_TRUE(message->fileRows().front()->focusPolicy() & Qt::TabFocus);
+            // Mirrored: the bubble keeps to its author's side and the action to the bubble's end.
+            const int bubbleMiddle = message->bubble()->mapTo(&viewport, message->bubble()->rect().center()).x();
+            const int actionMiddle = downloadAll->mapTo(&viewport, downloadAll->rect().center()).x();
+            const bool towardsRight = message->isMine() != (direction == Qt::RightToLeft);
+            EXPECT_EQ(bubbleMiddle > viewport.width() / 2, towardsRight);
+            EXPECT_EQ(actionMiddle > bubbleMiddle, direction == Qt::LeftToRight);
+        }
+    }
 }
 
 }  // namespace
