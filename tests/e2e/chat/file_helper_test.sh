@@ -6,8 +6,9 @@
 # desk configures the storage in the file helper's settings, opens the file helper, sends a text
 # and a small file to all devices; both must show in laptop's file helper. Pictures of both
 # windows at each step (file helper with messages, storage configuration, file-helper settings,
-# address detection) go to the artifacts folder. Skipped (77) without lan-sandbox, root, node or
-# the desktop tools.
+# address detection, the smallest window) go to the artifacts folder. Then desk sends a text to
+# laptop alone, which runs the address detection first. Skipped (77) without lan-sandbox, root,
+# node or the desktop tools.
 set -uo pipefail
 app=$1
 backend=$2
@@ -151,9 +152,35 @@ must "laptop's file helper entry did not answer" click laptop "push button" "All
 wait_until 120 "the text never reached laptop's file helper" shows laptop "$text"
 wait_until 120 "the file never reached laptop's file helper" shows laptop note.txt
 shot 10-laptop-received
+
+# Desk sends to one own device, laptop, in the automatic mode: the address detection runs first
+# and decides between the LAN and the cloud. Its dialog may stand for only a second: its picture
+# is taken as soon as it shows.
+must "desk's row of laptop never showed" ui desk wait "push button" "laptop, *" 60
+must "desk's row of laptop did not answer" click desk "push button" "laptop, *"
+must "desk's conversation with laptop never opened" ui desk wait label "My Device - laptop" 60
+direct="From the desk to the laptop alone"
+type_into desk "$field" "$direct"
+xdotool key Return
+dialog=
+for _ in $(seq 300); do
+  dialog=$(xdotool search --onlyvisible --name "^IP Detection" 2>/dev/null | head -1)
+  [[ -n $dialog ]] && break
+  sleep 0.1
+done
+[[ -n $dialog ]] || fail "the address detection never opened for a send to one device"
+command -v import >/dev/null && import -window "$dialog" "$shots/12-ip-detection-desk.png" 2>/dev/null
+wait_until 30 "the address detection never closed" \
+  bash -c "[[ -z \$(xdotool search --onlyvisible --name '^IP Detection' 2>/dev/null) ]]"
+wait_until 60 "the text to laptop never showed in desk's conversation" shows desk "$direct"
+shot 13-one-device
+
+# Both windows at the smallest size, each with its file helper and its file card.
+must "desk's file helper entry did not answer" click desk "push button" "All devices"
+must "desk's file helper never came back" ui desk wait label "Send files to all devices" 60
 xdotool windowsize --sync "$(window_of desk)" 400 500
 xdotool windowsize --sync "$(window_of laptop)" 400 500
-shot 11-smallest
+shot 14-smallest
 
 quit_devices
 echo "file helper end-to-end: ok"
