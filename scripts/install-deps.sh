@@ -31,6 +31,8 @@ packages=(
   chromium
   # the test video of the video preview
   ffmpeg
+  # the baseline the transfer and web-share benchmarks are held against
+  nginx
 )
 
 missing=()
