@@ -239,6 +239,7 @@ Result<MulticastService*> AppContainer::multicast() {
         SettingsNotifier* settingsNotifier = settings().value();  // deviceInfo needs it, so it is there
         const DioProvider* dioProvider = clients.value();
         SecurityNotifier* identity = security().value();  // dio needs it, so it is there
+        PersistenceService* store = persistence().value();  // deviceInfo needs it, so it is there
         DiscoveryLogsNotifier& log = discoveryLogs();
         MulticastEnvironment environment;
         environment.settings = [settingsNotifier] { return settingsNotifier->state(); };
@@ -252,6 +253,11 @@ Result<MulticastService*> AppContainer::multicast() {
         };
         environment.localIps = [this] { return networkState().state().localIps; };
         environment.clients = [dioProvider]() -> const DioCollection& { return dioProvider->collection(); };
+        // security() waits for the secrets first, so the identity and the clients that present it
+        // are in place when these run.
+        environment.whenIdentityReady = [store](QObject* receiver, std::function<void()> fn) {
+            store->whenSecretsLoaded(receiver, std::move(fn));
+        };
         environment.discoveryLog = [&log](const QString& line) { log.addLog(line); };
         environment.registerDevice = [this](const Device& device) { return registerNearbyDevice(device); };
         environment.enableDeviceSyncClipboard = [this](const QString& did, bool allowed) {
@@ -267,7 +273,6 @@ Result<MulticastService*> AppContainer::multicast() {
         // A change of this device's addresses is announced at once; before the TLS identity is
         // there nothing is announced (its fingerprint names this device), and the listener
         // announces once it starts.
-        const PersistenceService* store = persistence().value();  // deviceInfo needs it, so it is there
         connect(&networkState(), &NetworkStateNotifier::announcementNeeded, service, [service, store] {
             if (store->secretsLoaded()) service->sendAnnouncement();
         });
@@ -281,7 +286,7 @@ Result<NearbyDevicesNotifier*> AppContainer::nearbyDevices() {
         if (!service) return service.error();
         DiscoveryLogsNotifier& log = discoveryLogs();
         NearbyDiscovery discovery;
-        discovery.discoveryClient = dio().value()->collection().discoveryClient;  // multicast needs dio
+        discovery.discoveryClient = [clients = dio().value()] { return clients->collection().discoveryClient; };  // multicast needs dio
         discovery.fingerprint = [identity = security().value()] { return identity->state().certificateHash; };
         discovery.multicast = service.value();
         discovery.discoveryLog = [&log](const QString& line) { log.addLog(line); };

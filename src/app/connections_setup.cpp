@@ -192,7 +192,7 @@ ConnectionsServices ConnectionsSetup::services() {
     services.isConnect = [service](const Device& device, std::function<void(bool)> done) {
         service->isConnect(device, true, std::move(done));
     };
-    services.connect = connectThrough(*service);
+    services.connect = connectThrough(*service, *self.value());
     if (!scan_) {
         SettingsNotifier* settingsNotifier = settings.value();
         NetworkStateNotifier* network = &container_.networkState();

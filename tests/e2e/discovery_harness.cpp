@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     };
     environment.localIps = localIps;
     environment.clients = [&]() -> const DioCollection& { return dio; };
+    environment.whenIdentityReady = [](QObject*, std::function<void()> fn) { fn(); };  // made above
     environment.discoveryLog = log;
     environment.registerDevice = [&](const Device& device) { return nearby->registerDevice(device); };
     environment.enableDeviceSyncClipboard = [](const QString&, bool) {
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
     };
     MulticastService multicast(environment, info);
     nearby = std::make_unique<NearbyDevicesNotifier>(**persistence,
-                                                     NearbyDiscovery{dio.discoveryClient, [&identity] { return identity.certificateHash; }, &multicast, log});
+                                                     NearbyDiscovery{[&dio] { return dio.discoveryClient; }, [&identity] { return identity.certificateHash; }, &multicast, log});
 
     ReceiveServices services;
     services.settings = [&] { return settings; };

@@ -189,42 +189,51 @@ ProbeContext MulticastService::probeContext() const {
     return ProbeContext{&environment_.clients(), environment_.discoveryLog};
 }
 
+// Every message and answer to a peer finds its address here, so none goes out before the identity.
 void MulticastService::targetOf(ApiRoute route, const Device& device, std::function<void(const QString&)> done) {
-    target(probeContext(), route, device, std::nullopt, this, std::move(done));
+    afterIdentity([this, route, device, done = std::move(done)]() mutable {
+        target(probeContext(), route, device, std::nullopt, this, std::move(done));
+    });
 }
 
 void MulticastService::isUrlConnect(const QString& url, bool fast, std::function<void(bool)> done) {
-    qm::isUrlConnect(probeContext(), url, fast, this, std::move(done));
+    afterIdentity([this, url, fast, done = std::move(done)]() mutable {
+        qm::isUrlConnect(probeContext(), url, fast, this, std::move(done));
+    });
 }
 
 void MulticastService::isConnect(const Device& device, bool fast, std::function<void(bool)> done) {
-    qm::isConnect(probeContext(), device, fast, this, std::move(done));
+    afterIdentity([this, device, fast, done = std::move(done)]() mutable {
+        qm::isConnect(probeContext(), device, fast, this, std::move(done));
+    });
 }
 
-void MulticastService::connect(const Device& self, bool https, const QString& address, int port,
+void MulticastService::connect(std::function<Device()> self, bool https, const QString& address, int port,
                                std::function<void(Result<ConnectDto>)> done) {
-    const QString url = QStringLiteral("%1://%2:%3%4")
-                            .arg(https ? QStringLiteral("https") : QStringLiteral("http"), address,
-                                 QString::number(port), apiRouteV2(ApiRoute::connect));
-    const ConnectDto request{self, ConnectionType::input};
-    const auto fail = [this, address, port](const QString& error) {
-        log(QStringLiteral("[RESPONSE/UDP] send connect (%1, port: %2)\n error = %3")
-                .arg(address, QString::number(port), error));
-        return Error{error};
-    };
-    environment_.clients().messageClient->send(
-        ClientRequest::postJson(url, request.toJson()), this,
-        [this, address, port, fail, done = std::move(done)](const ClientResult& result) {
-            if (!result.ok()) return done(fail(failureText(result)));
-            log(QStringLiteral("[RESPONSE/TCP] send connect to (%1, port: %2) via TCP").arg(address, QString::number(port)));
-            const Result<OrderedJson> json = result.response().json();
-            const Result<ConnectDto> answer = json ? ConnectDto::fromJson(*json) : Result<ConnectDto>(json.error());
-            if (!answer) return done(fail(answer.error().message));
-            if (const Status registered = environment_.registerDevice(answer->device); !registered)
-                return done(fail(registered.error().message));
-            log(QStringLiteral("设备注册成功：") + peerText(answer->toString(), kPeerRecordLogLength));
-            done(*answer);
-        });
+    afterIdentity([this, self = std::move(self), https, address, port, done = std::move(done)]() mutable {
+        const QString url = QStringLiteral("%1://%2:%3%4")
+                                .arg(https ? QStringLiteral("https") : QStringLiteral("http"), address,
+                                     QString::number(port), apiRouteV2(ApiRoute::connect));
+        const ConnectDto request{self(), ConnectionType::input};
+        const auto fail = [this, address, port](const QString& error) {
+            log(QStringLiteral("[RESPONSE/UDP] send connect (%1, port: %2)\n error = %3")
+                    .arg(address, QString::number(port), error));
+            return Error{error};
+        };
+        environment_.clients().messageClient->send(
+            ClientRequest::postJson(url, request.toJson()), this,
+            [this, address, port, fail, done = std::move(done)](const ClientResult& result) {
+                if (!result.ok()) return done(fail(failureText(result)));
+                log(QStringLiteral("[RESPONSE/TCP] send connect to (%1, port: %2) via TCP").arg(address, QString::number(port)));
+                const Result<OrderedJson> json = result.response().json();
+                const Result<ConnectDto> answer = json ? ConnectDto::fromJson(*json) : Result<ConnectDto>(json.error());
+                if (!answer) return done(fail(answer.error().message));
+                if (const Status registered = environment_.registerDevice(answer->device); !registered)
+                    return done(fail(registered.error().message));
+                log(QStringLiteral("设备注册成功：") + peerText(answer->toString(), kPeerRecordLogLength));
+                done(*answer);
+            });
+    });
 }
 
 void MulticastService::postMessage(ApiRoute route, const Device& peer, const DirectMessageEntry& entry,

@@ -40,6 +40,9 @@ struct MulticastEnvironment {
     std::function<std::optional<OwnServerFacts>()> runningServer;  // none while no server runs
     std::function<QStringList()> localIps;                         // ranked, best first
     std::function<const DioCollection&()> clients;
+    // Runs `fn` once this device's TLS identity is there (at once when it is), unless `receiver`
+    // is gone by then: a peer is never asked anything under no identity.
+    std::function<void(QObject* receiver, std::function<void()> fn)> whenIdentityReady;
     std::function<void(const QString&)> discoveryLog;
     std::function<Status(const Device&)> registerDevice;
     // Stores for a device id whether clipboard sync with it is allowed.
@@ -75,11 +78,13 @@ public:
     MulticastDto getMulticastDto(bool announcement) const { return multicastDtoWith(deviceInfo_, announcement); }
     RegisterDto getRegisterDto() const { return registerDtoWith(deviceInfo_); }
 
+    // The client operations below go out once this device's TLS identity is there.
     // Probes a complete is-connect address: the fast probe client, or the discovery client.
     void isUrlConnect(const QString& url, bool fast, std::function<void(bool)> done);
     void isConnect(const Device& device, bool fast, std::function<void(bool)> done);
-    // Manual connection to an address typed by the user; yields the peer's answer.
-    void connect(const Device& self, bool https, const QString& address, int port,
+    // Manual connection to an address typed by the user; yields the peer's answer. `self` is this
+    // device's record, read when the request goes out.
+    void connect(std::function<Device()> self, bool https, const QString& address, int port,
                  std::function<void(Result<ConnectDto>)> done);
     void sendDirectMessage(const Device& peer, const DirectMessageEntry& entry,
                            std::function<void(Result<ClientResponse>)> done);
@@ -103,6 +108,7 @@ private:
     void postMessage(ApiRoute route, const Device& peer, const DirectMessageEntry& entry,
                      std::function<void(Result<ClientResponse>)> done);
     ProbeContext probeContext() const;
+    void afterIdentity(std::function<void()> operation) { environment_.whenIdentityReady(this, std::move(operation)); }
     void targetOf(ApiRoute route, const Device& device, std::function<void(const QString&)> done);
     void log(const QString& line) const { environment_.discoveryLog(line); }
     // Sends `datagram` once from every socket to the group; a failing socket is logged.

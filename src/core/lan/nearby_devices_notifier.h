@@ -23,8 +23,9 @@ class PersistenceService;
 
 // What discovery needs; taken once when the notifier is made.
 struct NearbyDiscovery {
-    std::shared_ptr<const HttpClient> discoveryClient;
-    std::function<QString()> fingerprint;  // this device's, read at each scan
+    // Both read at each request: a new TLS identity brings a new client and fingerprint.
+    std::function<std::shared_ptr<const HttpClient>()> discoveryClient;
+    std::function<QString()> fingerprint;  // this device's
     MulticastService* multicast = nullptr;
     std::function<void(const QString&)> discoveryLog;
 };

@@ -19,7 +19,7 @@ void NearbyDevicesNotifier::scanAddress(const QString& address, int port, bool h
     log.fine(QStringLiteral("Requesting %1").arg(address));
     const QString url = targetDirect(ApiRoute::info, address, port, https, QStringLiteral("2.0"),
                                      UrlQuery{{QStringLiteral("fingerprint"), discovery_.fingerprint()}});
-    discovery_.discoveryClient->send(ClientRequest::get(url), this, [this, address, port, https, done](const ClientResult& result) {
+    discovery_.discoveryClient()->send(ClientRequest::get(url), this, [this, address, port, https, done](const ClientResult& result) {
         if (!result.ok()) return done(std::nullopt);
         const Result<OrderedJson> json = result.response().json();
         const Result<InfoDto> info = json && json->is_object() ? InfoDto::fromJson(*json) : Result<InfoDto>(Error{});

@@ -45,10 +45,9 @@ QString networkPrefix(const QString& ip) {
 
 }  // namespace
 
-ConnectOperation connectThrough(MulticastService& service) {
-    return [&service](const Device& self, bool https, const QString& address, int port,
-                      std::function<void(Result<ConnectDto>)> done) {
-        service.connect(self, https, address, port, std::move(done));
+ConnectOperation connectThrough(MulticastService& service, const Notifier<Device>& self) {
+    return [&service, &self](bool https, const QString& address, int port, std::function<void(Result<ConnectDto>)> done) {
+        service.connect([&self] { return self.state(); }, https, address, port, std::move(done));
     };
 }
 
@@ -111,7 +110,7 @@ void InputConnectDialog::startConnect() {
 
     connecting_->show();
     QPointer<InputConnectDialog> guard(this);
-    connect_(self_.state(), encrypted_->isChecked(), address, port_->text().trimmed().toInt(),
+    connect_(encrypted_->isChecked(), address, port_->text().trimmed().toInt(),
              [guard](const Result<ConnectDto>& answer) {
                  if (guard) guard->finishConnect(answer);
              });

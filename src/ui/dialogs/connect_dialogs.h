@@ -23,10 +23,11 @@ class MulticastService;
 class QrCodeView;
 
 // Posts this device to a typed address and yields the peer's answer, the peer already registered
-// among the nearby devices (`MulticastService::connect`).
-using ConnectOperation = std::function<void(const Device& self, bool https, const QString& address, int port,
+// among the nearby devices (`MulticastService::connect`, this device's record read from `self`
+// when the request goes out).
+using ConnectOperation = std::function<void(bool https, const QString& address, int port,
                                             std::function<void(Result<ConnectDto>)> done)>;
-ConnectOperation connectThrough(MulticastService& service);
+ConnectOperation connectThrough(MulticastService& service, const Notifier<Device>& self);
 
 // Reaches a peer by its typed address and port. Closes (accepted) once the peer answered; stays
 // open with a toast on a refused input or a failed connection.

@@ -30,6 +30,7 @@
 #include "support/event_loop.h"
 #include "support/temp_home.h"
 #include "support/test_http_server.h"
+#include "ui/dialogs/connect_dialogs.h"
 #include "ui/sending/selected_files_page.h"
 #include "ui/sending/web_send_page.h"
 #include "ui/shell/shell_navigator.h"
@@ -144,6 +145,15 @@ protected:
         overrides.multicastSockets = [](const QHostAddress&, std::optional<quint16>) { return SocketSet{}; };
         return overrides;
     }
+    // The same over a keyring holding `identity` that answers only when the test lets it.
+    StartupOverrides lockedKeyringOverrides(test::HeldSecrets& keyring, const StoredSecurityContext& identity) {
+        keyring.entries = {{keys::securityContext, QString::fromStdString(toJson(identity).dump())}};
+        StartupOverrides overrides = lanOverrides();
+        Result<std::unique_ptr<PersistenceService>> store = PersistenceService::initialize(keyring.setup());
+        EXPECT_TRUE(store.ok());
+        if (store) overrides.persistence = std::move(store).value();
+        return overrides;
+    }
 };
 
 // A port nobody listens on right now.
@@ -198,12 +208,7 @@ TEST_F(AppContainerLan, ServerRestartsOnTheSettingsPortAndJoinsTheOwnRecord) {
 TEST_F(AppContainerLan, AStartWithTheKeyringLockedFinishesAndTheServerWaitsForTheIdentity) {
     const StoredSecurityContext identity = generateSecurityContext().value();
     test::HeldSecrets keyring;
-    keyring.entries = {{keys::securityContext, QString::fromStdString(toJson(identity).dump())}};
-    StartupOverrides overrides = lanOverrides();
-    Result<std::unique_ptr<PersistenceService>> store = PersistenceService::initialize(keyring.setup());
-    ASSERT_TRUE(store.ok());
-    overrides.persistence = std::move(store).value();
-    AppContainer container(std::move(overrides));
+    AppContainer container(lockedKeyringOverrides(keyring, identity));
     ASSERT_TRUE(container.settings().value()->setPort(freeLoopbackPort()).ok());
     ServerNotifier* server = container.server().value();
     server->setListenAddress(QStringLiteral("127.0.0.1"));
@@ -233,6 +238,89 @@ TEST_F(AppContainerLan, AStartWithTheKeyringLockedFinishesAndTheServerWaitsForTh
     ASSERT_TRUE(server->state().has_value());
     EXPECT_EQ(container.security().value()->state(), identity);
     EXPECT_EQ(self.state().fingerprint, identity.certificateHash);
+}
+
+// A peer over HTTPS on 127.0.0.1 that answers a probe, a manual connection and a scan, and
+// records which client certificate each request came with.
+std::unique_ptr<test::TestHttpServer> identityRecordingPeer() {
+    test::TestHttpServer::Options options;
+    options.tlsIdentity = test::sharedTestIdentity();
+    return std::make_unique<test::TestHttpServer>(options, [](const test::TestHttpServer::Request& request) {
+        const QString path = QUrl(QString::fromUtf8(request.target)).path();
+        if (path.endsWith(QStringLiteral("/is-connect")))
+            return test::TestHttpServer::Response{200, "application/json", R"({"is-connect":true})"};
+        Device peer;
+        peer.did = QStringLiteral("sp_peer");
+        peer.alias = QStringLiteral("Peer");
+        peer.ip = QStringLiteral("127.0.0.1");
+        peer.port = 53317;
+        peer.version = QStringLiteral("2.0");
+        peer.fingerprint = QStringLiteral("PEERFP");
+        return test::TestHttpServer::Response{200, "application/json", jsonBytes(ConnectDto{peer, ConnectionType::input}.toJson())};
+    });
+}
+
+// Probes and a manual connection asked for while the keyring has not yet handed over the TLS
+// identity wait for it, then go out presenting it, this device's record carrying its fingerprint.
+TEST_F(AppContainerLan, ProbesAndManualConnectionsWaitForTheIdentityFromTheKeyring) {
+    const StoredSecurityContext identity = generateSecurityContext().value();
+    test::HeldSecrets keyring;
+    AppContainer container(lockedKeyringOverrides(keyring, identity));
+    MulticastService& lan = *container.multicast().value();
+    const std::unique_ptr<test::TestHttpServer> peer = identityRecordingPeer();
+    ASSERT_TRUE(peer->listening());
+    Device target;
+    target.ip = QStringLiteral("127.0.0.1");
+    target.port = peer->port();
+    target.https = true;
+    target.version = QStringLiteral("2.0");
+
+    std::optional<bool> probed;
+    std::optional<Result<ConnectDto>> connected;
+    lan.isConnect(target, true, [&](bool ok) { probed = ok; });
+    connectThrough(lan, *container.deviceFullInfo().value())(true, QStringLiteral("127.0.0.1"), peer->port(),
+                                                              [&](Result<ConnectDto> answer) { connected = std::move(answer); });
+    EXPECT_FALSE(test::processEventsUntil([&] { return !peer->requests().empty(); }, 300));
+    EXPECT_FALSE(probed.has_value());
+    EXPECT_FALSE(connected.has_value());
+
+    keyring.answer();
+    ASSERT_TRUE(test::processEventsUntil([&] { return probed && connected; }, 10000));
+    EXPECT_TRUE(*probed);
+    ASSERT_TRUE(connected->ok()) << connected->error().message.toStdString();
+    ASSERT_EQ(peer->requests().size(), 2u);
+    for (const test::TestHttpServer::Request& request : peer->requests()) {
+        EXPECT_EQ(request.clientCertificateFingerprint, identity.certificateHash) << request.target.toStdString();
+        if (request.target.endsWith("/v2/connect")) {
+            EXPECT_EQ(ConnectDto::fromJson(parseJsonObject(request.body).value())->device.fingerprint, identity.certificateHash);
+        }
+    }
+}
+
+// After the TLS identity is reset, the nearby scan asks the subnet presenting the new certificate.
+TEST_F(AppContainerLan, TheNearbyScanPresentsTheIdentityOfTheMoment) {
+    StartupOverrides overrides = lanOverrides();
+    ASSERT_NE(overrides.persistence, nullptr);
+    AppContainer container(std::move(overrides));
+    NearbyDevicesNotifier& nearby = *container.nearbyDevices().value();
+    SecurityNotifier& identity = *container.security().value();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !identity.state().certificateHash.isEmpty(); }));
+    const QString before = identity.state().certificateHash;
+    std::optional<Status> reset;
+    identity.reset([&](Status outcome) { reset = std::move(outcome); });
+    ASSERT_TRUE(test::processEventsUntil([&] { return reset.has_value(); }, 30000));
+    ASSERT_TRUE(reset->ok()) << reset->error().message.toStdString();
+    ASSERT_NE(identity.state().certificateHash, before);
+
+    // The peer on 127.0.0.1 is the only address of 127.0.0.0/24 that answers a scan from 127.0.0.2.
+    const std::unique_ptr<test::TestHttpServer> peer = identityRecordingPeer();
+    ASSERT_TRUE(peer->listening());
+    std::optional<Status> scanned;
+    nearby.startScan(QStringLiteral("127.0.0.2"), peer->port(), true, [&](Status outcome) { scanned = std::move(outcome); });
+    ASSERT_TRUE(test::processEventsUntil([&] { return scanned.has_value(); }, 20000));
+    ASSERT_EQ(peer->requests().size(), 1u);
+    EXPECT_EQ(QUrl(QString::fromUtf8(peer->requests()[0].target)).path(), QStringLiteral("/api/parcelnet/v2/info"));
+    EXPECT_EQ(peer->requests()[0].clientCertificateFingerprint, identity.state().certificateHash);
 }
 
 TEST_F(AppContainerLan, WebShareIsAnnouncedWhileItRuns) {

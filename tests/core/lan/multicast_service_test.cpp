@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace qm {
 namespace {
 
@@ -29,6 +32,10 @@ protected:
         env.runningServer = [this] { return server; };
         env.localIps = [] { return QStringList{QStringLiteral("127.0.0.1")}; };
         env.clients = [this]() -> const DioCollection& { return dio; };
+        env.whenIdentityReady = [this](QObject*, std::function<void()> fn) {
+            if (identityReady) fn();
+            else waitingForIdentity.push_back(std::move(fn));
+        };
         env.discoveryLog = [this](const QString& line) { logs.append(line); };
         env.registerDevice = [this](const Device& device) -> Status {
             if (failRegistration) return Error{QStringLiteral("disk full")};
@@ -94,6 +101,8 @@ protected:
     std::vector<std::pair<QString, bool>> stored;
     std::vector<std::pair<QString, std::optional<quint16>>> socketRequests;
     bool failRegistration = false;
+    bool identityReady = true;
+    std::vector<std::function<void()>> waitingForIdentity;
     std::unique_ptr<MulticastService> service;
 };
 
@@ -181,7 +190,7 @@ TEST_F(MulticastServiceTest, ConnectRegistersThePeerAsItDescribesItself) {
     const Device self = device(QStringLiteral("sp_me"), QStringLiteral("127.0.0.1"), 1, QStringLiteral("Me"));
 
     const Result<ConnectDto> result =
-        await<Result<ConnectDto>>([&](auto done) { service->connect(self, false, QStringLiteral("127.0.0.1"), peer->port(), done); });
+        await<Result<ConnectDto>>([&](auto done) { service->connect([self] { return self; }, false, QStringLiteral("127.0.0.1"), peer->port(), done); });
     ASSERT_TRUE(result.ok()) << result.error().message.toStdString();
     EXPECT_EQ(*result, reply);
     ASSERT_EQ(registered.size(), 1u);
@@ -204,13 +213,58 @@ TEST_F(MulticastServiceTest, ConnectFailuresReachTheCallerAndTheLog) {
         logs.clear();
         const auto peer = serve(answer(c.status, c.body));
         const Result<ConnectDto> result = await<Result<ConnectDto>>(
-            [&](auto done) { service->connect(Device{}, false, QStringLiteral("127.0.0.1"), peer->port(), done); });
+            [&](auto done) { service->connect([] { return Device{}; }, false, QStringLiteral("127.0.0.1"), peer->port(), done); });
         EXPECT_FALSE(result.ok()) << c.name;
         const QString prefix = QStringLiteral("[RESPONSE/UDP] send connect (127.0.0.1, port: %1)\n error = ").arg(peer->port());
         ASSERT_FALSE(logs.isEmpty()) << c.name;
         EXPECT_TRUE(logs.last().startsWith(prefix)) << c.name << logs.last().toStdString();
     }
     EXPECT_TRUE(registered.empty());
+}
+
+// Before the TLS identity has come from the keyring, nothing goes to a peer; every operation asked
+// meanwhile goes out once it is there, with this device's record as it reads then.
+TEST_F(MulticastServiceTest, ClientOperationsWaitForTheIdentity) {
+    identityReady = false;
+    const auto peer = serve([](const TestHttpServer::Request& request) -> std::optional<TestHttpServer::Response> {
+        if (request.target.endsWith("/is-connect")) return TestHttpServer::Response{200, "application/json", R"({"is-connect":true})"};
+        if (request.target.endsWith("/connect")) {
+            const ConnectDto reply{device(QStringLiteral("sp_peer"), QStringLiteral("127.0.0.1"), 1, QStringLiteral("Peer")),
+                                   ConnectionType::input};
+            return TestHttpServer::Response{200, "application/json", jsonBytes(reply.toJson())};
+        }
+        return TestHttpServer::Response{200, "application/json", "{}"};
+    });
+    Device self;  // no fingerprint yet
+    DirectMessageEntry entry;
+    entry.id = QStringLiteral("m1");
+    entry.timestamp = QDateTime::currentDateTime();
+    std::optional<bool> probed;
+    std::optional<bool> urlProbed;
+    std::optional<Result<ConnectDto>> connected;
+    std::optional<Result<ClientResponse>> message;
+    service->isConnect(peerAt(*peer), true, [&](bool ok) { probed = ok; });
+    service->isUrlConnect(peer->url(QStringLiteral("/api/parcelnet/v2/is-connect")), false, [&](bool ok) { urlProbed = ok; });
+    service->connect([&self] { return self; }, false, QStringLiteral("127.0.0.1"), peer->port(),
+                     [&](Result<ConnectDto> answer) { connected = std::move(answer); });
+    service->sendDirectMessage(peerAt(*peer), entry, [&](Result<ClientResponse> answer) { message = std::move(answer); });
+
+    EXPECT_FALSE(test::processEventsUntil([&] { return !peer->requests().empty(); }, 300));
+    EXPECT_FALSE(probed || urlProbed || connected || message);
+
+    self.fingerprint = QStringLiteral("MYFP");
+    identityReady = true;
+    for (const std::function<void()>& operation : std::exchange(waitingForIdentity, {})) operation();
+    ASSERT_TRUE(test::processEventsUntil([&] { return probed && urlProbed && connected && message; }));
+    EXPECT_TRUE(*probed);
+    EXPECT_TRUE(*urlProbed);
+    ASSERT_TRUE(connected->ok()) << connected->error().message.toStdString();
+    EXPECT_TRUE(message->ok());
+    ASSERT_EQ(peer->requests().size(), 4u);
+    const auto sentConnect = std::find_if(peer->requests().begin(), peer->requests().end(),
+                                          [](const auto& request) { return request.target.endsWith("/v2/connect"); });
+    ASSERT_NE(sentConnect, peer->requests().end());
+    EXPECT_EQ(ConnectDto::fromJson(parseJsonObject(sentConnect->body).value())->device.fingerprint, QStringLiteral("MYFP"));
 }
 
 TEST_F(MulticastServiceTest, MessagesGoToTheirRoutesAndFailuresLogOneLine) {

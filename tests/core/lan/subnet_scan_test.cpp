@@ -41,7 +41,7 @@ protected:
         ASSERT_TRUE(persistence.ok()) << persistence.error().message.toStdString();
         persistence_ = std::move(persistence).value();
         nearby_ = std::make_unique<NearbyDevicesNotifier>(
-            *persistence_, NearbyDiscovery{dio_.discoveryClient, [] { return QStringLiteral("MYFP"); }, nullptr,
+            *persistence_, NearbyDiscovery{[this] { return dio_.discoveryClient; }, [] { return QStringLiteral("MYFP"); }, nullptr,
                                            [this](const QString& line) { logs_.append(line); }});
     }
 

@@ -126,7 +126,7 @@ protected:
         };
         s.startSmartScan = [this] { ++scans; };
         s.setClipboardListener = [this] { ++clipboardListeners; };
-        s.connect = connectThrough(*multicast);
+        s.connect = connectThrough(*multicast, *s.self);
         s.deviceList = deviceList_.get();
         s.pcUIState = &pcUIState;
         s.setWindowTitle = [this](const QString& title) { windowTitle = title; };

@@ -42,7 +42,6 @@ QString toastText(const QWidget& widget) {
 // Records each connect call; answers only when told to, as the network would.
 struct FakeConnect {
     struct Call {
-        Device self;
         bool https;
         QString address;
         int port;
@@ -51,9 +50,8 @@ struct FakeConnect {
     std::function<void(Result<ConnectDto>)> pending;
 
     ConnectOperation operation() {
-        return [this](const Device& self, bool https, const QString& address, int port,
-                      std::function<void(Result<ConnectDto>)> done) {
-            calls.push_back({self, https, address, port});
+        return [this](bool https, const QString& address, int port, std::function<void(Result<ConnectDto>)> done) {
+            calls.push_back({https, address, port});
             pending = std::move(done);
         };
     }
@@ -119,7 +117,6 @@ TEST(InputConnectDialogTest, RefusesBadAddressesAndPortsBeforeSendingAnything) {
             ASSERT_EQ(fake.calls.size(), 1u);
             EXPECT_EQ(fake.calls[0].address, c.ip);  // used as typed
             EXPECT_EQ(fake.calls[0].port, c.port.toInt());
-            EXPECT_EQ(fake.calls[0].self, thisDevice());
             EXPECT_TRUE(dialog.connectingLabel()->isVisibleTo(&dialog));
         } else {
             EXPECT_TRUE(fake.calls.empty());
