@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 
 #include <cerrno>
 #include <cstring>
@@ -151,6 +152,12 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(const HttpServerConfig& co
     }
     impl->thread = std::thread([core] {
         ::pthread_setname_np(::pthread_self(), "http-server");  // for profilers and the benchmarks
+        // Files go out with sendfile, which raises SIGPIPE towards a peer that has closed; blocked
+        // on this thread, it leaves only the failed send, which ends that connection.
+        sigset_t brokenPipe;
+        ::sigemptyset(&brokenPipe);
+        ::sigaddset(&brokenPipe, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
         core->ioc.run();
     });
     return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));

@@ -6,6 +6,7 @@
 #include "core/net/http_server_core.h"
 #include "core/net/http_server_exchange.h"
 #include "core/net/http_server_file_body.h"
+#include "core/net/http_server_file_sender.h"
 #include "core/net/peer_certificate.h"
 
 #include <QUrl>
@@ -131,21 +132,27 @@ public:
     void respondFile(std::uint64_t number, int status, std::vector<std::pair<std::string, std::string>> headers,
                      QString path) override {
         if (!claimAnswer(number)) return;
-        http::file_body::value_type file;
+        beast::file file;
         beast::error_code ec;
         file.open(path.toStdString().c_str(), beast::file_mode::scan, ec);
+        const std::uint64_t size = ec ? 0 : file.size(ec);
         if (ec) return send(genericError(500));
         if (state_.head) {
             auto message = std::make_shared<http::response<http::empty_body>>();
             fillHeader(*message, status, headers);
-            message->set(http::field::content_length, std::to_string(file.size()));
+            message->content_length(size);
             return write(std::move(message));
         }
-        auto message = std::make_shared<http::response<LargeFileBody>>();
-        fillHeader(*message, status, headers);
-        message->body() = std::move(file);
-        message->prepare_payload();
-        write(std::move(message));
+        if constexpr (std::is_same_v<Stream, PlainStream>) {
+            sendFileDirect(status, headers, std::move(file), size);
+        } else {
+            auto message = std::make_shared<http::response<LargeFileBody>>();
+            fillHeader(*message, status, headers);
+            message->body().reset(std::move(file), ec);
+            if (ec) return send(genericError(500));
+            message->prepare_payload();
+            write(std::move(message));
+        }
     }
 
     void readBody(std::uint64_t number, std::uint64_t limit, BodyReader onRead) override {
@@ -464,20 +471,38 @@ private:
         message.keep_alive(state_.keepAlive);
     }
 
+    // Over a plain connection only the header goes through Beast; the body goes from the page
+    // cache to the socket without passing through this process.
+    void sendFileDirect(int status, const std::vector<std::pair<std::string, std::string>>& headers, beast::file opened,
+                        std::uint64_t size) {
+        auto header = std::make_shared<http::response<http::empty_body>>();
+        fillHeader(*header, status, headers);
+        header->content_length(size);
+        write(std::move(header), [self = self(), file = std::make_shared<beast::file>(std::move(opened)), size] {
+            SocketFileSender::start(self->lowest().socket(), std::move(*file), size, self->core_->config.idleTimeout,
+                                    [self](beast::error_code ec) {
+                                        if (ec) return self->close();
+                                        self->afterAnswer();
+                                    });
+        });
+    }
+
+    // Sends `message`, then goes on with `then`, by default with what follows an answer.
     template <typename Message>
-    void write(std::shared_ptr<Message> message) {
+    void write(std::shared_ptr<Message> message, std::function<void()> then = {}) {
         auto serializer = std::make_shared<http::response_serializer<typename Message::body_type>>(*message);
-        writeSome(std::move(message), std::move(serializer));
+        writeSome(std::move(message), std::move(serializer), std::move(then));
     }
 
     template <typename Message, typename Serializer>
-    void writeSome(std::shared_ptr<Message> message, std::shared_ptr<Serializer> serializer) {
+    void writeSome(std::shared_ptr<Message> message, std::shared_ptr<Serializer> serializer, std::function<void()> then) {
         if (state_.closed) return;
         lowest().expires_after(core_->config.idleTimeout);
-        http::async_write_some(stream_, *serializer, [self = self(), message, serializer](beast::error_code ec, std::size_t) {
+        http::async_write_some(stream_, *serializer, [self = self(), message, serializer, then = std::move(then)](beast::error_code ec, std::size_t) mutable {
             if (ec) return self->close();
-            if (!serializer->is_done()) return self->writeSome(message, serializer);
+            if (!serializer->is_done()) return self->writeSome(message, serializer, std::move(then));
             self->lowest().expires_never();
+            if (then) return then();
             self->afterAnswer();
         });
     }

@@ -7,13 +7,16 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <thread>
@@ -317,6 +320,96 @@ TEST_F(HttpServerTest, StreamsUploadsToDiskAndDownloadsFromIt) {
     EXPECT_EQ(sha256OfFile(downloaded), sha256OfFile(source));
 }
 
+// Downloads of files of every size, two after another on one connection, each whole.
+TEST_F(HttpServerTest, FileDownloadsArriveWholeAndKeepTheConnection) {
+    start();
+    const QString source = dir_.filePath(QStringLiteral("source"));
+    for (const qint64 size : {qint64{0}, qint64{5}, qint64{3 * 1024 * 1024 + 1}}) {
+        writeRandomFile(source, size);
+        const QString first = dir_.filePath(QStringLiteral("first"));
+        const QString second = dir_.filePath(QStringLiteral("second"));
+        const auto down = runProcess(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-w"), QStringLiteral("%{num_connects} "),
+                                                              QStringLiteral("-o"), first, url(QStringLiteral("/download")),
+                                                              QStringLiteral("-o"), second, url(QStringLiteral("/download"))});
+        EXPECT_EQ(down.exitCode, 0) << size;
+        EXPECT_EQ(down.out, "1 0 ") << size;  // the second came over the first one's connection
+        EXPECT_EQ(QFileInfo(first).size(), size);
+        EXPECT_EQ(sha256OfFile(first), sha256OfFile(source)) << size;
+        EXPECT_EQ(sha256OfFile(second), sha256OfFile(source)) << size;
+    }
+}
+
+// A file removed or cut short while a slow client downloads it: the removed one still arrives
+// whole (it stays open), the cut one ends the connection early, so the client sees a partial body.
+TEST_F(HttpServerTest, AFileRemovedMidDownloadArrivesWholeAndOneCutShortEndsTheConnection) {
+    start();
+    const QString source = dir_.filePath(QStringLiteral("source"));
+    const QString downloaded = dir_.filePath(QStringLiteral("downloaded"));
+    constexpr qint64 kSize = 64 * 1024 * 1024;
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        int curlExitCode;  // 18: a partial file
+    } cases[] = {
+        {"removed", [&] { QFile::remove(source); }, 0},
+        {"cut short", [&] { QFile(source).resize(0); }, 18},
+    };
+    for (const auto& c : cases) {
+        writeRandomFile(source, kSize);
+        const QByteArray whole = sha256OfFile(source);
+        QFile::remove(downloaded);
+        QProcess slow;
+        slow.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("--limit-rate"), QStringLiteral("40M"),
+                                            QStringLiteral("-o"), downloaded, url(QStringLiteral("/download"))});
+        ASSERT_TRUE(processEventsUntil([&] { return QFileInfo(downloaded).size() > 0; }, 10000)) << c.name;
+        c.change();
+        ASSERT_TRUE(processEventsUntil([&] { return slow.state() == QProcess::NotRunning; }, 20000)) << c.name;
+        EXPECT_EQ(slow.exitCode(), c.curlExitCode) << c.name;
+        if (c.curlExitCode == 0) EXPECT_EQ(sha256OfFile(downloaded), whole) << c.name;
+        else EXPECT_LT(QFileInfo(downloaded).size(), kSize) << c.name;
+        EXPECT_EQ(runProcess(QStringLiteral("curl"), {QStringLiteral("-s"), url(QStringLiteral("/info"))}).out, R"({"alias":"a"})") << c.name;
+    }
+}
+
+// A client that goes away in the middle of a download, after closing its side first (the case in
+// which the next send raises SIGPIPE), and one that stops reading: the server lets go of both and
+// goes on serving.
+TEST_F(HttpServerTest, AClientThatLeavesOrStopsReadingMidDownloadIsLetGo) {
+    HttpServerConfig config;
+    config.idleTimeout = std::chrono::milliseconds(300);
+    start(config);
+    constexpr qint64 kSize = 64 * 1024 * 1024;
+    writeRandomFile(dir_.filePath(QStringLiteral("source")), kSize);
+    const QByteArray request = "GET /download HTTP/1.1\r\nHost: x\r\n\r\n";
+
+    QTcpSocket leaving;
+    leaving.connectToHost(QHostAddress::LocalHost, server_->port());
+    ASSERT_TRUE(leaving.waitForConnected(3000));
+    leaving.write(request);
+    ASSERT_TRUE(leaving.waitForBytesWritten(3000));
+    ::shutdown(static_cast<int>(leaving.socketDescriptor()), SHUT_WR);
+    ASSERT_TRUE(processEventsUntil([&] { return leaving.bytesAvailable() > 0; }));
+    leaving.abort();  // unread bytes: the server's next send meets a reset
+    processEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(runProcess(QStringLiteral("curl"), {QStringLiteral("-s"), url(QStringLiteral("/info"))}).out, R"({"alias":"a"})");
+
+    QTcpSocket stalled;
+    stalled.setReadBufferSize(1);  // what the kernel holds for it stays unread
+    stalled.connectToHost(QHostAddress::LocalHost, server_->port());
+    ASSERT_TRUE(stalled.waitForConnected(3000));
+    stalled.write(request);
+    processEventsUntil([] { return false; }, 1500);  // the time-out passes while the socket is full
+    stalled.setReadBufferSize(0);
+    qint64 received = 0;
+    EXPECT_TRUE(processEventsUntil([&] {
+        received += stalled.readAll().size();
+        return stalled.state() == QAbstractSocket::UnconnectedState && stalled.bytesAvailable() == 0;
+    }, 10000));
+    EXPECT_GT(received, 0);
+    EXPECT_LT(received, kSize);
+    EXPECT_EQ(runProcess(QStringLiteral("curl"), {QStringLiteral("-s"), url(QStringLiteral("/info"))}).out, R"({"alias":"a"})");
+}
+
 TEST_F(HttpServerTest, ALongUploadAllocatesNoBufferPerChunkOnceWarm) {
     start();
     const QString source = dir_.filePath(QStringLiteral("source"));
@@ -506,6 +599,10 @@ TEST_F(HttpsServerTest, ServesTlsAndReportsTheClientCertificate) {
     const auto up = runProcess(QStringLiteral("curl"), {QStringLiteral("-sk"), QStringLiteral("--data-binary"), u'@' + source, url(QStringLiteral("/upload"))});
     EXPECT_EQ(up.out, "{}") << up.err.toStdString();
     EXPECT_EQ(sha256OfFile(dir_.filePath(QStringLiteral("uploaded"))), sha256OfFile(source));
+    const QString downloaded = dir_.filePath(QStringLiteral("downloaded"));
+    const auto down = runProcess(QStringLiteral("curl"), {QStringLiteral("-sk"), QStringLiteral("-o"), downloaded, url(QStringLiteral("/download"))});
+    EXPECT_EQ(down.exitCode, 0) << down.err.toStdString();
+    EXPECT_EQ(sha256OfFile(downloaded), sha256OfFile(source));
 }
 
 TEST_F(HttpsServerTest, AnUnusableIdentityFailsTheStart) {
