@@ -49,9 +49,9 @@ ChatSettingPage::ChatSettingPage(Device peer, ChatSettingServices services, QWid
         auto* lineColumn = new QVBoxLayout(line);
         lineColumn->setContentsMargins(16, 6, 16, 6);
         lineColumn->setSpacing(2);
-        auto* labelText = new QLabel(label, line);
+        auto* labelText = makeLeadingLabel(label, line);
         setTextStyle(labelText, 13, QFont::Normal, colors.muted);
-        auto* valueText = new QLabel(value, line);
+        auto* valueText = makeLeadingLabel(value, line);
         valueText->setTextFormat(Qt::PlainText);
         valueText->setWordWrap(true);
         valueText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -173,10 +173,10 @@ bool askDeleteChat(QWidget* parent) {
     auto* column = new QVBoxLayout(&dialog);
     column->setContentsMargins(24, 22, 24, 14);
     column->setSpacing(14);
-    auto* title = new QLabel(strings.general.confirmDeleteChat(), &dialog);
+    auto* title = makeLeadingLabel(strings.general.confirmDeleteChat(), &dialog);
     title->setWordWrap(true);
     setTextStyle(title, 20, QFont::DemiBold);
-    auto* note = new QLabel(strings.general.deleteChatNote(), &dialog);
+    auto* note = makeLeadingLabel(strings.general.deleteChatNote(), &dialog);
     note->setWordWrap(true);
     column->addWidget(title);
     column->addWidget(note);

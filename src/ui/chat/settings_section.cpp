@@ -18,7 +18,7 @@ QWidget* settingsSectionTitle(IconKind icon, const QString& title, QWidget* pare
     const ThemeColors colors = themeColors(parent);
     auto* iconLabel = new QLabel(header);
     iconLabel->setPixmap(iconPixmap(icon, colors.primary, 20, parent->devicePixelRatioF()));
-    auto* text = new QLabel(title, header);
+    auto* text = makeLeadingLabel(title, header);
     setTextStyle(text, 16, QFont::DemiBold, colors.primary);
     row->addWidget(iconLabel);
     row->addWidget(text, 1);
@@ -38,7 +38,7 @@ QVBoxLayout* settingsPageColumn(QWidget* page, const QString& lead) {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(8, 12, 8, 16);
     column->setSpacing(0);
-    auto* intro = new QLabel(lead, body);
+    auto* intro = makeLeadingLabel(lead, body);
     intro->setWordWrap(true);
     intro->setContentsMargins(16, 0, 16, 0);
     setTextStyle(intro, 14, QFont::Normal, themeColors(page).muted);

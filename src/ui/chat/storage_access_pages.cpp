@@ -122,10 +122,10 @@ void StorageAccessManagerPage::rebuildRows() {
         connect(radio, &QRadioButton::clicked, this, [this, config] { switchTo(config); });
         line->addWidget(radio);
         auto* texts = new QVBoxLayout;
-        auto* title = new QLabel(storageConfigTitle(config));
+        auto* title = makeLeadingLabel(storageConfigTitle(config), nullptr);
         title->setTextFormat(Qt::PlainText);
         setTextStyle(title, 15, QFont::Medium);
-        auto* subtitle = new QLabel(storageConfigSubtitle(config));
+        auto* subtitle = makeLeadingLabel(storageConfigSubtitle(config), nullptr);
         subtitle->setTextFormat(Qt::PlainText);
         subtitle->setWordWrap(true);
         setTextStyle(subtitle, 12, QFont::Normal, themeColors(this).muted);

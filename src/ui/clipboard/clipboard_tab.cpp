@@ -153,7 +153,7 @@ QWidget* ClipboardTab::makeCard(const ClipboardContent& record) {
     column->setSpacing(6);
 
     const QString text = shownText(record);
-    auto* time = new QLabel(receiveTimeText(record.createTime), card);
+    auto* time = makeLeadingLabel(receiveTimeText(record.createTime), card);
     setTextStyle(time, 12, QFont::Normal, colors.muted);
     auto* remove = new CustomIconButton(makeIcon(IconKind::trash, colors.muted), t().general.deleteThisRecord(),
                                         [this, record] { services_.history->remove(record); }, card);
@@ -170,7 +170,7 @@ QWidget* ClipboardTab::makeCard(const ClipboardContent& record) {
     top->addWidget(copy);
     column->addLayout(top);
 
-    auto* preview = new QLabel(previewText(text), card);
+    auto* preview = makeLeadingLabel(previewText(text), card);
     preview->setObjectName(QStringLiteral("preview"));
     preview->setTextFormat(Qt::PlainText);
     preview->setWordWrap(true);
@@ -186,7 +186,7 @@ QWidget* ClipboardTab::makeCard(const ClipboardContent& record) {
         row->addStretch(1);
         column->addLayout(row);
     }
-    auto* sender = new QLabel(record.sender, card);
+    auto* sender = makeLeadingLabel(record.sender, card);
     sender->setTextFormat(Qt::PlainText);
     setTextStyle(sender, 11, QFont::Normal, colors.muted);
     column->addWidget(sender);

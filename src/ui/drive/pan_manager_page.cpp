@@ -88,7 +88,7 @@ QWidget* PanManagerPage::lockedView() {
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(16, 8, 16, 16);
     auto* bar = new QHBoxLayout;
-    auto* title = new QLabel(drive_->pan.name, view);
+    auto* title = makeLeadingLabel(drive_->pan.name, view);
     setTextStyle(title, 16, QFont::DemiBold);
     bar->addWidget(title, 1);
     bar->addWidget(makeDriveIconButton(IconKind::settings, colors.primary, strings.general.settings(),
@@ -151,7 +151,7 @@ QWidget* PanManagerPage::unlockedView(const WebDavClient& client) {
     column->setSpacing(2);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 0, 8, 0);
-    auto* title = new QLabel(drive_->customName.isEmpty() ? drive_->pan.name : drive_->customName, view);
+    auto* title = makeLeadingLabel(drive_->customName.isEmpty() ? drive_->pan.name : drive_->customName, view);
     setTextStyle(title, 16, QFont::DemiBold);
     bar->addWidget(title, 1);
     const auto transfers = [this, client](SelectSegmentInfo kind) {

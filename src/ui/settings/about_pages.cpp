@@ -196,7 +196,7 @@ AboutPage::AboutPage(AboutScreenServices services, QWidget* parent) : QWidget(pa
     // Made once per process: it keeps the language of its first showing until a restart.
     static const QString body = aboutDescription(strings.general.aboutQuillmossDesc());
     QWidget* description = makeHeaderedCard(IconKind::info, QStringLiteral("关于Quillmoss"), this);
-    description_ = new QLabel(body, description);
+    description_ = makeLeadingLabel(body, description);
     description_->setWordWrap(true);
     description_->setTextFormat(Qt::PlainText);
     setTextStyle(description_, 14, QFont::Normal, withOpacity(themeColors(this).onBackground, 0.8));

@@ -22,7 +22,7 @@ namespace {
 // A bold label above a value that a tap copies.
 void addDebugEntry(QVBoxLayout* column, const QString& label, const std::optional<QString>& value, QWidget* parent) {
     column->addSpacing(20);
-    auto* title = new QLabel(label, parent);
+    auto* title = makeLeadingLabel(label, parent);
     setTextStyle(title, 14, QFont::Bold);
     column->addWidget(title);
     auto* text = new CopyableText(QString(), label, value, parent);
@@ -70,7 +70,7 @@ DebugPage::DebugPage(DebugScreenServices services, QWidget* parent) : QWidget(pa
     addDebugEntry(column, strings.general.appArguments(), arguments.isEmpty() ? std::nullopt : std::optional(arguments), body);
     addDebugEntry(column, strings.general.runtimeSdk(), QString::fromLatin1(qVersion()), body);
     column->addSpacing(20);
-    auto* more = new QLabel(strings.general.more(), body);
+    auto* more = makeLeadingLabel(strings.general.more(), body);
     setTextStyle(more, 14, QFont::Bold);
     column->addWidget(more);
     column->addSpacing(5);

@@ -62,7 +62,7 @@ QWidget* makeHeaderedCard(IconKind icon, const QString& title, QWidget* parent) 
     header->setContentsMargins(0, 0, 0, 4);
     header->setSpacing(10);
     header->addWidget(iconTile(icon, themeColors(parent).primary, 16, card));
-    auto* text = new QLabel(title, card);
+    auto* text = makeLeadingLabel(title, card);
     text->setWordWrap(true);
     setTextStyle(text, 16, QFont::DemiBold);
     header->addWidget(text, 1);

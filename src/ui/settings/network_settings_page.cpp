@@ -40,7 +40,7 @@ QWidget* warningLine(const QString& text, QWidget* parent) {
     row->setSpacing(6);
     auto* icon = new QLabel(line);
     icon->setPixmap(iconPixmap(IconKind::info, kEntryOrange, 14, parent->devicePixelRatioF()));
-    auto* label = new QLabel(text, line);
+    auto* label = makeLeadingLabel(text, line);
     label->setWordWrap(true);
     setTextStyle(label, 12, QFont::Normal, kEntryOrange);
     row->addWidget(icon);
@@ -79,9 +79,9 @@ NetworkSettingsPage::NetworkSettingsPage(SettingsScreenServices services, QWidge
     statusBadge_->setFixedSize(36, 36);
     statusBadge_->setAlignment(Qt::AlignCenter);
     auto* texts = new QVBoxLayout;
-    auto* title = new QLabel(QStringLiteral("服务器"), serverRow);
+    auto* title = makeLeadingLabel(QStringLiteral("服务器"), serverRow);
     setTextStyle(title, 14, QFont::Medium);
-    status_ = new QLabel(serverRow);
+    status_ = makeLeadingLabel(QString(), serverRow);
     setTextStyle(status_, 12, QFont::Normal, withOpacity(themeColors(this).onBackground, 0.6));
     texts->addWidget(title);
     texts->addWidget(status_);
@@ -127,7 +127,7 @@ NetworkSettingsPage::NetworkSettingsPage(SettingsScreenServices services, QWidge
     bannerRow->setContentsMargins(12, 10, 12, 10);
     auto* bannerIcon = new QLabel(banner_);
     bannerIcon->setPixmap(iconPixmap(IconKind::error, kEntryOrange, 20, devicePixelRatioF()));
-    auto* bannerText = new QLabel(strings.settingsTab.network.needRestart(), banner_);
+    auto* bannerText = makeLeadingLabel(strings.settingsTab.network.needRestart(), banner_);
     bannerText->setWordWrap(true);
     setTextStyle(bannerText, 14, QFont::Medium, kEntryOrange);
     bannerRow->addWidget(bannerIcon);

@@ -21,7 +21,7 @@ SettingsSection::SettingsSection(IconKind icon, const QString& title, QWidget* p
     header->setSpacing(8);
     auto* iconLabel = new QLabel(this);
     iconLabel->setPixmap(iconPixmap(icon, colors.primary, 18, parent->devicePixelRatioF()));
-    auto* titleLabel = new QLabel(title, this);
+    auto* titleLabel = makeLeadingLabel(title, this);
     titleLabel->setWordWrap(true);
     setTextStyle(titleLabel, 16, QFont::DemiBold);
     header->addWidget(iconLabel);
@@ -50,7 +50,7 @@ QWidget* makeSettingsScroll(QWidget* parent, QVBoxLayout*& column) {
 }
 
 QLabel* makeLeadLine(const QString& text, QWidget* parent) {
-    auto* lead = new QLabel(text, parent);
+    auto* lead = makeLeadingLabel(text, parent);
     lead->setWordWrap(true);
     setTextStyle(lead, 14, QFont::Normal, withOpacity(themeColors(parent).onBackground, 0.6));
     return lead;

@@ -135,11 +135,11 @@ QWidget* TroubleshootPage::build(QWidget* parent) {
         auto* column = new QVBoxLayout(card);
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(10);
-        auto* symptom = new QLabel(item.symptom, card);
+        auto* symptom = makeLeadingLabel(item.symptom, card);
         symptom->setWordWrap(true);
         setTextStyle(symptom, 16, QFont::Medium);
         column->addWidget(symptom);
-        auto* solution = new QLabel(strings.troubleshootPage.solution() + u'\n' + item.solution, card);
+        auto* solution = makeLeadingLabel(strings.troubleshootPage.solution() + u'\n' + item.solution, card);
         solution->setWordWrap(true);
         column->addWidget(solution);
         if (item.primary) {

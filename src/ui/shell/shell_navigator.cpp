@@ -77,7 +77,7 @@ void ShellNavigator::push(QWidget* page, const QString& title, QWidget* action, 
     back->setToolTip(t().general.back());
     connect(back, &QToolButton::clicked, this, &ShellNavigator::back);
     row->addWidget(back);
-    auto* heading = new QLabel(title, bar);
+    auto* heading = makeLeadingLabel(title, bar);
     setTextStyle(heading, 18, QFont::DemiBold);
     row->addWidget(heading, 1);
     if (action) {

@@ -72,11 +72,6 @@ void CopyableText::paintEvent(QPaintEvent* event) {
     paintFocusRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 4, this);
 }
 
-void CopyableText::changeEvent(QEvent* event) {
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange) alignToLeadingEdge(this);
-}
-
 void CopyableText::keyPressEvent(QKeyEvent* event) {
     const bool activate = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
     if (value_ && activate) copy();

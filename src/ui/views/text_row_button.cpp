@@ -2,7 +2,6 @@
 
 #include "ui/views/text_style.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QVBoxLayout>
@@ -30,22 +29,11 @@ QVBoxLayout* TextRowButton::textColumn(int titleSize, int subtitleSize, const QC
     setTextStyle(subtitle_, subtitleSize, QFont::Normal, subtitleColor);
     for (QLabel* label : {title_, subtitle_}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // A Chinese or English title in a right-to-left window starts next to the row's icon.
+        alignToLeadingEdge(label);
         texts->addWidget(label);
     }
-    alignTexts();
     return texts;
-}
-
-// A label aligns a text by the text's own direction: a Chinese or English title in a right-to-left
-// window would keep to the left edge, away from the row's icon. The row's direction decides instead.
-void TextRowButton::alignTexts() {
-    const Qt::Alignment leading = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-    for (QLabel* label : {title_, subtitle_}) label->setAlignment(Qt::AlignAbsolute | leading | Qt::AlignVCenter);
-}
-
-void TextRowButton::changeEvent(QEvent* event) {
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange) alignTexts();
 }
 
 QSize TextRowButton::sizeHint() const { return layout()->sizeHint(); }

@@ -28,11 +28,7 @@ protected:
     // The two texts, wrapping and styled, in a column for the row; taps go to the button.
     QVBoxLayout* textColumn(int titleSize, int subtitleSize, const QColor& subtitleColor);
 
-    void changeEvent(QEvent* event) override;
-
 private:
-    void alignTexts();
-
     QLabel* title_;
     QLabel* subtitle_;
 };

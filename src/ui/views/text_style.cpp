@@ -1,5 +1,6 @@
 #include "ui/views/text_style.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QWidget>
 
@@ -7,6 +8,25 @@ namespace qm {
 namespace {
 
 constexpr qreal kPointsPerDesignPixel = 72.0 / 96.0;
+
+// A label aligns by its text's direction unless told otherwise, and AlignAbsolute keeps an edge
+// fixed whatever the direction: the edge is chosen again at each change of direction.
+void alignByDirection(QLabel* label) {
+    const Qt::Alignment edge = label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    label->setAlignment(edge | Qt::AlignAbsolute | (label->alignment() & Qt::AlignVertical_Mask));
+}
+
+class LeadingEdgeKeeper final : public QObject {
+public:
+    explicit LeadingEdgeKeeper(QLabel* label) : QObject(label) { label->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutDirectionChange) alignByDirection(static_cast<QLabel*>(watched));
+        return false;
+    }
+};
+
+constexpr char kKeptAtLeadingEdge[] = "qmKeptAtLeadingEdge";
 
 }  // namespace
 
@@ -30,8 +50,16 @@ void setTextStyle(QWidget* widget, int pixelSize, QFont::Weight weight, const QC
 }
 
 void alignToLeadingEdge(QLabel* label) {
-    const Qt::Alignment edge = label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-    label->setAlignment(edge | Qt::AlignAbsolute | (label->alignment() & Qt::AlignVertical_Mask));
+    alignByDirection(label);
+    if (label->property(kKeptAtLeadingEdge).toBool()) return;
+    label->setProperty(kKeptAtLeadingEdge, true);
+    new LeadingEdgeKeeper(label);
+}
+
+QLabel* makeLeadingLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    alignToLeadingEdge(label);
+    return label;
 }
 
 }  // namespace qm

@@ -19,7 +19,11 @@ QString cssFontSize(qreal pixelSize);
 void setTextStyle(QWidget* widget, int pixelSize, QFont::Weight weight = QFont::Normal, const QColor& color = {});
 
 // Puts the label's text at the leading edge of its layout direction whatever the text's own: a
-// Latin value in a right-to-left window starts at the right. Again after a change of direction.
+// Chinese heading or a Latin value in a right-to-left window starts at the right. The label keeps
+// to that edge after every later change of its direction (a new locale, a new parent).
 void alignToLeadingEdge(QLabel* label);
+
+// A new label with `text` that keeps to the leading edge.
+QLabel* makeLeadingLabel(const QString& text, QWidget* parent);
 
 }  // namespace qm

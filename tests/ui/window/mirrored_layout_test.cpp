@@ -3,7 +3,11 @@
 #include "core/i18n/locale_settings.h"
 #include "core/i18n/text_direction.h"
 #include "support/event_loop.h"
+#include "ui/chat/settings_section.h"
 #include "ui/dialogs/small_dialogs.h"
+#include "ui/settings/entry_row.h"
+#include "ui/settings/settings_widgets.h"
+#include "ui/shell/shell_navigator.h"
 #include "ui/theme/theme_style.h"
 #include "ui/transfer/receive_file_list.h"
 #include "ui/views/elided_label.h"
@@ -20,6 +24,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace qm {
 namespace {
@@ -170,6 +176,67 @@ TEST_F(MirroredLayout, ASettingRowsLeftToRightTextsStartAtTheLeadingEdge) {
             ASSERT_LT(first, last);
             if (locale == AppLocale::ar) EXPECT_GT(first, label->width() / 2);
             else EXPECT_LT(last, label->width() / 2);
+        }
+    }
+}
+
+// Section headings, lead lines and page titles whose text is fixed Chinese or Latin keep to the
+// leading edge of the window, also when the locale changes after they were made.
+TEST_F(MirroredLayout, FixedHeadingsAndTitlesStartAtTheLeadingEdge) {
+    struct Case {
+        const char* screen;
+        QString text;
+        std::function<void(QWidget& host, const QString& text)> build;
+    };
+    const std::vector<Case> cases{
+        {"settings section", QStringLiteral("外观设置"),
+         [](QWidget& host, const QString& text) { host.layout()->addWidget(new SettingsSection(IconKind::image, text, &host)); }},
+        {"settings lead line", QStringLiteral("配置网络连接和发现设置"),
+         [](QWidget& host, const QString& text) { host.layout()->addWidget(makeLeadLine(text, &host)); }},
+        {"file helper section", QStringLiteral("存储设置"),
+         [](QWidget& host, const QString& text) { host.layout()->addWidget(settingsSectionTitle(IconKind::server, text, &host)); }},
+        {"file helper intro", QStringLiteral("配置广域网传输和存储设置"),
+         [](QWidget& host, const QString& text) {
+             auto* page = new QWidget(&host);
+             settingsPageColumn(page, text);
+             host.layout()->addWidget(page);
+         }},
+        {"about card", QStringLiteral("相关链接"),
+         [](QWidget& host, const QString& text) { host.layout()->addWidget(makeHeaderedCard(IconKind::link, text, &host)); }},
+        {"navigator bar", QStringLiteral("HTTP Logs"),
+         [](QWidget& host, const QString& text) {
+             auto* navigator = new ShellNavigator(new QWidget, &host);
+             host.layout()->addWidget(navigator);
+             navigator->push(new QWidget, text);
+         }},
+    };
+    for (const AppLocale made : {AppLocale::en, AppLocale::ar}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.screen) + " made in " + languageTag(made).toStdString());
+            locales_.setLocale(made);
+            QWidget host;
+            new QVBoxLayout(&host);
+            c.build(host, c.text);
+            host.resize(360, 400);
+            host.show();
+            QLabel* label = nullptr;
+            for (QLabel* candidate : host.findChildren<QLabel*>()) {
+                if (candidate->text() == c.text) label = candidate;
+            }
+            ASSERT_NE(label, nullptr);
+            label->setStyleSheet(QStringLiteral("background: white; color: black;"));
+            for (const AppLocale shown : {made, made == AppLocale::ar ? AppLocale::en : AppLocale::ar}) {
+                SCOPED_TRACE("shown in " + languageTag(shown).toStdString());
+                locales_.setLocale(shown);
+                test::processEventsUntil([] { return false; }, 30);
+                // The text is nearer the leading edge than the trailing one; a long one may pass the middle.
+                const auto [first, last] = inkedColumns(label->grab().toImage().convertToFormat(QImage::Format_RGB32));
+                ASSERT_LT(first, last);
+                const int leftGap = first;
+                const int rightGap = label->width() - 1 - last;
+                if (shown == AppLocale::ar) EXPECT_LT(rightGap, leftGap);
+                else EXPECT_LT(leftGap, rightGap);
+            }
         }
     }
 }
