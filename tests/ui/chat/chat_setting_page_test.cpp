@@ -7,6 +7,7 @@
 #include "core/lan/nearby_devices_notifier.h"
 #include "core/settings/persistence_service.h"
 #include "support/file_secrets.h"
+#include "support/locale_fit.h"
 
 
 namespace qm {
@@ -180,6 +181,13 @@ TEST_F(ChatSettingPageTest, EveryActionIsAFocusableNamedControl) {
     }
     EXPECT_EQ(page.clearButton()->accessibleName(), QStringLiteral("Clear History"));
     EXPECT_EQ(page.clipboardSwitch()->accessibleName(), QStringLiteral("Clipboard Sync"));
+}
+
+// No text of a peer's page is cut off in any language, at the default window and the smallest.
+TEST_F(ChatSettingPageTest, EveryLocalesTextsFitTheirRoom) {
+    test::expectTextsFitInEveryLocale(
+        {test::windowCase("peer's settings", [this] { return std::make_unique<ChatSettingPage>(peerDevice(), services()); })},
+        {kDefaultWindowSize, kMinimumWindowSize});
 }
 
 }  // namespace

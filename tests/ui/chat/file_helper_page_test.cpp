@@ -2,6 +2,7 @@
 
 #include "core/i18n/translations.h"
 #include "ui/chat/chat_list_view.h"
+#include "support/locale_fit.h"
 #include "ui/chat/cloud_messages_model.h"
 #include "ui/chat/im_custom_message_widget.h"
 #include "ui/chat/im_file_item_widget.h"
@@ -252,6 +253,20 @@ TEST_F(FileHelperTest, AFileMessageFitsTheSmallestWindowMirroredRightToLeft) {
             EXPECT_EQ(actionMiddle > bubbleMiddle, direction == Qt::LeftToRight);
         }
     }
+}
+
+// No text of the file helper is cut off in any language, for all devices and for one, at the
+// default window and the smallest.
+TEST_F(FileHelperTest, EveryLocalesTextsFitTheirRoom) {
+    const auto helper = [this](bool allDevices) {
+        return [this, allDevices](QSize window, const FitCheck& check) {
+            FileHelperPage& page = makePage(allDevices ? self_.state() : peer(), allDevices);
+            page.resize(window);
+            check(page);
+        };
+    };
+    expectTextsFitInEveryLocale({{"all devices", helper(true)}, {"one device", helper(false)}},
+                                {kDefaultWindowSize, kMinimumWindowSize});
 }
 
 }  // namespace

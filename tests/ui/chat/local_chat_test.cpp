@@ -4,6 +4,7 @@
 #include "core/db/db_test_support.h"
 #include "core/lan/direct_message_sender.h"
 #include "core/lan/selected_sending_files_notifier.h"
+#include "support/locale_fit.h"
 #include "support/window_fit.h"
 #include "ui/chat/chat_input.h"
 #include "ui/chat/chat_list_view.h"
@@ -320,6 +321,16 @@ TEST_F(LocalChatTest, TheSmallestWindowShowsTheListOrTheWholeConversation) {
     EXPECT_FALSE(tab->backToList()->isVisible());
     EXPECT_GE(page->width(), PCConnectionsTab::kPaneMinWidth - 1);
     expectControlsInside(home);
+}
+
+// No text of a conversation's page (its bar, input and mode switch) is cut off in any language, at
+// the default window and the smallest.
+TEST_F(LocalChatTest, EveryLocalesTextsFitTheirRoom) {
+    expectTextsFitInEveryLocale({windowCase("conversation", [this] {
+                                    return std::make_unique<LocalChatPage>(device(QStringLiteral("sp_peer"), QStringLiteral("Peer")),
+                                                                           services());
+                                })},
+                                {kDefaultWindowSize, kMinimumWindowSize});
 }
 
 }  // namespace

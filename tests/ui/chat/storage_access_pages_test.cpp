@@ -5,6 +5,7 @@
 #include "core/i18n/locale_settings.h"
 #include "core/i18n/translations.h"
 #include "core/backend/kvo_api.h"
+#include "support/locale_fit.h"
 #include "ui/chat/chat_setting_page.h"
 #include "ui/chat/settings_section.h"
 
@@ -238,6 +239,28 @@ TEST(StorageAccessPagesTest, TheSettingsScreenShowsItsFixedTextsAndIsNamedInTheW
         EXPECT_EQ(settings.autoDownloadSwitch()->accessibleDescription(), t().settingsScreens.autoDownloadHint());
     }
     locales.setLocale(AppLocale::en);
+}
+
+// No text of the file helper's settings and of the storage pages is cut off in any language, at
+// the default window and the smallest.
+TEST(StorageAccessPagesTest, EveryLocalesTextsFitTheirRoom) {
+    StorageBackend backend;
+    backend.configs = {stored(1, QStringLiteral("bitful")), stored(2, QStringLiteral("aws"))};
+    backend.current = backend.configs[0];
+    test::expectTextsFitInEveryLocale(
+        {test::windowCase("file helper settings", [&] { return std::make_unique<FileHelperSettingsPage>(backend.services()); }),
+         {"storage list",
+          [&](QSize window, const test::FitCheck& check) {
+              StorageAccessManagerPage page(backend.services(), {});
+              page.fetch();
+              settle();
+              page.resize(window);
+              check(page);
+          }},
+         test::windowCase("new storage", [&] { return std::make_unique<StorageAccessSettingsPage>(backend.services(), std::nullopt, [] {}); }),
+         test::windowCase("storage edited",
+                          [&] { return std::make_unique<StorageAccessSettingsPage>(backend.services(), backend.configs[1], [] {}); })},
+        {kDefaultWindowSize, kMinimumWindowSize});
 }
 
 }  // namespace

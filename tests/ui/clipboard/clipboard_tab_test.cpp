@@ -4,6 +4,7 @@
 #include "core/db/clipboard_dao.h"
 #include "core/db/db_test_support.h"
 #include "support/accessibility_check.h"
+#include "support/locale_fit.h"
 #include "ui/clipboard/clipboard_tab.h"
 
 #include <QApplication>
@@ -201,6 +202,32 @@ TEST_F(ClipboardTabTest, FitsTheSmallestWindowAndMirrorsRightToLeft) {
             EXPECT_GE(shown.left(), 0) << direction;
         }
     }
+}
+
+// No text of the history is cut off in any language: the cards with a short, a cut and a
+// right-to-left text, the empty screen, and the dialog with a whole text, in the default and the
+// smallest window.
+TEST_F(ClipboardTabTest, EveryLocalesTextsFitTheirRoom) {
+    ClipboardTabServices services;
+    services.history = history_.get();
+    services.copy = [](const QString&) { return true; };
+    const auto showTab = [&services](QSize window, const FitCheck& check) {
+        ClipboardTab tab(services);
+        tab.resize(window);
+        check(tab);
+        if (auto* viewAll = tab.findChild<QPushButton*>(QStringLiteral("viewAll"))) {
+            viewAll->click();
+            auto* dialog = tab.findChild<QDialog*>();
+            ASSERT_NE(dialog, nullptr);
+            check(*dialog);
+        }
+    };
+    expectTextsFitInEveryLocale({{"empty history", showTab}}, {kDefaultWindowSize, kMinimumWindowSize});
+    for (const QString& text : {QStringLiteral("https://example.org/a/very/long/address/that/wraps?query=1"),
+                                QStringLiteral("A long note. ").repeated(45), QStringLiteral("مرحبا، هذا نص من الحاسوب المحمول")}) {
+        await(history_->add({.content = text, .createTime = QDateTime(QDate(2026, 12, 15), QTime(9, 5)), .sender = QStringLiteral("Pixel 8")}));
+    }
+    expectTextsFitInEveryLocale({{"history with texts", showTab}}, {kDefaultWindowSize, kMinimumWindowSize});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "ui/connections/pc_connections_tab.h"
 
 #include "connections_fixture.h"
+#include "support/locale_fit.h"
 #include "support/window_fit.h"
 #include "ui/connections/connections_home_pages.h"
 #include "ui/connections/connections_tab.h"
@@ -174,6 +175,43 @@ TEST_F(PCConnectionsTabTest, CrossingTheExtraWideWidthSwitchesLayoutsAndKeepsThe
     EXPECT_TRUE(tab->tab()->isVisible());
     EXPECT_TRUE(chat->isVisible());
     EXPECT_EQ(tab->pane(), chat);
+}
+
+// No text of the connections tab is cut off in any language: the list with devices online and
+// not, their newest messages, the pane beside it, and the whole shell around them, at the
+// default window and the smallest.
+TEST_F(PCConnectionsTabTest, EveryLocalesTextsFitTheirRoom) {
+    test::FakeTimelines timelines;
+    Device phone = peer(QStringLiteral("Pixel 8"), QStringLiteral("d1"));
+    phone.deviceType = DeviceType::mobile;
+    phone.deviceModel = QStringLiteral("Android");
+    const Device old = peer(QStringLiteral("Old desktop with a very long device name indeed"), QStringLiteral("d2"));
+    ASSERT_TRUE(nearby()->registerDevice(phone).ok());
+    ASSERT_TRUE(nearby()->registerDevice(old).ok());
+    NearbyDevicesState state = nearby()->state();
+    state.onlineFPs.remove(old.fingerprint);
+    nearby()->setState(state);
+    timelines.set(QStringLiteral("d1"), QDateTime::currentDateTime(), QStringLiteral("hello from the phone"));
+    timelines.set(QStringLiteral("d2"), QDateTime::currentDateTime().addDays(-2), QStringLiteral("[Received] image"));
+    ConnectionsServices s = services();
+    s.timelines = &timelines;
+    HomeTabNotifier homeTab;
+    test::expectTextsFitInEveryLocale(
+        {test::windowCase("connections tab", [&] { return std::make_unique<PCConnectionsTab>(s); }),
+         test::windowCase("shell",
+                          [&] {
+                              DesktopShellServices shell;
+                              shell.pages = std::make_shared<ConnectionsHomePages>([s] { return s; });
+                              return std::make_unique<PCHomePage>(homeTab, pcUIState, std::move(shell));
+                          }),
+         {"device chosen", [&](QSize window, const test::FitCheck& check) {
+              PCConnectionsTab tab(s);
+              tab.resize(window);
+              pcUIState.setCurrentChatDevice(phone);
+              check(tab);
+              pcUIState.selectFileHelper();
+          }}},
+        {kDefaultWindowSize, kMinimumWindowSize});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The file manager screen: pages of 20, selectors, how it follows the list, opening entries and
 // dragging them out.
 #include "file_manager_fixture.h"
+#include "support/locale_fit.h"
 #include "ui/filemanager/file_gallery_page.h"
 #include "ui/filemanager/file_list_model.h"
 #include "ui/preview/image_preview_widget.h"
@@ -189,6 +190,26 @@ TEST_F(FileManagerTabTest, ADraggedRowCarriesItsFileOrElseItsName) {
     std::unique_ptr<QMimeData> name(model.mimeData({model.index(1)}));
     EXPECT_FALSE(name->hasUrls());
     EXPECT_EQ(name->text(), QStringLiteral("gone.txt"));
+}
+
+// No text of the file manager is cut off in any language, empty and with files of every kind and
+// source, in the page area of the smallest window (its width less the navigation column) and of
+// the default one.
+TEST_F(FileManagerTabTest, EveryLocalesTextsFitTheirRoom) {
+    const auto showTab = [this](QSize window, const FitCheck& check) {
+        FileManagerTabServices services;
+        services.files = files_.get();
+        FileManagerTab shown(services);
+        shown.resize(window);
+        check(shown);
+    };
+    const std::initializer_list<QSize> pageAreas{QSize(320, 500), kDefaultWindowSize};
+    expectTextsFitInEveryLocale({{"no files", showTab}}, pageAreas);
+    setEntries({entry(QStringLiteral("holiday.png"), FileType::image, 2'400'000, FileManagerEntrySource::localNetwork),
+                entry(QStringLiteral("quarterly report with a very long file name indeed.pdf"), FileType::pdf, 880'000,
+                      FileManagerEntrySource::cloudAssistant, 3600),
+                entry(QStringLiteral("clip.mp4"), FileType::video, 734'003'200, FileManagerEntrySource::cloudDisk, 7200)});
+    expectTextsFitInEveryLocale({{"files", showTab}}, pageAreas);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "settings_fixture.h"
 #include "support/qt_print.h"
 #include "support/accessibility_check.h"
-#include "support/window_fit.h"
+#include "support/locale_fit.h"
 #include "ui/views/setting_tile.h"
 #include "ui/views/toggle_switch.h"
 
@@ -137,24 +137,12 @@ TEST_F(SettingsTabTest, EveryControlHasASpokenName) {
 // No text of the settings pages is cut off in any language, at the default window and the
 // smallest one.
 TEST_F(SettingsTabTest, EveryLocalesTextsFitTheirRoom) {
-    LocaleSettings& locales = LocaleSettings::instance();
-    for (const AppLocale locale : AppLocaleUtils::locales) {
-        SCOPED_TRACE(languageTag(locale).toStdString());
-        locales.setLocale(locale);
-        for (const QSize size : {kDefaultWindowSize, kMinimumWindowSize}) {
-            SCOPED_TRACE(size.width());
-            SettingsTab tab(services());
-            NetworkSettingsPage network(services());
-            ThemeSettingsPage theme(services());
-            for (QWidget* page : {static_cast<QWidget*>(&tab), static_cast<QWidget*>(&network), static_cast<QWidget*>(&theme)}) {
-                page->resize(size);
-                page->show();
-                QCoreApplication::processEvents();
-                test::expectTextsFit(*page);
-            }
-        }
-    }
-    locales.setLocale(AppLocale::en);
+    test::expectTextsFitInEveryLocale(
+        {test::windowCase("settings tab", [this] { return std::make_unique<SettingsTab>(services()); }),
+         test::windowCase("network settings", [this] { return std::make_unique<NetworkSettingsPage>(services()); }),
+         test::windowCase("theme settings", [this] { return std::make_unique<ThemeSettingsPage>(services()); }),
+         test::windowCase("language", [this] { return std::make_unique<LanguagePage>(services()); })},
+        {kDefaultWindowSize, kMinimumWindowSize});
 }
 
 class ThemeSettingsPageTest : public SettingsFixture {};

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -195,6 +196,21 @@ protected:
     Page* shown() const {
         QWidget* top = topPage();
         return top ? top->findChild<Page*>() : nullptr;
+    }
+    // The top page's visible button of that name.
+    QPushButton* topButton(const char* name) const {
+        if (!topPage()) return nullptr;
+        for (QPushButton* found : topPage()->findChildren<QPushButton*>(QString::fromLatin1(name)))
+            if (found->isVisibleTo(topPage())) return found;
+        return nullptr;
+    }
+    // The dialog of that kind open over the top page.
+    template <typename Dialog>
+    Dialog* topDialog() const {
+        if (!topPage()) return nullptr;
+        for (Dialog* dialog : topPage()->findChildren<Dialog*>())
+            if (dialog->isVisible()) return dialog;
+        return nullptr;
     }
 
     // A picture of `widget` for a person to look at, in the build tree (not a test result).

@@ -26,20 +26,6 @@ protected:
         LocaleSettings::instance().setLocale(AppLocale::en);
         if (!qEnvironmentVariable("QM_SCREENSHOT_DIR").isEmpty()) ReceiveScreensTest::TearDown();
     }
-
-    QPushButton* shownButton(const char* name) const {
-        if (!topPage()) return nullptr;
-        for (QPushButton* found : topPage()->findChildren<QPushButton*>(QString::fromLatin1(name)))
-            if (found->isVisibleTo(topPage())) return found;
-        return nullptr;
-    }
-    template <typename Dialog>
-    Dialog* openDialog() const {
-        if (!topPage()) return nullptr;
-        for (Dialog* dialog : topPage()->findChildren<Dialog*>())
-            if (dialog->isVisible()) return dialog;
-        return nullptr;
-    }
 };
 
 TEST_F(ReceiveScreenshots, OfferOptionsAndDialogs) {
@@ -56,23 +42,23 @@ TEST_F(ReceiveScreenshots, OfferOptionsAndDialogs) {
             window_->resize(size);
             const QString name = languageTag(locale) + (size == kMinimumWindowSize ? QStringLiteral("-smallest") : QString());
             auto sender = offer(files, QStringLiteral("Pixel 8"));
-            ASSERT_NE(shownButton("optionsButton"), nullptr) << name.toStdString();
+            ASSERT_NE(topButton("optionsButton"), nullptr) << name.toStdString();
             saveScreen(*window_, QStringLiteral("receive-offer-") + name);
 
-            shownButton("optionsButton")->click();
+            topButton("optionsButton")->click();
             auto* options = topPage()->findChild<ReceiveOptionsPage*>();
             ASSERT_NE(options, nullptr);
             options->setSelected(QStringLiteral("f2"), false);
             saveScreen(*window_, QStringLiteral("receive-options-") + name);
             options->editName(QStringLiteral("f1"));
-            auto* rename = openDialog<FileNameInputDialog>();
+            auto* rename = topDialog<FileNameInputDialog>();
             ASSERT_NE(rename, nullptr);
             rename->field()->setText(QStringLiteral("/etc/evil"));
             rename->submit();
             saveScreen(*rename, QStringLiteral("receive-rename-") + name);
             rename->reject();
             options->openQuickActions();
-            auto* quick = openDialog<QuickActionsDialog>();
+            auto* quick = topDialog<QuickActionsDialog>();
             ASSERT_NE(quick, nullptr);
             quick->prefixField()->setText(QStringLiteral("img_"));
             saveScreen(*quick, QStringLiteral("receive-quick-actions-") + name);
@@ -82,9 +68,9 @@ TEST_F(ReceiveScreenshots, OfferOptionsAndDialogs) {
             auto cancel = curl({QStringLiteral("-X"), QStringLiteral("POST"),
                                 url(ApiRoute::cancel, QStringLiteral("sessionId=") + session()->sessionId)});
             finish(*cancel);
-            ASSERT_TRUE(processEventsUntil([&] { return shownButton("closeButton") != nullptr; })) << name.toStdString();
+            ASSERT_TRUE(processEventsUntil([&] { return topButton("closeButton") != nullptr; })) << name.toStdString();
             saveScreen(*window_, QStringLiteral("receive-canceled-") + name);
-            shownButton("closeButton")->click();
+            topButton("closeButton")->click();
             finish(*sender);
 
             const QString text = QStringLiteral("https://example.org/a?b=1");

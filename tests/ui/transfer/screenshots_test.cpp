@@ -89,36 +89,8 @@ TEST_F(TransferScreenshots, ProgressScreenStates) {
         locales.setLocale(locale);
         const QString tag = languageTag(locale);
         const QString suffix = locale == AppLocale::en ? QString() : u'-' + tag;
-        SendSessionState session;
-        session.sessionId = QStringLiteral("local-") + tag;
-        session.status = SessionStatus::sending;
-        session.target = peer(port_);
-        session.startTime = QDateTime::currentMSecsSinceEpoch() - 4000;
-        session.cancelToken = std::make_shared<SendCancelHandle>();
-        const std::vector<std::pair<QString, FileStatus>> files = {
-            {QStringLiteral("holiday photos from the long summer trip to the coast, day one.zip"), FileStatus::finished},
-            {QStringLiteral("report.pdf"), FileStatus::failed},
-            {QStringLiteral("movie.mp4"), FileStatus::sending},
-            {QStringLiteral("notes.txt"), FileStatus::queue},
-            {QStringLiteral("skipped.apk"), FileStatus::skipped}};
-        for (size_t i = 0; i < files.size(); ++i) {
-            SendingFile file;
-            file.file.id = QStringLiteral("f%1").arg(i);
-            file.file.fileName = files[i].first;
-            file.file.fileType = guessFileType(files[i].first);
-            file.file.size = 3'000'000 * static_cast<qint64>(i + 1);
-            file.status = files[i].second;
-            if (file.status == FileStatus::failed) file.errorMessage = QStringLiteral("[500] disk full");
-            session.files.emplace_back(file.file.id, std::make_shared<const SendingFile>(file));
-        }
-        sender_->update([&](SendSessions sessions) {
-            sessions.emplace(session.sessionId, session);
-            return sessions;
-        });
-        progress_.setProgress(session.sessionId, QStringLiteral("f0"), 1.0);
-        progress_.setProgress(session.sessionId, QStringLiteral("f2"), 0.4);
-        senderScreens_.openProgressPage(false, true, session.sessionId);
-        ProgressPage* page = senderWindow_->top<ProgressPage>();
+        const QString sessionId = QStringLiteral("local-") + tag;
+        ProgressPage* page = openSendingProgress(sessionId);
         ASSERT_NE(page, nullptr);
         senderWindow_->window->resize(kDefaultWindowSize);
         save(senderWindow_->window.get(), QStringLiteral("progress-sending") + suffix);
@@ -131,16 +103,12 @@ TEST_F(TransferScreenshots, ProgressScreenStates) {
         save(sheet, QStringLiteral("progress-cancel-sheet") + suffix);
         sheet->continueButton()->click();
         page->detailsButton()->click();
-        sender_->update([&](SendSessions sessions) {
-            sessions.at(session.sessionId).status = SessionStatus::finishedWithErrors;
-            sessions.at(session.sessionId).endTime = QDateTime::currentMSecsSinceEpoch();
-            return sessions;
-        });
+        endWithErrors(sessionId);
         save(senderWindow_->window.get(), QStringLiteral("progress-finished-with-errors") + suffix);
         senderWindow_->window->resize(kMinimumWindowSize);
         save(senderWindow_->window.get(), QStringLiteral("progress-finished-with-errors-smallest") + suffix);
         senderWindow_->window->resize(kDefaultWindowSize);
-        sender_->closeSession(session.sessionId);
+        sender_->closeSession(sessionId);
         save(senderWindow_->window.get(), QStringLiteral("progress-no-session") + suffix);
     }
     locales.setLocale(AppLocale::en);

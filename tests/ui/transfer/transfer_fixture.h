@@ -77,6 +77,49 @@ protected:
         return services;
     }
 
+    // A send to the receiver under way, with a finished, a failed ("[500] disk full"), a running
+    // (at 40 %), a waiting and a skipped file, its progress screen open on the sender's side.
+    ProgressPage* openSendingProgress(const QString& sessionId) {
+        SendSessionState session;
+        session.sessionId = sessionId;
+        session.status = SessionStatus::sending;
+        session.target = peer(port_);
+        session.startTime = QDateTime::currentMSecsSinceEpoch() - 4000;
+        session.cancelToken = std::make_shared<SendCancelHandle>();
+        const std::vector<std::pair<QString, FileStatus>> files = {
+            {QStringLiteral("holiday photos from the long summer trip to the coast, day one.zip"), FileStatus::finished},
+            {QStringLiteral("report.pdf"), FileStatus::failed},
+            {QStringLiteral("movie.mp4"), FileStatus::sending},
+            {QStringLiteral("notes.txt"), FileStatus::queue},
+            {QStringLiteral("skipped.apk"), FileStatus::skipped}};
+        for (size_t i = 0; i < files.size(); ++i) {
+            SendingFile file;
+            file.file.id = QStringLiteral("f%1").arg(i);
+            file.file.fileName = files[i].first;
+            file.file.fileType = guessFileType(files[i].first);
+            file.file.size = 3'000'000 * static_cast<qint64>(i + 1);
+            file.status = files[i].second;
+            if (file.status == FileStatus::failed) file.errorMessage = QStringLiteral("[500] disk full");
+            session.files.emplace_back(file.file.id, std::make_shared<const SendingFile>(file));
+        }
+        sender_->update([&](SendSessions sessions) {
+            sessions.emplace(session.sessionId, session);
+            return sessions;
+        });
+        progress_.setProgress(sessionId, QStringLiteral("f0"), 1.0);
+        progress_.setProgress(sessionId, QStringLiteral("f2"), 0.4);
+        senderScreens_.openProgressPage(false, true, sessionId);
+        return senderWindow_->top<ProgressPage>();
+    }
+    // The send ends with errors: its screen tells so.
+    void endWithErrors(const QString& sessionId) {
+        sender_->update([&](SendSessions sessions) {
+            sessions.at(sessionId).status = SessionStatus::finishedWithErrors;
+            sessions.at(sessionId).endTime = QDateTime::currentMSecsSinceEpoch();
+            return sessions;
+        });
+    }
+
     std::unique_ptr<DeviceWindow> senderWindow_ = std::make_unique<DeviceWindow>();
     std::unique_ptr<DeviceWindow> receiverWindow_ = std::make_unique<DeviceWindow>();
     Notifier<Device> ownDevice_;
