@@ -17,7 +17,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("AccountSetup"));
+const Logger accountSetupLog(QStringLiteral("AccountSetup"));
 
 // Avatars come from the backend's file host: trusted like the backend, but without its token.
 std::shared_ptr<const HttpClient> avatarClient() {
@@ -66,7 +66,7 @@ AccountScreens AccountSetup::screens() {
     screens.openLoginPage = [this] {
         const Result<AccountScreenServices> account = services();
         if (account) return qm::openLoginPage(account.value());
-        log.warning(QStringLiteral("the sign-in screen cannot open"), account.error().message);
+        accountSetupLog.warning(QStringLiteral("the sign-in screen cannot open"), account.error().message);
         return ready(Status());
     };
     screens.openFileHelperSettingsPage = [this] { return qm::openFileHelperSettingsPage(container_, navigator_); };
@@ -89,7 +89,7 @@ QWidget* AccountSetup::makeUserHeadImage(int size, QWidget* parent) {
 
 void AccountSetup::openUserPage() {
     const Result<AccountScreenServices> account = services();
-    if (!account) return log.warning(QStringLiteral("the profile cannot open"), account.error().message);
+    if (!account) return accountSetupLog.warning(QStringLiteral("the profile cannot open"), account.error().message);
     if (account.value().account->isLogined()) openUserInfoPage(account.value());
     else (void)openLoginPage(account.value());
 }

@@ -26,7 +26,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("ChatSetup"));
+const Logger chatSetupLog(QStringLiteral("ChatSetup"));
 
 }  // namespace
 
@@ -82,7 +82,7 @@ QWidget* makeLocalChatPage(AppContainer& container, const Device& peer, const Ch
     const Result<SendNotifier*> send = container.send();
     const Result<NearbyDevicesNotifier*> nearby = container.nearbyDevices();
     if (!conversations || !directMessages || !sender || !self || !send || !nearby) {
-        log.warning(QStringLiteral("the LAN layer is not available; no conversation can be shown"));
+        chatSetupLog.warning(QStringLiteral("the LAN layer is not available; no conversation can be shown"));
         return nullptr;
     }
     LocalChatServices services;
@@ -121,7 +121,7 @@ QWidget* makeChatSettingPage(AppContainer& container, const Device& peer, const 
     const Result<UnifyMessageProvider*> conversations = container.conversations();
     const Result<NearbyDevicesNotifier*> nearby = container.nearbyDevices();
     if (!conversations || !nearby) {
-        log.warning(QStringLiteral("the LAN layer is not available; no chat settings can be shown"));
+        chatSetupLog.warning(QStringLiteral("the LAN layer is not available; no chat settings can be shown"));
         return nullptr;
     }
     ChatSettingServices services;

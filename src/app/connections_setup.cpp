@@ -40,7 +40,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("ConnectionsSetup"));
+const Logger connectionsSetupLog(QStringLiteral("ConnectionsSetup"));
 
 }  // namespace
 
@@ -119,7 +119,7 @@ ConnectionsServices ConnectionsSetup::services() {
     services.network = &container_.networkState();
     services.setWindowTitle = setWindowTitle_;
     services.openUrl = [](const QUrl& page) {
-        if (!QDesktopServices::openUrl(page)) log.warning(QStringLiteral("cannot open ") + page.toString());
+        if (!QDesktopServices::openUrl(page)) connectionsSetupLog.warning(QStringLiteral("cannot open ") + page.toString());
     };
     services.webSite = QUrl(QString::fromLatin1(kWebSite));
 
@@ -151,7 +151,7 @@ ConnectionsServices ConnectionsSetup::services() {
         services.header.user = account.value();
         services.cloudDevices = cloudDevices.value();
     } else {
-        log.warning(QStringLiteral("the account is not available; the tab reads as signed out"));
+        connectionsSetupLog.warning(QStringLiteral("the account is not available; the tab reads as signed out"));
     }
     if (const Result<UserConfigProvider*> config = container_.userConfig(); config) {
         services.fetchUserConfig = [provider = config.value()] { provider->fetchUserConfig(); };
@@ -179,7 +179,7 @@ ConnectionsServices ConnectionsSetup::services() {
     const Result<NearbyDevicesNotifier*> nearby = container_.nearbyDevices();
     const Result<SettingsNotifier*> settings = container_.settings();
     if (!self || !server || !multicast || !nearby || !settings) {
-        log.warning(QStringLiteral("the LAN layer is not available; the connections list stays empty"));
+        connectionsSetupLog.warning(QStringLiteral("the LAN layer is not available; the connections list stays empty"));
         return services;
     }
     if (const Result<DerivedNotifier<bool>*> animations = container_.animation(); animations) {

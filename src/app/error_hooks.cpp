@@ -12,7 +12,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("Main"));
+const Logger errorHooksLog(QStringLiteral("Main"));
 
 QString describe(std::exception_ptr error) {
     try {
@@ -38,7 +38,7 @@ QString errorDetailsText(const QString& exception, const QString& stackTrace) {
 }
 
 void reportErrorAndLog(const QString& exception, const QString& stackTrace) {
-    log.info(QStringLiteral("reportErrorAndLog : ") + errorDetailsText(exception, stackTrace));
+    errorHooksLog.info(QStringLiteral("reportErrorAndLog : ") + errorDetailsText(exception, stackTrace));
 }
 
 QString currentStackTrace() {

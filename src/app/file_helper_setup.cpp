@@ -30,7 +30,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("FileHelperSetup"));
+const Logger fileHelperSetupLog(QStringLiteral("FileHelperSetup"));
 
 // Pushes the settings page; its future completes once the page is gone (popped, or dropped when
 // there is no navigator to show it on).
@@ -78,7 +78,7 @@ StorageAccessServices storageAccessServices(KvoApi& api, UserConfigProvider& con
         if (ShellNavigator* shown = navigator()) shown->pop();
     };
     services.openUrl = [](const QUrl& page) {
-        if (!QDesktopServices::openUrl(page)) log.warning(QStringLiteral("cannot open ") + page.toString());
+        if (!QDesktopServices::openUrl(page)) fileHelperSetupLog.warning(QStringLiteral("cannot open ") + page.toString());
     };
     services.usagePage = QUrl(QString::fromLatin1(ConnectionsSetup::kWebSite) + QStringLiteral("/usage.html"));
     return services;
@@ -88,7 +88,7 @@ Future<Status> openFileHelperSettingsPage(AppContainer& container, std::function
     const Result<KvoApi*> api = container.kvoApi();
     const Result<UserConfigProvider*> config = container.userConfig();
     if (!api || !config) {
-        log.warning(QStringLiteral("the account layer is not available; the file helper settings cannot open"));
+        fileHelperSetupLog.warning(QStringLiteral("the account layer is not available; the file helper settings cannot open"));
         return ready(Status());
     }
     ChatNavigation navigation;
@@ -112,7 +112,7 @@ QWidget* makeFileHelperPage(AppContainer& container, const Device& device, bool 
     const Result<DirectMessageSender*> sender = container.directMessageSender();
     if (!account || !config || !api || !cloudDevices || !im || !replies || !self || !multicast || !nearby || !send ||
         !directMessages || !sender) {
-        log.warning(QStringLiteral("the account or LAN layer is not available; no file helper can be shown"));
+        fileHelperSetupLog.warning(QStringLiteral("the account or LAN layer is not available; no file helper can be shown"));
         return nullptr;
     }
     FileHelperServices services;

@@ -10,7 +10,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("Pickers"));
+const Logger pickerSetupLog(QStringLiteral("Pickers"));
 
 }  // namespace
 
@@ -26,7 +26,7 @@ PickerDialogs pickerDialogs(AppContainer& container, std::function<ShellNavigato
         services.addApp = [pending](const InstalledApp& app) {
             pending->addFiles(std::vector<InstalledApp>{app}, SelectedSendingFilesNotifier::Conversion<InstalledApp>(convertApplication))
                 .then(pending, [](Status added) {
-                    if (!added) log.warning(QStringLiteral("Could not add the app"), added.error().message);
+                    if (!added) pickerSetupLog.warning(QStringLiteral("Could not add the app"), added.error().message);
                 });
         };
         services.close = [navigator] {

@@ -35,10 +35,10 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("SettingsScreens"));
+const Logger settingsSetupLog(QStringLiteral("SettingsScreens"));
 
 void openInBrowser(const QUrl& page) {
-    if (!QDesktopServices::openUrl(page)) log.warning(QStringLiteral("cannot open ") + page.toString());
+    if (!QDesktopServices::openUrl(page)) settingsSetupLog.warning(QStringLiteral("cannot open ") + page.toString());
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ AboutScreenServices SettingsScreens::aboutServices() {
     if (const Result<std::optional<QString>> owner = readOptionalDeploymentValue(kOwnerName); owner) {
         services.ownerName = *owner;
     } else {
-        log.warning(QStringLiteral("the owner's name cannot be read"), owner.error().message);
+        settingsSetupLog.warning(QStringLiteral("the owner's name cannot be read"), owner.error().message);
     }
     services.currentYear = [] { return QDate::currentDate().year(); };
     services.webSite = QUrl(QString::fromLatin1(ConnectionsSetup::kWebSite));
@@ -120,7 +120,7 @@ DebugScreenServices SettingsScreens::debugServices() {
         const Result<ServerNotifier*> server = container_.server();
         if (!server || !server.value()->state()) return;
         if (const Status restarted = container_.restartServerFromSettings(); !restarted.ok()) {
-            log.warning(QStringLiteral("the server did not restart with the new identity"), restarted.error().message);
+            settingsSetupLog.warning(QStringLiteral("the server did not restart with the new identity"), restarted.error().message);
         }
     };
     services.logFiles = []() -> Result<std::vector<LogFile>> { return LoggerManager::instance().getAllLogs(); };
@@ -174,7 +174,7 @@ void SettingsScreens::openMine() { push(new MineTab(mineServices()), t().general
 void SettingsScreens::openDeviceInfo() {
     Result<DeviceScreenServices> services = deviceServices();
     if (!services) {
-        log.warning(QStringLiteral("the device information is not available"), services.error().message);
+        settingsSetupLog.warning(QStringLiteral("the device information is not available"), services.error().message);
         return;
     }
     push(new DeviceInfoPage(std::move(services).value()), t().general.deviceInfo());

@@ -21,7 +21,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("Init"));
+const Logger startupLog(QStringLiteral("Init"));
 
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
@@ -30,12 +30,12 @@ void checkSingleInstanceAndShowWindow(PersistenceService& store, const QStringLi
     const Status answered = askRunningInstanceToShow(
         {store.getPort(), store.isHttps(), store.getShowToken(), store.getSecurityContext()});
     if (answered.ok()) exitApplication();
-    log.info(QStringLiteral("禁止二次启动出现异常：") + answered.error().message);
+    startupLog.info(QStringLiteral("禁止二次启动出现异常：") + answered.error().message);
 
     desktop.initWindow();  // tray, title, placement, launch at login
-    log.info(QStringLiteral("start args: [") + arguments.join(QStringLiteral(", ")) + u']');
-    log.info(QStringLiteral("autoStartMinimized = ") + boolText(store.isAutoStartLaunchMinimized()));
-    log.info(QStringLiteral("autoStart = ") + boolText(arguments.contains(QStringLiteral("autostart"))));
+    startupLog.info(QStringLiteral("start args: [") + arguments.join(QStringLiteral(", ")) + u']');
+    startupLog.info(QStringLiteral("autoStartMinimized = ") + boolText(store.isAutoStartLaunchMinimized()));
+    startupLog.info(QStringLiteral("autoStart = ") + boolText(arguments.contains(QStringLiteral("autostart"))));
     // Opens even when launched at login with minimised start set.
     desktop.window().show();
 }
@@ -52,13 +52,13 @@ void startLogging(const QStringList& arguments) {
 bool preInit(PersistenceService& store, const QStringList& arguments, DesktopWindow& desktop) {
     registerPluralRules(LocaleSettings::instance());
     // Every peer's connection takes a descriptor: the server caps its connections below the limit.
-    if (const Status raised = raiseOpenFileLimit(); !raised.ok()) log.warning(QStringLiteral("The open-file limit stays as it was"), raised.error().message);
+    if (const Status raised = raiseOpenFileLimit(); !raised.ok()) startupLog.warning(QStringLiteral("The open-file limit stays as it was"), raised.error().message);
 
     const Result<QString> folder = getDefaultDestinationDirectory();
     if (folder.ok()) {
-        log.info(QStringLiteral("当前应用默认目录为：") + *folder);
+        startupLog.info(QStringLiteral("当前应用默认目录为：") + *folder);
     } else {
-        log.warning(QStringLiteral("No default save folder"), folder.error().message);
+        startupLog.warning(QStringLiteral("No default save folder"), folder.error().message);
     }
 
     if (checkPlatformIsDesktop()) checkSingleInstanceAndShowWindow(store, arguments, desktop);
@@ -86,7 +86,7 @@ void postInit(AppContainer& container, QWidget* context, PostInitSteps steps) {
     const auto startListener = [listener = std::move(steps.startMulticastListener)] {
         if (!listener) return;
         const Status started = listener();
-        if (!started.ok()) log.warning(QStringLiteral("Starting multicast listener failed"), started.error().message);
+        if (!started.ok()) startupLog.warning(QStringLiteral("Starting multicast listener failed"), started.error().message);
         // Shared content arrives only on mobile systems: nothing more to hook up here.
     };
     if (!steps.restartServerFromSettings) {

@@ -9,7 +9,7 @@
 namespace qm::standin {
 namespace {
 
-const Logger kLog(QStringLiteral("backend"));
+const Logger backendServiceLog(QStringLiteral("backend"));
 
 constexpr std::uint64_t kJsonBodyLimit = 1024 * 1024;
 constexpr std::uint64_t kUploadBodyLimit = 20 * 1024 * 1024;
@@ -67,27 +67,27 @@ HttpResponse BackendService::answer(const HttpRequest& request, const QByteArray
         const bool unencrypted = KvoApiIntercepter::unencryptedPaths().contains(request.path);
         const auto checked = checker_.check(request, body, unencrypted);
         if (const auto* rejection = std::get_if<Rejection>(&checked)) {
-            kLog.info(line + QStringLiteral(" refused: ") + rejection->message);
+            backendServiceLog.info(line + QStringLiteral(" refused: ") + rejection->message);
             return envelope(rejection->code, rejection->message);
         }
         const OrderedJson& json = std::get<OrderedJson>(checked);
         if (KvoApiIntercepter::noTokenPaths().contains(request.path)) {
-            kLog.info(line);
+            backendServiceLog.info(line);
             return route(Call{request, json, body, 0, QString()});
         }
         const std::optional<SessionRow> signedIn = session(request);
         if (!signedIn) {
-            kLog.info(line + QStringLiteral(" refused: not signed in"));
+            backendServiceLog.info(line + QStringLiteral(" refused: not signed in"));
             return envelope(Code::notSignedIn, QStringLiteral("not signed in"));
         }
         if (signedIn->expiresTime <= clock_()) {
-            kLog.info(line + QStringLiteral(" refused: the sign-in has expired"));
+            backendServiceLog.info(line + QStringLiteral(" refused: the sign-in has expired"));
             return envelope(Code::notSignedIn, QStringLiteral("the sign-in has expired"));
         }
-        kLog.info(line + QStringLiteral(" by user ") + QString::number(signedIn->userId));
+        backendServiceLog.info(line + QStringLiteral(" by user ") + QString::number(signedIn->userId));
         return route(Call{request, json, body, signedIn->userId, signedIn->accessToken});
     } catch (const DbError& error) {
-        kLog.severe(line + QStringLiteral(" failed"), error.message());
+        backendServiceLog.severe(line + QStringLiteral(" failed"), error.message());
         return envelope(Code::internalError, QStringLiteral("the backend's store failed"));
     } catch (const nlohmann::json::exception& error) {
         return badRequest(QString::fromUtf8(error.what()));

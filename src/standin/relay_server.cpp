@@ -32,7 +32,7 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-const Logger kLog(QStringLiteral("relay"));
+const Logger relayServerLog(QStringLiteral("relay"));
 
 std::string frame(const OrderedJson& json) { return json.dump(); }
 
@@ -152,13 +152,13 @@ private:
 
     void loggedIn(qint64 seq, const QString& userId, bool accepted) {
         if (!accepted) {
-            kLog.info(QStringLiteral("login refused for ") + userId);
+            relayServerLog.info(QStringLiteral("login refused for ") + userId);
             return write(result(seq, relay::kSignatureRejected, QStringLiteral("the user signature is not valid")));
         }
         leaveRegistry();
         userId_ = userId;
         relay_.online[userId_].insert(shared_from_this());
-        kLog.info(QStringLiteral("online: ") + userId_);
+        relayServerLog.info(QStringLiteral("online: ") + userId_);
         write(result(seq, 0, QString()));
     }
 
@@ -169,7 +169,7 @@ private:
             found->second.erase(shared_from_this());
             if (found->second.empty()) relay_.online.erase(found);
         }
-        kLog.info(QStringLiteral("offline: ") + userId_);
+        relayServerLog.info(QStringLiteral("offline: ") + userId_);
         userId_.clear();
     }
 

@@ -8,7 +8,7 @@
 namespace qm::standin {
 namespace {
 
-const Logger kLog(QStringLiteral("backend"));
+const Logger routesAccountLog(QStringLiteral("backend"));
 
 constexpr qint64 kSmsCodeLifetimeMs = 5 * 60 * 1000;
 constexpr int kRegistrationScene = 1;
@@ -39,7 +39,7 @@ void BackendService::addAccountRoutes(HttpRouter& router) {
         const QString code = sixDigitCode();
         store_.putSmsCode(mobile, scene, code, clock_() + kSmsCodeLifetimeMs);
         // This stand-in has no SMS gateway: its log is where the code is delivered.
-        kLog.info(QStringLiteral("SMS code for %1 (scene %2): %3").arg(mobile).arg(scene).arg(code));
+        routesAccountLog.info(QStringLiteral("SMS code for %1 (scene %2): %3").arg(mobile).arg(scene).arg(code));
         return success(true);
     });
 

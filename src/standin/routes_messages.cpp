@@ -8,7 +8,7 @@
 namespace qm::standin {
 namespace {
 
-const Logger kLog(QStringLiteral("backend"));
+const Logger routesMessagesLog(QStringLiteral("backend"));
 
 constexpr qint64 kFileMessage = 1;
 constexpr int kDefaultPageSize = 10;
@@ -137,7 +137,7 @@ OrderedJson BackendService::historyItem(qint64 userId, const MessageRow& message
                     if (const Result<QString> get = presign(userId, object, QStringLiteral("GET")); get.ok()) {
                         file.getUrl = *get;
                     } else {
-                        kLog.warning(QStringLiteral("no download address for file ") + file.fileId, get.error().message);
+                        routesMessagesLog.warning(QStringLiteral("no download address for file ") + file.fileId, get.error().message);
                     }
                 }
             }

@@ -1,6 +1,7 @@
 #include "support/apache_dav.h"
 
 #include "support/event_loop.h"
+#include "support/free_port.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -18,12 +19,6 @@ namespace {
 
 constexpr const char* kRealm = "quillmoss";
 constexpr const char* kModules = "/usr/lib/apache2/modules";
-
-quint16 freePort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-    return probe.serverPort();
-}
 
 bool writeFile(const QString& path, const QByteArray& content) {
     QFile file(path);

@@ -7,7 +7,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("KvoApiIntercepter"));
+const Logger kvoApiIntercepterLog(QStringLiteral("KvoApiIntercepter"));
 
 void setHeader(HeaderList& headers, const QByteArray& name, const QByteArray& value) {
     std::erase_if(headers, [&name](const auto& header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
@@ -48,7 +48,7 @@ const QStringList& KvoApiIntercepter::unencryptedPaths() {
 
 Status KvoApiIntercepter::onRequest(ClientRequest& request) const {
     const QString path = QUrl(request.url).path();
-    log.info(QStringLiteral("onRequest: ") + path);
+    kvoApiIntercepterLog.info(QStringLiteral("onRequest: ") + path);
 
     if (!noTokenPaths().contains(path) && accessToken_) {
         if (const std::optional<QString> token = accessToken_()) {

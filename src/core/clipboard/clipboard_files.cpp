@@ -13,7 +13,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("clipboard_utils"));
+const Logger clipboardFilesLog(QStringLiteral("clipboard_utils"));
 
 const QString kPngType = QStringLiteral("image/png");
 
@@ -45,29 +45,29 @@ QString listText(const std::optional<QStringList>& list) {
 
 std::optional<QStringList> clipboardCacheFileList(const QMimeData* contents) {
     if (!contents) {
-        log.warning(QStringLiteral("读取剪贴板失败: ") + QStringLiteral("the clipboard cannot be read"));
+        clipboardFilesLog.warning(QStringLiteral("读取剪贴板失败: ") + QStringLiteral("the clipboard cannot be read"));
         return std::nullopt;
     }
     QStringList paths;
     // The clipboard holds one item; one that offers an image and a file reference is an image.
     if (contents->hasFormat(kPngType)) {
-        log.info(QStringLiteral("获取到图片"));
+        clipboardFilesLog.info(QStringLiteral("获取到图片"));
         const Result<QString> saved = saveClipboardImage(contents->data(kPngType));
         if (saved) {
-            log.info(QStringLiteral("剪贴板图片已保存到: ") + *saved);
+            clipboardFilesLog.info(QStringLiteral("剪贴板图片已保存到: ") + *saved);
             paths.append(*saved);
         } else {
-            log.warning(QStringLiteral("保存剪贴板图片失败: ") + saved.error().message);
+            clipboardFilesLog.warning(QStringLiteral("保存剪贴板图片失败: ") + saved.error().message);
         }
     } else {
         for (const QUrl& url : contents->urls()) {
             if (!url.isLocalFile()) {
-                log.info(QStringLiteral("解析剪贴板文件路径失败: ") + peerText(url.toString()) +
+                clipboardFilesLog.info(QStringLiteral("解析剪贴板文件路径失败: ") + peerText(url.toString()) +
                          QStringLiteral(" is not a local file"));
                 continue;
             }
             const QString path = url.toLocalFile();
-            log.info(QStringLiteral("从剪贴板获取到文件: ") + path);
+            clipboardFilesLog.info(QStringLiteral("从剪贴板获取到文件: ") + path);
             paths.append(path);
         }
     }

@@ -8,7 +8,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("clipboardHistoryProvider"));
+const Logger clipboardHistoryNotifierLog(QStringLiteral("clipboardHistoryProvider"));
 
 }  // namespace
 
@@ -32,7 +32,7 @@ Future<Status> ClipboardHistoryNotifier::add(ClipboardContent record) {
     auto [future, promise] = Future<Status>::make();
     ClipboardDao(database_).addRecord(record.toCompanion()).then(this, [this, promise, record](const Result<qint64>& id) mutable {
         if (!id) return promise.set(id.error());
-        log.info(QStringLiteral("剪贴板数据保存成功"));
+        clipboardHistoryNotifierLog.info(QStringLiteral("剪贴板数据保存成功"));
         record.id = *id;
         records_.push_front(std::move(record));
         emit changed();
@@ -45,7 +45,7 @@ Future<Status> ClipboardHistoryNotifier::remove(const ClipboardContent& record) 
     auto [future, promise] = Future<Status>::make();
     ClipboardDao(database_).deleteById(record.id).then(this, [this, promise, id = record.id](const Result<int>& deleted) {
         if (!deleted) return promise.set(deleted.error());
-        log.info(QStringLiteral("剪贴板数据删除成功"));
+        clipboardHistoryNotifierLog.info(QStringLiteral("剪贴板数据删除成功"));
         std::erase_if(records_, [id](const ClipboardContent& r) { return r.id == id; });
         emit changed();
         promise.set({});
@@ -57,7 +57,7 @@ Future<Status> ClipboardHistoryNotifier::clear() {
     auto [future, promise] = Future<Status>::make();
     ClipboardDao(database_).clear().then(this, [this, promise](const Result<int>& cleared) {
         if (!cleared) return promise.set(cleared.error());
-        log.info(QStringLiteral("剪贴板数据清除成功"));
+        clipboardHistoryNotifierLog.info(QStringLiteral("剪贴板数据清除成功"));
         records_.clear();
         emit changed();
         promise.set({});

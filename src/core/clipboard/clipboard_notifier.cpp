@@ -16,7 +16,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("ClipboardNotifier"));
+const Logger clipboardNotifierLog(QStringLiteral("ClipboardNotifier"));
 const Logger utilsLog(QStringLiteral("clipboard_utils"));
 
 QString deviceJson(const Device& device) {
@@ -126,15 +126,15 @@ void ClipboardNotifier::handleClipboardChangeEvent(bool force) {
 
 bool ClipboardNotifier::copy(const QString& text, bool keepWatching) {
     if (!keepWatching) {
-        log.info(QStringLiteral("暂停监听"));
+        clipboardNotifierLog.info(QStringLiteral("暂停监听"));
         removeListener();
     }
     const Status written = sync_.system ? sync_.system->setText(text) : Status(Error{QStringLiteral("no system clipboard")});
-    if (!written) log.warning(QStringLiteral("复制剪贴板出现错误"), written.error().message);
+    if (!written) clipboardNotifierLog.warning(QStringLiteral("复制剪贴板出现错误"), written.error().message);
     QTimer::singleShot(kResumeListeningMs, this, [this] {
-        log.info(QStringLiteral("等待1秒后恢复监听"));
+        clipboardNotifierLog.info(QStringLiteral("等待1秒后恢复监听"));
         setListener();
-        log.info(QStringLiteral("监听已恢复"));
+        clipboardNotifierLog.info(QStringLiteral("监听已恢复"));
     });
     return written.ok();
 }
@@ -143,10 +143,10 @@ void ClipboardNotifier::applyData() {
     const CurrentClipboardData data = state();
     if (data.kind == 0) return;
     if (data.kind != CurrentClipboardData::kFiles) {
-        log.info(QStringLiteral("当前剪贴板中是文本，不需要添加文件到待发文件箱"));
+        clipboardNotifierLog.info(QStringLiteral("当前剪贴板中是文本，不需要添加文件到待发文件箱"));
         return;
     }
-    log.info(QStringLiteral("添加文件到待发文件箱"));
+    clipboardNotifierLog.info(QStringLiteral("添加文件到待发文件箱"));
     PendingSendList& sendList = sendList_();
     QStringList files;
     for (const QString& path : data.paths) {

@@ -7,7 +7,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("DeviceSettingNotifier"));
+const Logger deviceSettingNotifierLog(QStringLiteral("DeviceSettingNotifier"));
 
 }  // namespace
 
@@ -44,7 +44,7 @@ Future<bool> DeviceSettingNotifier::isDeviceDidClipboardEnabled(const std::optio
     if (const auto known = state().devices.find(*did); known != state().devices.end()) return ready(known->second.allowed);
     auto [future, promise] = Future<bool>::make();
     DeviceSettingDao(database_).getByDid(*did).then(this, [promise, did = *did](const Result<std::optional<DeviceSettingTbData>>& row) {
-        if (!row) log.warning(QStringLiteral("cannot read the clipboard setting of ") + peerText(did), row.error().message);
+        if (!row) deviceSettingNotifierLog.warning(QStringLiteral("cannot read the clipboard setting of ") + peerText(did), row.error().message);
         promise.set(row && row.value() && row.value()->enableClipboardSync);
     });
     return future;

@@ -17,22 +17,22 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("uploadFileToPan"));
+const Logger imFileHandlerLog(QStringLiteral("uploadFileToPan"));
 
-constexpr auto kConnectTimeout = std::chrono::seconds(10);
-constexpr auto kSendTimeout = std::chrono::seconds(86400);
+constexpr auto kStorageConnectTimeout = std::chrono::seconds(10);
+constexpr auto kStorageSendTimeout = std::chrono::seconds(86400);
 
 QString hostOf(const QString& url) {
     const QUrl parsed(url);
     return parsed.port() > 0 ? QStringLiteral("%1:%2").arg(parsed.host()).arg(parsed.port()) : parsed.host();
 }
 
-// No log sink: the addresses of these requests must not reach a log.
+// No log sink: the addresses of these requests must not reach a imFileHandlerLog.
 HttpClientConfig clientConfig(const QString& name) {
     HttpClientConfig config;
     config.name = name;
-    config.connectTimeout = kConnectTimeout;
-    config.sendTimeout = kSendTimeout;
+    config.connectTimeout = kStorageConnectTimeout;
+    config.sendTimeout = kStorageSendTimeout;
     return config;
 }
 
@@ -77,7 +77,7 @@ bool ImFileHandler::addTask(const LocalFileMsgTbCompanion& task) {
     lastFraction_ = 0;
     sinceProgress_.start();
     const bool isUpload = task.isUpload.value_or(false);
-    log.info((isUpload ? QStringLiteral("收到IM上传任务: ") : QStringLiteral("收到IM下载任务：")) + describe(task));
+    imFileHandlerLog.info((isUpload ? QStringLiteral("收到IM上传任务: ") : QStringLiteral("收到IM下载任务：")) + describe(task));
     if (isUpload) upload();
     else download();
     return true;
@@ -85,15 +85,15 @@ bool ImFileHandler::addTask(const LocalFileMsgTbCompanion& task) {
 
 void ImFileHandler::cancel() {
     if (!busy_) return;
-    log.info(QStringLiteral("上传任务开始取消"));
+    imFileHandlerLog.info(QStringLiteral("上传任务开始取消"));
     call_.cancel();
-    log.info(QStringLiteral("上传任务取消完成"));
+    imFileHandlerLog.info(QStringLiteral("上传任务取消完成"));
 }
 
 void ImFileHandler::upload() {
     const QString url = task_.putUrl.value_or(std::nullopt).value_or(QString());
     if (url.isEmpty()) {
-        log.warning(QStringLiteral("上传URL为空，无法上传，请检查BUG"));
+        imFileHandlerLog.warning(QStringLiteral("上传URL为空，无法上传，请检查BUG"));
         return refuse(QStringLiteral("the file %1 has no upload address").arg(task_.fileId.value_or(QString())));
     }
     ClientRequest request;
@@ -111,7 +111,7 @@ void ImFileHandler::download() {
     const QString url = task_.getUrl.value_or(QString());
     if (url.isEmpty()) return refuse(QStringLiteral("the file %1 has no download address").arg(task_.fileId.value_or(QString())));
     const QFileInfo meant(task_.fileLocalPath.value_or(QString()));
-    log.info(QStringLiteral("开始下载，保存文件到：") + meant.filePath());
+    imFileHandlerLog.info(QStringLiteral("开始下载，保存文件到：") + meant.filePath());
     Result<ReceiveTarget> place = prepareReceiveTarget(meant.absolutePath(), meant.fileName());
     if (!place) return refuse(place.error().message);
     const Result<CreatedFile> partial = createPartialFile(*place);
@@ -174,13 +174,13 @@ void ImFileHandler::onDone(const ClientResult& result, quint64 serial, const QSt
         outcome.resp = Resp{0, upload ? QStringLiteral("上传完成") : QStringLiteral("下载完成"), true};
         outcome.lastFraction = 1;
     }
-    log.info(QStringLiteral("文件处理完成：") + task_.fileId.value_or(QString()));
-    if (outcome.resp.code != 0) log.info(QStringLiteral("IM文件处理异常：") + outcome.resp.msg);
+    imFileHandlerLog.info(QStringLiteral("文件处理完成：") + task_.fileId.value_or(QString()));
+    if (outcome.resp.code != 0) imFileHandlerLog.info(QStringLiteral("IM文件处理异常：") + outcome.resp.msg);
     finish(std::move(outcome));
 }
 
 void ImFileHandler::refuse(const QString& error) {
-    log.info(QStringLiteral("上传异常：") + error);
+    imFileHandlerLog.info(QStringLiteral("上传异常：") + error);
     CloudTransferResult outcome{task_, Resp{-1, error, false}, 0, 0, std::nullopt};
     const quint64 serial = serial_;
     postTo(this, [this, serial, outcome = std::move(outcome)]() mutable {

@@ -9,7 +9,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("UnifyMessage"));
+const Logger unifyMessageLog(QStringLiteral("UnifyMessage"));
 
 const QString kMessageTypeKey = QStringLiteral("_messageType");
 const QString kSendHistory = QStringLiteral("sendHistory");
@@ -118,17 +118,17 @@ std::optional<QString> getFilePath(const UnifyMessage& message) {
 void deleteUnifyMessageFile(const UnifyMessage& message) {
     const std::optional<QString> path = getFilePath(message);
     if (!path || path->isEmpty()) return;
-    log.info(QStringLiteral("删除文件：") + *path);
+    unifyMessageLog.info(QStringLiteral("删除文件：") + *path);
     if (!QFileInfo::exists(*path)) {
-        log.info(QStringLiteral("文件不存在：") + *path);
+        unifyMessageLog.info(QStringLiteral("文件不存在：") + *path);
         return;
     }
     QFile file(*path);
     if (!file.remove()) {
-        log.warning(QStringLiteral("删除文件出现异常：") + file.errorString());
+        unifyMessageLog.warning(QStringLiteral("删除文件出现异常：") + file.errorString());
         return;
     }
-    log.info(QStringLiteral("文件存在，并且删除成功，路径是：") + *path);
+    unifyMessageLog.info(QStringLiteral("文件存在，并且删除成功，路径是：") + *path);
 }
 
 }  // namespace qm

@@ -8,7 +8,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("UnifyMessageProvider"));
+const Logger unifyMessageProviderLog(QStringLiteral("UnifyMessageProvider"));
 
 std::optional<QString> presentText(const QString& text) {
     if (text.isEmpty()) return std::nullopt;
@@ -98,18 +98,18 @@ Future<Status> UnifyMessageProvider::initHistory() {
     auto [future, promise] = Future<Status>::make();
     dao_.getList().then(this, [this, promise = promise](Result<std::vector<MessageEntityTbData>> rows) {
         if (!rows) {
-            log.warning(QStringLiteral("the conversation history cannot be read"), rows.error().message);
+            unifyMessageProviderLog.warning(QStringLiteral("the conversation history cannot be read"), rows.error().message);
             return promise.set(rows.error());
         }
         for (const MessageEntityTbData& row : *rows) {
             if (row.msgEntityType == QStringLiteral("fileSend")) {
                 const Result<SendHistoryEntry> entry = sendEntryOf(row);
                 if (entry) putSendEntry(*entry);
-                else log.warning(QStringLiteral("a sent-file row is skipped"), entry.error().message);
+                else unifyMessageProviderLog.warning(QStringLiteral("a sent-file row is skipped"), entry.error().message);
             } else if (row.msgEntityType == QStringLiteral("fileReceive")) {
                 const Result<ReceiveHistoryEntry> entry = receiveEntryOf(row);
                 if (entry) putReceiveEntry(*entry, false);
-                else log.warning(QStringLiteral("a received-file row is skipped"), entry.error().message);
+                else unifyMessageProviderLog.warning(QStringLiteral("a received-file row is skipped"), entry.error().message);
             } else if (row.msgEntityType == QStringLiteral("txt")) {
                 putDirectMessage(directEntryOf(row));
             }

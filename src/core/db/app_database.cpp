@@ -21,7 +21,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("database"));
+const Logger appDatabaseLog(QStringLiteral("database"));
 
 constexpr const char* kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
 
@@ -56,7 +56,7 @@ std::unique_ptr<SqliteConnection> connectAndMigrate(const QString& path, const S
     auto connection = std::make_unique<SqliteConnection>(path, observer);
     connection->exec("PRAGMA journal_mode = WAL");
     connection->exec("PRAGMA synchronous = NORMAL");
-    migrateToCurrent(*connection, log);
+    migrateToCurrent(*connection, appDatabaseLog);
     return connection;
 }
 
@@ -65,7 +65,7 @@ std::unique_ptr<SqliteConnection> connectAndMigrate(const QString& path, const S
 void setAsideDamagedDatabase(const QString& path, const DbError& damage) {
     const Result<QString> kept = setAsideDamagedFile(path);
     if (!kept) {
-        log.severe(QStringLiteral("The database file %1 is damaged (%2) and could not be moved aside").arg(path, damage.message()),
+        appDatabaseLog.severe(QStringLiteral("The database file %1 is damaged (%2) and could not be moved aside").arg(path, damage.message()),
                    kept.error().message);
         throw damage;
     }
@@ -73,7 +73,7 @@ void setAsideDamagedDatabase(const QString& path, const DbError& damage) {
         const QString journalPath = path + QLatin1String(journal);
         if (QFile::exists(journalPath)) (void)setAsideDamagedFile(journalPath);
     }
-    log.severe(QStringLiteral("The database file %1 is damaged (%2); it was kept as %3 and a new, empty database is used")
+    appDatabaseLog.severe(QStringLiteral("The database file %1 is damaged (%2); it was kept as %3 and a new, empty database is used")
                    .arg(path, damage.message(), *kept));
 }
 
@@ -97,7 +97,7 @@ SqliteConnection& AppDatabase::open() {
             throw DbError(QStringLiteral("The application support folder cannot be found"));
         }
         const QString path = QFileInfo(QDir(folder).filePath(QStringLiteral("kvo.db"))).absoluteFilePath();
-        log.info(QStringLiteral("database localtion: ") + path);
+        appDatabaseLog.info(QStringLiteral("database localtion: ") + path);
         setTemporaryFolder();
         try {
             connection_ = connectAndMigrate(path, options_.statementObserver);
@@ -109,7 +109,7 @@ SqliteConnection& AppDatabase::open() {
         return *connection_;
     } catch (const DbError& error) {
         openFailure_ = error.message();
-        log.severe(QStringLiteral("Cannot open the database: ") + error.message(), error.message());
+        appDatabaseLog.severe(QStringLiteral("Cannot open the database: ") + error.message(), error.message());
         throw;
     }
 }

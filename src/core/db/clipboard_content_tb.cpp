@@ -1,10 +1,6 @@
 #include "core/db/clipboard_content_tb.h"
 
 namespace qm {
-namespace {
-enum Column { kId, kContent, kCreateTime, kSender, kBase64Encoded };
-}  // namespace
-
 const TableLayout& ClipboardContentTbData::table() {
     static const TableLayout layout{
         "clipboard_content_tb",
@@ -21,6 +17,8 @@ const TableLayout& ClipboardContentTbData::table() {
 }
 
 ClipboardContentTbData ClipboardContentTbData::fromCells(const Cells& cells) {
+    // Positions of the columns in a selected row, in the order of the layout above.
+    enum Column { kId, kContent, kCreateTime, kSender, kBase64Encoded };
     return {cellInteger(cells, kId), cellText(cells, kContent), cellDateTime(cells, kCreateTime),
             cellText(cells, kSender), cellBool(cells, kBase64Encoded)};
 }

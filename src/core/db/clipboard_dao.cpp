@@ -3,9 +3,7 @@
 namespace qm {
 namespace {
 
-constexpr qint64 kListCap = 10'000;
-
-const TableLayout& table() { return ClipboardContentTbData::table(); }
+constexpr qint64 kMostClipboardEntriesListed = 10'000;
 
 }  // namespace
 
@@ -15,21 +13,21 @@ Future<Result<qint64>> ClipboardDao::addRecord(const ClipboardContentTbCompanion
 
 Future<Result<std::vector<ClipboardContentTbData>>> ClipboardDao::getList() const {
     return database_.run([](SqliteConnection& c) {
-        static const std::string sql = selectSql(table(), {.orderBy = "id", .descending = true, .paged = true});
-        return selectRows<ClipboardContentTbData>(c, sql, {kListCap, qint64{0}});
+        static const std::string sql = selectSql(ClipboardContentTbData::table(), {.orderBy = "id", .descending = true, .paged = true});
+        return selectRows<ClipboardContentTbData>(c, sql, {kMostClipboardEntriesListed, qint64{0}});
     });
 }
 
 Future<Result<int>> ClipboardDao::deleteById(qint64 id) const {
     return database_.run([id](SqliteConnection& c) {
-        static const std::string sql = deleteSql(table(), {"id"});
+        static const std::string sql = deleteSql(ClipboardContentTbData::table(), {"id"});
         return deleteRows(c, sql, {id});
     });
 }
 
 Future<Result<int>> ClipboardDao::clear() const {
     return database_.run([](SqliteConnection& c) {
-        static const std::string sql = deleteSql(table(), {});
+        static const std::string sql = deleteSql(ClipboardContentTbData::table(), {});
         return deleteRows(c, sql, {});
     });
 }

@@ -5,12 +5,10 @@
 namespace qm {
 namespace {
 
-constexpr qint64 kListCap = 10'000;
-
-const TableLayout& table() { return DeviceSettingTbData::table(); }
+constexpr qint64 kMostDeviceSettingsListed = 10'000;
 
 std::optional<DeviceSettingTbData> selectByDid(SqliteConnection& connection, const QString& did) {
-    static const std::string sql = selectSql(table(), {.where = {"did"}});
+    static const std::string sql = selectSql(DeviceSettingTbData::table(), {.where = {"did"}});
     return selectSingle<DeviceSettingTbData>(connection, sql, {did});
 }
 
@@ -45,8 +43,8 @@ Future<Result<int>> DeviceSettingDao::updateRecord(const DeviceSettingTbCompanio
 
 Future<Result<std::vector<DeviceSettingTbData>>> DeviceSettingDao::getList() const {
     return database_.run([](SqliteConnection& c) {
-        static const std::string sql = selectSql(table(), {.orderBy = "id", .descending = true, .paged = true});
-        return selectRows<DeviceSettingTbData>(c, sql, {kListCap, qint64{0}});
+        static const std::string sql = selectSql(DeviceSettingTbData::table(), {.orderBy = "id", .descending = true, .paged = true});
+        return selectRows<DeviceSettingTbData>(c, sql, {kMostDeviceSettingsListed, qint64{0}});
     });
 }
 

@@ -1,10 +1,6 @@
 #include "core/db/device_setting_tb.h"
 
 namespace qm {
-namespace {
-enum Column { kId, kDid, kEnableClipboardSync };
-}  // namespace
-
 const TableLayout& DeviceSettingTbData::table() {
     static const TableLayout layout{
         "device_setting_tb",
@@ -20,6 +16,8 @@ const TableLayout& DeviceSettingTbData::table() {
 }
 
 DeviceSettingTbData DeviceSettingTbData::fromCells(const Cells& cells) {
+    // Positions of the columns in a selected row, in the order of the layout above.
+    enum Column { kId, kDid, kEnableClipboardSync };
     return {cellInteger(cells, kId), cellText(cells, kDid), cellBool(cells, kEnableClipboardSync)};
 }
 

@@ -5,10 +5,8 @@
 namespace qm {
 namespace {
 
-const TableLayout& table() { return LocalFileMsgTbData::table(); }
-
 std::optional<LocalFileMsgTbData> selectByFileId(SqliteConnection& connection, const QString& fileId) {
-    static const std::string sql = selectSql(table(), {.where = {"file_id"}});
+    static const std::string sql = selectSql(LocalFileMsgTbData::table(), {.where = {"file_id"}});
     return selectSingle<LocalFileMsgTbData>(connection, sql, {fileId});
 }
 
@@ -30,28 +28,28 @@ Future<Result<std::optional<LocalFileMsgTbData>>> LocalFileMsgDao::getByFileId(c
 
 Future<Result<std::vector<LocalFileMsgTbData>>> LocalFileMsgDao::getList(const QString& msgId) const {
     return database_.run([msgId](SqliteConnection& c) {
-        static const std::string sql = selectSql(table(), {.where = {"msg_id"}});
+        static const std::string sql = selectSql(LocalFileMsgTbData::table(), {.where = {"msg_id"}});
         return selectRows<LocalFileMsgTbData>(c, sql, {msgId});
     });
 }
 
 Future<Result<int>> LocalFileMsgDao::deleteAllByMsgId(const QString& msgId) const {
     return database_.run([msgId](SqliteConnection& c) {
-        static const std::string sql = deleteSql(table(), {"msg_id"});
+        static const std::string sql = deleteSql(LocalFileMsgTbData::table(), {"msg_id"});
         return deleteRows(c, sql, {msgId});
     });
 }
 
 Future<Result<int>> LocalFileMsgDao::deleteById(qint64 id) const {
     return database_.run([id](SqliteConnection& c) {
-        static const std::string sql = deleteSql(table(), {"id"});
+        static const std::string sql = deleteSql(LocalFileMsgTbData::table(), {"id"});
         return deleteRows(c, sql, {id});
     });
 }
 
 Future<Result<std::vector<LocalFileMsgTbData>>> LocalFileMsgDao::getAll() const {
     return database_.run([](SqliteConnection& c) {
-        static const std::string sql = selectSql(table(), {});
+        static const std::string sql = selectSql(LocalFileMsgTbData::table(), {});
         return selectRows<LocalFileMsgTbData>(c, sql, {});
     });
 }

@@ -1,11 +1,6 @@
 #include "core/db/local_file_msg_tb.h"
 
 namespace qm {
-namespace {
-enum Column { kId, kFileId, kMsgId, kFileName, kFileType, kFileSize, kNoWait, kMaxDownloadTimes, kGetUrl, kPutUrl,
-              kFileLocalPath, kIsUpload, kPercent, kFileHandleState, kFileHandleMsg };
-}  // namespace
-
 const TableLayout& LocalFileMsgTbData::table() {
     static const TableLayout layout{
         "local_file_msg_tb",
@@ -33,6 +28,9 @@ const TableLayout& LocalFileMsgTbData::table() {
 }
 
 LocalFileMsgTbData LocalFileMsgTbData::fromCells(const Cells& cells) {
+    // Positions of the columns in a selected row, in the order of the layout above.
+    enum Column { kId, kFileId, kMsgId, kFileName, kFileType, kFileSize, kNoWait, kMaxDownloadTimes, kGetUrl, kPutUrl,
+                  kFileLocalPath, kIsUpload, kPercent, kFileHandleState, kFileHandleMsg };
     return {cellInteger(cells, kId),           cellText(cells, kFileId),
             cellText(cells, kMsgId),           cellText(cells, kFileName),
             cellInteger(cells, kFileType),     cellInteger(cells, kFileSize),

@@ -6,14 +6,12 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("LocalMsgDao"));
+const Logger localMsgDaoLog(QStringLiteral("LocalMsgDao"));
 
 constexpr qint64 kPageSize = 10;
 
-const TableLayout& table() { return LocalMsgDataTbData::table(); }
-
 std::optional<LocalMsgDataTbData> selectByMsgId(SqliteConnection& connection, const QString& msgId) {
-    static const std::string sql = selectSql(table(), {.where = {"msg_id"}});
+    static const std::string sql = selectSql(LocalMsgDataTbData::table(), {.where = {"msg_id"}});
     return selectSingle<LocalMsgDataTbData>(connection, sql, {msgId});
 }
 
@@ -44,7 +42,7 @@ Future<Result<std::vector<LocalMsgDataTbData>>> LocalMsgDao::getList(const QStri
                                                                      qint64 userId) const {
     return database_.run([chatSearchKey, offset, userId](SqliteConnection& c) {
         // Times are stored to the second: among messages of one second the later-written row is the newer.
-        static const std::string sql = selectSql(table(), {.where = {"user_id", "chat_search_key"},
+        static const std::string sql = selectSql(LocalMsgDataTbData::table(), {.where = {"user_id", "chat_search_key"},
                                                            .orderBy = "timestamp",
                                                            .thenBy = "id",
                                                            .descending = true,
@@ -52,7 +50,7 @@ Future<Result<std::vector<LocalMsgDataTbData>>> LocalMsgDao::getList(const QStri
         try {
             return selectRows<LocalMsgDataTbData>(c, sql, {userId, chatSearchKey, kPageSize, offset});
         } catch (const DbError& error) {
-            log.info(QStringLiteral("getList error"), error.message());
+            localMsgDaoLog.info(QStringLiteral("getList error"), error.message());
             return std::vector<LocalMsgDataTbData>{};
         }
     });
@@ -60,14 +58,14 @@ Future<Result<std::vector<LocalMsgDataTbData>>> LocalMsgDao::getList(const QStri
 
 Future<Result<int>> LocalMsgDao::deleteByMsgId(const QString& msgId) const {
     return database_.run([msgId](SqliteConnection& c) {
-        static const std::string sql = deleteSql(table(), {"msg_id"});
+        static const std::string sql = deleteSql(LocalMsgDataTbData::table(), {"msg_id"});
         return deleteRows(c, sql, {msgId});
     });
 }
 
 Future<Result<std::vector<LocalMsgDataTbData>>> LocalMsgDao::getAll() const {
     return database_.run([](SqliteConnection& c) {
-        static const std::string sql = selectSql(table(), {});
+        static const std::string sql = selectSql(LocalMsgDataTbData::table(), {});
         return selectRows<LocalMsgDataTbData>(c, sql, {});
     });
 }

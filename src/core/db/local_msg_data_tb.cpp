@@ -1,11 +1,6 @@
 #include "core/db/local_msg_data_tb.h"
 
 namespace qm {
-namespace {
-enum Column { kId, kMsgId, kMsgType, kSourceType, kMsgData, kSenderDeviceId, kReceiverDeviceId, kChatSearchKey,
-              kTimestamp, kUserId, kStatus };
-}  // namespace
-
 const TableLayout& LocalMsgDataTbData::table() {
     static const TableLayout layout{
         "local_msg_data_tb",
@@ -28,6 +23,9 @@ const TableLayout& LocalMsgDataTbData::table() {
 }
 
 LocalMsgDataTbData LocalMsgDataTbData::fromCells(const Cells& cells) {
+    // Positions of the columns in a selected row, in the order of the layout above.
+    enum Column { kId, kMsgId, kMsgType, kSourceType, kMsgData, kSenderDeviceId, kReceiverDeviceId, kChatSearchKey,
+                  kTimestamp, kUserId, kStatus };
     return {cellInteger(cells, kId),          cellText(cells, kMsgId),
             cellInteger(cells, kMsgType),     cellInteger(cells, kSourceType),
             cellText(cells, kMsgData),        cellText(cells, kSenderDeviceId),

@@ -5,9 +5,7 @@
 namespace qm {
 namespace {
 
-constexpr qint64 kListCap = 100'000;
-
-const TableLayout& table() { return MessageEntityTbData::table(); }
+constexpr qint64 kMostMessageEntitiesListed = 100'000;
 
 // The names of the file kinds a history row may carry.
 bool isFileTypeName(const QString& name) {
@@ -26,12 +24,12 @@ qint64 MessageEntityDao::Statements::addRecord(SqliteConnection& connection, con
 
 std::optional<MessageEntityTbData> MessageEntityDao::Statements::getByMsgId(SqliteConnection& connection,
                                                                             const QString& msgId) {
-    static const std::string sql = selectSql(table(), {.where = {"id"}});
+    static const std::string sql = selectSql(MessageEntityTbData::table(), {.where = {"id"}});
     return selectSingle<MessageEntityTbData>(connection, sql, {msgId});
 }
 
 int MessageEntityDao::Statements::deleteByEntityId(SqliteConnection& connection, qint64 entityId) {
-    static const std::string sql = deleteSql(table(), {"entity_id"});
+    static const std::string sql = deleteSql(MessageEntityTbData::table(), {"entity_id"});
     return deleteRows(connection, sql, {entityId});
 }
 
@@ -52,7 +50,7 @@ Future<Result<std::optional<MessageEntityTbData>>> MessageEntityDao::getByMsgId(
 
 Future<Result<std::optional<MessageEntityTbData>>> MessageEntityDao::getByPath(const QString& path) const {
     return database_.run([path](SqliteConnection& c) {
-        static const std::string sql = selectSql(table(), {.where = {"path"}});
+        static const std::string sql = selectSql(MessageEntityTbData::table(), {.where = {"path"}});
         return selectSingle<MessageEntityTbData>(c, sql, {path});
     });
 }
@@ -63,15 +61,15 @@ Future<Result<int>> MessageEntityDao::deleteByEntityId(qint64 entityId) const {
 
 Future<Result<int>> MessageEntityDao::deleteById(const QString& msgId) const {
     return database_.run([msgId](SqliteConnection& c) {
-        static const std::string sql = deleteSql(table(), {"id"});
+        static const std::string sql = deleteSql(MessageEntityTbData::table(), {"id"});
         return deleteRows(c, sql, {msgId});
     });
 }
 
 Future<Result<std::vector<MessageEntityTbData>>> MessageEntityDao::getList() const {
     return database_.run([](SqliteConnection& c) {
-        static const std::string sql = selectSql(table(), {.orderBy = "id", .descending = true, .paged = true});
-        return selectRows<MessageEntityTbData>(c, sql, {kListCap, qint64{0}});
+        static const std::string sql = selectSql(MessageEntityTbData::table(), {.orderBy = "id", .descending = true, .paged = true});
+        return selectRows<MessageEntityTbData>(c, sql, {kMostMessageEntitiesListed, qint64{0}});
     });
 }
 

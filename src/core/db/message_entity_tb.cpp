@@ -1,12 +1,6 @@
 #include "core/db/message_entity_tb.h"
 
 namespace qm {
-namespace {
-enum Column { kEntityId, kMsgEntityType, kId, kFileName, kFileType, kMediaId, kPath, kSavedToGallery, kFileSize,
-              kData, kStatus, kMessageType, kBase64Encoded, kSenderAlias, kSenderDeviceId, kReceiverAlias,
-              kReceiverDeviceId, kTimestamp };
-}  // namespace
-
 const TableLayout& MessageEntityTbData::table() {
     static const TableLayout layout{
         "message_entity_tb",
@@ -36,6 +30,10 @@ const TableLayout& MessageEntityTbData::table() {
 }
 
 MessageEntityTbData MessageEntityTbData::fromCells(const Cells& cells) {
+    // Positions of the columns in a selected row, in the order of the layout above.
+    enum Column { kEntityId, kMsgEntityType, kId, kFileName, kFileType, kMediaId, kPath, kSavedToGallery, kFileSize,
+                  kData, kStatus, kMessageType, kBase64Encoded, kSenderAlias, kSenderDeviceId, kReceiverAlias,
+                  kReceiverDeviceId, kTimestamp };
     return {cellInteger(cells, kEntityId),     cellText(cells, kMsgEntityType),  cellText(cells, kId),
             cellText(cells, kFileName),        cellText(cells, kFileType),       cellText(cells, kMediaId),
             cellText(cells, kPath),            cellBool(cells, kSavedToGallery), cellInteger(cells, kFileSize),

@@ -3,10 +3,8 @@
 namespace qm {
 namespace {
 
-const TableLayout& table() { return PanLocalEntityTbData::table(); }
-
 std::vector<PanLocalEntityTbData> selectByPanPath(SqliteConnection& connection, const QString& panPath) {
-    static const std::string sql = selectSql(table(), {.where = {"pan_path"}});
+    static const std::string sql = selectSql(PanLocalEntityTbData::table(), {.where = {"pan_path"}});
     return selectRows<PanLocalEntityTbData>(connection, sql, {panPath});
 }
 
@@ -30,14 +28,14 @@ Future<Result<std::optional<PanLocalEntity>>> PanEntityDao::getPanLocalEntity(co
 
 Future<Result<int>> PanEntityDao::deleteById(qint64 id) const {
     return database_.run([id](SqliteConnection& c) {
-        static const std::string sql = deleteSql(table(), {"id"});
+        static const std::string sql = deleteSql(PanLocalEntityTbData::table(), {"id"});
         return deleteRows(c, sql, {id});
     });
 }
 
 Future<Result<std::vector<PanLocalEntityTbData>>> PanEntityDao::getAll() const {
     return database_.run([](SqliteConnection& c) {
-        static const std::string sql = selectSql(table(), {});
+        static const std::string sql = selectSql(PanLocalEntityTbData::table(), {});
         return selectRows<PanLocalEntityTbData>(c, sql, {});
     });
 }

@@ -1,10 +1,6 @@
 #include "core/db/pan_local_entity_tb.h"
 
 namespace qm {
-namespace {
-enum Column { kId, kFileName, kFileType, kFileSize, kWebdavClientId, kPanPath, kLocalPath, kTimestamp };
-}  // namespace
-
 const TableLayout& PanLocalEntityTbData::table() {
     static const TableLayout layout{
         "pan_local_entity_tb",
@@ -24,6 +20,8 @@ const TableLayout& PanLocalEntityTbData::table() {
 }
 
 PanLocalEntityTbData PanLocalEntityTbData::fromCells(const Cells& cells) {
+    // Positions of the columns in a selected row, in the order of the layout above.
+    enum Column { kId, kFileName, kFileType, kFileSize, kWebdavClientId, kPanPath, kLocalPath, kTimestamp };
     return {cellInteger(cells, kId),          cellText(cells, kFileName),  cellText(cells, kFileType),
             cellInteger(cells, kFileSize),    cellText(cells, kWebdavClientId), cellText(cells, kPanPath),
             cellText(cells, kLocalPath),      cellDateTime(cells, kTimestamp)};

@@ -3,9 +3,7 @@
 namespace qm {
 namespace {
 
-constexpr qint64 kListCap = 1'000'000;
-
-const TableLayout& table() { return SelectFileTbData::table(); }
+constexpr qint64 kMostSelectedFilesListed = 1'000'000;
 
 }  // namespace
 
@@ -30,22 +28,22 @@ Future<Status> SelectFileDao::batchAddRecords(const std::vector<SelectFileTbComp
 
 Future<Result<int>> SelectFileDao::deleteByFilePath(const QString& filePath) const {
     return database_.run([filePath](SqliteConnection& c) {
-        static const std::string sql = deleteSql(table(), {"file_path"});
+        static const std::string sql = deleteSql(SelectFileTbData::table(), {"file_path"});
         return deleteRows(c, sql, {filePath});
     });
 }
 
 Future<Result<int>> SelectFileDao::clear() const {
     return database_.run([](SqliteConnection& c) {
-        static const std::string sql = deleteSql(table(), {});
+        static const std::string sql = deleteSql(SelectFileTbData::table(), {});
         return deleteRows(c, sql, {});
     });
 }
 
 Future<Result<std::vector<SelectFileTbData>>> SelectFileDao::getList() const {
     return database_.run([](SqliteConnection& c) {
-        static const std::string sql = selectSql(table(), {.orderBy = "id", .descending = true, .paged = true});
-        return selectRows<SelectFileTbData>(c, sql, {kListCap, qint64{0}});
+        static const std::string sql = selectSql(SelectFileTbData::table(), {.orderBy = "id", .descending = true, .paged = true});
+        return selectRows<SelectFileTbData>(c, sql, {kMostSelectedFilesListed, qint64{0}});
     });
 }
 

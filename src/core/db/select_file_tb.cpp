@@ -1,10 +1,6 @@
 #include "core/db/select_file_tb.h"
 
 namespace qm {
-namespace {
-enum Column { kId, kFileName, kFilePath };
-}  // namespace
-
 const TableLayout& SelectFileTbData::table() {
     static const TableLayout layout{
         "select_file_tb",
@@ -19,6 +15,8 @@ const TableLayout& SelectFileTbData::table() {
 }
 
 SelectFileTbData SelectFileTbData::fromCells(const Cells& cells) {
+    // Positions of the columns in a selected row, in the order of the layout above.
+    enum Column { kId, kFileName, kFilePath };
     return {cellInteger(cells, kId), cellText(cells, kFileName), cellText(cells, kFilePath)};
 }
 

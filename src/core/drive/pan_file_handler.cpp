@@ -6,7 +6,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("PanUploader"));
+const Logger panFileHandlerLog(QStringLiteral("PanUploader"));
 
 QString describe(const PanWorkerMessage& message) {
     if (const auto* progress = std::get_if<PanTaskProgress>(&message)) return QString::number(progress->fraction);
@@ -50,7 +50,7 @@ void PanFileHandler::cancelTask() {
 }
 
 void PanFileHandler::onMessage(const PanWorkerMessage& message) {
-    log.info(QStringLiteral("Get message from sub thread: ") + describe(message));
+    panFileHandlerLog.info(QStringLiteral("Get message from sub thread: ") + describe(message));
     if (std::holds_alternative<PanWorkerReady>(message)) {
         ready_ = true;
         if (currentTask_ && busy_) send(*currentTask_);
@@ -58,13 +58,13 @@ void PanFileHandler::onMessage(const PanWorkerMessage& message) {
     }
     if (const auto* result = std::get_if<PanTaskResult>(&message)) return onResult(*result);
     const auto& progress = std::get<PanTaskProgress>(message);
-    log.info(QStringLiteral("进度------------------> ") + QString::number(progress.fraction));
+    panFileHandlerLog.info(QStringLiteral("进度------------------> ") + QString::number(progress.fraction));
     if (services_.fileStates) services_.fileStates->setFilePercent(QString::number(progress.entityId), progress.fraction);
 }
 
 void PanFileHandler::onResult(const PanTaskResult& result) {
     const PanResp& resp = result.resp;
-    log.info(QStringLiteral("收到回应：") + resp.toJsonText());
+    panFileHandlerLog.info(QStringLiteral("收到回应：") + resp.toJsonText());
     if (!currentTask_ || currentTask_->entity.id != result.entityId) return;
     busy_ = false;
     if (services_.fileStates) services_.fileStates->setFileResult(QString::number(result.entityId), resp);

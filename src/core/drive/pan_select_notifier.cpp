@@ -9,7 +9,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("PanSelectNotifier"));
+const Logger panSelectNotifierLog(QStringLiteral("PanSelectNotifier"));
 
 }  // namespace
 
@@ -56,7 +56,7 @@ void PanSelectNotifier::listed(const WebDavClient& client, const QString& path, 
 
 void PanSelectNotifier::failed(const QString& path, const QString& error, const std::function<void(bool)>& done) {
     loading_.setFail();
-    log.warning(QStringLiteral("unable read path: ") + path + QStringLiteral(", exceptinon = ") + error);
+    panSelectNotifierLog.warning(QStringLiteral("unable read path: ") + path + QStringLiteral(", exceptinon = ") + error);
     if (showToast_) showToast_(QStringLiteral("无法读取目录：") + path + QStringLiteral("，可能路径不存在，或者网络异常"));
     if (done) done(false);
 }

@@ -13,7 +13,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("panStateProvider"));
+const Logger panStateNotifierLog(QStringLiteral("panStateProvider"));
 
 constexpr std::chrono::seconds kQueueInterval{3};
 
@@ -45,14 +45,14 @@ void PanStateNotifier::publish(std::vector<UserPanStateRef> entries) {
 std::optional<QString> PanStateNotifier::storedPassword(const QString& uuid) const {
     const Result<std::optional<QString>> stored = persistence_.getPanPass(uuid);
     if (stored) return stored.value();
-    log.warning(QStringLiteral("the stored password of drive %1 cannot be read").arg(uuid), stored.error().message);
+    panStateNotifierLog.warning(QStringLiteral("the stored password of drive %1 cannot be read").arg(uuid), stored.error().message);
     return std::nullopt;
 }
 
 void PanStateNotifier::fetchPanList() {
     backend_.getUserPanList(this, [this](const UserPanListAnswer& answer) {
         if (answer.code != 0) {
-            log.info(QStringLiteral("获取网盘列表失败：") + answer.msg);
+            panStateNotifierLog.info(QStringLiteral("获取网盘列表失败：") + answer.msg);
             return;
         }
         // The stored passwords are read with the list: from a keyring still locked, once it opens.
@@ -61,7 +61,7 @@ void PanStateNotifier::fetchPanList() {
             for (const UserPanInfo& drive : drives) {
                 if (!drive.pwd) continue;
                 if (const Status stored = persistence_.setEncryptPanPass(drive.uuid, *drive.pwd); !stored)
-                    log.warning(QStringLiteral("the synced password of drive %1 cannot be stored").arg(drive.uuid),
+                    panStateNotifierLog.warning(QStringLiteral("the synced password of drive %1 cannot be stored").arg(drive.uuid),
                                 stored.error().message);
             }
             firstInit(drives);
@@ -130,7 +130,7 @@ void PanStateNotifier::setPanPass(const QString& uuid, const QString& password) 
     if (entry) {
         entry->pass = password;
         if (const Status stored = persistence_.setPanPass(uuid, password); !stored)
-            log.warning(QStringLiteral("the password of drive %1 cannot be stored").arg(uuid), stored.error().message);
+            panStateNotifierLog.warning(QStringLiteral("the password of drive %1 cannot be stored").arg(uuid), stored.error().message);
         refreshState(uuid);
     }
     publish(state().entries);
@@ -172,23 +172,23 @@ void PanStateNotifier::addDownloadEntry(const WebDavClient& client, const WebDav
     const UserPanStateRef drive = getPanSate(client.id());
     if (!drive || !drive->pass) return;
     if (!isSafeEntryName(entry.name)) {
-        log.warning(QStringLiteral("a drive file with an unsafe name is not downloaded: ") + entry.name);
+        panStateNotifierLog.warning(QStringLiteral("a drive file with an unsafe name is not downloaded: ") + entry.name);
         return;
     }
     const Result<QString> folder = saveDir_ ? saveDir_() : Result<QString>(Error{QStringLiteral("no save folder")});
     if (!folder) {
-        log.warning(QStringLiteral("no folder to download into"), folder.error().message);
+        panStateNotifierLog.warning(QStringLiteral("no folder to download into"), folder.error().message);
         return;
     }
     // The name is taken now, by an empty file, so the record names the file the download
     // becomes and never one that was there before.
     const Result<CreatedFile> reserved = createReceivedFile(*folder, entry.name);
     if (!reserved) {
-        log.warning(QStringLiteral("cannot create the downloaded file"), reserved.error().message);
+        panStateNotifierLog.warning(QStringLiteral("cannot create the downloaded file"), reserved.error().message);
         return;
     }
     ::close(reserved->fd);
-    log.info(QStringLiteral("download file save to ") + reserved->path);
+    panStateNotifierLog.info(QStringLiteral("download file save to ") + reserved->path);
     PanLocalEntity entity;
     entity.fileName = entry.name;
     entity.fileType = entry.contentType;
@@ -205,7 +205,7 @@ void PanStateNotifier::startTransfer(const UserPanState& drive, PanLocalEntity e
     const QString password = *drive.pass;
     panEntityDao_.addRecord(entity.toCompanion()).then(this, [this, info, password, entity, isUpload](const Result<qint64>& id) mutable {
         if (!id) {
-            log.warning(QStringLiteral("the transfer record cannot be written"), id.error().message);
+            panStateNotifierLog.warning(QStringLiteral("the transfer record cannot be written"), id.error().message);
             return;
         }
         entity.id = id.value();
@@ -228,19 +228,19 @@ void PanStateNotifier::serveQueue() {
     const PanIsolateData& head = taskQueue_.front();
     PanFileHandler* handler = getAvailableFileHandler(head.fileHandlerKey());
     if (!handler) return;
-    log.info(QStringLiteral("add new upload task, data is : ") + head.toString());
+    panStateNotifierLog.info(QStringLiteral("add new upload task, data is : ") + head.toString());
     handler->addTask(head);
     taskQueue_.pop_front();
 }
 
 void PanStateNotifier::cancelHandler(const QString& uuid) {
     const std::optional<WebDavClient> client = getWebDavClient(uuid);
-    log.info(QStringLiteral("cancel upload, webdav client = ") + (client ? client->url() : QStringLiteral("null")));
+    panStateNotifierLog.info(QStringLiteral("cancel upload, webdav client = ") + (client ? client->url() : QStringLiteral("null")));
     if (!client) return;
     const QString key = getFileHandlerKey(client->url(), client->user());
-    log.info(QStringLiteral("uploader key = ") + key);
+    panStateNotifierLog.info(QStringLiteral("uploader key = ") + key);
     PanFileHandler* handler = getPanFileHandler(uuid);
-    log.info(QStringLiteral("cancel upload, pan uploader = ") + (handler ? key : QStringLiteral("null")));
+    panStateNotifierLog.info(QStringLiteral("cancel upload, pan uploader = ") + (handler ? key : QStringLiteral("null")));
     if (handler) handler->cancelTask();
 }
 

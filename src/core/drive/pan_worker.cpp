@@ -14,7 +14,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("uploadFileToPan"));
+const Logger panWorkerLog(QStringLiteral("uploadFileToPan"));
 
 // A success without a full progress report is told no earlier than this after the start.
 constexpr qint64 kMinimumReportMs = 5000;
@@ -38,8 +38,8 @@ PanWorker::~PanWorker() = default;
 void PanWorker::start() { toHandler_(PanWorkerReady{}); }
 
 void PanWorker::runTask(const PanIsolateData& task) {
-    log.info(QStringLiteral("background get message: ") + task.toString());
-    log.info(task.isUpload ? QStringLiteral("收到上传任务") : QStringLiteral("收到下载任务"));
+    panWorkerLog.info(QStringLiteral("background get message: ") + task.toString());
+    panWorkerLog.info(task.isUpload ? QStringLiteral("收到上传任务") : QStringLiteral("收到下载任务"));
     cancel_ = std::make_shared<WebDavCancelToken>();
     auto run = std::make_shared<Run>();
     run->task = task;
@@ -49,9 +49,9 @@ void PanWorker::runTask(const PanIsolateData& task) {
 
 void PanWorker::cancelTask() {
     if (!cancel_) return;
-    log.info(QStringLiteral("上传任务开始取消"));
+    panWorkerLog.info(QStringLiteral("上传任务开始取消"));
     cancel_->cancel();
-    log.info(QStringLiteral("上传任务取消完成"));
+    panWorkerLog.info(QStringLiteral("上传任务取消完成"));
 }
 
 void PanWorker::handleFile(const std::shared_ptr<Run>& run) {
@@ -72,11 +72,11 @@ void PanWorker::handleFile(const std::shared_ptr<Run>& run) {
         else failed(run, status.error().message);
     };
     if (task.isUpload) {
-        log.info(QStringLiteral("将上传文件") + localPath + QStringLiteral("到网盘的") + panPath);
+        panWorkerLog.info(QStringLiteral("将上传文件") + localPath + QStringLiteral("到网盘的") + panPath);
         client.upload(localPath, panPath, cancel_, this, progress, finished);
         return;
     }
-    log.info(QStringLiteral("将下载网盘的") + panPath + QStringLiteral("文件到本地目录") + localPath);
+    panWorkerLog.info(QStringLiteral("将下载网盘的") + panPath + QStringLiteral("文件到本地目录") + localPath);
     // The file arrives under a temporary name beside its own, so the record's name never holds
     // a partial file.
     const QFileInfo target(localPath);
@@ -104,9 +104,9 @@ void PanWorker::succeeded(const std::shared_ptr<Run>& run) {
     if (elapsed > kMinimumReportMs) return report(true);
     if (run->progressSeen && run->complete) {
         QTimer::singleShot(kCompleteDelayMs, this, [run, report] {
-            log.info(QStringLiteral("处理耗时：%1ms").arg(run->started.elapsed()));
+            panWorkerLog.info(QStringLiteral("处理耗时：%1ms").arg(run->started.elapsed()));
             report(false);
-            log.info(QStringLiteral("处理成功！"));
+            panWorkerLog.info(QStringLiteral("处理成功！"));
         });
         return;
     }
@@ -121,7 +121,7 @@ void PanWorker::failed(const std::shared_ptr<Run>& run, const QString& error, bo
         const QString localPath = run->task.entity.localPath.value_or(QString());
         if (QFileInfo(localPath).size() == 0) QFile::remove(localPath);
     }
-    log.warning(QStringLiteral("文件处理异常了：") + error);
+    panWorkerLog.warning(QStringLiteral("文件处理异常了：") + error);
     const int code = error.contains(QString::fromLatin1(kRequestCancelledText)) ? -2 : -1;
     toHandler_(PanTaskResult{run->task.entity.id, PanResp{code, error, started}});
 }

@@ -13,10 +13,10 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("WebDavClient"));
+const Logger webdavClientLog(QStringLiteral("WebDavClient"));
 
-constexpr std::chrono::milliseconds kConnectTimeout = std::chrono::seconds(10);
-constexpr std::chrono::milliseconds kSendTimeout = std::chrono::seconds(1200);
+constexpr std::chrono::milliseconds kDriveConnectTimeout = std::chrono::seconds(10);
+constexpr std::chrono::milliseconds kDriveSendTimeout = std::chrono::seconds(1200);
 constexpr std::chrono::milliseconds kReceiveTimeout = std::chrono::seconds(1200);
 constexpr int kMaxRedirects = 5;
 
@@ -81,11 +81,11 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
     const HttpClient& client() {
         if (!http) {
             if (memory && !preset) preset = memory->schemeOf(account.id);
-            log.info(QStringLiteral("use ") + schemeName(preset) + QStringLiteral(" auth type to build the webdav client"));
+            webdavClientLog.info(QStringLiteral("use ") + schemeName(preset) + QStringLiteral(" auth type to build the webdav client"));
             HttpClientConfig config;
             config.name = QStringLiteral("WebDavClient");
-            config.connectTimeout = kConnectTimeout;
-            config.sendTimeout = kSendTimeout;
+            config.connectTimeout = kDriveConnectTimeout;
+            config.sendTimeout = kDriveSendTimeout;
             config.defaultHeaders = {{"accept-charset", "utf-8"}};
             http.emplace(std::move(config), engine);
         }
@@ -116,7 +116,7 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
         if (!request.header("Content-Type")) request.headers.emplace_back("Content-Type", "application/json");
         const HttpClient& http = client();  // first: it presets the scheme learned before
         request.auth = auth();
-        request.connectTimeout = kConnectTimeout;
+        request.connectTimeout = kDriveConnectTimeout;
         if (!std::holds_alternative<FileBody>(request.body)) request.totalTimeout = kReceiveTimeout;
         auto self = shared_from_this();
         const ClientRequest sent = request;
@@ -201,7 +201,7 @@ const QString& WebDavClient::user() const { return session_->account.user; }
 void WebDavClient::setBasicAuth() {
     session_->client();
     session_->preset = HttpAuth::Scheme::basic;
-    log.info(QStringLiteral("set current client: ") + url() + QStringLiteral(" to basic auth"));
+    webdavClientLog.info(QStringLiteral("set current client: ") + url() + QStringLiteral(" to basic auth"));
 }
 
 std::optional<HttpAuth::Scheme> WebDavClient::settledScheme() const {
@@ -226,13 +226,13 @@ void WebDavClient::isOnline(QObject* receiver, Done<PanResp> done) const {
     readDir(QStringLiteral("/"), receiver,
             [session = session_, done = std::move(done)](const Result<std::vector<WebDavEntry>>& listed) {
                 if (!listed) {
-                    log.warning(QStringLiteral("web dav connect error：") + listed.error().message);
+                    webdavClientLog.warning(QStringLiteral("web dav connect error：") + listed.error().message);
                     return done(PanResp{-1, QStringLiteral("连接异常：") + listed.error().message, false});
                 }
                 const std::optional<HttpAuth::Scheme> scheme =
                     session->preset == HttpAuth::Scheme::basic ? session->preset : session->settled;
                 if (scheme && session->memory) session->memory->remember(session->account.id, *scheme);
-                log.info(QStringLiteral("当前授权类型是：") + schemeName(scheme));
+                webdavClientLog.info(QStringLiteral("当前授权类型是：") + schemeName(scheme));
                 done(PanResp{0, QStringLiteral("连接成功"), false});
             });
 }

@@ -11,7 +11,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("WebDavClient"));
+const Logger webdavListingLog(QStringLiteral("WebDavClient"));
 const QString kDav = QStringLiteral("DAV:");
 
 struct ResponseFields {
@@ -97,7 +97,7 @@ ResponseFields readResponse(QXmlStreamReader& xml) {
 std::optional<WebDavEntry> entryOf(const ResponseFields& fields, const QString& baseUrl) {
     const std::optional<QString> path = pathUnderBase(baseUrl, fields.href);
     if (!path || *path == QStringLiteral("/")) {
-        log.warning(QStringLiteral("left out a listed entry with an unsafe name or address: ") + fields.href);
+        webdavListingLog.warning(QStringLiteral("left out a listed entry with an unsafe name or address: ") + fields.href);
         return std::nullopt;
     }
     WebDavEntry entry;

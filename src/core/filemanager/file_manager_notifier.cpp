@@ -10,7 +10,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("FileManagerProvider"));
+const Logger fileManagerNotifierLog(QStringLiteral("FileManagerProvider"));
 
 void report(const std::function<void(Status)>& done, Status status) {
     if (done) done(std::move(status));
@@ -28,7 +28,7 @@ void FileManagerProviderNotifier::refreshData(std::function<void(Status)> done) 
     const quint64 generation = ++started_;
     store_->readAll().then(this, [this, generation, done = std::move(done)](Result<FileManagerRows> rows) {
         if (!rows.ok()) {
-            log.warning(QStringLiteral("refresh failed: ") + rows.error().message);
+            fileManagerNotifierLog.warning(QStringLiteral("refresh failed: ") + rows.error().message);
             return report(done, rows.error());
         }
         const QSet<qint64> active = activeDriveTransfers_ ? activeDriveTransfers_() : QSet<qint64>();
@@ -48,7 +48,7 @@ void FileManagerProviderNotifier::applyListing(quint64 generation, FileManagerLi
     const GoneFileRows gone = std::move(listing.gone);
     auto finish = [this, generation, done, state = std::move(listing.state)](Status deleted) mutable {
         if (!deleted.ok()) {
-            log.warning(QStringLiteral("refresh failed: ") + deleted.error().message);
+            fileManagerNotifierLog.warning(QStringLiteral("refresh failed: ") + deleted.error().message);
             return report(done, std::move(deleted));
         }
         if (generation > shown_) {
@@ -65,12 +65,12 @@ void FileManagerProviderNotifier::removeEntry(const FileManagerEntry& entry, boo
                                               std::function<void(Status)> done) {
     store_->deleteRecord(entry).then(this, [this, entry, deleteFile, done = std::move(done)](Status deleted) {
         if (!deleted.ok()) {
-            log.warning(QStringLiteral("remove failed: ") + deleted.error().message);
+            fileManagerNotifierLog.warning(QStringLiteral("remove failed: ") + deleted.error().message);
             return report(done, std::move(deleted));
         }
         if (deleteFile && entry.isEntryExist()) {
             QFile file(entry.path);
-            if (!file.remove()) log.warning(QStringLiteral("delete file error : ") + file.errorString());
+            if (!file.remove()) fileManagerNotifierLog.warning(QStringLiteral("delete file error : ") + file.errorString());
         }
         // A refresh that read the tables before this removal would bring the entry back.
         shown_ = started_;

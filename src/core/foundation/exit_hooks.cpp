@@ -14,7 +14,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("ExitHooks"));
+const Logger exitHooksLog(QStringLiteral("ExitHooks"));
 
 // Part of the budget kept for writing the log after the hooks.
 constexpr std::chrono::milliseconds kLogReserve{300};
@@ -47,15 +47,15 @@ void runExitHooks(QDeadlineTimer deadline) {
     }
     for (const NamedHook& entry : toRun) {
         if (deadline.hasExpired()) {
-            log.warning(QStringLiteral("Exit hook %1 skipped: no time left").arg(entry.name));
+            exitHooksLog.warning(QStringLiteral("Exit hook %1 skipped: no time left").arg(entry.name));
             continue;
         }
         try {
             entry.hook(deadline);
         } catch (const std::exception& error) {
-            log.warning(QStringLiteral("Exit hook %1 failed").arg(entry.name), QString::fromLocal8Bit(error.what()));
+            exitHooksLog.warning(QStringLiteral("Exit hook %1 failed").arg(entry.name), QString::fromLocal8Bit(error.what()));
         } catch (...) {
-            log.warning(QStringLiteral("Exit hook %1 failed").arg(entry.name));
+            exitHooksLog.warning(QStringLiteral("Exit hook %1 failed").arg(entry.name));
         }
     }
 }

@@ -7,9 +7,8 @@
 
 namespace qm {
 
-using namespace record_text;
-
 QString CrossFile::toString() const {
+    using namespace record_text;
     return QStringLiteral("CrossFile(id: %1, name: %2, fileType: %3, size: %4, thumbnail: %5, asset: %6, path: %7, "
                           "bytes: %8, lastModifiedMilli: %9)")
         .arg(optionalText(id), name, fileTypeNameOf(fileType), QString::number(size), optionalLength(thumbnail),

@@ -15,7 +15,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("ReceiveController"));
+const Logger messageRoutesLog(QStringLiteral("ReceiveController"));
 
 void answerServerError(HttpExchange& exchange) { exchange.respond(HttpResponse::text(500, "Internal Server Error")); }
 
@@ -96,11 +96,11 @@ void MessageRoutes::syncClipboardHandler(const ExchangePtr& ex) {
         if (!fromClaimedSender(*ex, entry->senderDeviceId)) return refuseClipboardText(*ex);
         services_.isDeviceDidClipboardEnabled(entry->senderDeviceId).then(this, [this, ex, entry = *entry](bool allowed) {
             if (!allowed) {
-                log.info(QStringLiteral("接收到剪贴板消息，但不接收对方设备的剪贴板，拒收"));
+                messageRoutesLog.info(QStringLiteral("接收到剪贴板消息，但不接收对方设备的剪贴板，拒收"));
                 return refuseClipboardText(*ex);
             }
             if (!services_.autoSyncClipboard()) {
-                log.info(QStringLiteral("本设备不接收任何剪贴板同步消息，总开关关闭，拒收"));
+                messageRoutesLog.info(QStringLiteral("本设备不接收任何剪贴板同步消息，总开关关闭，拒收"));
                 return ServerUtils::responseMessage(*ex, 203, QStringLiteral("对方设备未开启剪贴板同步功能，被对方设备拒收"));
             }
             receiveClipboardText(ex, entry);
@@ -111,7 +111,7 @@ void MessageRoutes::syncClipboardHandler(const ExchangePtr& ex) {
 void MessageRoutes::receiveClipboardText(const ExchangePtr& ex, const DirectMessageEntry& entry) {
     services_.handleReceiveClipboardMessage(entry).then(this, [ex](const Status& handled) {
         if (!handled) {
-            log.warning(QStringLiteral("cannot apply the received clipboard text"), handled.error().message);
+            messageRoutesLog.warning(QStringLiteral("cannot apply the received clipboard text"), handled.error().message);
             return answerServerError(*ex);
         }
         ServerUtils::responseJson(*ex, 200);
@@ -122,7 +122,7 @@ bool MessageRoutes::fromClaimedSender(const HttpExchange& ex, const QString& did
     const std::optional<Device> registered = services_.nearbyDevice ? services_.nearbyDevice(did) : std::nullopt;
     const bool https = services_.serverHttps && services_.serverHttps();
     if (isClaimedSender(registered, ex.request(), https)) return true;
-    log.info(QStringLiteral("refused: the request from %1 is not from the device %2 it names")
+    messageRoutesLog.info(QStringLiteral("refused: the request from %1 is not from the device %2 it names")
                  .arg(ex.request().peerAddress, peerText(did)));
     return false;
 }

@@ -18,8 +18,6 @@ namespace {
 
 const Logger multicastLog(QStringLiteral("Multicast"));
 
-QString failureText(const ClientResult& result) { return result.failure().toString(); }
-
 }  // namespace
 
 QString peerLabel(const Device& device) {
@@ -223,7 +221,7 @@ void MulticastService::connect(std::function<Device()> self, bool https, const Q
         environment_.clients().messageClient->send(
             ClientRequest::postJson(url, request.toJson()), this,
             [this, address, port, fail, done = std::move(done)](const ClientResult& result) {
-                if (!result.ok()) return done(fail(failureText(result)));
+                if (!result.ok()) return done(fail(result.failure().toString()));
                 log(QStringLiteral("[RESPONSE/TCP] send connect to (%1, port: %2) via TCP").arg(address, QString::number(port)));
                 const Result<OrderedJson> json = result.response().json();
                 const Result<ConnectDto> answer = json ? ConnectDto::fromJson(*json) : Result<ConnectDto>(json.error());
@@ -243,7 +241,7 @@ void MulticastService::postMessage(ApiRoute route, const Device& peer, const Dir
         environment_.clients().messageClient->send(
             toKnownPeer(ClientRequest::postJson(url, body), peer), this, [this, peer, done = std::move(done)](const ClientResult& result) {
                 if (result.ok()) return done(result.response());
-                const QString error = failureText(result);
+                const QString error = result.failure().toString();
                 log(QStringLiteral("[RESPONSE/UDP] send direct message %1\n error = %2").arg(peerLabel(peer), error));
                 done(Error{error});
             });
@@ -278,7 +276,7 @@ void MulticastService::enableClipboardSync(const Device& peer, const Device& sel
                     log(QStringLiteral("[RESPONSE/UDP] send enableClipboardSync %1\n error = %2").arg(peerLabel(peer), error));
                     finish(false);
                 };
-                if (!result.ok()) return fail(failureText(result));
+                if (!result.ok()) return fail(result.failure().toString());
                 const Result<OrderedJson> json = result.response().json();
                 const OrderedJson allowed = json && json->is_object() ? json->value("allowed", OrderedJson()) : OrderedJson();
                 if (!allowed.is_boolean()) return fail(QStringLiteral("the answer holds no boolean \"allowed\""));

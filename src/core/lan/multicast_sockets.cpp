@@ -13,7 +13,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("Multicast"));
+const Logger multicastSocketsLog(QStringLiteral("Multicast"));
 
 bool usableAddress(const QHostAddress& address) {
     return address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback() && !address.isLinkLocal();
@@ -64,7 +64,7 @@ SocketSet getSockets(const QHostAddress& group, std::optional<quint16> port) {
             if (!failure && !socket->joinMulticastGroup(group, interface)) failure = socket->errorString();
         }
         if (failure) {
-            log.warning(QStringLiteral("Could not bind UDP multicast port (ip: %1, group: %2, port: %3)")
+            multicastSocketsLog.warning(QStringLiteral("Could not bind UDP multicast port (ip: %1, group: %2, port: %3)")
                             .arg(bracketed(addresses), group.toString(),
                                  port ? QString::number(*port) : QStringLiteral("null")),
                         *failure);

@@ -9,14 +9,14 @@
 
 namespace qm {
 namespace {
-const Logger log(QStringLiteral("NearbyDevices"));
+const Logger nearbyDevicesScanLog(QStringLiteral("NearbyDevices"));
 }
 
 NearbyDevicesNotifier::~NearbyDevicesNotifier() = default;
 
 void NearbyDevicesNotifier::scanAddress(const QString& address, int port, bool https,
                                         JobDone<std::optional<Device>> done) {
-    log.fine(QStringLiteral("Requesting %1").arg(address));
+    nearbyDevicesScanLog.fine(QStringLiteral("Requesting %1").arg(address));
     const QString url = targetDirect(ApiRoute::info, address, port, https, QStringLiteral("2.0"),
                                      UrlQuery{{QStringLiteral("fingerprint"), discovery_.fingerprint()}});
     discovery_.discoveryClient()->send(ClientRequest::get(url), this, [this, address, port, https, done](const ClientResult& result) {

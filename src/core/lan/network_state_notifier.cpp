@@ -8,7 +8,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("NetworkInfo"));
+const Logger networkStateNotifierLog(QStringLiteral("NetworkInfo"));
 
 ConnectionKind kindOf(QNetworkInterface::InterfaceType type) {
     switch (type) {
@@ -74,7 +74,7 @@ void NetworkStateNotifier::fetchLocalIp() {
 QStringList NetworkStateNotifier::rankedAddresses(const InterfaceSnapshot& snapshot) {
     const QStringList ranked = rankIpAddresses(snapshot.addresses, snapshot.wifiAddress);
     // The poll reads every 5 s; an unchanged list is not written again.
-    if (ranked != lastLogged_) log.info(QStringLiteral("Network state: %1").arg(addressListText(ranked)));
+    if (ranked != lastLogged_) networkStateNotifierLog.info(QStringLiteral("Network state: %1").arg(addressListText(ranked)));
     lastLogged_ = ranked;
     return ranked;
 }
@@ -90,11 +90,11 @@ QStringList NetworkStateNotifier::checkIPChanged() {
 void NetworkStateNotifier::runChangeCheck() {
     const QStringList changed = checkIPChanged();
     if (changed.isEmpty()) return;
-    log.info(QStringLiteral("detected ip changed, new ipList: %1, old ipList: %2")
+    networkStateNotifierLog.info(QStringLiteral("detected ip changed, new ipList: %1, old ipList: %2")
                  .arg(addressListText(changed), addressListText(state().localIps)));
     const InterfaceSnapshot snapshot = source_();
     setState(NetworkState{rankedAddresses(snapshot), true, connectionKindOf(snapshot.kinds)});
-    log.info(QStringLiteral("network changed: %1, %2").arg(reportText(snapshot.kinds), state().toString()));
+    networkStateNotifierLog.info(QStringLiteral("network changed: %1, %2").arg(reportText(snapshot.kinds), state().toString()));
     notifyDeviceNetworkChanged(changed);
 }
 

@@ -1,6 +1,7 @@
 #include "core/lan/partial_uploads.h"
 
 #include "core/foundation/app_paths.h"
+#include "core/foundation/errno_text.h"
 #include "core/foundation/exit_hooks.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/peer_text.h"
@@ -13,7 +14,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -23,9 +23,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("FileSaver"));
-
-QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+const Logger partialUploadsLog(QStringLiteral("FileSaver"));
 
 QString listsFolder() { return appSupportDir() + QStringLiteral("/partial-uploads"); }
 
@@ -33,7 +31,7 @@ QString listOf(qint64 pid) { return listsFolder() + QStringLiteral("/%1.list").a
 
 void removeFile(const QString& path) {
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-        log.warning(QStringLiteral("Could not delete file ") + peerText(path), errnoText());
+        partialUploadsLog.warning(QStringLiteral("Could not delete file ") + peerText(path), errnoText());
 }
 
 // This process's partial uploads: in memory, and one path a line in its list file, which is
@@ -130,7 +128,7 @@ int removeLeftoverPartialUploads() {
         file.close();
         QFile::remove(list.filePath());
     }
-    if (removed > 0) log.info(QStringLiteral("Removed %1 partly received file(s) left by an earlier run").arg(removed));
+    if (removed > 0) partialUploadsLog.info(QStringLiteral("Removed %1 partly received file(s) left by an earlier run").arg(removed));
     return removed;
 }
 

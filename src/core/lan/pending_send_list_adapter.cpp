@@ -6,10 +6,10 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("SelectedSendingFiles"));
+const Logger pendingSendListAdapterLog(QStringLiteral("SelectedSendingFiles"));
 
 void warnOnFailure(const QString& what, const Status& status) {
-    if (!status) log.warning(what, status.error().message);
+    if (!status) pendingSendListAdapterLog.warning(what, status.error().message);
 }
 
 }  // namespace

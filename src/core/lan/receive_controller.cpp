@@ -5,6 +5,7 @@
 #include "core/foundation/logger.h"
 #include "core/foundation/peer_text.h"
 #include "core/foundation/platform.h"
+#include "core/foundation/random_id.h"
 #include "core/lan/api_route.h"
 #include "core/lan/discovery_dtos.h"
 #include "core/lan/nearby_devices_notifier.h"
@@ -22,9 +23,8 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("ReceiveController"));
+const Logger receiveControllerLog(QStringLiteral("ReceiveController"));
 
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 QString orNull(const std::optional<QString>& value) { return value ? *value : QStringLiteral("null"); }
 // Session ids and tokens authorise uploads; logs show only that a value was there.
@@ -101,7 +101,7 @@ void ReceiveController::registerHandler(const ExchangePtr& ex, const Own& own) {
         if (dto->fingerprint == own.fingerprint) return ServerUtils::responseMessage(*ex, 412, QStringLiteral("Self-discovered"));
         const Device device = dto->toDevice(ex->request().peerAddress, own.port, own.https);
         if (const Status stored = services_.nearbyDevices->registerDevice(device); !stored) {
-            log.warning(QStringLiteral("Could not store the registered device"), stored.error().message);
+            receiveControllerLog.warning(QStringLiteral("Could not store the registered device"), stored.error().message);
             return ex->respond(HttpResponse::text(500, "Internal Server Error"));
         }
         services_.discoveryLog(QStringLiteral("[DISCOVER/TCP] Received \"/register\" HTTP request: %1 (%2)")
@@ -114,7 +114,7 @@ bool ReceiveController::ownDeviceProven(const HttpExchange& ex, const Device& se
     if (!services_.cloudDevices || !sender.did) return false;
     const Result<bool> mine = services_.cloudDevices->isMyDevice(sender);
     if (!mine) {
-        log.info(QStringLiteral("isMyDevice error"), mine.error().message);
+        receiveControllerLog.info(QStringLiteral("isMyDevice error"), mine.error().message);
         return false;
     }
     if (!*mine) return false;
@@ -147,13 +147,13 @@ void ReceiveController::prepareUploadHandler(const ExchangePtr& ex, const Own& o
         if (settings.destination) destination = *settings.destination;
         else if (auto fallback = getDefaultDestinationDirectory()) destination = *fallback;
         else {
-            log.warning(QStringLiteral("No destination folder"), fallback.error().message);
+            receiveControllerLog.warning(QStringLiteral("No destination folder"), fallback.error().message);
             return ex->respond(HttpResponse::text(500, "Internal Server Error"));
         }
 
-        const QString sessionId = newId();
-        log.info(QStringLiteral("Session Id: ***"));
-        log.info(QStringLiteral("Destination Directory: ") + destination);
+        const QString sessionId = newRandomId();
+        receiveControllerLog.info(QStringLiteral("Session Id: ***"));
+        receiveControllerLog.info(QStringLiteral("Destination Directory: ") + destination);
         auto channel = std::make_shared<AnswerChannel>();
 
         ReceiveSessionState session;
@@ -219,7 +219,7 @@ void ReceiveController::answerOffer(const ExchangePtr& ex, const QString& sessio
             const auto chosen = chosenNames.constFind(id);
             const bool accepted = chosen != chosenNames.constEnd();
             file.status = accepted ? FileStatus::queue : FileStatus::skipped;
-            file.token = accepted ? std::optional(newId()) : std::nullopt;
+            file.token = accepted ? std::optional(newRandomId()) : std::nullopt;
             file.desiredName = accepted ? std::optional(*chosen) : std::nullopt;
             file.path.reset();
             file.errorMessage.reset();
@@ -243,29 +243,29 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
     if (!state || !state->session) return ServerUtils::responseMessage(*ex, 409, QStringLiteral("No session"));
     const ReceiveSessionState& session = *state->session;
     if (request.peerAddress != session.sender.ip) {
-        log.warning(QStringLiteral("Invalid ip address: %1 (expected: %2)").arg(request.peerAddress, session.sender.ip));
+        receiveControllerLog.warning(QStringLiteral("Invalid ip address: %1 (expected: %2)").arg(request.peerAddress, session.sender.ip));
         return ServerUtils::responseMessage(*ex, 403, QStringLiteral("Invalid IP address: ") + request.peerAddress);
     }
     if (session.status != SessionStatus::sending) {
-        log.warning(QStringLiteral("Wrong state: %1 (expected: %2)").arg(toString(session.status), toString(SessionStatus::sending)));
+        receiveControllerLog.warning(QStringLiteral("Wrong state: %1 (expected: %2)").arg(toString(session.status), toString(SessionStatus::sending)));
         return ServerUtils::responseMessage(*ex, 409, QStringLiteral("Recipient is in wrong state"));
     }
     const auto fileId = request.queryValue(QStringLiteral("fileId"));
     const auto token = request.queryValue(QStringLiteral("token"));
     const auto givenSessionId = request.queryValue(QStringLiteral("sessionId"));
     if (!fileId || !token || !givenSessionId) {
-        log.warning(QStringLiteral("Missing parameters: fileId=%1, token=%2, sessionId=%3")
+        receiveControllerLog.warning(QStringLiteral("Missing parameters: fileId=%1, token=%2, sessionId=%3")
                         .arg(peerText(orNull(fileId)), maskedOrNull(token), maskedOrNull(givenSessionId)));
         return ServerUtils::responseMessage(*ex, 400, QStringLiteral("Missing parameters"));
     }
     if (*givenSessionId != session.sessionId) {
-        log.warning(QStringLiteral("Wrong session id: *** (expected: ***)"));
+        receiveControllerLog.warning(QStringLiteral("Wrong session id: *** (expected: ***)"));
         return ServerUtils::responseMessage(*ex, 403, QStringLiteral("Invalid session id"));
     }
     const ReceivingFile* file = session.file(*fileId);
     if (!file || file->token != token) {
         const QString shown = peerText(*fileId);
-        log.warning(QStringLiteral("Wrong fileId: %1 (expected: %2)").arg(shown, file ? shown : QStringLiteral("null")));
+        receiveControllerLog.warning(QStringLiteral("Wrong fileId: %1 (expected: %2)").arg(shown, file ? shown : QStringLiteral("null")));
         return ServerUtils::responseMessage(*ex, 403, QStringLiteral("Invalid token"));
     }
 
@@ -287,7 +287,7 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
         const QString tooLong = QStringLiteral("The body of %1 bytes is longer than the %2 bytes offered")
                                     .arg(*request.contentLength)
                                     .arg(offered.size);
-        log.severe(QStringLiteral("Failed to save file"), tooLong);
+        receiveControllerLog.severe(QStringLiteral("Failed to save file"), tooLong);
         failFile(sessionId, *fileId, tooLong);
         return completeUpload(ex, sessionId, *fileId);
     }
@@ -302,11 +302,11 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
         };
     }
     options.onCreated = [offeredName = offered.fileName](const QString& path) {
-        log.info(QStringLiteral("Saving %1 to %2").arg(peerText(offeredName), peerText(path)));
+        receiveControllerLog.info(QStringLiteral("Saving %1 to %2").arg(peerText(offeredName), peerText(path)));
     };
     // The file is made and written on the disk thread; a name that cannot be saved fails the body.
     auto sink = std::make_shared<ReceivedFileSink>(destination, desiredName, std::move(options), this);
-    const QString recordId = newId();
+    const QString recordId = newRandomId();
     uploadsInFlight_.emplace(ex.get(), ex);
     ex->streamBody(sink, [this, ex, sessionId, id = *fileId, sink, recordId](Status saved) {
         finishUpload(ex, sessionId, id, saved, sink->path(), recordId);
@@ -317,7 +317,7 @@ void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessi
                                      const QString& path, const QString& recordId) {
     uploadsInFlight_.erase(ex.get());
     if (!saved) {
-        log.severe(QStringLiteral("Failed to save file"), peerText(saved.error().message));
+        receiveControllerLog.severe(QStringLiteral("Failed to save file"), peerText(saved.error().message));
         failFile(sessionId, fileId, saved.error().message);
         return completeUpload(ex, sessionId, fileId);
     }
@@ -344,10 +344,10 @@ void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessi
     records_.recordFile(file, path, sender, recordId, [this, sessionId, fileId, offeredName](Status recorded) {
         if (--recordsInFlight_[sessionId] == 0) recordsInFlight_.remove(sessionId);
         if (!recorded) {
-            log.severe(QStringLiteral("Failed to save file"), recorded.error().message);
+            receiveControllerLog.severe(QStringLiteral("Failed to save file"), recorded.error().message);
             failFile(sessionId, fileId, recorded.error().message);
         } else {
-            log.info(QStringLiteral("Saved %1.").arg(peerText(offeredName)));
+            receiveControllerLog.info(QStringLiteral("Saved %1.").arg(peerText(offeredName)));
         }
         endSessionWhenDone(sessionId);
     });
@@ -396,7 +396,7 @@ void ReceiveController::endSessionWhenDone(const QString& sessionId) {
             if (!ended.message())
                 screens_.sessionComplete([this, sessionId] { return sessionWithId(sessionId) != nullptr; }, [this] { closeSession(); });
         }
-        log.info(QStringLiteral("Received all files."));
+        receiveControllerLog.info(QStringLiteral("Received all files."));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/account/user_provider.h"
 #include "core/cloud/cloud_message_store.h"
 #include "core/foundation/logger.h"
+#include "core/foundation/random_id.h"
 #include "core/lan/receive_history_notifier.h"
 
 #include <QDateTime>
@@ -11,9 +12,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("ReceiveController"));
-
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+const Logger receiveRecordsLog(QStringLiteral("ReceiveController"));
 
 }  // namespace
 
@@ -35,12 +34,12 @@ void ReceiveRecords::recordFile(const ReceivingFile& file, const QString& path, 
 void ReceiveRecords::recordSession(const ReceiveSessionState& session) {
     if (!services_.user || !services_.user->isLogined() || !services_.fileMessages || !services_.messages) return;
     const QString ownDid = services_.deviceInfo().deviceId;
-    if (ownDid.isEmpty()) return log.info(QStringLiteral("save local msg error :this device has no id"));
-    const QString msgId = newId();
+    if (ownDid.isEmpty()) return receiveRecordsLog.info(QStringLiteral("save local msg error :this device has no id"));
+    const QString msgId = newRandomId();
     FileMsgReqBody body;
     for (const auto& [id, file] : session.files) {
         MsgFileData data;
-        data.fileId = newId();  // an id of this device's own, not the sender's
+        data.fileId = newRandomId();  // an id of this device's own, not the sender's
         data.msgId = msgId;
         data.fileName = file.file.fileName;
         data.fileType = MsgFileData::fileTypeCode(file.file.fileType);
@@ -68,7 +67,7 @@ void ReceiveRecords::saveCloudRows(std::shared_ptr<const std::vector<MsgFileData
                                    const CloudMsgData& message, qint64 userId) {
     if (index == files->size()) {
         services_.messages->saveMsg(userId, message, true, 1).then(context_, [](Status saved) {
-            if (!saved) log.info(QStringLiteral("save local msg error :") + saved.error().message);
+            if (!saved) receiveRecordsLog.info(QStringLiteral("save local msg error :") + saved.error().message);
         });
         return;
     }

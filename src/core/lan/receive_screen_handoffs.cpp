@@ -9,7 +9,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("ReceiveController"));
+const Logger receiveScreenHandoffsLog(QStringLiteral("ReceiveController"));
 
 }  // namespace
 
@@ -43,7 +43,7 @@ void ReceiveScreenHandoffs::showWindow() {
 
 void ReceiveScreenHandoffs::bringWindowForward() {
     if (const Status shown = services_.window->showFromTray(); !shown)
-        log.severe(QStringLiteral("Failed to show from tray"), shown.error().message);
+        receiveScreenHandoffsLog.severe(QStringLiteral("Failed to show from tray"), shown.error().message);
 }
 
 }  // namespace qm

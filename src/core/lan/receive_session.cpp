@@ -1,17 +1,11 @@
 #include "core/lan/receive_session.h"
 
 #include "core/lan/file_type.h"
+#include "core/lan/record_text.h"
 
 #include <QStringList>
 
 namespace qm {
-namespace {
-
-QString optionalNumber(const std::optional<qint64>& value) {
-    return value ? QString::number(*value) : QStringLiteral("null");
-}
-
-}  // namespace
 
 QString toString(SessionStatus status) {
     static const char* const names[] = {"waiting",  "recipientBusy",      "declined",         "sending",
@@ -20,6 +14,7 @@ QString toString(SessionStatus status) {
 }
 
 QString ReceiveSessionState::toString() const {
+    using record_text::optionalNumber;
     QStringList fileTexts;
     for (const auto& [id, file] : files) fileTexts << id + QStringLiteral(": ") + file.toString();
     return QStringLiteral("ReceiveSessionState(sessionId: ***, status: %1, sender: %2, files: {%3}, startTime: %4, endTime: %5, destinationDirectory: %6, saveToGallery: %7, responseHandler: %8)")

@@ -1,5 +1,6 @@
 #include "core/lan/received_file.h"
 
+#include "core/foundation/errno_text.h"
 #include "core/foundation/file_names.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/peer_text.h"
@@ -15,7 +16,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
-#include <cstring>
 #include <mutex>
 #include <set>
 #include <fcntl.h>
@@ -35,8 +35,6 @@ Error refused(const QString& name, const QString& why) {
     return Error{QStringLiteral("Refused file name \"%1\": %2").arg(name, why)};
 }
 
-
-QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 // A new file for received bytes in an open folder; never follows a link planted at the name and
 // never opens a file that exists.

@@ -1,13 +1,12 @@
 #include "core/lan/receiving_files.h"
 
 #include "core/foundation/shared_blocks.h"
+#include "core/lan/record_text.h"
 
 #include <functional>
 
 namespace qm {
 namespace {
-
-QString optionalText(const std::optional<QString>& value) { return value ? *value : QStringLiteral("null"); }
 
 bool isDone(FileStatus status) {
     return status == FileStatus::finished || status == FileStatus::skipped || status == FileStatus::failed;
@@ -21,6 +20,7 @@ QString toString(FileStatus status) {
 }
 
 QString ReceivingFile::toString() const {
+    using record_text::optionalText;
     return QStringLiteral("ReceivingFile(file: %1, status: %2, token: %3, desiredName: %4, path: %5, savedToGallery: %6, errorMessage: %7)")
         .arg(file.toString(), qm::toString(status), token ? QStringLiteral("***") : QStringLiteral("null"),
              optionalText(desiredName), optionalText(path), savedToGallery ? QStringLiteral("true") : QStringLiteral("false"),

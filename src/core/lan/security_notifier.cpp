@@ -9,7 +9,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("SecurityNotifier"));
+const Logger securityNotifierLog(QStringLiteral("SecurityNotifier"));
 
 }  // namespace
 
@@ -28,16 +28,16 @@ void SecurityNotifier::reset(std::function<void(Status)> done) {
 
 void SecurityNotifier::adopt(const Result<StoredSecurityContext>& generated, const std::function<void(Status)>& done) {
     if (!generated.ok()) {
-        log.warning(QStringLiteral("The TLS identity was not reset"), generated.error().message);
+        securityNotifierLog.warning(QStringLiteral("The TLS identity was not reset"), generated.error().message);
         done(generated.error());
         return;
     }
     if (const Status stored = store_(generated.value()); !stored) {
-        log.warning(QStringLiteral("The new TLS identity could not be stored"), stored.error().message);
+        securityNotifierLog.warning(QStringLiteral("The new TLS identity could not be stored"), stored.error().message);
         done(stored);
         return;
     }
-    log.info(QStringLiteral("New TLS identity, fingerprint %1").arg(generated.value().certificateHash));
+    securityNotifierLog.info(QStringLiteral("New TLS identity, fingerprint %1").arg(generated.value().certificateHash));
     setState(generated.value());
     done({});
 }

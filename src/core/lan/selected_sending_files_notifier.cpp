@@ -15,7 +15,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("SelectedSendingFiles"));
+const Logger selectedSendingFilesNotifierLog(QStringLiteral("SelectedSendingFiles"));
 
 Status statusOf(const Result<int>& result) { return result ? Status() : Status(result.error()); }
 
@@ -71,11 +71,11 @@ Future<Status> SelectedSendingFilesNotifier::deleteRowsOf(const QString& path) {
 }
 
 Future<Result<int>> SelectedSendingFilesNotifier::addDirectory(const QString& folder) {
-    log.info(QStringLiteral("Reading files in ") + folder);
+    selectedSendingFilesNotifierLog.info(QStringLiteral("Reading files in ") + folder);
     auto [listed, listedPromise] = Future<Result<std::vector<CrossFile>>>::make();
     QThreadPool::globalInstance()->start([folder, listedPromise = listedPromise] {
         listedPromise.set(readFolderEntries(folder, [](const CrossFile& entry) {
-            log.info(QStringLiteral("Add file ") + entry.name);
+            selectedSendingFilesNotifierLog.info(QStringLiteral("Add file ") + entry.name);
         }));
     });
 

@@ -1,5 +1,6 @@
 #include "core/lan/send_controller.h"
 
+#include "core/foundation/random_id.h"
 #include "core/i18n/translations.h"
 #include "core/lan/transfer_dtos.h"
 #include "core/lan/web_send_state.h"
@@ -19,7 +20,6 @@ const std::string kJavaScript = "text/javascript; charset=utf-8";
 const QString kNotInitialized = QStringLiteral("Web send not initialized.");
 const QString kInvalidSession = QStringLiteral("Invalid sessionId.");
 
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 // The file name as a browser's encodeURIComponent writes it, after turning folder separators
 // into dashes.
@@ -38,7 +38,7 @@ std::vector<std::pair<QString, WebSendFile>> sharedFiles(const std::vector<Cross
     files.reserve(chosen.size());
     for (const CrossFile& entry : chosen) {
         WebSendFile file;
-        file.file = toFileDto(entry, newId(), preview, false);
+        file.file = toFileDto(entry, newRandomId(), preview, false);
         file.asset = entry.asset;
         file.path = entry.path;
         file.bytes = entry.bytes;
@@ -111,7 +111,7 @@ void SendController::prepareDownloadHandler(const ExchangePtr& ex, const Own& ow
     }
 
     WebSendSession visit;
-    visit.sessionId = newId();
+    visit.sessionId = newRandomId();
     visit.responseHandler = std::make_shared<WebSendDecision>();
     visit.ip = request.peerAddress;
     visit.deviceInfo = ServerUtils::deviceInfo(request);

@@ -4,6 +4,7 @@
 #include "core/cloud/cloud_devices_notifier.h"
 #include "core/cloud/cloud_message_store.h"
 #include "core/foundation/logger.h"
+#include "core/foundation/random_id.h"
 #include "core/lan/cancel_notice.h"
 #include "core/lan/human_error_message.h"
 #include "core/lan/known_peer.h"
@@ -22,9 +23,8 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("Send"));
+const Logger sendNotifierLog(QStringLiteral("Send"));
 
-QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 qint64 nowMillis() { return QDateTime::currentMSecsSinceEpoch(); }
 
 bool hasAddress(const Device& device, const QString& address) {
@@ -88,14 +88,14 @@ Future<Status> SendNotifier::startSession(const std::vector<CrossFile>& files, c
         preview = QString::fromUtf8(*files.front().bytes);
 
     SendSessionState session;
-    session.sessionId = newUuid();
+    session.sessionId = newRandomId();
     session.target = target;
     session.cancelToken = std::make_shared<SendCancelHandle>();
     PrepareUploadRequestDto request;
     request.info = InfoRegisterDto::fromDevice(services_.ownDevice());
     for (const CrossFile& chosen : files) {
         SendingFile file;
-        file.file = toFileDto(chosen, newUuid(), preview, target.version == u"1.0");
+        file.file = toFileDto(chosen, newRandomId(), preview, target.version == u"1.0");
         file.asset = chosen.asset;
         file.path = chosen.path;
         file.bytes = chosen.bytes;
@@ -198,12 +198,12 @@ void SendNotifier::acceptTokens(const std::shared_ptr<SendRun>& run, const FileT
 
     if (!session(run->sessionId)) {
         // Cancelled by the user while the answer was on its way.
-        log.info(QStringLiteral("Transfer was canceled."));
+        sendNotifierLog.info(QStringLiteral("Transfer was canceled."));
         run->end(Status());
         return;
     }
     run->stage = SendRun::Stage::uploading;
-    run->messageId = newUuid();
+    run->messageId = newRandomId();
     updateSession(run->sessionId, [](SendSessionState& s) {
         s.status = SessionStatus::sending;
         s.startTime = nowMillis();
@@ -232,7 +232,7 @@ void SendNotifier::uploadNext(const std::shared_ptr<SendRun>& run) {
 void SendNotifier::upload(const std::shared_ptr<SendRun>& run, size_t index) {
     const SendingFile file = *session(run->sessionId)->files.at(index).second;
     const QString& fileId = file.file.id;
-    log.info(QStringLiteral("Sending ") + file.file.fileName);
+    sendNotifierLog.info(QStringLiteral("Sending ") + file.file.fileName);
     withFileStatus(run->sessionId, index, FileStatus::sending, std::nullopt);
     const auto handle = std::make_shared<SendCancelHandle>();
     updateSession(run->sessionId, [&](SendSessionState& s) { s.cancelToken = handle; });
@@ -263,7 +263,7 @@ void SendNotifier::upload(const std::shared_ptr<SendRun>& run, size_t index) {
                 } else {
                     error = humanErrorMessage(result.failure());
                     run->anyFileFailed = true;
-                    log.warning(QStringLiteral("Error while sending file ") + file.file.fileName, error);
+                    sendNotifierLog.warning(QStringLiteral("Error while sending file ") + file.file.fileName, error);
                 }
                 withFileStatus(run->sessionId, index, error ? FileStatus::failed : FileStatus::finished, error);
                 recordAttempt(run, index, file);
@@ -310,7 +310,7 @@ void SendNotifier::onHistoryRecorded(const std::shared_ptr<SendRun>& run, size_t
         withFileStatus(run->sessionId, index, FileStatus::failed, recorded.error().message);
         // The transfer cannot be recorded: end it here rather than leave it sending.
         if (!run->recordFailure) {
-            log.warning(QStringLiteral("Transfer finished with errors."), recorded.error().message);
+            sendNotifierLog.warning(QStringLiteral("Transfer finished with errors."), recorded.error().message);
             run->recordFailure = recorded.error();
             updateSession(run->sessionId, [&](SendSessionState& s) {
                 s.status = SessionStatus::finishedWithErrors;
@@ -349,7 +349,7 @@ void SendNotifier::finishUploads(const std::shared_ptr<SendRun>& run) {
     if (run->recordFailure) return run->end(*run->recordFailure);
     const SendSessionState* current = session(run->sessionId);
     if (!current || current->status != SessionStatus::sending) {
-        log.info(QStringLiteral("Transfer was canceled."));
+        sendNotifierLog.info(QStringLiteral("Transfer was canceled."));
         return run->end(Status());
     }
     const bool failed = run->anyFileFailed;
@@ -358,11 +358,11 @@ void SendNotifier::finishUploads(const std::shared_ptr<SendRun>& run) {
         s.endTime = nowMillis();
     });
     if (failed) {
-        log.info(QStringLiteral("Transfer finished with errors."));
+        sendNotifierLog.info(QStringLiteral("Transfer finished with errors."));
         return run->end(Status());
     }
     closeSession(run->sessionId);
-    log.info(QStringLiteral("Transfer finished and session removed."));
+    sendNotifierLog.info(QStringLiteral("Transfer finished and session removed."));
     recordCloudMessage(run);
 }
 
@@ -400,7 +400,7 @@ Future<Status> SendNotifier::cancelSession(const QString& sessionId) {
 
     auto [future, promise] = Future<Status>::make();
     sendCancelNotice(services_.clients(), this, target, remoteSessionId, [promise = promise](const ClientResult& result) {
-        if (!result.ok()) log.warning(QStringLiteral("Error while canceling session"), result.failure().message);
+        if (!result.ok()) sendNotifierLog.warning(QStringLiteral("Error while canceling session"), result.failure().message);
         promise.set(Status());
     });
     return future;
@@ -435,7 +435,7 @@ void SendNotifier::closeSession(const QString& sessionId) {
     if (!finished) return;
     if (services_.selection) {
         services_.selection->reset().then(this, [](Status cleared) {
-            if (!cleared) log.warning(QStringLiteral("Could not clear the pending-send list"), cleared.error().message);
+            if (!cleared) sendNotifierLog.warning(QStringLiteral("Could not clear the pending-send list"), cleared.error().message);
         });
     }
     closeTransferScreen();

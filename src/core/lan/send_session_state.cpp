@@ -9,8 +9,6 @@
 
 namespace qm {
 
-using namespace record_text;
-
 void SendCancelHandle::attach(HttpCall call) {
     call_ = std::move(call);
     if (cancelled_) call_.cancel();
@@ -22,12 +20,14 @@ void SendCancelHandle::cancel() {
 }
 
 QString SendingFile::toString() const {
+    using namespace record_text;
     return QStringLiteral("SendingFile(file: %1, status: %2, token: %3, asset: %4, path: %5, bytes: %6, errorMessage: %7)")
         .arg(file.toString(), qm::toString(status), masked(token), optionalText(asset), optionalText(path),
              optionalLength(bytes), optionalText(errorMessage));
 }
 
 QString SendSessionState::toString() const {
+    using namespace record_text;
     QStringList fileTexts;
     for (const auto& [id, file] : files) fileTexts << id + QStringLiteral(": ") + file->toString();
     return QStringLiteral("SendSessionState(sessionId: %1, remoteSessionId: %2, background: %3, status: %4, target: %5, "

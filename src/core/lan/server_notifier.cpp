@@ -8,7 +8,7 @@
 
 namespace qm {
 namespace {
-const Logger log(QStringLiteral("Server"));
+const Logger serverNotifierLog(QStringLiteral("Server"));
 }
 
 QString ServerState::toString() const {
@@ -44,7 +44,7 @@ ServerNotifier::~ServerNotifier() {
 
 Result<std::optional<ServerState>> ServerNotifier::startServer(const QString& alias, int port, bool https) {
     if (state()) {
-        log.info(QStringLiteral("Server already running."));
+        serverNotifierLog.info(QStringLiteral("Server already running."));
         return std::optional<ServerState>();
     }
     QString ownAlias = alias.trimmed();
@@ -66,7 +66,7 @@ Result<std::optional<ServerState>> ServerNotifier::startServer(const QString& al
     if (services_.messageRoutes) services_.messageRoutes->installRoutes(*router);
     sendController_->installRoutes(*router, SendController::Own{ownAlias, identity.certificateHash});
 
-    log.info(QStringLiteral("Starting server..."));
+    serverNotifierLog.info(QStringLiteral("Starting server..."));
     HttpServerConfig config;
     config.address = listenAddress_;
     config.port = static_cast<quint16>(port);
@@ -80,14 +80,14 @@ Result<std::optional<ServerState>> ServerNotifier::startServer(const QString& al
 
     ServerState next{std::shared_ptr<HttpServer>(std::move(server).value()), ownAlias, port, https, std::nullopt,
                      std::nullopt};
-    log.info(https ? QStringLiteral("Server started. (Port: %1, HTTPS only)").arg(port)
+    serverNotifierLog.info(https ? QStringLiteral("Server started. (Port: %1, HTTPS only)").arg(port)
                    : QStringLiteral("Server started. (Port: %1, HTTP only)").arg(port));
     setState(next);
     return std::optional<ServerState>(next);
 }
 
 void ServerNotifier::stopServer() {
-    log.info(QStringLiteral("Stopping server..."));
+    serverNotifierLog.info(QStringLiteral("Stopping server..."));
     std::shared_ptr<AnswerChannel> waiting;
     if (state()) {
         if (state()->session) waiting = state()->session->responseHandler;
@@ -95,7 +95,7 @@ void ServerNotifier::stopServer() {
     }
     setState(std::nullopt);
     if (waiting) waiting->abandon();
-    log.info(QStringLiteral("Server stopped."));
+    serverNotifierLog.info(QStringLiteral("Server stopped."));
 }
 
 Result<std::optional<ServerState>> ServerNotifier::restartServer(const QString& alias, int port, bool https) {

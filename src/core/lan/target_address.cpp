@@ -9,7 +9,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("ApiRoute"));
+const Logger targetAddressLog(QStringLiteral("ApiRoute"));
 
 // The probing of one request: candidates in order, tried one after another.
 struct Probing {
@@ -33,14 +33,14 @@ void tryNext(const std::shared_ptr<Probing>& probing) {
     }
     const QString candidate = probing->candidates.at(probing->next++);
     const QString probeUrl = probing->addressAt(ApiRoute::isConnect, candidate);
-    log.info(QStringLiteral("current test url: ") + maskSecrets(probeUrl));
+    targetAddressLog.info(QStringLiteral("current test url: ") + maskSecrets(probeUrl));
     probing->probe(probeUrl, [probing, candidate, probeUrl](bool answered) {
         if (answered) {
-            log.info(QStringLiteral("the url connect successful: ") + maskSecrets(probeUrl));
+            targetAddressLog.info(QStringLiteral("the url connect successful: ") + maskSecrets(probeUrl));
             probing->done(probing->addressAt(probing->route, candidate));
             return;
         }
-        log.info(QStringLiteral("the url connect failed: ") + maskSecrets(probeUrl));
+        targetAddressLog.info(QStringLiteral("the url connect failed: ") + maskSecrets(probeUrl));
         tryNext(probing);
     });
 }
@@ -72,7 +72,7 @@ void target(ApiRoute route, const Device& device, const std::optional<UrlQuery>&
         done(targetDirect(route, device.ip, device.port, device.https, device.version, query));
         return;
     }
-    log.info(QStringLiteral("target device exist one more ips, choose one that can be connect"));
+    targetAddressLog.info(QStringLiteral("target device exist one more ips, choose one that can be connect"));
     auto probing = std::make_shared<Probing>(Probing{route, device, query, probe, std::move(done), addressesToProbe(device), 0});
     tryNext(probing);
 }

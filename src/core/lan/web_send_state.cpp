@@ -6,14 +6,13 @@
 
 namespace qm {
 
-using namespace record_text;
-
 QString WebSendSession::toString() const {
     return QStringLiteral("WebSendSession(sessionId: ***, responseHandler: %1, ip: %2, deviceInfo: %3)")
         .arg(responseHandler ? QStringLiteral("present") : QStringLiteral("null"), ip, deviceInfo);
 }
 
 QString WebSendFile::toString() const {
+    using namespace record_text;
     return QStringLiteral("WebSendFile(file: %1, asset: %2, path: %3, bytes: %4)")
         .arg(file.toString(), optionalText(asset), optionalText(path), optionalLength(bytes));
 }

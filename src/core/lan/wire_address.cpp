@@ -6,7 +6,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("WireAddress"));
+const Logger wireAddressLog(QStringLiteral("WireAddress"));
 
 const QString kPlaceholder = QStringLiteral("-");
 
@@ -42,7 +42,7 @@ QStringList keepIpv4Addresses(const QStringList& addresses, const QString& recor
     }
     // One line per record, however many entries a peer made up.
     if (firstDropped) {
-        log.warning(QStringLiteral("%1: dropped %2 of %3 addresses that are not IPv4 addresses, the first \"%4\"")
+        wireAddressLog.warning(QStringLiteral("%1: dropped %2 of %3 addresses that are not IPv4 addresses, the first \"%4\"")
                         .arg(recordName)
                         .arg(addresses.size() - kept.size())
                         .arg(addresses.size())

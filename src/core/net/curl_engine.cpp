@@ -5,7 +5,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("CurlEngine"));
+const Logger curlEngineLog(QStringLiteral("CurlEngine"));
 
 constexpr int kIdleWaitMs = 1000;
 constexpr int kDeadlineWaitMs = 20;  // while a send time-out runs
@@ -26,7 +26,7 @@ std::shared_ptr<CurlEngine> CurlEngine::create(QString name) {
 }
 
 CurlEngine::CurlEngine(QString name) : name_(std::move(name)), multi_(makeCurlMulti()) {
-    if (!multi_) log.severe(QStringLiteral("%1: libcurl could not be set up; no request can start").arg(name_));
+    if (!multi_) curlEngineLog.severe(QStringLiteral("%1: libcurl could not be set up; no request can start").arg(name_));
     thread_ = std::thread([this] { run(); });
 }
 
@@ -57,7 +57,7 @@ void CurlEngine::cancel(TransferId id) {
 void CurlEngine::wake() {
     // Without the wake-up the client thread still looks in at its next poll, up to a second later.
     if (const CURLMcode code = curl_multi_wakeup(multi_.get()); code != CURLM_OK)
-        log.warning(QStringLiteral("%1: waking the client thread failed").arg(name_), QString::fromUtf8(curl_multi_strerror(code)));
+        curlEngineLog.warning(QStringLiteral("%1: waking the client thread failed").arg(name_), QString::fromUtf8(curl_multi_strerror(code)));
 }
 
 void CurlEngine::run() {
@@ -65,12 +65,12 @@ void CurlEngine::run() {
         takeCommands();
         int active = 0;
         if (const CURLMcode code = curl_multi_perform(multi_.get(), &active); code != CURLM_OK)
-            log.warning(QStringLiteral("%1: running the transfers failed").arg(name_), QString::fromUtf8(curl_multi_strerror(code)));
+            curlEngineLog.warning(QStringLiteral("%1: running the transfers failed").arg(name_), QString::fromUtf8(curl_multi_strerror(code)));
         collectFinished();
         const bool deadlines = enforceSendTimeouts();
         if (const CURLMcode code = curl_multi_poll(multi_.get(), nullptr, 0, deadlines ? kDeadlineWaitMs : kIdleWaitMs, nullptr);
             code != CURLM_OK) {
-            log.warning(QStringLiteral("%1: waiting for the transfers failed").arg(name_), QString::fromUtf8(curl_multi_strerror(code)));
+            curlEngineLog.warning(QStringLiteral("%1: waiting for the transfers failed").arg(name_), QString::fromUtf8(curl_multi_strerror(code)));
             std::this_thread::sleep_for(std::chrono::milliseconds(kDeadlineWaitMs));  // no busy loop
         }
     }
@@ -116,7 +116,7 @@ void CurlEngine::end(TransferId id, const HttpFailure* failure, CURLcode code) {
     std::unique_ptr<CurlTransfer> transfer = std::move(it->second);
     running_.erase(it);
     if (const CURLMcode code = curl_multi_remove_handle(multi_.get(), transfer->easy()); code != CURLM_OK)
-        log.warning(QStringLiteral("%1: a finished request could not be taken off the client").arg(name_),
+        curlEngineLog.warning(QStringLiteral("%1: a finished request could not be taken off the client").arg(name_),
                     QString::fromUtf8(curl_multi_strerror(code)));
     if (failure) transfer->fail(*failure);
     else transfer->finish(code);
@@ -146,7 +146,7 @@ bool CurlEngine::enforceSendTimeouts() {
     }
     const HttpFailure timedOut{HttpFailure::Kind::timeout, QStringLiteral("sending the request took too long"), {}};
     for (const TransferId id : expired) {
-        log.fine(QStringLiteral("%1: a request ran past its send time-out").arg(name_));
+        curlEngineLog.fine(QStringLiteral("%1: a request ran past its send time-out").arg(name_));
         end(id, &timedOut, CURLE_OK);
     }
     return anyDeadline;

@@ -21,7 +21,7 @@ using namespace httpserver;
 
 namespace {
 
-const Logger log(QStringLiteral("HttpServer"));
+const Logger httpServerLog(QStringLiteral("HttpServer"));
 
 // Sockets stay out of child processes: a child started while the server runs would otherwise
 // keep the port bound after a stop, and a restart on the same port would fail.
@@ -40,7 +40,7 @@ bool outOfResources(const beast::error_code& ec) {
 void accept(const std::shared_ptr<ServerCore>& core);
 
 void pauseAccepting(const std::shared_ptr<ServerCore>& core, const beast::error_code& ec) {
-    if (!core->acceptPaused) log.warning(QStringLiteral("New connections wait"), fromStd(ec.message()));
+    if (!core->acceptPaused) httpServerLog.warning(QStringLiteral("New connections wait"), fromStd(ec.message()));
     core->acceptPaused = true;
     core->acceptPause.expires_after(kAcceptPause);
     core->acceptPause.async_wait([weak = std::weak_ptr<ServerCore>(core)](beast::error_code waited) {
@@ -51,11 +51,11 @@ void pauseAccepting(const std::shared_ptr<ServerCore>& core, const beast::error_
 
 void serve(const std::shared_ptr<ServerCore>& core, tcp::socket socket) {
     if (!keepFromChildren(socket.native_handle()))
-        log.warning(QStringLiteral("A connection stays open in child processes"), QString::fromLocal8Bit(std::strerror(errno)));
+        httpServerLog.warning(QStringLiteral("A connection stays open in child processes"), QString::fromLocal8Bit(std::strerror(errno)));
     beast::error_code noDelay;
     // Without it small answers wait for the client's acknowledgement: slower, not wrong.
     socket.set_option(tcp::no_delay(true), noDelay);
-    if (noDelay) log.fine(QStringLiteral("Could not turn off send delays: ") + fromStd(noDelay.message()));
+    if (noDelay) httpServerLog.fine(QStringLiteral("Could not turn off send delays: ") + fromStd(noDelay.message()));
     if (core->tls) startConnection(core, TlsStream(std::move(socket), *core->tls));
     else startConnection(core, PlainStream(std::move(socket)));
 }
@@ -69,7 +69,7 @@ void accept(const std::shared_ptr<ServerCore>& core) {
         if (outOfResources(ec)) return pauseAccepting(core, ec);
         if (core->acceptPaused) {
             core->acceptPaused = false;
-            log.info(QStringLiteral("Connections are accepted again"));
+            httpServerLog.info(QStringLiteral("Connections are accepted again"));
         }
         if (!ec) serve(core, std::move(socket));  // otherwise only that connection failed
         accept(core);

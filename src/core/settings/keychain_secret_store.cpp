@@ -10,7 +10,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("PersistenceService"));
+const Logger keychainSecretStoreLog(QStringLiteral("PersistenceService"));
 
 const QString kService = QStringLiteral("Quillmoss");
 
@@ -47,7 +47,7 @@ void KeychainSecretStore::connect(Connected connected) {
     // for this program either: only a write shows that.
     store->write(kProbeKey, QStringLiteral("1"), [store, connected = std::move(connected)](const Status& probe) {
         if (!probe) {
-            log.info(QStringLiteral("No keyring available: %1").arg(probe.error().message));
+            keychainSecretStoreLog.info(QStringLiteral("No keyring available: %1").arg(probe.error().message));
             return connected(nullptr);
         }
         store->remove(kProbeKey, [](const Status&) {});

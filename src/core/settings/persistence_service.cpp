@@ -21,7 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const Logger log(QStringLiteral("PersistenceService"));
+const Logger persistenceServiceLog(QStringLiteral("PersistenceService"));
 
 constexpr int kStoreVersion = 1;
 
@@ -47,7 +47,7 @@ std::optional<Record> decodeRecord(const std::optional<QString>& text, const QSt
     const std::optional<nlohmann::ordered_json> json = parseJson(*text);
     Result<Record> record = json ? Record::fromJson(*json) : Result<Record>(Error{QStringLiteral("not JSON")});
     if (!record) {
-        log.warning(QStringLiteral("The stored %1 could not be read; treating it as absent").arg(key));
+        persistenceServiceLog.warning(QStringLiteral("The stored %1 could not be read; treating it as absent").arg(key));
         return std::nullopt;
     }
     return std::move(record).value();
@@ -71,7 +71,7 @@ void moveFileSecretsInto(SecretStore& keyring, std::function<void()> moved) {
     if (!QFile::exists(secretsFilePath())) return moved();
     Result<PreferenceStore> opened = PreferenceStore::open(secretsFilePath(), ownerOnlyFile());
     if (!opened) {
-        log.warning(QStringLiteral("Could not read the secrets left in %1").arg(secretsFilePath()), opened.error().message);
+        persistenceServiceLog.warning(QStringLiteral("Could not read the secrets left in %1").arg(secretsFilePath()), opened.error().message);
         return moved();
     }
     struct Move {
@@ -85,7 +85,7 @@ void moveFileSecretsInto(SecretStore& keyring, std::function<void()> moved) {
                 // nothing left of it in the file
             } else {
                 keptAny = true;
-                log.warning(QStringLiteral("Could not move %1 from %2 into %3").arg(key, secretsFilePath(), into));
+                persistenceServiceLog.warning(QStringLiteral("Could not move %1 from %2 into %3").arg(key, secretsFilePath(), into));
             }
             if (--pending > 0) return;
             if (!keptAny) QFile::remove(secretsFilePath());
@@ -121,7 +121,7 @@ void openPlatformSecretStore(SecretStoreOpened opened) {
             return;
         }
         const QString path = secretsFilePath();
-        log.info(QStringLiteral("No keyring answered; secrets are kept in %1, readable only by this user").arg(path));
+        persistenceServiceLog.info(QStringLiteral("No keyring answered; secrets are kept in %1, readable only by this user").arg(path));
         Result<std::unique_ptr<FileSecretStore>> file = FileSecretStore::open(path);
         if (!file) return opened(file.error());
         opened(std::unique_ptr<SecretStore>(std::move(file).value()));
@@ -157,18 +157,18 @@ PersistenceService::PersistenceService(PreferenceStore store) : store_(std::move
     deviceHistoryWrite_.setInterval(kDeviceHistoryWriteMs);
     deviceHistoryWrite_.callOnTimeout([this] {
         if (const Status written = store_.flush(); !written)
-            log.warning(QStringLiteral("Could not store the device history"), written.error().message);
+            persistenceServiceLog.warning(QStringLiteral("Could not store the device history"), written.error().message);
     });
 }
 
 PersistenceService::~PersistenceService() {
     if (const Status written = flush(); !written)
-        log.warning(QStringLiteral("Could not store the device history"), written.error().message);
+        persistenceServiceLog.warning(QStringLiteral("Could not store the device history"), written.error().message);
 }
 
 void PersistenceService::loadSecrets(Result<std::unique_ptr<SecretStore>> opened) {
     if (!opened) {
-        log.warning(QStringLiteral("The secret storage could not be opened; secrets are neither read nor kept"),
+        persistenceServiceLog.warning(QStringLiteral("The secret storage could not be opened; secrets are neither read nor kept"),
                     opened.error().message);
         for (const QString& key : keys::secretKeys) unreadSecrets_.insert(key);
         return secretsArrived();
@@ -180,7 +180,7 @@ void PersistenceService::loadSecrets(Result<std::unique_ptr<SecretStore>> opened
         secrets_->read(key, [this, alive, pending, key](const Result<std::optional<QString>>& value) {
             if (!alive.lock()) return;
             if (!value) {
-                log.warning(QStringLiteral("The secret %1 could not be read").arg(key), value.error().message);
+                persistenceServiceLog.warning(QStringLiteral("The secret %1 could not be read").arg(key), value.error().message);
                 unreadSecrets_.insert(key);
             } else if (value.value()) {
                 secretValues_.emplace(key, **value);
@@ -209,7 +209,7 @@ Status PersistenceService::afterSecretsLoaded(const QString& key, std::function<
     if (secretsLoaded_) return change();
     changesBeforeLoad_.push_back([key, change = std::move(change)] {
         if (const Status changed = change(); !changed) {
-            log.warning(QStringLiteral("Could not keep %1").arg(key), changed.error().message);
+            persistenceServiceLog.warning(QStringLiteral("Could not keep %1").arg(key), changed.error().message);
         }
     });
     return {};
@@ -231,12 +231,12 @@ void PersistenceService::moveLegacySecret(const QString& key) {
         // when the storage refuses it (its next write moves it then).
         secretValues_.emplace(key, *legacy);
         if (const Status moved = changeSecret(key, *legacy); !moved) {
-            log.warning(QStringLiteral("Could not move %1 into %2").arg(key, secrets_->name()), moved.error().message);
+            persistenceServiceLog.warning(QStringLiteral("Could not move %1 into %2").arg(key, secrets_->name()), moved.error().message);
         }
         return;
     }
     if (const Status removed = store_.remove(key); !removed) {
-        log.warning(QStringLiteral("Could not remove %1 from the preference file").arg(key), removed.error().message);
+        persistenceServiceLog.warning(QStringLiteral("Could not remove %1 from the preference file").arg(key), removed.error().message);
     }
 }
 
@@ -245,21 +245,21 @@ void PersistenceService::seedSecurityContext() {
     if (stored && decodeSecurityContext(*stored)) return;
     Result<StoredSecurityContext> context = generateSecurityContext();
     if (!context) {
-        log.severe(QStringLiteral("Could not make a TLS identity"), context.error().message);
+        persistenceServiceLog.severe(QStringLiteral("Could not make a TLS identity"), context.error().message);
         return;
     }
     const QString text = jsonText(toJson(*context));
     if (unreadSecrets_.count(keys::securityContext) != 0) {
         // The stored one may come back with the storage: this one is not written over it.
-        log.warning(QStringLiteral("Using a TLS identity of this run only"));
+        persistenceServiceLog.warning(QStringLiteral("Using a TLS identity of this run only"));
         secretValues_[keys::securityContext] = text;
         return;
     }
-    if (stored) log.warning(QStringLiteral("The stored TLS identity is damaged; making a new one"));
+    if (stored) persistenceServiceLog.warning(QStringLiteral("The stored TLS identity is damaged; making a new one"));
     // Kept for this run even when the storage refuses it.
     secretValues_[keys::securityContext] = text;
     if (const Status written = changeSecret(keys::securityContext, text); !written) {
-        log.warning(QStringLiteral("Could not store the TLS identity"), written.error().message);
+        persistenceServiceLog.warning(QStringLiteral("Could not store the TLS identity"), written.error().message);
     }
 }
 
@@ -316,7 +316,7 @@ Status PersistenceService::changeSecret(const QString& key, const std::optional<
             if (previous) secretValues_[key] = *previous;
             else secretValues_.erase(key);
         }
-        if (*late && !outcome) log.warning(QStringLiteral("Could not keep %1 in %2").arg(key, secrets_->name()), outcome.error().message);
+        if (*late && !outcome) persistenceServiceLog.warning(QStringLiteral("Could not keep %1 in %2").arg(key, secrets_->name()), outcome.error().message);
         *answer = std::move(outcome);
     };
     if (value) secrets_->write(key, *value, done);
@@ -582,7 +582,7 @@ Status PersistenceService::setEncryptPanPass(const QString& driveId, const QStri
         if (json && json->is_object()) {
             map = *json;
         } else {
-            log.warning(QStringLiteral("The stored drive passwords could not be read; starting a new map"));
+            persistenceServiceLog.warning(QStringLiteral("The stored drive passwords could not be read; starting a new map"));
         }
     }
     map[driveId.toStdString()] = encryptedPassword.toStdString();

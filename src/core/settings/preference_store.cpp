@@ -9,7 +9,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("PersistenceService"));
+const Logger preferenceStoreLog(QStringLiteral("PersistenceService"));
 
 std::string keyOf(const QString& key) { return key.toStdString(); }
 
@@ -20,11 +20,11 @@ nlohmann::json parseOrRecover(const QString& path, const QByteArray& bytes) {
     if (values.is_object()) return values;
     const Result<QString> kept = setAsideDamagedFile(path);
     if (kept) {
-        log.severe(QStringLiteral("The preference store could not be opened: its corrupted settings file %1 was kept as "
+        preferenceStoreLog.severe(QStringLiteral("The preference store could not be opened: its corrupted settings file %1 was kept as "
                                   "%2, and every setting starts from its default")
                        .arg(path, *kept));
     } else {
-        log.severe(QStringLiteral("The preference store could not be opened: its corrupted settings file %1 could not "
+        preferenceStoreLog.severe(QStringLiteral("The preference store could not be opened: its corrupted settings file %1 could not "
                                   "be kept, and every setting starts from its default")
                        .arg(path),
                    kept.error().message);

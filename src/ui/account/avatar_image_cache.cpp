@@ -5,7 +5,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("AvatarImageCache"));
+const Logger avatarImageCacheLog(QStringLiteral("AvatarImageCache"));
 
 }  // namespace
 
@@ -30,7 +30,7 @@ void AvatarImageCache::load(const QString& url) {
             QImage image;
             if (result.ok()) image.loadFromData(result.response().body);
             if (image.isNull()) {
-                log.info(QStringLiteral("avatar not loaded: ") + url,
+                avatarImageCacheLog.info(QStringLiteral("avatar not loaded: ") + url,
                          result.ok() ? QStringLiteral("not a picture") : result.failure().message);
                 return emit finished(url, false);
             }

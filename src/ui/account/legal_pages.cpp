@@ -23,12 +23,12 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("Agreement"));
+const Logger legalPagesLog(QStringLiteral("Agreement"));
 
 QString readAsset(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        log.warning(QStringLiteral("the text %1 cannot be read").arg(path), file.errorString());
+        legalPagesLog.warning(QStringLiteral("the text %1 cannot be read").arg(path), file.errorString());
         return QString();
     }
     return QString::fromUtf8(file.readAll());
@@ -70,7 +70,7 @@ void openUserAgreementPage(const AccountScreenServices& services) {
 }
 
 void openPrivacyPage(const QUrl& address) {
-    if (!QDesktopServices::openUrl(address)) log.warning(QStringLiteral("cannot open ") + address.toString());
+    if (!QDesktopServices::openUrl(address)) legalPagesLog.warning(QStringLiteral("cannot open ") + address.toString());
 }
 
 AgreementDialog::AgreementDialog(QUrl privacyPolicyUrl, std::function<void()> onAgree, std::function<void()> onDisagree,
@@ -130,11 +130,11 @@ int runAgreementGate(PersistenceService& store, const QColor& background, const 
     column->setContentsMargins(24, 24, 24, 24);
     const auto accept = [&store] {
         if (const Status stored = store.setAgreement(); !stored.ok()) {
-            log.warning(QStringLiteral("the agreement cannot be stored"), stored.error().message);
+            legalPagesLog.warning(QStringLiteral("the agreement cannot be stored"), stored.error().message);
         }
         // Stored before the restart, so a failed restart still skips the gate next time.
         if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1))) {
-            log.warning(QStringLiteral("the program cannot start again"));
+            legalPagesLog.warning(QStringLiteral("the program cannot start again"));
         }
         QCoreApplication::quit();
     };

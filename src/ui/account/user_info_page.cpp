@@ -25,7 +25,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("UserInfoPage"));
+const Logger userInfoPageLog(QStringLiteral("UserInfoPage"));
 constexpr int kAvatarSize = 36;
 
 std::optional<QString> pickWithFileDialog(QWidget* parent) {
@@ -144,7 +144,7 @@ void UserInfoPage::changeAvatar() {
     });
 }
 
-void UserInfoPage::logAvatarFailure(const QString& message) const { log.info(QStringLiteral("update user headimage fail: ") + message); }
+void UserInfoPage::logAvatarFailure(const QString& message) const { userInfoPageLog.info(QStringLiteral("update user headimage fail: ") + message); }
 
 void UserInfoPage::signOut() {
     busy_.show(this, QString());

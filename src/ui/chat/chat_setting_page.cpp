@@ -5,6 +5,7 @@
 #include "ui/chat/settings_section.h"
 #include "ui/dialogs/notice_dialog.h"
 #include "ui/views/icons.h"
+#include "ui/views/material_colors.h"
 #include "ui/views/setting_tile.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
@@ -21,9 +22,8 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("ChatSettingPage"));
+const Logger chatSettingPageLog(QStringLiteral("ChatSettingPage"));
 
-const QColor kOrange(0xFF, 0x98, 0x00);
 
 }  // namespace
 
@@ -127,7 +127,7 @@ void ChatSettingPage::handleClear() {
     const QPointer<ChatSettingPage> guard(this);
     services_.removeByChatDevice(peer_, result->deleteFiles).then(this, [guard](const Status& removed) {
         if (!removed.ok()) {
-            log.warning(QStringLiteral("cannot clear the conversation"), removed.error().message);
+            chatSettingPageLog.warning(QStringLiteral("cannot clear the conversation"), removed.error().message);
             if (guard && guard->services_.toast) guard->services_.toast(guard, removed.error().message);
             return;
         }
@@ -139,7 +139,7 @@ void ChatSettingPage::handleDeleteChat() {
     const bool confirmed = services_.confirmDeleteChat ? services_.confirmDeleteChat(this) : askDeleteChat(this);
     if (!confirmed) return;
     if (const Status removed = services_.removeDevice(peer_); !removed.ok()) {
-        log.warning(QStringLiteral("cannot forget ") + peer_.alias, removed.error().message);
+        chatSettingPageLog.warning(QStringLiteral("cannot forget ") + peer_.alias, removed.error().message);
         if (services_.toast) services_.toast(this, removed.error().message);
         return;
     }
@@ -159,7 +159,7 @@ void ChatSettingPage::handleClipboardSync(bool allowed) {
     const QPointer<ChatSettingPage> guard(this);
     services_.enableDeviceSyncClipboard(*peer_.did, allowed).then(this, [guard, apply](const Status& stored) {
         if (!guard) return;
-        if (!stored.ok()) log.warning(QStringLiteral("cannot store the clipboard setting"), stored.error().message);
+        if (!stored.ok()) chatSettingPageLog.warning(QStringLiteral("cannot store the clipboard setting"), stored.error().message);
         apply();
     });
 }

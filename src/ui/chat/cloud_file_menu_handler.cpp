@@ -14,9 +14,9 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("CloudFileMenuHandler"));
+const Logger cloudFileMenuHandlerLog(QStringLiteral("CloudFileMenuHandler"));
 
-const QString kFileMissing = QStringLiteral("文件不存在");
+const QString kMissingFileText = QStringLiteral("文件不存在");
 
 }  // namespace
 
@@ -75,7 +75,7 @@ void CloudFileMenuHandler::handleDownload(const MsgFileData& file) const {
 }
 
 void CloudFileMenuHandler::handleCopyFile(const MsgFileData& file) const {
-    if (stillThere(file, kFileMissing)) services_.common->copyFile(*file.fileLocalPath);
+    if (stillThere(file, kMissingFileText)) services_.common->copyFile(*file.fileLocalPath);
 }
 
 void CloudFileMenuHandler::handleSaveToGallery(const MsgFileData& file) const {
@@ -88,14 +88,14 @@ void CloudFileMenuHandler::handleSaveToGallery(const MsgFileData& file) const {
 }
 
 void CloudFileMenuHandler::handleShare(const MsgFileData& file) const {
-    if (stillThere(file, kFileMissing) && services_.common->share) {
+    if (stillThere(file, kMissingFileText) && services_.common->share) {
         services_.common->share(*file.fileLocalPath, QStringLiteral("来自Quillmoss的分享"));
     }
 }
 
 void CloudFileMenuHandler::handleDirectResend(const MsgFileData& file) const {
     const ChatMessageServices& common = *services_.common;
-    if (!stillThere(file, kFileMissing)) return;
+    if (!stillThere(file, kMissingFileText)) return;
     if (!common.isSignedIn()) {
         toast(QStringLiteral("转发云盘需要先登录"));
         if (common.openLogin) common.openLogin();
@@ -117,13 +117,13 @@ void CloudFileMenuHandler::handleDirectResend(const MsgFileData& file) const {
 }
 
 void CloudFileMenuHandler::handleAddSendBox(const MsgFileData& file) const {
-    if (stillThere(file, kFileMissing) && services_.common->pendingSendList) {
+    if (stillThere(file, kMissingFileText) && services_.common->pendingSendList) {
         services_.common->pendingSendList->addFiles({*file.fileLocalPath});
     }
 }
 
 void CloudFileMenuHandler::handleOpenFolder(const MsgFileData& file) const {
-    if (!stillThere(file, kFileMissing) || !services_.common->openFolder) return;
+    if (!stillThere(file, kMissingFileText) || !services_.common->openFolder) return;
     const QFileInfo local(*file.fileLocalPath);
     services_.common->openFolder(local.fileName(), local.absolutePath());
 }
@@ -144,7 +144,7 @@ void CloudFileMenuHandler::handleDelete(const std::vector<MsgFileData>& files, c
                 if (each.isFileExist()) each.deleteFile();
             }
         } else if (deleteFiles) {
-            log.warning(QStringLiteral("the message stays, so its local files are kept"));
+            cloudFileMenuHandlerLog.warning(QStringLiteral("the message stays, so its local files are kept"));
         }
         LoadingOverlay::dismiss(overlay);
     });

@@ -7,7 +7,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("FileHelperPage"));
+const Logger cloudMessagesModelLog(QStringLiteral("FileHelperPage"));
 
 std::shared_ptr<const CloudMsgList> listOf(const CloudMsgStore& store, const QString& key) {
     const auto found = store.state().byKey.find(key);
@@ -53,7 +53,7 @@ bool CloudMessagesModel::canLoadMore() const {
 
 void CloudMessagesModel::loadMore() {
     if (!canLoadMore()) return;
-    log.info(QStringLiteral("onEndReached-------->"));
+    cloudMessagesModelLog.info(QStringLiteral("onEndReached-------->"));
     loading_ = true;
     const std::size_t before = shown_->size();
     store_.loadMoreCloudMsgList(key_).then(this, [this, before](const Resp&) {

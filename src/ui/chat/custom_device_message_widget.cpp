@@ -7,9 +7,11 @@
 #include "ui/chat/bubble_colors.h"
 #include "ui/chat/custom_bubble.h"
 #include "ui/chat/message_items.h"
+#include "ui/chat/message_row_metrics.h"
 #include "ui/preview/text_preview_page.h"
 #include "ui/views/icons.h"
 #include "ui/views/kvo_dragable_widget.h"
+#include "ui/views/long_press.h"
 #include "ui/views/theme_colors.h"
 
 #include <QApplication>
@@ -24,14 +26,9 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("CustomMessageWidget"));
+const Logger customDeviceMessageWidgetLog(QStringLiteral("CustomMessageWidget"));
 
-constexpr int kRowPaddingX = 12;
-constexpr int kRowPaddingY = 4;
 constexpr int kStatusGap = 2;
-constexpr int kStatusHeight = 24;
-constexpr int kMaxTextLines = 20;
-constexpr int kLongPressMs = 500;
 
 CustomDeviceMessageWidget::Kind kindOf(const UnifyMessage& message) {
     using Kind = CustomDeviceMessageWidget::Kind;
@@ -160,10 +157,10 @@ void CustomDeviceMessageWidget::handleFailedMsgResend(const ChatMessageServices&
         copy.timestamp = QDateTime::currentDateTime();
         send(device, copy, [update, failed](const Status& sent) {
             if (sent.ok()) {
-                log.info(t().general.sendSuccess());
+                customDeviceMessageWidgetLog.info(t().general.sendSuccess());
                 update(failed, DirectMessageEntry::delivered);
             } else {
-                log.warning(t().general.sendFailed(), sent.error().message);
+                customDeviceMessageWidgetLog.warning(t().general.sendFailed(), sent.error().message);
                 update(failed, DirectMessageEntry::failed);
             }
         });

@@ -33,7 +33,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("FileHelperPage"));
+const Logger fileHelperPageLog(QStringLiteral("FileHelperPage"));
 
 const QString kAll = QStringLiteral("all");
 
@@ -104,7 +104,7 @@ FileHelperPage::FileHelperPage(Device device, bool allDevices, FileHelperService
     services_.self->watch(this, [this](const Device&) { retranslate(); });
     if (services_.lanDevices) connect(services_.lanDevices, &NotifierSignals::changed, this, &FileHelperPage::retranslate);
     retranslate();
-    log.info(QStringLiteral("didChangeDependencies"));
+    fileHelperPageLog.info(QStringLiteral("didChangeDependencies"));
 }
 
 // The message views hold this screen's services: they go first.
@@ -233,7 +233,7 @@ void FileHelperPage::sendCloudFiles(const std::vector<CrossFile>& files, Transfe
         list.push_back(std::move(data));
     }
     const QString json = FileMsgReqBody{list}.toJsonText();
-    log.info(QStringLiteral("要发送的文件消息：\n\n") + json + QStringLiteral("\n\n"));
+    fileHelperPageLog.info(QStringLiteral("要发送的文件消息：\n\n") + json + QStringLiteral("\n\n"));
     const Device me = self();
     CloudMsgData local{msgId, 1, 0, json, QDateTime::currentDateTime(), me.did.value_or(QString()), getReceiverDid(),
                        getChatSearchKey()};
@@ -252,7 +252,7 @@ void FileHelperPage::sendCloudFiles(const std::vector<CrossFile>& files, Transfe
             return;
         }
         fileStore->addPreUploadFileMsg(list[index]).then(this, [storeNext, index](const Status& stored) {
-            if (!stored) log.warning(QStringLiteral("发送消息出现异常："), stored.error().message);
+            if (!stored) fileHelperPageLog.warning(QStringLiteral("发送消息出现异常："), stored.error().message);
             if (*storeNext) (*storeNext)(index + 1);
         });
     };
@@ -278,7 +278,7 @@ void FileHelperPage::postFileMessage(const CloudMsgData& wire, const CloudMsgDat
                 }
                 return;
             }
-            log.info(QStringLiteral("消息发送成功"));
+            fileHelperPageLog.info(QStringLiteral("消息发送成功"));
             store->saveMsg(userId, local, true, 1);
             if (pending) pending->reset();
             const OrderedJson urls = answer.data.is_object() && answer.data.contains("filePresignedUrlMap")
@@ -287,7 +287,7 @@ void FileHelperPage::postFileMessage(const CloudMsgData& wire, const CloudMsgDat
             for (const QString& fileId : fileIds) {
                 const std::string key = fileId.toStdString();
                 if (!urls.is_object() || !urls.contains(key) || !urls[key].is_string()) {
-                    log.warning(QStringLiteral("发送消息出现异常："), QStringLiteral("no upload address for file ") + fileId);
+                    fileHelperPageLog.warning(QStringLiteral("发送消息出现异常："), QStringLiteral("no upload address for file ") + fileId);
                     return;
                 }
                 fileStore->addUploadFileMsgTask(fileId, QString::fromStdString(urls[key].get<std::string>()));
@@ -305,7 +305,7 @@ void FileHelperPage::sendLocalText(const QString& text, const Device& device) {
     const qint64 userId = services_.userIds->getUserId();
     const Result<DirectMessageEntry> built = buildTextMessage(device, me, text);
     if (!built) {
-        log.warning(QStringLiteral("发送失败！"), built.error().message);
+        fileHelperPageLog.warning(QStringLiteral("发送失败！"), built.error().message);
         return;
     }
     const DirectMessageEntry entry = *built;
@@ -317,8 +317,8 @@ void FileHelperPage::sendLocalText(const QString& text, const Device& device) {
     store->saveMsg(userId, mirrored, true, 0).then(store, [store, messages, sender, userId, mirrored, entry, device](Status) {
         messages->addEntry(entry).then(messages, [store, messages, sender, userId, mirrored, entry, device](Status) {
             sender->sendDirectMessage(device, entry, [store, messages, userId, mirrored, entry](const Status& sent) {
-                if (sent) log.info(QStringLiteral("发送成功！"));
-                else log.warning(QStringLiteral("发送失败！"), sent.error().message);
+                if (sent) fileHelperPageLog.info(QStringLiteral("发送成功！"));
+                else fileHelperPageLog.warning(QStringLiteral("发送失败！"), sent.error().message);
                 const int status = sent ? 1 : -1;
                 messages->updateEntryState(entry, sent ? DirectMessageEntry::delivered : DirectMessageEntry::failed);
                 store->saveMsg(userId, mirrored, true, status);

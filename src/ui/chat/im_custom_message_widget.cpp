@@ -12,6 +12,7 @@
 #include "ui/chat/custom_bubble.h"
 #include "ui/chat/im_file_item_widget.h"
 #include "ui/chat/message_items.h"
+#include "ui/chat/message_row_metrics.h"
 #include "ui/preview/pdf_preview_page.h"
 #include "ui/preview/text_preview_page.h"
 #include "ui/views/icons.h"
@@ -34,12 +35,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("ImCustomMessageWidget"));
-
-constexpr int kRowPaddingX = 12;
-constexpr int kRowPaddingY = 4;
-constexpr int kStatusHeight = 24;
-constexpr int kMaxTextLines = 20;
+const Logger imCustomMessageWidgetLog(QStringLiteral("ImCustomMessageWidget"));
 
 QToolButton* linkButton(const QString& text, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -145,7 +141,7 @@ QWidget* ImCustomMessageWidget::buildFileMsgWidget() {
     const Result<OrderedJson> json = parseJsonObject(message_.msgData.value_or(QString()).toUtf8());
     const Result<FileMsgReqBody> body = json ? FileMsgReqBody::fromJson(*json) : Result<FileMsgReqBody>(json.error());
     if (body) files_ = body->files;
-    else log.warning(QStringLiteral("构建文件body失败："), body.error().message);
+    else imCustomMessageWidgetLog.warning(QStringLiteral("构建文件body失败："), body.error().message);
     qint64 total = 0;
     for (const MsgFileData& file : files_) total += file.fileSize;
 

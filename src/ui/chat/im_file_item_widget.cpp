@@ -6,6 +6,7 @@
 #include "ui/chat/bubble_colors.h"
 #include "ui/views/elided_label.h"
 #include "ui/views/kvo_dragable_widget.h"
+#include "ui/views/long_press.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
 #include "ui/views/thumbnails.h"
@@ -24,8 +25,6 @@
 
 namespace qm {
 namespace {
-
-constexpr int kLongPressMs = 500;
 
 // The kind a row's type code names; 14 is an app package here.
 FileType kindOfCode(std::optional<qint64> code) { return MsgFileData::fileTypeOf(code.value_or(400)); }

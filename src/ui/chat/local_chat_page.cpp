@@ -22,7 +22,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("LocalChatPage"));
+const Logger localChatPageLog(QStringLiteral("LocalChatPage"));
 
 }  // namespace
 
@@ -71,7 +71,7 @@ LocalChatPage::LocalChatPage(Device peer, LocalChatServices services, QWidget* p
         false, false, std::nullopt, services_.input, this);
     column->addWidget(input_);
     retranslate();
-    log.info(QStringLiteral("didChangeDependencies"));
+    localChatPageLog.info(QStringLiteral("didChangeDependencies"));
 }
 
 LocalChatPage::~LocalChatPage() = default;
@@ -92,12 +92,12 @@ void LocalChatPage::sendMsg(const QString& text, const std::vector<CrossFile>& f
 bool LocalChatPage::sendText(const QString& text) {
     if (text.trimmed().isEmpty()) return true;
     if (!peer_.did || peer_.did->isEmpty() || !services_.directMessages) {
-        log.warning(QStringLiteral("发送失败！"), QStringLiteral("the device has no device id"));
+        localChatPageLog.warning(QStringLiteral("发送失败！"), QStringLiteral("the device has no device id"));
         return false;
     }
     const Result<DirectMessageEntry> built = buildTextMessage(peer_, me_, text);
     if (!built) {
-        log.warning(QStringLiteral("发送失败！"), built.error().message);
+        localChatPageLog.warning(QStringLiteral("发送失败！"), built.error().message);
         return false;
     }
     const DirectMessageEntry message = *built;
@@ -107,16 +107,16 @@ bool LocalChatPage::sendText(const QString& text) {
     // The notifier and the sender live as long as the program; the post outlives this screen.
     messages->addEntry(message).then(messages, [messages, sender, peer, message](const Status& added) {
         if (!added) {
-            log.warning(QStringLiteral("发送失败！"), added.error().message);
+            localChatPageLog.warning(QStringLiteral("发送失败！"), added.error().message);
             return;
         }
         if (!sender) return;
         sender->sendDirectMessage(peer, message, [messages, message](const Status& sent) {
             if (sent) {
-                log.info(QStringLiteral("发送成功！"));
+                localChatPageLog.info(QStringLiteral("发送成功！"));
                 messages->updateEntryState(message, DirectMessageEntry::delivered);
             } else {
-                log.info(QStringLiteral("发送失败！"), sent.error().message);
+                localChatPageLog.info(QStringLiteral("发送失败！"), sent.error().message);
                 messages->updateEntryState(message, DirectMessageEntry::failed);
             }
         });

@@ -24,7 +24,7 @@ namespace qm {
 namespace {
 
 constexpr int kTile = 56;
-constexpr int kDecodeWidth = 112;
+constexpr int kThumbnailDecodeWidth = 112;
 constexpr int kDeleteSize = 18;
 
 // The delete mark sits in the tile's trailing top corner.
@@ -53,9 +53,9 @@ public:
         const CrossFile& file = model->fileAt(index.row());
         std::optional<QImage> picture;
         if (file.fileType == FileType::image && file.path) {
-            picture = ThumbnailLoader::instance().cachedFile(*file.path, kDecodeWidth);
+            picture = ThumbnailLoader::instance().cachedFile(*file.path, kThumbnailDecodeWidth);
             if (!picture) {
-                ThumbnailLoader::instance().loadFile(*file.path, kDecodeWidth, view_,
+                ThumbnailLoader::instance().loadFile(*file.path, kThumbnailDecodeWidth, view_,
                                                      [view = view_](const QImage&) { view->viewport()->update(); });
             }
         }

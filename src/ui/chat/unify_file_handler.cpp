@@ -14,7 +14,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("UnifyFileHandler"));
+const Logger unifyFileHandlerLog(QStringLiteral("UnifyFileHandler"));
 
 const QString kFileMissing = QStringLiteral("文件不存在");
 
@@ -135,7 +135,7 @@ void UnifyFileHandler::handleDelete(const UnifyMessage& item) const {
     services_.removeMessage(item.getId(), answer->deleteFiles)
         .then(QCoreApplication::instance(), [&services, context](const Status& removed) {
             if (!removed.ok()) {
-                log.warning(QStringLiteral("cannot delete the message"), removed.error().message);
+                unifyFileHandlerLog.warning(QStringLiteral("cannot delete the message"), removed.error().message);
                 return;
             }
             if (services.toast) services.toast(context, QStringLiteral("已删除！"));

@@ -26,7 +26,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("ClipboardTab"));
+const Logger clipboardTabLog(QStringLiteral("ClipboardTab"));
 
 // The receive time as the history has always shown it: the Chinese long date with the weekday,
 // then hours and minutes.
@@ -103,7 +103,7 @@ void ClipboardTab::showEvent(QShowEvent* event) {
     if (loaded_) return;
     loaded_ = true;
     services_.history->initHistory().then(this, [](const Status& loaded) {
-        if (!loaded) log.warning(QStringLiteral("cannot load the clipboard history"), loaded.error().message);
+        if (!loaded) clipboardTabLog.warning(QStringLiteral("cannot load the clipboard history"), loaded.error().message);
     });
 }
 

@@ -32,9 +32,9 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("ConnectionsTab"));
+const Logger connectionsTabLog(QStringLiteral("ConnectionsTab"));
 
-constexpr int kGap = 24;
+constexpr int kSectionGap = 24;
 constexpr int kTileMargin = 8;
 constexpr int kTabletIndent = 16;
 constexpr int kFloatingMargin = 16;
@@ -70,13 +70,13 @@ ConnectionsTab::ConnectionsTab(ConnectionsServices services, QWidget* parent)
     auto* body = list_->column();
     sections_ = new QWidget;
     body->addWidget(sections_);
-    body->addSpacing(kGap);
+    body->addSpacing(kSectionGap);
     std::vector<QWidget*> tips{helpText(t().sendTab.help())};
     if (!services_.desktop) tips.push_back(helpText(t().sendTab.shareIntentInfo()));
     const bool animate = services_.animations ? services_.animations->state() : true;
     slideshow_ = new OpacitySlideshow(tips, std::chrono::milliseconds(6000), std::chrono::milliseconds(300), animate);
     body->addWidget(slideshow_);
-    body->addSpacing(kGap);
+    body->addSpacing(kSectionGap);
     // The last entries scroll clear of the floating buttons.
     if (!services_.desktop) body->addSpacing(FloatingActionButton::kSize + kFloatingMargin);
     body->addStretch(1);
@@ -221,7 +221,7 @@ void ConnectionsTab::probeNext(std::shared_ptr<Probe> probe) {
 }
 
 void ConnectionsTab::endRefresh(const Status& outcome) {
-    if (!outcome.ok()) log.warning(QStringLiteral("refresh ended early"), outcome.error().message);
+    if (!outcome.ok()) connectionsTabLog.warning(QStringLiteral("refresh ended early"), outcome.error().message);
     refreshing_ = false;
     // The indicator closes also after a failed step, so the list can be pulled again.
     list_->finishRefresh();
@@ -340,7 +340,7 @@ void ConnectionsTab::buildOwnDevices(QVBoxLayout* column) {
                                 if (services_.desktop) {
                                     if (services_.pcUIState) services_.pcUIState->setCurrentChatDevice(device);
                                     services_.cloudDevices->refreshCloudMsgList(key, [](const Status& pulled) {
-                                        if (!pulled.ok()) log.warning(QStringLiteral("cannot pull the conversation"), pulled.error().message);
+                                        if (!pulled.ok()) connectionsTabLog.warning(QStringLiteral("cannot pull the conversation"), pulled.error().message);
                                     });
                                     emit itemChosen();
                                 } else if (services_.pages.fileHelperPage) {
@@ -424,7 +424,7 @@ void ConnectionsTab::onMenuSelected(const QString& text) {
     switch (*entry) {
         case HomeMenu::scan:
             // This system has no camera facility to read a code with.
-            log.info(QStringLiteral("scanning a connection code is not available here"));
+            connectionsTabLog.info(QStringLiteral("scanning a connection code is not available here"));
             return;
         case HomeMenu::input: showInputConnectDialog(); return;
         case HomeMenu::qa:

@@ -9,7 +9,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("DeviceListServices"));
+const Logger lanDeviceListServicesLog(QStringLiteral("DeviceListServices"));
 
 }  // namespace
 
@@ -54,7 +54,7 @@ void LanDeviceListServices::enableClipboardSync(const Device& peer, const Device
 
 void LanDeviceListServices::removeNearbyDevice(const Device& device) {
     if (const Status removed = parts_.nearby->removeDevice(device); !removed.ok()) {
-        log.warning(QStringLiteral("cannot forget ") + peerText(device.alias), removed.error().message);
+        lanDeviceListServicesLog.warning(QStringLiteral("cannot forget ") + peerText(device.alias), removed.error().message);
     }
 }
 

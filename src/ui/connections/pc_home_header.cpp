@@ -22,7 +22,7 @@
 namespace qm {
 namespace {
 
-constexpr int kAvatarSize = 48;
+constexpr int kHeaderAvatarSize = 48;
 constexpr int kActionIconSize = 18;
 constexpr int kMenuIconBox = 32;
 
@@ -44,7 +44,7 @@ QPixmap iconOnTile(IconKind icon, const QColor& glyph, const QColor& tile, int b
 // signed in.
 QPixmap avatarPicture(bool signedIn, const ThemeColors& colors, qreal ratio) {
     return iconOnTile(IconKind::person, signedIn ? QColor(Qt::white) : colors.muted,
-                      signedIn ? colors.primary : colors.inputFill, kAvatarSize, 8, 10, ratio);
+                      signedIn ? colors.primary : colors.inputFill, kHeaderAvatarSize, 8, 10, ratio);
 }
 
 // A menu entry's icon on a light tint of its accent colour.
@@ -88,16 +88,16 @@ PCHomeHeader::PCHomeHeader(std::function<void()> onRefresh, std::function<void()
     avatar_->setObjectName(QStringLiteral("headerAvatar"));
     avatar_->setAutoRaise(true);
     avatar_->setCursor(Qt::PointingHandCursor);
-    avatar_->setIconSize(QSize(kAvatarSize, kAvatarSize));
-    avatar_->setFixedSize(kAvatarSize + 4, kAvatarSize + 4);
+    avatar_->setIconSize(QSize(kHeaderAvatarSize, kHeaderAvatarSize));
+    avatar_->setFixedSize(kHeaderAvatarSize + 4, kHeaderAvatarSize + 4);
     name_->setObjectName(QStringLiteral("headerName"));
     userId_->setObjectName(QStringLiteral("headerUserId"));
     if (services_.userHeadImage) {
         // The picture sits inside the button, which keeps the focus, the click and the name.
-        QWidget* picture = services_.userHeadImage(kAvatarSize, avatar_);
+        QWidget* picture = services_.userHeadImage(kHeaderAvatarSize, avatar_);
         picture->setAttribute(Qt::WA_TransparentForMouseEvents);
         picture->setFocusPolicy(Qt::NoFocus);
-        picture->move((avatar_->width() - kAvatarSize) / 2, (avatar_->height() - kAvatarSize) / 2);
+        picture->move((avatar_->width() - kHeaderAvatarSize) / 2, (avatar_->height() - kHeaderAvatarSize) / 2);
     }
     pending_->setObjectName(QStringLiteral("headerPendingFiles"));
     pending_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -13,12 +13,12 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("open_folder"));
+const Logger openFolderLog(QStringLiteral("open_folder"));
 
 void openWithSystem(const QString& folder) {
     const QString withSlash = folder.endsWith(u'/') ? folder : folder + u'/';
     const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(withSlash));
-    log.info(QStringLiteral("Open folder result: ") + (opened ? QStringLiteral("true") : QStringLiteral("false")));
+    openFolderLog.info(QStringLiteral("Open folder result: ") + (opened ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
 }  // namespace
@@ -35,10 +35,10 @@ void openFolder(const std::optional<QString>& fileName, const QString& folder) {
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [folder](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();
         if (finished->isError()) {
-            log.info(QStringLiteral("FileManager1 unavailable: ") + finished->error().message());
+            openFolderLog.info(QStringLiteral("FileManager1 unavailable: ") + finished->error().message());
             return openWithSystem(folder);
         }
-        log.info(QStringLiteral("Open folder result: true"));
+        openFolderLog.info(QStringLiteral("Open folder result: true"));
     });
 }
 

@@ -10,6 +10,7 @@
 #include "ui/drive/drive_widgets.h"
 #include "ui/drive/pan_ops.h"
 #include "ui/views/elided_label.h"
+#include "ui/views/material_colors.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
 #include "ui/views/thumbnails.h"
@@ -27,12 +28,6 @@
 
 namespace qm {
 namespace {
-
-const QColor kBlue(0x21, 0x96, 0xF3);
-const QColor kRed(0xF4, 0x43, 0x36);
-const QColor kGreen(0x4C, 0xAF, 0x50);
-const QColor kOrange(0xFF, 0x98, 0x00);
-const QColor kGrey(0x9E, 0x9E, 0x9E);
 
 struct TypeLook {
     IconKind icon;

@@ -5,6 +5,7 @@
 #include "core/i18n/translations.h"
 #include "ui/drive/drive_widgets.h"
 #include "ui/views/elided_label.h"
+#include "ui/views/material_colors.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
 
@@ -19,10 +20,6 @@ namespace qm {
 namespace {
 
 constexpr int kRedrawMs = 100;
-const QColor kGreen(0x4C, 0xAF, 0x50);
-const QColor kOrange(0xFF, 0x98, 0x00);
-const QColor kRed(0xF4, 0x43, 0x36);
-const QColor kGrey(0x9E, 0x9E, 0x9E);
 
 // A thin bar in `color` over the same colour at 20 %.
 class TransferBar : public QWidget {

@@ -16,7 +16,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("FilePickerHelper"));
+const Logger kvoFilePickerLog(QStringLiteral("FilePickerHelper"));
 
 void toast(const PickerDialogs& dialogs, QWidget* context, const QString& text) {
     if (dialogs.toast) dialogs.toast(context, text);
@@ -27,7 +27,7 @@ void pickFiles(QWidget* context, PickerServices& services) {
     const Result<QStringList> chosen = services.dialogs.openFiles(context);
     if (!chosen) {
         if (services.dialogs.noPermission) services.dialogs.noPermission(context);
-        log.warning(QStringLiteral("Failed to pick files"), chosen.error().message);
+        kvoFilePickerLog.warning(QStringLiteral("Failed to pick files"), chosen.error().message);
         return;
     }
     if (!chosen->isEmpty()) services.sendList.addFiles(*chosen);
@@ -37,7 +37,7 @@ void pickFolder(QWidget* context, PickerServices& services) {
     if (!context || !services.dialogs.pickDirectory) return;
     const Result<std::optional<QString>> chosen = services.dialogs.pickDirectory(context);
     if (!chosen) {
-        log.warning(QStringLiteral("Failed to pick directory"), chosen.error().message);
+        kvoFilePickerLog.warning(QStringLiteral("Failed to pick directory"), chosen.error().message);
         if (services.dialogs.noPermission) services.dialogs.noPermission(context);
         return;
     }
@@ -107,7 +107,7 @@ void KvoDeviceFilePicker::handleClipboard(QWidget* context, PickerServices& serv
         return;
     }
     const auto failed = [dialogs, screen = QPointer<QWidget>(context)](const QString& error) {
-        log.info(QStringLiteral("剪贴板同步失败！"), error);
+        kvoFilePickerLog.info(QStringLiteral("剪贴板同步失败！"), error);
         toast(dialogs, screen, QStringLiteral("剪贴板同步失败，出现异常：") + error);
     };
     const Result<DirectMessageEntry> message = buildClipboardMessage(target_, sendingDevice, text);
@@ -125,7 +125,7 @@ void KvoDeviceFilePicker::handleClipboard(QWidget* context, PickerServices& serv
                 failed(sent.error().message);
                 return;
             }
-            log.info(QStringLiteral("剪贴板同步成功！"));
+            kvoFilePickerLog.info(QStringLiteral("剪贴板同步成功！"));
             toast(dialogs, screen, QStringLiteral("剪贴板同步成功！"));
         });
 }

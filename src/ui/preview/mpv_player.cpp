@@ -12,7 +12,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("MpvPlayer"));
+const Logger mpvPlayerLog(QStringLiteral("MpvPlayer"));
 
 enum PropertyId : uint64_t { kTimePos = 1, kDuration, kPause };
 
@@ -105,7 +105,7 @@ void MpvPlayer::render(QImage& target) const {
                                  {MPV_RENDER_PARAM_SW_POINTER, target.bits()},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     if (const int code = mpv_render_context_render(render_, params); code < 0) {
-        log.warning(QStringLiteral("frame not drawn: ") + mpvError(code));
+        mpvPlayerLog.warning(QStringLiteral("frame not drawn: ") + mpvError(code));
     }
 }
 

@@ -17,16 +17,16 @@ namespace qm {
 namespace {
 
 constexpr int kThumbnailSize = 48;
-constexpr int kDecodeWidth = 96;
+constexpr int kIconDecodeWidth = 96;
 constexpr int kButtonSize = 36;
-constexpr int kIconSize = 20;
+constexpr int kEntryIconSize = 20;
 constexpr int kLeadingPadding = 12;
 constexpr int kTrailingPadding = 10;
-constexpr int kGap = 12;
+constexpr int kEntryGap = 12;
 
 QRect cardOf(const QRect& row) { return row.adjusted(0, 0, 0, -OutboxEntryDelegate::kRowGap); }
 
-QFont sized(QFont font, int pixelSize, QFont::Weight weight) {
+QFont designSized(QFont font, int pixelSize, QFont::Weight weight) {
     setDesignSize(font, pixelSize);
     font.setWeight(weight);
     return font;
@@ -35,7 +35,7 @@ QFont sized(QFont font, int pixelSize, QFont::Weight weight) {
 }  // namespace
 
 OutboxEntryDelegate::OutboxEntryDelegate(QAbstractItemView* view)
-    : QStyledItemDelegate(view), view_(view), pictures_(new ViewPictures(view->viewport(), kDecodeWidth)) {}
+    : QStyledItemDelegate(view), view_(view), pictures_(new ViewPictures(view->viewport(), kIconDecodeWidth)) {}
 
 QSize OutboxEntryDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     // Rows take the view's width; only their height counts.
@@ -57,7 +57,7 @@ QRect OutboxEntryDelegate::editRect(const QRect& row, Qt::LayoutDirection direct
 const QPixmap& OutboxEntryDelegate::iconOf(CachedIcon& cached, IconKind kind, const QColor& color) const {
     const qreal ratio = view_->devicePixelRatioF();
     if (cached.pixmap.isNull() || cached.color != color || cached.pixmap.devicePixelRatio() != ratio) {
-        cached = {iconPixmap(kind, color, kIconSize, ratio), color};
+        cached = {iconPixmap(kind, color, kEntryIconSize, ratio), color};
     }
     return cached.pixmap;
 }
@@ -96,10 +96,10 @@ void OutboxEntryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     // The title and the size stop before the buttons.
     const bool editable = isTextEntry(entry);
     const QRect firstButton = editable ? editRect(row, Qt::LeftToRight) : deleteRect(row, Qt::LeftToRight);
-    const int textLeft = card.left() + kLeadingPadding + kThumbnailSize + kGap;
+    const int textLeft = card.left() + kLeadingPadding + kThumbnailSize + kEntryGap;
     const int textWidth = qMax(0, firstButton.left() - 8 - textLeft);
-    const QFont titleFont = sized(option.font, 14, QFont::Medium);
-    const QFont sizeFont = sized(option.font, 12, QFont::Normal);
+    const QFont titleFont = designSized(option.font, 14, QFont::Medium);
+    const QFont sizeFont = designSized(option.font, 12, QFont::Normal);
     const int titleHeight = QFontMetrics(titleFont).height();
     const int sizeHeight = QFontMetrics(sizeFont).height();
     const int textTop = card.top() + (card.height() - titleHeight - 4 - sizeHeight) / 2;
@@ -113,7 +113,7 @@ void OutboxEntryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                       isolateValue(asReadableFileSize(entry.size)));
 
     const auto paintButton = [&](const QRect& place, const QPixmap& icon) {
-        const QPointF corner = QRectF(place).center() - QPointF(kIconSize / 2.0, kIconSize / 2.0);
+        const QPointF corner = QRectF(place).center() - QPointF(kEntryIconSize / 2.0, kEntryIconSize / 2.0);
         painter->drawPixmap(corner, icon);
     };
     if (editable) paintButton(editRect(row, direction), iconOf(editIcon_, IconKind::edit, colors.onBackground));

@@ -23,12 +23,12 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("SelectedFilesPage"));
+const Logger selectedFilesPageLog(QStringLiteral("SelectedFilesPage"));
 
 constexpr int kMaxWidth = 550;
 
 void logFailure(const QString& what, const Status& status) {
-    if (!status.ok()) log.warning(what + QStringLiteral(": ") + status.error().message);
+    if (!status.ok()) selectedFilesPageLog.warning(what + QStringLiteral(": ") + status.error().message);
 }
 
 QLabel* iconLabel(IconKind kind, const QColor& color, int size, QWidget* parent) {

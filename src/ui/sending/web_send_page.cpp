@@ -27,7 +27,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("WebSendPage"));
+const Logger webSendPageLog(QStringLiteral("WebSendPage"));
 
 constexpr int kStartDelayMs = 500;
 constexpr int kStopDelayMs = 250;
@@ -99,7 +99,7 @@ void WebSendPage::setUp(bool encrypted) {
         if (run != setUpRun_ || phase_ == Phase::stopping) return;
         const Result<std::optional<ServerState>> restarted = server_.restartServer(alias, port, encrypted);
         if (!restarted) {
-            log.warning(QStringLiteral("Web share could not start the server: ") + restarted.error().message);
+            webSendPageLog.warning(QStringLiteral("Web share could not start the server: ") + restarted.error().message);
             phase_ = Phase::error;
             errorMessage_ = restarted.error().message;
             render();
@@ -118,7 +118,7 @@ void WebSendPage::leave(std::function<void()> done) {
         const Result<std::optional<ServerState>> restored = server_.restartServerFromSettings();
         if (!restored) {
             // The screen closes anyway; the user learns that the server is down.
-            log.warning(QStringLiteral("Restoring the server after web share failed: ") + restored.error().message);
+            webSendPageLog.warning(QStringLiteral("Restoring the server after web share failed: ") + restored.error().message);
             showSnackBar(window(), restored.error().message);
         }
         QTimer::singleShot(kStopDelayMs, this, done);

@@ -15,7 +15,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("SettingsTab"));
+const Logger settingsTabLog(QStringLiteral("SettingsTab"));
 
 
 }  // namespace
@@ -72,7 +72,7 @@ QWidget* SettingsTab::build(QWidget* parent) {
                                          [this] {
                                              // The entries are registered first; the page opens whatever that gives.
                                              if (services_.registerContextMenus && !services_.registerContextMenus()) {
-                                                 log.warning(QStringLiteral("the context menu entries were not registered"));
+                                                 settingsTabLog.warning(QStringLiteral("the context menu entries were not registered"));
                                              }
                                              if (services_.push) services_.push(new NetworkSettingsPage(services_), t().general.networkSettings());
                                          },
@@ -107,7 +107,7 @@ void SettingsTab::handleDestination() {
     if (!services_.pickDirectory) return;
     const Result<std::optional<QString>> picked = services_.pickDirectory(this);
     if (!picked) {
-        log.warning(QStringLiteral("cannot pick a folder"), picked.error().message);
+        settingsTabLog.warning(QStringLiteral("cannot pick a folder"), picked.error().message);
         return;
     }
     if (*picked) (void)services_.settings->setDestination(**picked);

@@ -20,7 +20,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("HomePage"));
+const Logger homePageLog(QStringLiteral("HomePage"));
 
 AppLifecycleState lifecycleOf(Qt::ApplicationState state) {
     switch (state) {
@@ -103,7 +103,7 @@ void HomePage::goToPage(int index) {
 }
 
 void HomePage::didChangeAppLifecycleState(AppLifecycleState state) {
-    log.info(QStringLiteral("current app state is ") + appLifecycleStateText(state));
+    homePageLog.info(QStringLiteral("current app state is ") + appLifecycleStateText(state));
     if (state == AppLifecycleState::detached && services_.stopServer) services_.stopServer();
 }
 
@@ -143,7 +143,7 @@ void HomePage::afterFirstFrame() {
         if (!guard) return done({});
         guard->setUpNotifications(std::move(done));
     };
-    runLoadingSteps(mobileLoadingStepsOf(services_.loading, notifications), log, [guard](Status status) {
+    runLoadingSteps(mobileLoadingStepsOf(services_.loading, notifications), homePageLog, [guard](Status status) {
         if (guard) emit guard->loadingFinished(status);
     });
 }
@@ -152,12 +152,12 @@ void HomePage::setUpNotifications(StepDone done) {
     NotificationFeeds& feeds = NotificationFeeds::instance();
     connect(&feeds, &NotificationFeeds::didReceiveLocalNotification, this, &HomePage::showReceivedNotification);
     connect(&feeds, &NotificationFeeds::selectNotification, this, [](const std::optional<QString>& payload) {
-        log.info(QStringLiteral("notification tapped, payload: ") + payload.value_or(QStringLiteral("none")));
+        homePageLog.info(QStringLiteral("notification tapped, payload: ") + payload.value_or(QStringLiteral("none")));
     });
     if (!services_.loading.requestNotificationPermission) return done({});
     // A failing set-up is only logged; the loading goes on.
     services_.loading.requestNotificationPermission([done = std::move(done)](const Status& asked) {
-        if (!asked.ok()) log.warning(t().general.notificationInitFailed() + asked.error().message);
+        if (!asked.ok()) homePageLog.warning(t().general.notificationInitFailed() + asked.error().message);
         done({});
     });
 }

@@ -10,7 +10,7 @@
 namespace qm {
 namespace {
 
-constexpr int kIconSize = 22;
+constexpr int kNavIconSize = 22;
 constexpr int kButtonWidth = 76;
 constexpr int kButtonHeight = 64;
 constexpr int kLargestLabelPx = 12;
@@ -105,10 +105,10 @@ void NavButton::paintEvent(QPaintEvent*) {
     if (hasFocus()) paintFocusRing(p, box.adjusted(2, 2, -2, -2), 10, this);
 
     const QColor ink = blend(colors.muted, colors.primary, selection_);
-    const QPixmap glyph = iconPixmap(icon_, ink, kIconSize, devicePixelRatioF());
-    p.drawPixmap(QPointF((width() - kIconSize) / 2.0, 9), glyph);
+    const QPixmap glyph = iconPixmap(icon_, ink, kNavIconSize, devicePixelRatioF());
+    p.drawPixmap(QPointF((width() - kNavIconSize) / 2.0, 9), glyph);
 
-    const QRect textRect(2, 9 + kIconSize + 4, width() - 4, height() - (9 + kIconSize + 4) - 3);
+    const QRect textRect(2, 9 + kNavIconSize + 4, width() - 4, height() - (9 + kNavIconSize + 4) - 3);
     const QFont label = fittingLabelFont(textRect);
     p.setFont(label);
     p.setPen(ink);

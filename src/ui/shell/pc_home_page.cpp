@@ -24,7 +24,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("PCHomePage"));
+const Logger pcHomePageLog(QStringLiteral("PCHomePage"));
 
 bool offersStandardData(const QMimeData* mime) {
     return mime && (mime->hasUrls() || mime->hasText() || mime->hasHtml());
@@ -60,15 +60,15 @@ PCHomePage::PCHomePage(HomeTabNotifier& homeTab, PCUIStateNotifier& pcUIState, D
     setAcceptDrops(true);
     if (!services_.pages) services_.pages = makePlaceholderHomePages();
 
-    log.info(QStringLiteral("add listener3333"));
+    pcHomePageLog.info(QStringLiteral("add listener3333"));
     if (services_.events) {
         connect(services_.events, &ShellEvents::updaterBeforeQuitForUpdate, this, [this] {
-            log.info(QStringLiteral("onUpdaterBeforeQuitForUpdate"));
+            pcHomePageLog.info(QStringLiteral("onUpdaterBeforeQuitForUpdate"));
             if (services_.setPreventClose) services_.setPreventClose(false);
         });
         connect(services_.events, &ShellEvents::shortcutMenuClicked, this, &PCHomePage::onShortcutMenuClicked);
     }
-    log.info(QStringLiteral("add listener"));
+    pcHomePageLog.info(QStringLiteral("add listener"));
 
     auto* home = new QWidget;
     auto* row = new QHBoxLayout(home);
@@ -100,7 +100,7 @@ PCHomePage::PCHomePage(HomeTabNotifier& homeTab, PCUIStateNotifier& pcUIState, D
 
 PCHomePage::~PCHomePage() {
     if (services_.events) disconnect(services_.events, nullptr, this, nullptr);
-    log.info(QStringLiteral("remove listener"));
+    pcHomePageLog.info(QStringLiteral("remove listener"));
 }
 
 int PCHomePage::currentPageIndex() const { return pages_->currentIndex(); }
@@ -129,7 +129,7 @@ void PCHomePage::afterFirstFrame() {
         if (guard) goToPage(index);
     });
     // B: the loading, side by side with A.
-    runLoadingSteps(loadingStepsOf(services_.loading), log, [guard = QPointer<PCHomePage>(this)](Status status) {
+    runLoadingSteps(loadingStepsOf(services_.loading), pcHomePageLog, [guard = QPointer<PCHomePage>(this)](Status status) {
         if (guard) emit guard->loadingFinished(status);
     });
 }
@@ -161,7 +161,7 @@ void PCHomePage::dropEvent(QDropEvent* event) {
     // Only items that give a file reference count; a dropped text is ignored.
     for (const QUrl& url : mime->urls()) {
         if (!url.isLocalFile()) {
-            log.info(QStringLiteral("read drop file error："), QStringLiteral("not a local file: ") + url.toString());
+            pcHomePageLog.info(QStringLiteral("read drop file error："), QStringLiteral("not a local file: ") + url.toString());
             continue;
         }
         const QString path = url.toLocalFile();
@@ -176,7 +176,7 @@ void PCHomePage::takeDroppedPath(const QString& path) {
     if (info.isDir()) {
         countFilesRecursively(path, kDropFileLimit).then(this, [this, path](Result<int64_t> counted) {
             if (!counted.ok()) {
-                log.info(QStringLiteral("read drop file error："), counted.error().message);
+                pcHomePageLog.info(QStringLiteral("read drop file error："), counted.error().message);
                 return;
             }
             if (*counted > kDropFileLimit) {
@@ -193,17 +193,17 @@ void PCHomePage::takeDroppedPath(const QString& path) {
 }
 
 void PCHomePage::onShortcutMenuClicked(const QString& key, const QString& path) {
-    log.info(QStringLiteral("detected--- ") + key + QStringLiteral(", path = ") + path);
+    pcHomePageLog.info(QStringLiteral("detected--- ") + key + QStringLiteral(", path = ") + path);
     const QFileInfo info(path);
     if (info.isDir()) {
         countFilesRecursively(path, kContextMenuFileLimit).then(this, [this, path](Result<int64_t> counted) {
             if (!counted.ok()) {
-                log.warning(QStringLiteral("cannot count the files of ") + path, counted.error().message);
+                pcHomePageLog.warning(QStringLiteral("cannot count the files of ") + path, counted.error().message);
                 showToast(this, counted.error().message);
                 return;
             }
             if (*counted > kContextMenuFileLimit) {
-                log.info(QStringLiteral("file too much, count is ") + QString::number(*counted) + QStringLiteral(", do not add"));
+                pcHomePageLog.info(QStringLiteral("file too much, count is ") + QString::number(*counted) + QStringLiteral(", do not add"));
                 showToast(this, QStringLiteral("文件过多，达到") + QString::number(*counted) + QStringLiteral("个，最多支持100个"));
                 return;
             }
@@ -211,7 +211,7 @@ void PCHomePage::onShortcutMenuClicked(const QString& key, const QString& path) 
         });
     } else if (!info.exists()) {
         // Converting a missing file would fail the whole call; tell the user instead.
-        log.warning(QStringLiteral("not added, the path does not exist: ") + path);
+        pcHomePageLog.warning(QStringLiteral("not added, the path does not exist: ") + path);
         showToast(this, t().general.fileNotExistCannotAdd());
     } else if (services_.pendingSendList) {
         services_.pendingSendList->addFiles({path});

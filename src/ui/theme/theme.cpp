@@ -15,7 +15,7 @@ namespace {
 constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kNight = 0xFF222831;
 
-QRgb withOpacity(QRgb color, double opacity) {
+QRgb rgbWithOpacity(QRgb color, double opacity) {
     return qRgba(qRed(color), qGreen(color), qBlue(color), static_cast<int>(std::lround(255.0 * opacity)));
 }
 
@@ -98,7 +98,7 @@ AppTheme getTheme(ColorMode mode, Brightness brightness, const DynamicColors* dy
     theme.dialogBackground = s.surface;
     theme.dialogSurfaceTint = s.surfaceTint;
     theme.dialogTitleColor = s.onSurface;
-    theme.dialogContentColor = withOpacity(s.onSurface, 0.9);
+    theme.dialogContentColor = rgbWithOpacity(s.onSurface, 0.9);
 
     theme.navigationIconsWhite = dark;
     if (dark) theme.elevatedButtonForeground = kWhite;

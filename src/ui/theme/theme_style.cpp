@@ -15,7 +15,7 @@ namespace {
 
 QColor color(QRgb argb) { return QColor::fromRgba(argb); }
 
-QColor withOpacity(QRgb argb, double opacity) {
+QColor colorWithOpacity(QRgb argb, double opacity) {
     QColor c = color(argb);
     c.setAlphaF(static_cast<float>(c.alphaF() * opacity));
     return c;
@@ -70,12 +70,12 @@ QPalette paletteFor(const AppTheme& theme) {
     both(QPalette::ButtonText, color(s.onSecondaryContainer));
     both(QPalette::PlaceholderText, color(s.onSurfaceVariant));
     // Disabled content is the on-surface colour at 38 %, as the design system draws it.
-    const QColor disabled = withOpacity(s.onSurface, 0.38);
+    const QColor disabled = colorWithOpacity(s.onSurface, 0.38);
     for (const QPalette::ColorRole role :
          {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText}) {
         p.setColor(QPalette::Disabled, role, disabled);
     }
-    p.setColor(QPalette::Disabled, QPalette::Button, withOpacity(s.onSurface, 0.12));
+    p.setColor(QPalette::Disabled, QPalette::Button, colorWithOpacity(s.onSurface, 0.12));
     return p;
 }
 
@@ -104,7 +104,7 @@ QString styleSheetFor(const AppTheme& theme) {
                  "QCheckBox::indicator:disabled { border-color: %4; }\n")
                  .arg(css(s.onSurfaceVariant), css(s.primary),
                       lightMark ? QStringLiteral(":/assets/img/check-white.png") : QStringLiteral(":/assets/img/check-dark.png"),
-                      css(withOpacity(s.onSurface, 0.38)));
+                      css(colorWithOpacity(s.onSurface, 0.38)));
     // Filled buttons; flat buttons are the text buttons; the "elevated" class the raised ones.
     sheet += QStringLiteral(
                  "QPushButton { background: %1; color: %2; border: none; border-radius: %3px; padding: %4; }\n"
@@ -113,14 +113,14 @@ QString styleSheetFor(const AppTheme& theme) {
                  "QPushButton:disabled { background: %7; color: %8; }\n")
                  .arg(css(s.primary), css(s.onPrimary))
                  .arg(theme.buttonRadius)
-                 .arg(padding(theme.buttonPadding), css(withOpacity(s.primary, 0.92)),
-                      css(withOpacity(s.primary, 0.84)), css(withOpacity(s.onSurface, 0.12)),
-                      css(withOpacity(s.onSurface, 0.38)));
+                 .arg(padding(theme.buttonPadding), css(colorWithOpacity(s.primary, 0.92)),
+                      css(colorWithOpacity(s.primary, 0.84)), css(colorWithOpacity(s.onSurface, 0.12)),
+                      css(colorWithOpacity(s.onSurface, 0.38)));
     sheet += QStringLiteral(
                  "QPushButton:flat { background: transparent; color: %1; }\n"
                  "QPushButton:flat:hover { background: %2; }\n"
                  "QPushButton[elevated=\"true\"] { background: %3; color: %4; padding: %5; }\n")
-                 .arg(css(s.primary), css(withOpacity(s.primary, 0.08)), css(theme.cardColorWithElevation),
+                 .arg(css(s.primary), css(colorWithOpacity(s.primary, 0.08)), css(theme.cardColorWithElevation),
                       elevatedForeground, padding(theme.elevatedButtonPadding));
     // Keyboard focus: a ring inside the button's own size, taken out of its padding.
     const auto inset = [](const QMargins& m) {
@@ -146,8 +146,8 @@ QString styleSheetFor(const AppTheme& theme) {
                  "QMenu::item { padding: 6px 24px; background: transparent; color: %2; }\n"
                  "QMenu::item:selected { background: %4; color: %2; }\n"
                  "QMenu::item:disabled { color: %5; }\n")
-                 .arg(css(theme.bg), css(theme.onBg), css(withOpacity(theme.onBg, 0.12)),
-                      css(withOpacity(theme.onBg, 0.2)), css(withOpacity(theme.onBg, 0.7)));
+                 .arg(css(theme.bg), css(theme.onBg), css(colorWithOpacity(theme.onBg, 0.12)),
+                      css(colorWithOpacity(theme.onBg, 0.2)), css(colorWithOpacity(theme.onBg, 0.7)));
     return sheet;
 }
 

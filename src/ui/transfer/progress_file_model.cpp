@@ -22,9 +22,9 @@ namespace {
 
 constexpr int kThumbnail = 50;
 constexpr int kInset = 15;
-constexpr int kGap = 15;
+constexpr int kTextGap = 15;
 constexpr int kInfoMark = 16;
-constexpr int kDecodeWidth = 64;
+constexpr int kPreviewDecodeWidth = 64;
 
 }  // namespace
 
@@ -116,7 +116,7 @@ QString ProgressFileDelegate::statusText(const ProgressFileRow& row) {
 
 QRect ProgressFileDelegate::infoMarkRect(const QRect& rowRect, const QFont& font, const QString& statusText,
                                          Qt::LayoutDirection direction) {
-    const int textLeft = rowRect.left() + kInset + kThumbnail + kGap;
+    const int textLeft = rowRect.left() + kInset + kThumbnail + kTextGap;
     const int lineY = rowRect.top() + rowRect.height() / 2 + 4;
     const int textWidth = QFontMetrics(font).horizontalAdvance(statusText);
     return QStyle::visualRect(direction, rowRect, QRect(textLeft + textWidth + 6, lineY, kInfoMark, kInfoMark));
@@ -149,11 +149,11 @@ void ProgressFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->fillPath(rounded, colors.inputFill);
     std::optional<QImage> picture;
     if (row.fileType == FileType::image && row.path) {
-        picture = ThumbnailLoader::instance().cachedFile(*row.path, kDecodeWidth);
+        picture = ThumbnailLoader::instance().cachedFile(*row.path, kPreviewDecodeWidth);
         if (!picture) {
             auto* self = const_cast<ProgressFileModel*>(model);
             const QPersistentModelIndex at(index);
-            ThumbnailLoader::instance().loadFile(*row.path, kDecodeWidth, self, [self, at](const QImage&) {
+            ThumbnailLoader::instance().loadFile(*row.path, kPreviewDecodeWidth, self, [self, at](const QImage&) {
                 if (at.isValid()) emit self->dataChanged(at, at);
             });
         }
@@ -172,7 +172,7 @@ void ProgressFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     }
 
     // Name and size on the first line, cut with a fade-like ellipsis when too long.
-    const int textLeft = area.left() + kInset + kThumbnail + kGap;
+    const int textLeft = area.left() + kInset + kThumbnail + kTextGap;
     const int textWidth = area.right() - kInset - textLeft;
     QFont font = option.font;
     const QFontMetrics metrics(font);

@@ -36,7 +36,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("ProgressPage"));
+const Logger progressPageLog(QStringLiteral("ProgressPage"));
 
 void openWithSystem(const TransferServices& services, const QString& path) {
     if (services.openPath) return services.openPath(path);
@@ -243,7 +243,7 @@ void ProgressPage::showEvent(QShowEvent* event) {
 void ProgressPage::start() {
     const auto bus = services_.displayBus ? services_.displayBus() : QDBusConnection::sessionBus();
     wakeLock_ = std::make_unique<DisplayWakeLock>(
-        [](const QString& error) { log.warning(QStringLiteral("屏幕唤醒异常：") + error); }, bus);
+        [](const QString& error) { progressPageLog.warning(QStringLiteral("屏幕唤醒异常：") + error); }, bus);
 
     shownFiles_.clear();
     acceptedFileIds_.clear();

@@ -24,7 +24,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("ReceiveOptionsPage"));
+const Logger receiveOptionsPageLog(QStringLiteral("ReceiveOptionsPage"));
 
 // The desired name of a selected file; none when it is skipped.
 std::optional<QString> desiredName(const FileSelection& selection, const QString& fileId) {
@@ -138,7 +138,7 @@ void ReceiveOptionsPage::pickDestination() {
     if (!services_.pickDirectory || !session) return;
     const auto picked = services_.pickDirectory(this, session->destinationDirectory);
     if (!picked.ok()) {
-        log.warning(QStringLiteral("Folder picker failed"), picked.error().message);
+        receiveOptionsPageLog.warning(QStringLiteral("Folder picker failed"), picked.error().message);
         return;
     }
     if (*picked) services_.server->setSessionDestinationDir(**picked);
@@ -166,7 +166,7 @@ void ReceiveOptionsPage::editName(const QString& fileId) {
     connect(dialog, &QDialog::accepted, this, [this, dialog, fileId] {
         if (!dialog->result()) return;
         if (const Status renamed = services_.selection->rename(fileId, *dialog->result()); !renamed)
-            log.warning(QStringLiteral("Rename failed"), renamed.error().message);
+            receiveOptionsPageLog.warning(QStringLiteral("Rename failed"), renamed.error().message);
     });
     dialog->open();
 }

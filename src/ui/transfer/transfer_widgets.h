@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/views/icons.h"
+#include "ui/views/material_colors.h"
 
 #include <QColor>
 #include <QLabel>
@@ -13,8 +14,6 @@ namespace qm {
 
 // The width the receive screens' content is capped at.
 inline constexpr int kReceiveContentWidth = 550;
-// The warning colour of the receive screens (renamed files, a cancelled sender).
-inline const QColor kOrange{0xFF, 0x98, 0x00};
 // The error colour of the decline button.
 inline const QColor kErrorRed{0xBA, 0x1A, 0x1A};
 

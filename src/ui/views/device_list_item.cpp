@@ -5,6 +5,7 @@
 #include "ui/views/device_views.h"
 #include "ui/views/elided_label.h"
 #include "ui/views/icons.h"
+#include "ui/views/long_press.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
 #include "ui/views/toast.h"
@@ -22,8 +23,6 @@
 
 namespace qm {
 namespace {
-
-constexpr int kLongPressMs = 500;
 
 QLabel* makeBadge(IconKind icon, const QColor& color, QWidget* parent) {
     auto* badge = new QLabel(parent);

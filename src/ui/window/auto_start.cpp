@@ -11,10 +11,10 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("AutoStartHelper"));
+const Logger autoStartLog(QStringLiteral("AutoStartHelper"));
 
 bool fail(const QString& error) {
-    log.warning(QStringLiteral("Could not init auto start"), error);
+    autoStartLog.warning(QStringLiteral("Could not init auto start"), error);
     return false;
 }
 

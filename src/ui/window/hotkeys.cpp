@@ -13,7 +13,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("hotkeys"));
+const Logger hotkeysLog(QStringLiteral("hotkeys"));
 
 // The V key's place on the keyboard as the X server numbers it (evdev), whatever the layout.
 constexpr quint32 kXkbKeycodeV = 55;
@@ -49,11 +49,11 @@ bool CopyFileShortcut::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CopyFileShortcut::onPressed() {
-    log.info(QStringLiteral("检测到应用内粘贴操作"));
+    hotkeysLog.info(QStringLiteral("检测到应用内粘贴操作"));
     const std::optional<QStringList> files = getClipboardContentCacheFileList();
-    log.info(QStringLiteral("cached to file: ") + listText(files));
+    hotkeysLog.info(QStringLiteral("cached to file: ") + listText(files));
     if (!files) return;
-    log.info(QStringLiteral("复制的文件路径: ") + listText(files));
+    hotkeysLog.info(QStringLiteral("复制的文件路径: ") + listText(files));
     ClipboardNotifier* clipboard = clipboard_();
     if (!clipboard) return;
     clipboard->setState(CurrentClipboardData{*files, CurrentClipboardData::kFiles});

@@ -16,7 +16,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("SystemContextMenus"));
+const Logger systemContextMenusLog(QStringLiteral("SystemContextMenus"));
 
 const QString kRegisterCommand = QStringLiteral("--register-context-menu");
 const QString kUnregisterCommand = QStringLiteral("--unregister-context-menu");
@@ -114,15 +114,15 @@ Status SystemContextMenus::removeEntry(const QString& key) {
 
 bool SystemContextMenus::registerMenus() {
     const QString executable = QCoreApplication::applicationFilePath();
-    log.info(QStringLiteral("executable: ") + executable);
+    systemContextMenusLog.info(QStringLiteral("executable: ") + executable);
     for (const ContextMenuEntry& entry : contextMenuEntries()) {
         const Status written = writeEntry(entry, executable);
         if (!written.ok()) {
-            log.info(QStringLiteral("register system context menu error: ") + written.error().message);
+            systemContextMenusLog.info(QStringLiteral("register system context menu error: ") + written.error().message);
             return false;
         }
     }
-    log.info(QStringLiteral("register system context menu success"));
+    systemContextMenusLog.info(QStringLiteral("register system context menu success"));
     return true;
 }
 
@@ -138,7 +138,7 @@ bool SystemContextMenus::handleArguments(const QStringList& arguments) {
     const Status done = command->kind == ContextMenuCommand::Kind::registerEntry
                             ? writeEntry({command->key, command->title}, QCoreApplication::applicationFilePath())
                             : removeEntry(command->key);
-    if (!done.ok()) log.warning(QStringLiteral("context menu command failed"), done.error().message);
+    if (!done.ok()) systemContextMenusLog.warning(QStringLiteral("context menu command failed"), done.error().message);
     return true;
 }
 

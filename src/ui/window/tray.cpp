@@ -12,7 +12,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("TrayHelper"));
+const Logger trayLog(QStringLiteral("TrayHelper"));
 
 }  // namespace
 
@@ -88,7 +88,7 @@ std::unique_ptr<AppTray> initTray(AppTray::Hooks hooks, Platform platform) {
     auto tray = std::make_unique<AppTray>(std::move(hooks), platform);
     const Status made = tray->init();
     if (!made.ok()) {
-        log.warning(QStringLiteral("Failed to init tray"), made.error().message);
+        trayLog.warning(QStringLiteral("Failed to init tray"), made.error().message);
         return nullptr;
     }
     return tray;

@@ -13,10 +13,10 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("WindowDimensionsController"));
+const Logger windowDimensionsControllerLog(QStringLiteral("WindowDimensionsController"));
 
 void logFailure(const Status& stored) {
-    if (!stored.ok()) log.warning(QStringLiteral("Failed to store window placement"), stored.error().message);
+    if (!stored.ok()) windowDimensionsControllerLog.warning(QStringLiteral("Failed to store window placement"), stored.error().message);
 }
 
 }  // namespace

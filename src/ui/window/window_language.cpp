@@ -10,7 +10,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("WindowLanguage"));
+const Logger windowLanguageLog(QStringLiteral("WindowLanguage"));
 
 // The toolkit ships no Hong Kong texts; its Taiwan ones are in the same traditional script.
 QLocale toolkitLocaleOf(AppLocale locale) {
@@ -39,7 +39,7 @@ void WindowLanguage::apply(AppLocale locale) {
     QApplication::removeTranslator(&toolkitTexts_);
     toolkitTextsLoaded_ = loadToolkitTranslations(toolkitTexts_, locale) && QApplication::installTranslator(&toolkitTexts_);
     if (!toolkitTextsLoaded_ && locale != AppLocale::en) {
-        log.warning(QStringLiteral("the toolkit's texts are not installed for ") + languageTag(locale));
+        windowLanguageLog.warning(QStringLiteral("the toolkit's texts are not installed for ") + languageTag(locale));
     }
 }
 

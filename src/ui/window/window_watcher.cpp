@@ -13,7 +13,7 @@
 namespace qm {
 namespace {
 
-const Logger log(QStringLiteral("WindowWatcher"));
+const Logger windowWatcherLog(QStringLiteral("WindowWatcher"));
 
 }  // namespace
 
@@ -71,7 +71,7 @@ void WindowWatcher::onCloseRequested() {
             hooks_.exitProcess();
         }
     } catch (const std::exception& error) {
-        log.warning(QStringLiteral("Failed to close window"), QString::fromUtf8(error.what()));
+        windowWatcherLog.warning(QStringLiteral("Failed to close window"), QString::fromUtf8(error.what()));
     }
 }
 

@@ -20,12 +20,12 @@ private:
     std::unique_ptr<MessageEntityDao> dao_;
 };
 
-const QDateTime kTime = QDateTime::fromSecsSinceEpoch(1700000000);
+const QDateTime kRecordTime = QDateTime::fromSecsSinceEpoch(1700000000);
 
 ReceivedFileRecord received(const QString& id, const QString& path) {
     return {.id = id, .fileName = QStringLiteral("photo.png"), .fileType = QStringLiteral("image"),
             .mediaId = QStringLiteral("media-1"), .path = path, .savedToGallery = true, .fileSize = 1234,
-            .senderAlias = QStringLiteral("Phone"), .senderDeviceId = QStringLiteral("sp_peer"), .timestamp = kTime};
+            .senderAlias = QStringLiteral("Phone"), .senderDeviceId = QStringLiteral("sp_peer"), .timestamp = kRecordTime};
 }
 
 TEST_F(MessageDbTest, ASecondSaveOfAnIdReplacesItsRowWithANewerKey) {
@@ -52,7 +52,7 @@ TEST_F(MessageDbTest, TheThreeKindsShareOneIdSpace) {
     save(DirectMessageRecord{.id = QStringLiteral("shared"), .messageType = 1, .data = QStringLiteral("hello")});
     save(SentFileRecord{.id = QStringLiteral("shared"), .fileName = QStringLiteral("doc.pdf"), .fileType = QStringLiteral("pdf"),
                         .path = QStringLiteral("/s/doc.pdf"), .fileSize = 9, .receiverAlias = QStringLiteral("Laptop"),
-                        .receiverDeviceId = QStringLiteral("sp_laptop"), .timestamp = kTime});
+                        .receiverDeviceId = QStringLiteral("sp_laptop"), .timestamp = kRecordTime});
     const auto stored = rows();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].msgEntityType, QStringLiteral("fileSend"));
@@ -62,9 +62,9 @@ TEST_F(MessageDbTest, EachKindIsStoredInItsColumns) {
     const DirectMessageRecord text{.id = QStringLiteral("t"), .messageType = 2, .data = QStringLiteral("aGk="),
                                    .senderAlias = QStringLiteral("A"), .senderDeviceId = QStringLiteral("da"),
                                    .receiverAlias = QStringLiteral("B"), .receiverDeviceId = QStringLiteral("db"),
-                                   .status = -1, .timestamp = kTime, .base64Encoded = true};
+                                   .status = -1, .timestamp = kRecordTime, .base64Encoded = true};
     const SentFileRecord sent{.id = QStringLiteral("s"), .fileName = QStringLiteral("v.mp4"), .fileType = QStringLiteral("video"),
-                              .fileSize = 77, .receiverAlias = QStringLiteral("B"), .timestamp = kTime};
+                              .fileSize = 77, .receiverAlias = QStringLiteral("B"), .timestamp = kRecordTime};
     save(text);
     save(sent);
     save(received(QStringLiteral("r"), QStringLiteral("/r/p.png")));
@@ -74,27 +74,27 @@ TEST_F(MessageDbTest, EachKindIsStoredInItsColumns) {
     EXPECT_EQ(stored[0], (MessageEntityTbData{stored[0].entityId, QStringLiteral("txt"), QStringLiteral("t"), QString(), QString(),
                                               QString(), QString(), false, 4, QStringLiteral("aGk="), -1, 2, true,
                                               QStringLiteral("A"), QStringLiteral("da"), QStringLiteral("B"),
-                                              QStringLiteral("db"), kTime}));
+                                              QStringLiteral("db"), kRecordTime}));
     EXPECT_EQ(stored[1], (MessageEntityTbData{stored[1].entityId, QStringLiteral("fileSend"), QStringLiteral("s"),
                                               QStringLiteral("v.mp4"), QStringLiteral("video"), QString(), QString(), false,
                                               77, QString(), 0, 0, false, QString(), QString(), QStringLiteral("B"),
-                                              QString(), kTime}));
+                                              QString(), kRecordTime}));
     EXPECT_EQ(stored[2], (MessageEntityTbData{stored[2].entityId, QStringLiteral("fileReceive"), QStringLiteral("r"),
                                               QStringLiteral("photo.png"), QStringLiteral("image"), QStringLiteral("media-1"),
                                               QStringLiteral("/r/p.png"), true, 1234, QString(), 0, 0, false,
-                                              QStringLiteral("Phone"), QStringLiteral("sp_peer"), QString(), QString(), kTime}));
+                                              QStringLiteral("Phone"), QStringLiteral("sp_peer"), QString(), QString(), kRecordTime}));
 }
 
 TEST_F(MessageDbTest, AReceivedEntryWithoutOptionalValuesReadsBackWithEmptyTexts) {
     save(ReceivedFileRecord{.id = QStringLiteral("r"), .fileName = QStringLiteral("f.bin"), .fileType = QStringLiteral("other"),
-                            .fileSize = 1, .senderAlias = QStringLiteral("Phone"), .timestamp = kTime});
+                            .fileSize = 1, .senderAlias = QStringLiteral("Phone"), .timestamp = kRecordTime});
     const auto entry = MessageEntityDao::toReceiveHistoryEntry(rows().at(0));
     ASSERT_TRUE(entry.ok());
     EXPECT_EQ(entry->mediaId, QString());
     EXPECT_EQ(entry->path, QString());
     EXPECT_EQ(entry->senderDeviceId, QString());
     EXPECT_EQ(*entry, (ReceivedFileRecord{QStringLiteral("r"), QStringLiteral("f.bin"), QStringLiteral("other"), QString(),
-                                          QString(), false, 1, QStringLiteral("Phone"), QString(), kTime}));
+                                          QString(), false, 1, QStringLiteral("Phone"), QString(), kRecordTime}));
 }
 
 TEST_F(MessageDbTest, ARowWhoseFileTypeNamesNoKindCannotBecomeAnEntry) {
@@ -125,7 +125,7 @@ TEST_F(MessageDbTest, GetListSortsByIdTextAndKeepsTheHighestHundredThousand) {
         "file_size, data, status, message_type, base64_encoded, sender_alias, sender_device_id, receiver_alias, "
         "receiver_device_id, timestamp) SELECT 'fileSend', 'c' || i, 'f', 'other', '', '', 0, 1, '', 0, 0, 0, '', '', '', '', "
         "2000000000 - i FROM n;\n"));
-    for (const char* id : {"b2", "b10", "a9"}) save(SentFileRecord{.id = QString::fromUtf8(id), .timestamp = kTime});
+    for (const char* id : {"b2", "b10", "a9"}) save(SentFileRecord{.id = QString::fromUtf8(id), .timestamp = kRecordTime});
 
     const auto listed = rows();
     ASSERT_EQ(listed.size(), 100'000u);
@@ -141,8 +141,8 @@ TEST_F(MessageDbTest, GetListSortsByIdTextAndKeepsTheHighestHundredThousand) {
 
 TEST_F(MessageDbTest, ExistFileAnswersByExactPath) {
     EXPECT_FALSE(valueOf(await(MessageDB::existFile(dao(), QString()))));
-    save(SentFileRecord{.id = QStringLiteral("s1"), .path = QStringLiteral("/d/a.txt"), .timestamp = kTime});
-    ASSERT_TRUE(await(dao().addRecord(MessageDB::toCompanion(SentFileRecord{.id = QStringLiteral("s2"), .path = QStringLiteral("/d/a.txt"), .timestamp = kTime}))).ok());
+    save(SentFileRecord{.id = QStringLiteral("s1"), .path = QStringLiteral("/d/a.txt"), .timestamp = kRecordTime});
+    ASSERT_TRUE(await(dao().addRecord(MessageDB::toCompanion(SentFileRecord{.id = QStringLiteral("s2"), .path = QStringLiteral("/d/a.txt"), .timestamp = kRecordTime}))).ok());
 
     EXPECT_TRUE(valueOf(await(MessageDB::existFile(dao(), QStringLiteral("/d/a.txt")))));
     EXPECT_FALSE(valueOf(await(MessageDB::existFile(dao(), QStringLiteral("/d/A.txt")))));
@@ -176,8 +176,8 @@ TEST_F(MessageDbTest, TwoRowsWithOneIdMakeLookupsAndSavesFailWithoutChangingAnyt
 }
 
 TEST_F(MessageDbTest, FileManagerDeletesByEntityIdAndByMessageId) {
-    save(SentFileRecord{.id = QStringLiteral("one"), .path = QStringLiteral("/p1"), .timestamp = kTime});
-    save(SentFileRecord{.id = QStringLiteral("two"), .path = QStringLiteral("/p2"), .timestamp = kTime});
+    save(SentFileRecord{.id = QStringLiteral("one"), .path = QStringLiteral("/p1"), .timestamp = kRecordTime});
+    save(SentFileRecord{.id = QStringLiteral("two"), .path = QStringLiteral("/p2"), .timestamp = kRecordTime});
     const auto byPath = valueOf(await(dao().getByPath(QStringLiteral("/p1"))));
     ASSERT_TRUE(byPath);
     EXPECT_EQ(valueOf(await(dao().deleteByEntityId(byPath->entityId))), 1);

@@ -2,6 +2,7 @@
 #include "core/lan/security_context.h"
 #include "core/net/http_server.h"
 #include "support/event_loop.h"
+#include "support/free_port.h"
 
 #include <QTcpServer>
 
@@ -12,12 +13,6 @@ namespace {
 
 using test::processEventsUntil;
 
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 class LanProbesTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -25,7 +20,7 @@ protected:
         dio_ = buildDioCollection(identity, CurlEngine::create(QStringLiteral("probes")), {}, {});
         context_.dio = &dio_;
         context_.discoveryLog = [this](const QString& line) { log_ << line; };
-        port_ = freePort();
+        port_ = test::freePort();
         auto router = std::make_shared<HttpRouter>();
         router->post(apiRouteV2(ApiRoute::isConnect), [this](const auto& ex) {
             ++probes_;

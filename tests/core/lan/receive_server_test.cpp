@@ -15,6 +15,7 @@
 #include "support/file_secrets.h"
 #include "core/settings/persistence_service.h"
 #include "support/event_loop.h"
+#include "support/free_port.h"
 #include "support/process_runner.h"
 #include "support/temp_home.h"
 
@@ -63,7 +64,7 @@ struct FakeWindow : WindowControl {
     int shown = 0;
 };
 
-struct FakeUser : UserProvider {
+struct FakeSignedInUser : UserProvider {
     bool isLogined() const override { return logined; }
     qint64 getUserId() const override { return 42; }
     bool logined = false;
@@ -107,12 +108,6 @@ QByteArray sha256(const QString& path) {
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 FileDto fileDto(const QString& id, const QString& name, qint64 size, std::optional<qint64> modified = std::nullopt) {
@@ -176,7 +171,7 @@ protected:
         server_->setListenAddress(QStringLiteral("127.0.0.1"));
     }
     void start(bool https = false) {
-        port_ = freePort();
+        port_ = test::freePort();
         const auto started = server_->startServer(QStringLiteral("Receiver"), port_, https);
         ASSERT_TRUE(started.ok()) << started.error().message.toStdString();
         https_ = https;
@@ -298,7 +293,7 @@ protected:
     ProgressNotifier progress_;
     FakeScreens screens_;
     FakeWindow window_;
-    FakeUser user_;
+    FakeSignedInUser user_;
     FakeCloudDevices cloudDevices_;
     FakeCloudStore cloudStore_;
     SettingsState settings_;
@@ -316,12 +311,12 @@ protected:
 };
 
 TEST_F(ReceiveServerTest, LifecycleRules) {
-    const auto blank = server_->startServer(QStringLiteral("   "), freePort(), false);
+    const auto blank = server_->startServer(QStringLiteral("   "), test::freePort(), false);
     ASSERT_TRUE(blank.ok());
     EXPECT_EQ(server_->state()->alias, QStringLiteral("Clever Mango"));
     EXPECT_TRUE(logged(QStringLiteral("Starting server...")));
     EXPECT_TRUE(logged(QStringLiteral("Server started. (Port: %1, HTTP only)").arg(server_->state()->port)));
-    const auto again = server_->startServer(QStringLiteral("Other"), freePort(), true);
+    const auto again = server_->startServer(QStringLiteral("Other"), test::freePort(), true);
     ASSERT_TRUE(again.ok());
     EXPECT_FALSE(again->has_value());
     EXPECT_TRUE(logged(QStringLiteral("Server already running.")));

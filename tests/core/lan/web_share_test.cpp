@@ -6,6 +6,7 @@
 #include "core/lan/server_notifier.h"
 #include "core/lan/user_agent_analyzer.h"
 #include "support/event_loop.h"
+#include "support/free_port.h"
 #include "support/process_runner.h"
 #include "support/temp_home.h"
 
@@ -26,7 +27,7 @@ const QString kHome = QStringLiteral("127.0.0.1");
 const QString kOther = QStringLiteral("127.0.0.2");
 const QString kFirefoxLinux = QStringLiteral("Mozilla/5.0 (X11; Linux x86_64; rv:120.0) Gecko/20100101 Firefox/120.0");
 
-struct Reply {
+struct CurlReply {
     int status = 0;
     QByteArray headers;  // lower-cased names, as curl -D writes them
     QByteArray body;
@@ -44,12 +45,6 @@ struct Reply {
     }
     OrderedJson json() const { return parseJsonObject(body).value(); }
 };
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 CrossFile fileOnDisk(const QString& path, const QString& name) {
     CrossFile file = convertFilePath(path).value();
@@ -81,7 +76,7 @@ protected:
         services.discoveryLog = [](const QString&) {};
         server_ = std::make_unique<ServerNotifier>(services);
         server_->setListenAddress(kHome);
-        port_ = freePort();
+        port_ = test::freePort();
         ASSERT_TRUE(server_->startServer(QStringLiteral("Sharer"), port_, false).ok());
     }
     void TearDown() override {
@@ -101,8 +96,8 @@ protected:
                            QStringLiteral("%{http_code}\n")} + args;
     }
     QString bodyFile(const QString& source) const { return root_.filePath(QStringLiteral("body-") + source); }
-    Reply parse(const QByteArray& out, const QString& source) const {
-        Reply reply;
+    CurlReply parse(const QByteArray& out, const QString& source) const {
+        CurlReply reply;
         const QList<QByteArray> lines = out.trimmed().split('\n');
         reply.status = lines.isEmpty() ? 0 : lines.last().trimmed().toInt();
         reply.headers = out;
@@ -111,11 +106,11 @@ protected:
         QFile::remove(bodyFile(source));
         return reply;
     }
-    Reply curl(const QStringList& args, const QString& source = kHome) {
+    CurlReply curl(const QStringList& args, const QString& source = kHome) {
         return parse(runProcess(QStringLiteral("curl"), curlArgs(args, source)).out, source);
     }
-    Reply get(const QString& target, const QString& source = kHome) { return curl({target}, source); }
-    Reply post(const QString& target, const QString& source = kHome) {
+    CurlReply get(const QString& target, const QString& source = kHome) { return curl({target}, source); }
+    CurlReply post(const QString& target, const QString& source = kHome) {
         return curl({QStringLiteral("-X"), QStringLiteral("POST"), target}, source);
     }
 
@@ -127,7 +122,7 @@ protected:
         process->waitForStarted();
         return process;
     }
-    Reply finish(QProcess& process, const QString& source) {
+    CurlReply finish(QProcess& process, const QString& source) {
         processEventsUntil([&] { return process.state() == QProcess::NotRunning; }, 20000);
         return parse(process.readAllStandardOutput(), source);
     }
@@ -147,7 +142,7 @@ protected:
         auto visit = visitLater(source);
         const QString id = waitForVisit(before + 1);
         server_->acceptWebSendRequest(id);
-        const Reply reply = finish(*visit, source);
+        const CurlReply reply = finish(*visit, source);
         EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
         return id;
     }
@@ -215,7 +210,7 @@ TEST_F(WebShareTest, EveryRouteRefusesWhileWebShareIsOff) {
         {false, QStringLiteral("/api/parcelnet/v1/prepare-download"), 404, {}, {}},
     };
     for (const auto& c : cases) {
-        const Reply reply = c.post ? post(url(c.path)) : get(url(c.path));
+        const CurlReply reply = c.post ? post(url(c.path)) : get(url(c.path));
         SCOPED_TRACE(c.path.toStdString());
         EXPECT_EQ(reply.status, c.status);
         if (c.status == 404) continue;
@@ -223,31 +218,31 @@ TEST_F(WebShareTest, EveryRouteRefusesWhileWebShareIsOff) {
         if (c.message.isEmpty()) EXPECT_TRUE(reply.body.contains("403")) << reply.body.toStdString();
         else EXPECT_EQ(reply.json(), (OrderedJson{{"message", c.message.toStdString()}}));
     }
-    const Reply info = get(targetRaw(ApiRoute::info, kHome, port_, false));
+    const CurlReply info = get(targetRaw(ApiRoute::info, kHome, port_, false));
     EXPECT_EQ(info.json()["download"], false);
     EXPECT_FALSE(server_->state()->webSendState.has_value());
 }
 
 TEST_F(WebShareTest, PageScriptAndTextsWhileOn) {
     server_->initializeWebSend({});
-    const Reply page = get(url(QStringLiteral("/")));
+    const CurlReply page = get(url(QStringLiteral("/")));
     EXPECT_EQ(page.status, 200);
     EXPECT_EQ(page.header("content-type"), "text/html; charset=utf-8");
     EXPECT_TRUE(page.body.contains("<script src=\"/main.js\"></script>"));
-    const Reply script = get(url(QStringLiteral("/main.js")));
+    const CurlReply script = get(url(QStringLiteral("/main.js")));
     EXPECT_EQ(script.status, 200);
     EXPECT_EQ(script.header("content-type"), "text/javascript; charset=utf-8");
     EXPECT_TRUE(script.body.contains("prepare-download"));
-    const Reply head = curl({QStringLiteral("-I"), url(QStringLiteral("/"))});
+    const CurlReply head = curl({QStringLiteral("-I"), url(QStringLiteral("/"))});
     EXPECT_EQ(head.status, 200);
     EXPECT_EQ(head.header("content-length").toLongLong(), page.body.size());
     EXPECT_FALSE(head.body.contains("<script"));
 
-    const Reply texts = get(url(QStringLiteral("/i18n.json")));
+    const CurlReply texts = get(url(QStringLiteral("/i18n.json")));
     EXPECT_EQ(texts.status, 200);
     EXPECT_EQ(texts.body, QByteArray(R"({"waiting":"Waiting...","rejected":"Rejected","files":"Files","fileName":"Name","size":"Size"})"));
     LocaleSettings::instance().setLocale(AppLocale::zhCn);
-    const Reply chinese = get(url(QStringLiteral("/i18n.json")));
+    const CurlReply chinese = get(url(QStringLiteral("/i18n.json")));
     LocaleSettings::instance().setLocale(AppLocale::en);
     EXPECT_EQ(fromJsonText(chinese.json()["rejected"]), QStringLiteral("已拒绝"));
     EXPECT_EQ(fromJsonText(chinese.json()["fileName"]), QStringLiteral("文件名"));
@@ -255,7 +250,7 @@ TEST_F(WebShareTest, PageScriptAndTextsWhileOn) {
     EXPECT_EQ(get(targetRaw(ApiRoute::info, kHome, port_, false)).json()["download"], true);
     // An empty share lists no files.
     const QString session = acceptedSession();
-    const Reply again = post(prepareUrl(QStringLiteral("sessionId=") + session));
+    const CurlReply again = post(prepareUrl(QStringLiteral("sessionId=") + session));
     EXPECT_EQ(again.status, 200);
     EXPECT_TRUE(again.json()["files"].empty());
 }
@@ -280,7 +275,7 @@ TEST_F(WebShareTest, AcceptedVisitListsFilesAndIsRecognisedOnlyFromItsAddress) {
               QStringLiteral("Invalid sessionId."));  // not yet accepted
 
     server_->acceptWebSendRequest(sessionId);
-    const Reply accepted = finish(*visit, kHome);
+    const CurlReply accepted = finish(*visit, kHome);
     ASSERT_EQ(accepted.status, 200) << accepted.body.toStdString();
     EXPECT_EQ(accepted.header("content-type"), "application/json");
     const OrderedJson answer = accepted.json();
@@ -302,7 +297,7 @@ TEST_F(WebShareTest, AcceptedVisitListsFilesAndIsRecognisedOnlyFromItsAddress) {
     server_->acceptWebSendRequest(sessionId);
     server_->declineWebSendRequest(sessionId);
     server_->acceptWebSendRequest(QStringLiteral("unknown"));
-    const Reply reload = post(prepareUrl(QStringLiteral("sessionId=") + sessionId));
+    const CurlReply reload = post(prepareUrl(QStringLiteral("sessionId=") + sessionId));
     EXPECT_EQ(reload.status, 200);
     EXPECT_EQ(fromJsonText(reload.json()["sessionId"]), sessionId);
     EXPECT_EQ(webShare().sessions.size(), 1u);
@@ -315,7 +310,7 @@ TEST_F(WebShareTest, AcceptedVisitListsFilesAndIsRecognisedOnlyFromItsAddress) {
     EXPECT_EQ(webShare().sessions[1].second.ip, kOther);
     EXPECT_EQ(webShare().sessions[1].second.deviceInfo, QStringLiteral("Unknown"));  // no user-agent header
     server_->declineWebSendRequest(newcomer);
-    const Reply declined = finish(*copied, kOther);
+    const CurlReply declined = finish(*copied, kOther);
     EXPECT_EQ(declined.status, 403);
     EXPECT_EQ(declined.json(), (OrderedJson{{"message", "File transfer rejected."}}));
     ASSERT_EQ(webShare().sessions.size(), 1u);
@@ -347,7 +342,7 @@ TEST_F(WebShareTest, DownloadRefusalsInTheirOrder) {
         {QStringLiteral("sessionId=%1&fileId=other").arg(session), kHome, 403, QStringLiteral("Invalid fileId.")},
     };
     for (const auto& c : cases) {
-        const Reply reply = get(downloadUrl(c.query), c.source);
+        const CurlReply reply = get(downloadUrl(c.query), c.source);
         EXPECT_EQ(reply.status, c.status) << c.query.toStdString();
         EXPECT_EQ(reply.message(), c.message) << c.query.toStdString();
         EXPECT_EQ(reply.header("content-type"), "application/json");
@@ -379,7 +374,7 @@ TEST_F(WebShareTest, DownloadsCarryTheirHeadersAndBytes) {
     const QString session = acceptedSession();
 
     for (std::size_t i = 0; i < std::size(names); ++i) {
-        const Reply reply = get(downloadUrl(QStringLiteral("sessionId=%1&fileId=%2").arg(session, webShare().files[i].first)));
+        const CurlReply reply = get(downloadUrl(QStringLiteral("sessionId=%1&fileId=%2").arg(session, webShare().files[i].first)));
         SCOPED_TRACE(names[i].sharedName.toStdString());
         EXPECT_EQ(reply.status, 200);
         EXPECT_EQ(reply.header("content-type"), "application/octet-stream");
@@ -387,7 +382,7 @@ TEST_F(WebShareTest, DownloadsCarryTheirHeadersAndBytes) {
         EXPECT_EQ(reply.header("content-length").toLongLong(), contents[i].size());
         EXPECT_TRUE(reply.body == contents[i]);
     }
-    const Reply typed = get(downloadUrl(QStringLiteral("sessionId=%1&fileId=%2").arg(session, webShare().files[4].first)));
+    const CurlReply typed = get(downloadUrl(QStringLiteral("sessionId=%1&fileId=%2").arg(session, webShare().files[4].first)));
     EXPECT_EQ(typed.body, QByteArray("typed words"));
     EXPECT_EQ(typed.header("content-length"), "11");
     EXPECT_EQ(typed.header("content-disposition"), R"(attachment; filename="message.txt")");
@@ -418,10 +413,10 @@ TEST_F(WebShareTest, FourGibibyteFileIsAnnouncedWithItsFullLengthAndStreamed) {
     server_->initializeWebSend({fileOnDisk(path, QStringLiteral("huge.iso"))});
     const QString session = acceptedSession();
     // curl refuses a body over its limit once it has read the headers.
-    const Reply reply = curl({QStringLiteral("--max-filesize"), QStringLiteral("1000000"),
+    const CurlReply reply = curl({QStringLiteral("--max-filesize"), QStringLiteral("1000000"),
                               downloadUrl(QStringLiteral("sessionId=%1&fileId=%2").arg(session, webShare().files[0].first))});
     EXPECT_EQ(reply.header("content-length"), "4294967297");
-    const Reply head = curl({QStringLiteral("-I"), downloadUrl(QStringLiteral("sessionId=%1&fileId=%2").arg(session, webShare().files[0].first))});
+    const CurlReply head = curl({QStringLiteral("-I"), downloadUrl(QStringLiteral("sessionId=%1&fileId=%2").arg(session, webShare().files[0].first))});
     EXPECT_EQ(head.status, 200);
     EXPECT_EQ(head.header("content-length"), "4294967297");
 }
@@ -476,7 +471,7 @@ TEST_F(WebShareTest, SharingAnewOrRestartingDropsEveryVisit) {
     waitForVisit(1);
     const auto restarted = server_->restartServer(QStringLiteral("Sharer"), port_, false);
     ASSERT_TRUE(restarted.ok()) << restarted.error().message.toStdString();
-    const Reply ended = finish(*cut, kHome);
+    const CurlReply ended = finish(*cut, kHome);
     EXPECT_EQ(ended.status, 0);  // the connection closed with the old server
     EXPECT_FALSE(server_->state()->webSendState.has_value());
     EXPECT_EQ(get(url(QStringLiteral("/"))).status, 403);

@@ -7,7 +7,7 @@
 namespace qm::test {
 namespace {
 
-SendHistoryEntry entry(const QString& id, std::optional<QString> path, std::optional<QString> did) {
+SendHistoryEntry sendEntry(const QString& id, std::optional<QString> path, std::optional<QString> did) {
     return SendHistoryEntry{id,
                             id + QStringLiteral(".jpg"),
                             FileType::image,
@@ -19,8 +19,8 @@ SendHistoryEntry entry(const QString& id, std::optional<QString> path, std::opti
 }
 
 TEST(SendHistoryEntry, JsonWritesEveryKeyInOrderAndReadsBack) {
-    const SendHistoryEntry full = entry(QStringLiteral("a"), QStringLiteral("/tmp/a.jpg"), QStringLiteral("sp_peer"));
-    const SendHistoryEntry bare = entry(QStringLiteral("b"), std::nullopt, std::nullopt);
+    const SendHistoryEntry full = sendEntry(QStringLiteral("a"), QStringLiteral("/tmp/a.jpg"), QStringLiteral("sp_peer"));
+    const SendHistoryEntry bare = sendEntry(QStringLiteral("b"), std::nullopt, std::nullopt);
     EXPECT_EQ(bare.toJson().dump(),
               R"({"id":"b","fileName":"b.jpg","fileType":"image","path":null,"fileSize":1234,)"
               R"("receiverAlias":"Peer","receiverDeviceId":null,"timestamp":"2024-05-01T09:30:15.250"})");
@@ -33,16 +33,16 @@ TEST(SendHistoryEntry, JsonWritesEveryKeyInOrderAndReadsBack) {
 
 TEST(SendHistoryEntry, StoredListsReadInOrderOrFailOnTheFirstBrokenText) {
     const auto text = [](const OrderedJson& json) { return QString::fromStdString(json.dump()); };
-    OrderedJson apk = entry(QStringLiteral("c"), std::nullopt, std::nullopt).toJson();
+    OrderedJson apk = sendEntry(QStringLiteral("c"), std::nullopt, std::nullopt).toJson();
     apk["fileType"] = "apk";
     const Result<std::vector<SendHistoryEntry>> stored =
-        readSendHistory({text(entry(QStringLiteral("a"), std::nullopt, std::nullopt).toJson()), text(apk)});
+        readSendHistory({text(sendEntry(QStringLiteral("a"), std::nullopt, std::nullopt).toJson()), text(apk)});
     ASSERT_TRUE(stored.ok()) << stored.error().message.toStdString();
     ASSERT_EQ(stored->size(), 2u);
     EXPECT_EQ(stored->at(0).id, QStringLiteral("a"));
     EXPECT_EQ(stored->at(1).fileType, FileType::apk);
 
-    const OrderedJson good = entry(QStringLiteral("a"), std::nullopt, std::nullopt).toJson();
+    const OrderedJson good = sendEntry(QStringLiteral("a"), std::nullopt, std::nullopt).toJson();
     OrderedJson zip = good;
     zip["fileType"] = "zip";
     OrderedJson noSize = good;
@@ -64,10 +64,10 @@ class SendHistoryTest : public DatabaseTest {};
 
 TEST_F(SendHistoryTest, RemovingAnEntryDropsItsRowAndEveryListedCopy) {
     SendHistoryNotifier history([] { return true; }, MessageEntityDao(database()), {},
-                                {entry(QStringLiteral("stored"), std::nullopt, std::nullopt)});
+                                {sendEntry(QStringLiteral("stored"), std::nullopt, std::nullopt)});
     ASSERT_EQ(history.state().size(), 1u);  // starts with the stored list
     for (const QString& id : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a")})
-        ASSERT_TRUE(await(history.addEntry(entry(id, std::nullopt, QStringLiteral("sp_peer")))).ok());
+        ASSERT_TRUE(await(history.addEntry(sendEntry(id, std::nullopt, QStringLiteral("sp_peer")))).ok());
     ASSERT_EQ(history.state().size(), 4u);
     ASSERT_EQ(valueOf(await(MessageEntityDao(database()).getList())).size(), 2u);  // one row per id
 

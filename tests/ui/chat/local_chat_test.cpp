@@ -50,7 +50,7 @@ public:
     std::vector<std::function<void(Status)>> answers;
 };
 
-ReceiveHistoryEntry receivedFile(int i) {
+ReceiveHistoryEntry numberedReceivedFile(int i) {
     return ReceiveHistoryEntry{QStringLiteral("r%1").arg(i), QStringLiteral("f%1.bin").arg(i), FileType::other,
                                std::nullopt, std::nullopt, false, 1, QStringLiteral("Peer"), QStringLiteral("sp_peer"),
                                QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(i)};
@@ -222,7 +222,7 @@ TEST_F(LocalChatTest, TextsGoAsDirectMessagesWithTheirStatesAndFilesAsASession) 
 }
 
 TEST_F(LocalChatTest, PagesOfTenAndRowsThatFollowTheConversation) {
-    for (int i = 0; i < 25; ++i) provider_->putReceiveEntry(receivedFile(i), true);
+    for (int i = 0; i < 25; ++i) provider_->putReceiveEntry(numberedReceivedFile(i), true);
     ChatMessagesModel model(*provider_, QStringLiteral("sp_peer"));
     ASSERT_EQ(model.rowCount(), 10);
     EXPECT_EQ(model.entryAt(9).getId(), QStringLiteral("r24"));  // newest at the bottom
@@ -233,11 +233,11 @@ TEST_F(LocalChatTest, PagesOfTenAndRowsThatFollowTheConversation) {
     EXPECT_FALSE(model.canLoadMore());
 
     ChatMessagesModel paged(*provider_, QStringLiteral("sp_peer"));
-    provider_->putReceiveEntry(receivedFile(20), true);  // put again: moves to the bottom
+    provider_->putReceiveEntry(numberedReceivedFile(20), true);  // put again: moves to the bottom
     ASSERT_EQ(paged.rowCount(), 10);
     EXPECT_EQ(paged.entryAt(9).getId(), QStringLiteral("r20"));
     EXPECT_EQ(paged.entryAt(8).getId(), QStringLiteral("r24"));
-    provider_->putReceiveEntry(receivedFile(30), true);  // new: the oldest shown leaves the page
+    provider_->putReceiveEntry(numberedReceivedFile(30), true);  // new: the oldest shown leaves the page
     ASSERT_EQ(paged.rowCount(), 10);
     EXPECT_EQ(paged.entryAt(9).getId(), QStringLiteral("r30"));
     EXPECT_EQ(paged.entryAt(0).getId(), QStringLiteral("r16"));
@@ -247,7 +247,7 @@ TEST_F(LocalChatTest, PagesOfTenAndRowsThatFollowTheConversation) {
 }
 
 TEST_F(LocalChatTest, ALongConversationKeepsFewLiveWidgets) {
-    for (int i = 0; i < 10000; ++i) provider_->putReceiveEntry(receivedFile(i), false);
+    for (int i = 0; i < 10000; ++i) provider_->putReceiveEntry(numberedReceivedFile(i), false);
     const Device peer = device(QStringLiteral("sp_peer"), QStringLiteral("Peer"));
     LocalChatPage page(peer, services());
     page.resize(500, 700);

@@ -4,6 +4,7 @@
 
 #include "core/db/db_test_support.h"
 #include "support/event_loop.h"
+#include "support/toast_text.h"
 #include "support/window_fit.h"
 #include "ui/dialogs/notice_dialog.h"
 #include "ui/shell/home_navigation.h"
@@ -17,11 +18,6 @@
 
 namespace qm {
 namespace {
-
-QString toastText(const QWidget& shell) {
-    const auto* toast = shell.window()->findChild<QLabel*>(QStringLiteral("toast"));
-    return toast ? toast->text() : QString();
-}
 
 class HomePageTest : public testing::Test {
 protected:
@@ -160,7 +156,7 @@ TEST_F(HomePageTest, ANotificationReceivedInFrontShowsWhatItHasAndOkShowsTheToas
         EXPECT_EQ(dialog->textLabel()->text(), c.body);
         EXPECT_EQ(dialog->closeButton()->text(), QStringLiteral("Ok"));
         dialog->closeButton()->click();
-        EXPECT_EQ(toastText(*shell), QStringLiteral("notification clicked"));
+        EXPECT_EQ(test::toastText(*shell), QStringLiteral("notification clicked"));
         ASSERT_TRUE(test::processEventsUntil(
             [&] { return !shell->findChild<NoticeDialog*>(QStringLiteral("receivedNotificationDialog")); }, 30000));
     }

@@ -6,6 +6,7 @@
 #include "core/i18n/translation_provider.h"
 #include "support/accessibility_events.h"
 #include "support/event_loop.h"
+#include "support/toast_text.h"
 #include "ui/shell/nav_button.h"
 #include "ui/shell/pc_navigation.h"
 #include "ui/shell/pc_ui_state.h"
@@ -63,11 +64,6 @@ void makeFiles(const QString& folder, int count) {
         QFile file(folder + QStringLiteral("/f%1").arg(i));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-}
-
-QString toastText(const QWidget& shell) {
-    const auto* toast = shell.window()->findChild<QLabel*>(QStringLiteral("toast"));
-    return toast ? toast->text() : QString();
 }
 
 class PCHomePageTest : public testing::Test {
@@ -194,10 +190,10 @@ TEST_F(PCHomePageTest, DroppedFilesAndFoldersGoToThePendingListAndTextIsIgnored)
 
     EXPECT_EQ(shell->currentPageIndex(), 0);  // at once, before the files arrive
     EXPECT_TRUE(sendList_->added.isEmpty());
-    ASSERT_TRUE(test::processEventsUntil([&] { return sendList_->added.size() == 2 && !toastText(*shell).isEmpty(); }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return sendList_->added.size() == 2 && !test::toastText(*shell).isEmpty(); }));
     EXPECT_TRUE(sendList_->added.contains(QStringLiteral("file:") + path(QStringLiteral("note.txt"))));
     EXPECT_TRUE(sendList_->added.contains(QStringLiteral("dir:") + path(QStringLiteral("folder"))));
-    EXPECT_EQ(toastText(*shell), QStringLiteral("检测到") + path(QStringLiteral("big")) +
+    EXPECT_EQ(test::toastText(*shell), QStringLiteral("检测到") + path(QStringLiteral("big")) +
                                      QStringLiteral("文件夹中包含501个子文件，超过500个，不支持添加"));
     EXPECT_FALSE(shell->isDragging());
 }
@@ -249,8 +245,8 @@ TEST_F(PCHomePageTest, ContextMenuEntriesAddWithinTheLimitAndRefuseBeyondIt) {
 
     events_.shortcutMenuClicked(QStringLiteral("add_to_kvo_and_open"), path(QStringLiteral("more")));
     EXPECT_EQ(shown_, 1);  // at once, before the count is known
-    ASSERT_TRUE(test::processEventsUntil([&] { return !toastText(*shell).isEmpty(); }));
-    EXPECT_EQ(toastText(*shell), QStringLiteral("文件过多，达到101个，最多支持100个"));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !test::toastText(*shell).isEmpty(); }));
+    EXPECT_EQ(test::toastText(*shell), QStringLiteral("文件过多，达到101个，最多支持100个"));
     EXPECT_EQ(sendList_->added.size(), 2);
     EXPECT_TRUE(logs.lines().contains(QStringLiteral("file too much, count is 101, do not add")));
     EXPECT_TRUE(logs.lines().contains(QStringLiteral("detected--- add_to_kvo_and_open, path = ") + path(QStringLiteral("more"))));
@@ -260,7 +256,7 @@ TEST_F(PCHomePageTest, AContextMenuPathThatDoesNotExistIsRefusedWithAMessage) {
     auto shell = makeShell();
     shell->show();
     events_.shortcutMenuClicked(QStringLiteral("add_to_kvo_and_open"), path(QStringLiteral("vanished.txt")));
-    EXPECT_EQ(toastText(*shell), QStringLiteral("File missing. Cannot add"));
+    EXPECT_EQ(test::toastText(*shell), QStringLiteral("File missing. Cannot add"));
     EXPECT_TRUE(sendList_->added.isEmpty());
     EXPECT_EQ(shown_, 1);
 }

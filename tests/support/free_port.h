@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QTcpServer>
+
+namespace qm::test {
+
+// A loopback port that was free a moment ago (0 when none could be had); another program may
+// still take it before the caller listens on it.
+inline quint16 freePort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+    return probe.serverPort();
+}
+
+}  // namespace qm::test
