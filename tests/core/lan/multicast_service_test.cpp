@@ -235,7 +235,8 @@ TEST_F(MulticastServiceTest, ClientOperationsWaitForTheIdentity) {
         }
         return TestHttpServer::Response{200, "application/json", "{}"};
     });
-    Device self;  // no fingerprint yet
+    Device self = device(QStringLiteral("sp_me"), QStringLiteral("127.0.0.1"), 1, QStringLiteral("Me"));
+    self.fingerprint.clear();  // none yet
     DirectMessageEntry entry;
     entry.id = QStringLiteral("m1");
     entry.timestamp = QDateTime::currentDateTime();
@@ -264,7 +265,9 @@ TEST_F(MulticastServiceTest, ClientOperationsWaitForTheIdentity) {
     const auto sentConnect = std::find_if(peer->requests().begin(), peer->requests().end(),
                                           [](const auto& request) { return request.target.endsWith("/v2/connect"); });
     ASSERT_NE(sentConnect, peer->requests().end());
-    EXPECT_EQ(ConnectDto::fromJson(parseJsonObject(sentConnect->body).value())->device.fingerprint, QStringLiteral("MYFP"));
+    const Result<ConnectDto> sent = ConnectDto::fromJson(parseJsonObject(sentConnect->body).value());
+    ASSERT_TRUE(sent.ok()) << sent.error().message.toStdString();
+    EXPECT_EQ(sent->device.fingerprint, QStringLiteral("MYFP"));
 }
 
 TEST_F(MulticastServiceTest, MessagesGoToTheirRoutesAndFailuresLogOneLine) {
