@@ -423,7 +423,7 @@ TEST_F(KvoApiTest, RecordsAreReadFromThePayload) {
     EXPECT_EQ(config.resp.msg, QString());
     {
         // No configuration chosen is an answer of its own: no failure, nothing logged as an error.
-        LogCapture logs;
+        test::LogCapture logs;
         for (const OrderedJson& none : {OrderedJson(), OrderedJson::object()}) {
             answer(QStringLiteral("/app-api/kvo/msg/getUserStorageAccessConfig"), 0, none);
             config = await(api_->getUserStorageAccessConfig());
