@@ -245,17 +245,22 @@ void IpDetectDialog::refresh() {
     progress_->setVisible(detecting_);
     card_->setVisible(detected_.has_value());
     if (detected_) {
+        // The name and id texts carry no separator of their own (they also title values elsewhere).
         const auto line = [](const QString& label, const QString& value) {
-            return (label + isolateValue(value)).toHtmlEscaped();
+            const bool separated = label.trimmed().endsWith(u':') || label.trimmed().endsWith(u'：');
+            return label + (separated ? QString() : QStringLiteral(": ")) + isolateValue(value);
         };
-        cardText_->setText(QStringLiteral("<b>%1</b><br>%2<br>%3<br>%4<br>%5")
-                               .arg(strings.general.detectedDeviceInfo().toHtmlEscaped(),
-                                    line(strings.general.deviceName(), detected_->alias),
-                                    line(strings.general.deviceId(), detected_->did.value_or(QString())),
-                                    line(strings.general.ipAddress(), detected_->showAllIPs()),
-                                    line(strings.general.connectionStatus(),
-                                         reachable_ ? strings.general.canConnect() : strings.general.cannotConnect())));
-        card_->setAccessibleName(cardText_->text());
+        const QStringList lines{line(strings.general.deviceName(), detected_->alias),
+                                line(strings.general.deviceId(), detected_->did.value_or(QString())),
+                                line(strings.general.ipAddress(), detected_->showAllIPs()),
+                                line(strings.general.connectionStatus(),
+                                     reachable_ ? strings.general.canConnect() : strings.general.cannotConnect())};
+        QStringList shown;
+        for (const QString& each : lines) shown << each.toHtmlEscaped();
+        cardText_->setText(QStringLiteral("<b>%1</b><br>%2").arg(strings.general.detectedDeviceInfo().toHtmlEscaped(),
+                                                                 shown.join(QStringLiteral("<br>"))));
+        // Screen readers get the plain lines, not the markup.
+        card_->setAccessibleName(strings.general.detectedDeviceInfo() + u'\n' + lines.join(u'\n'));
     }
     banner_->setVisible(countdownShown_);
     banner_->setText(QStringLiteral("ⓘ 探测完成，") + QString::number(countdown_) + QStringLiteral("秒后自动关闭"));

@@ -120,6 +120,10 @@ TEST_F(IpDetectDialogTest, DeviceAnsweringAtItsKnownAddressCompletesAfterOneSeco
     EXPECT_EQ(dialog->statusText(), t().general.lanCanConnect());
     ASSERT_TRUE(dialog->detectedDevice());
     EXPECT_TRUE(dialog->deviceCard()->isVisibleTo(dialog.get()));
+    const QString card = dialog->deviceCard()->accessibleName();
+    EXPECT_TRUE(card.contains(t().general.deviceName() + QStringLiteral(": ") + target_.alias)) << card.toStdString();
+    EXPECT_TRUE(card.contains(t().general.ipAddress() + target_.ip)) << "a label with its own separator keeps it";
+    EXPECT_FALSE(card.contains(u'<')) << "no markup for screen readers";
     clock_->advanceTo(999);
     EXPECT_TRUE(completions_.empty());
     clock_->advanceTo(1000);
