@@ -8,7 +8,8 @@
 #   bash bench/program_receive_bench.sh BUILD [FILES] [LAN_SANDBOX]
 #
 # BUILD is a build folder with the program and receive_bench built (Release for figures that
-# stand for the program). Needs root and curl; nginx for the baseline.
+# stand for the program). Needs root and curl; nginx for the baseline. With PERF_DATA=FILE set,
+# perf records the program's call graphs into FILE while it receives (the rate then suffers).
 set -uo pipefail
 build=$(realpath "$1")
 files=${2:-10000}
@@ -21,7 +22,7 @@ bench=$build/bench/receive_bench
 
 # Everything below runs inside the sandbox: the program's start-up announcements and scans stay there.
 if [[ ${PROGRAM_RECEIVE_BENCH_INSIDE:-} != 1 ]]; then
-  exec "$sandbox" run -- env PROGRAM_RECEIVE_BENCH_INSIDE=1 bash "$0" "$build" "$files" "$sandbox"
+  exec "$sandbox" run -- env PROGRAM_RECEIVE_BENCH_INSIDE=1 PERF_DATA="${PERF_DATA:-}" bash "$0" "$build" "$files" "$sandbox"
 fi
 
 work=$(mktemp -d)
@@ -81,7 +82,16 @@ echo "program idle: $((idle / 1024)) MiB resident; load average $(cat /proc/load
   done
 ) &
 sampler=$!
+recorder=
+if [[ -n ${PERF_DATA:-} ]]; then
+  perf record -q -F 999 --call-graph dwarf,16384 -p "$app_pid" -o "$PERF_DATA" &
+  recorder=$!
+fi
 "$bench" --program "$port" --files "$files"
+if [[ -n $recorder ]]; then
+  kill -INT "$recorder"
+  wait "$recorder"
+fi
 sleep 1  # the last history rows and the screen's last redraw
 kill "$sampler" 2>/dev/null
 sampler=
