@@ -52,9 +52,8 @@ public:
         auto [future, promise] = Future<Status>::make();
         MessageDB::removeMessageByMsgId(dao_, id).then(this, [this, id, promise = promise](Status removed) {
             if (removed) {
-                this->update([&](std::vector<Entry> list) {
-                    std::erase_if(list, [&](const Entry& entry) { return entry.id == id; });
-                    return list;
+                this->edit([&](std::vector<Entry>& list) {
+                    return std::erase_if(list, [&](const Entry& entry) { return entry.id == id; }) > 0;
                 });
             }
             promise.set(removed);
@@ -74,16 +73,13 @@ protected:
     // Saves the entry's row, replacing any row with its id, in the batch being gathered.
     Future<Status> saveRow(MessageEntityTbCompanion row) { return rows_.save(std::move(row)); }
 
-    // Puts `entry` first in the list of this moment, keeping the newest entries only.
+    // Puts `entry` first, keeping the newest entries only. In place: a copy of the list per
+    // received or sent file would cost more than the file's own bookkeeping.
     void prepend(const Entry& entry) {
-        this->update([&](const std::vector<Entry>& list) {
-            // Built in one pass: the list is copied once, not copied and then shifted.
-            const std::size_t kept = std::min(list.size(), kKeptEntries - 1);
-            std::vector<Entry> next;
-            next.reserve(kept + 1);
-            next.push_back(entry);
-            next.insert(next.end(), list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept));
-            return next;
+        this->edit([&](std::vector<Entry>& list) {
+            if (list.size() >= kKeptEntries) list.resize(kKeptEntries - 1);
+            list.insert(list.begin(), entry);
+            return true;
         });
     }
 

@@ -17,7 +17,7 @@ namespace beast = boost::beast;
 
 // One turn sends at most this much before the thread serves its other connections: a reader as
 // fast as the page cache never fills the socket, and would hold the thread for the whole file.
-constexpr std::uint64_t kTurnBytes = 8 * 1024 * 1024;
+constexpr std::uint64_t kSendfileTurnBytes = 8 * 1024 * 1024;
 
 }  // namespace
 
@@ -41,11 +41,11 @@ SocketFileSender::SocketFileSender(asio::ip::tcp::socket& socket, beast::file fi
 void SocketFileSender::sendSome() {
     std::uint64_t turn = 0;
     while (sent_ < length_) {
-        if (turn >= kTurnBytes) {
+        if (turn >= kSendfileTurnBytes) {
             return asio::post(socket_.get_executor(), [self = shared_from_this()] { self->sendSome(); });
         }
         auto offset = static_cast<off_t>(sent_);
-        const auto wanted = static_cast<std::size_t>(std::min(length_ - sent_, kTurnBytes - turn));
+        const auto wanted = static_cast<std::size_t>(std::min(length_ - sent_, kSendfileTurnBytes - turn));
         const ssize_t moved = ::sendfile(socket_.native_handle(), file_.native_handle(), &offset, wanted);
         if (moved > 0) {
             sent_ += static_cast<std::uint64_t>(moved);

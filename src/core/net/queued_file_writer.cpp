@@ -20,7 +20,7 @@ namespace qm {
 namespace {
 
 // Bytes written in one turn of a body before the next body gets its turn.
-constexpr std::size_t kTurnBytes = 1024 * 1024;
+constexpr std::size_t kWriteTurnBytes = 1024 * 1024;
 
 }  // namespace
 
@@ -65,7 +65,7 @@ struct QueuedFileWriter::State : std::enable_shared_from_this<State> {
         std::unique_lock lock(mutex);
         if (!opened) openFile(lock);
         std::size_t turnBytes = 0;
-        while (!queue.empty() && turnBytes < kTurnBytes) {
+        while (!queue.empty() && turnBytes < kWriteTurnBytes) {
             PooledChunk chunk = queue.pop();
             lock.unlock();
             const std::optional<Error> failure = writeAll(chunk.bytes());

@@ -12,7 +12,7 @@
 namespace qm {
 namespace {
 
-Device thisDevice() {
+Device deskDevice() {
     Device device;
     device.ip = QStringLiteral("192.168.1.23");
     device.version = QStringLiteral("2.1");
@@ -32,14 +32,14 @@ AppUpdateData newerVersion() {
 }
 
 TEST(DialogsLocaleFit, EveryLocalesTextsFitTheirRoom) {
-    const Notifier<Device> self(thisDevice());
+    const Notifier<Device> self(deskDevice());
     ServerState running;
     running.port = 53317;
     const Notifier<std::optional<ServerState>> server(running);
     NetworkState addresses;
     addresses.localIps = {QStringLiteral("192.168.1.23"), QStringLiteral("10.0.0.5")};
     const Notifier<NetworkState> network(addresses);
-    const ConnectOperation neverAnswers = [](const Device&, bool, const QString&, int, std::function<void(Result<ConnectDto>)>) {};
+    const ConnectOperation neverAnswers = [](bool, const QString&, int, std::function<void(Result<ConnectDto>)>) {};
     using test::dialogCase;
     test::expectTextsFitInEveryLocale({
         dialogCase("message input", [] { return std::make_unique<MessageInputDialog>(std::nullopt); }),
