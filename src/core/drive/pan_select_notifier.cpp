@@ -19,14 +19,15 @@ PanSelectNotifier::PanSelectNotifier(AppDatabase& database, PanLoadingNotifier& 
 void PanSelectNotifier::selectFolder(const WebDavClient& client, const QString& path, std::function<void(bool)> done) {
     loading_.setProgress(client.id());
     loading_.setFinish(client.id());
-    client.readDir(path, this, [this, client, path, done = std::move(done)](Result<std::vector<WebDavEntry>> files) {
+    const std::uint64_t request = ++latestRequest_[client.id()];
+    client.readDir(path, this, [this, client, path, request, done = std::move(done)](Result<std::vector<WebDavEntry>> files) {
         if (!files) return failed(path, files.error().message, done);
-        listed(client, path, std::move(files).value(), done);
+        listed(client, path, request, std::move(files).value(), done);
     });
 }
 
-void PanSelectNotifier::listed(const WebDavClient& client, const QString& path, std::vector<WebDavEntry> files,
-                               std::function<void(bool)> done) {
+void PanSelectNotifier::listed(const WebDavClient& client, const QString& path, std::uint64_t request,
+                               std::vector<WebDavEntry> files, std::function<void(bool)> done) {
     // One look-up per listed entry; the answers come back in any order and are put in listing order.
     struct Gathering {
         std::vector<std::optional<PanLocalEntity>> found;
@@ -36,8 +37,12 @@ void PanSelectNotifier::listed(const WebDavClient& client, const QString& path, 
     auto gathering = std::make_shared<Gathering>();
     gathering->found.resize(files.size());
     auto data = std::make_shared<PanSelectorData>(PanSelectorData{client.id(), path, std::move(files), {}});
-    const auto finish = [this, data, gathering, path, done] {
+    const auto finish = [this, data, gathering, path, request, done] {
         if (gathering->error) return failed(path, *gathering->error, done);
+        if (latestRequest_.value(data->clientId) != request) {
+            if (done) done(false);
+            return;
+        }
         for (std::optional<PanLocalEntity>& record : gathering->found)
             if (record) data->records.push_back(std::move(*record));
         show(data);

@@ -127,6 +127,23 @@ TEST_F(PanSelectNotifierTest, ListingsKeepEachDrivesFolderAndItsRecords) {
     EXPECT_TRUE(toasts_.isEmpty());
 }
 
+// A listing asked for earlier that ends later (here: more entries to look up) must not replace the
+// newer one, as after a delete, when the list asked for before it would bring the entry back.
+TEST_F(PanSelectNotifierTest, TheListingAskedForLastDecidesWhicheverEndsLast) {
+    for (int i = 0; i < 40; ++i) makeServed(QStringLiteral("/many/f%1.txt").arg(i));
+    makeServed(QStringLiteral("/few/only.txt"));
+    const WebDavClient a = client(QStringLiteral("A"), QStringLiteral("digest"));
+    std::optional<bool> older;
+    std::optional<bool> newer;
+    select_->selectFolder(a, QStringLiteral("/many"), [&](bool ok) { older = ok; });
+    select_->selectFolder(a, QStringLiteral("/few"), [&](bool ok) { newer = ok; });
+    ASSERT_TRUE(processEventsUntil([&] { return older && newer; }, 20000));
+    EXPECT_FALSE(*older) << "superseded";
+    EXPECT_TRUE(*newer);
+    EXPECT_EQ(select_->getPanSelectorData(QStringLiteral("A"))->path, QStringLiteral("/few"));
+    EXPECT_TRUE(toasts_.isEmpty());
+}
+
 TEST_F(PanSelectNotifierTest, AFailedListingKeepsTheShownFolder) {
     const WebDavClient a = client(QStringLiteral("A"), QStringLiteral("digest"));
     ASSERT_TRUE(selectFolder(a, QStringLiteral("/")));
