@@ -101,7 +101,20 @@ quit_with_ctrl_q() {
 # Every program started ends cleanly with Ctrl+Q, or the test fails.
 quit_devices() { quit_with_ctrl_q "${a11y_windows[@]}"; }
 
-ui() { timeout 90 /usr/bin/python3 "$a11y_here/chat/window_driver.py" "$@"; }
+# ui WHO COMMAND ARGS...: the window driver; a failure says which command failed and how it ended.
+# A driver killed by a signal (the accessibility library can crash while a window changes under
+# it) is started once more; it fails before it acts, so nothing is done twice.
+ui() {
+  local rc attempt
+  for attempt in 1 2; do
+    timeout 90 /usr/bin/python3 "$a11y_here/chat/window_driver.py" "$@"
+    rc=$?
+    ((rc == 0)) && return 0
+    echo "window driver: '$*' ended with exit code $rc" >&2
+    ((rc > 128 && rc != 137)) || return "$rc"
+  done
+  return "$rc"
+}
 # click WHO ROLE NAME: a pointer click on that control of WHO's window, brought to the top first.
 click() { activate "$1" && ui "$1" click "$2" "$3"; }
 must() { local what=$1; shift; "$@" || fail "$what"; }
@@ -109,18 +122,34 @@ must() { local what=$1; shift; "$@" || fail "$what"; }
 # asked again until it names the window.
 window_of() {
   local id
-  for _ in $(seq 50); do
+  for _ in $(seq 100); do
     id=$(xdotool search --onlyvisible --name "^Quillmoss - $1\$" 2>/dev/null | head -1)
     [[ -n $id ]] && { echo "$id"; return 0; }
     sleep 0.2
   done
+  echo "no shown window is titled 'Quillmoss - $1'; the named windows: $(named_windows)" >&2
   return 1
 }
-# The windows overlap (no window manager): the one used comes to the top and takes the keyboard.
-activate() {
+named_windows() {
   local id
-  id=$(window_of "$1")
-  xdotool windowraise "$id" windowfocus --sync "$id"
+  for id in $(xdotool search --name . 2>/dev/null); do
+    printf '%s ' "$id '$(xdotool getwindowname "$id" 2>/dev/null)'"
+  done
+}
+# The windows overlap (no window manager): the one used comes to the top and takes the keyboard.
+# It is asked again until the server reports the focus there: a program may still move the focus
+# as it starts (a dialog, a page that takes the keyboard), and xdotool's own wait gives up silently.
+activate() {
+  local id focused=
+  id=$(window_of "$1") || return 1
+  for _ in $(seq 40); do
+    xdotool windowraise "$id" windowfocus --sync "$id" 2>/dev/null
+    focused=$(xdotool getwindowfocus 2>/dev/null)
+    [[ $focused == "$id" ]] && return 0
+    sleep 0.5
+  done
+  echo "$1's window $id never took the keyboard; it is on ${focused:-nothing}; the named windows: $(named_windows)" >&2
+  return 1
 }
 
 # shot NAME: a picture of each window at this moment.
