@@ -31,7 +31,7 @@ shot 1-listed
 # A opens the conversation with B from its connections list.
 must "alice could not open bob's row" click alice "push button" "bob, *"
 field="Type... Press Enter to send"
-must "alice's conversation with bob never opened" ui alice wait text "$field" 60
+must "alice's conversation with bob never opened" ui alice wait label "bob(*" 60
 shot 2-conversation
 
 # The text first: Enter sends it alone while nothing waits to be sent.

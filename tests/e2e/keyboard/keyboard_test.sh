@@ -58,7 +58,7 @@ must "Tab never reached bob's row in alice's list" keys_to alice "push button" "
 shot 1-row-focused
 key alice Return
 field="Type... Press Enter to send"
-must "Enter on bob's row did not open the conversation" ui alice wait text "$field" 60
+must "Enter on bob's row did not open the conversation" ui alice wait label "bob(*" 60
 
 # The file picker, opened and answered by keys.
 files=$work/files
