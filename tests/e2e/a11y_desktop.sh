@@ -118,12 +118,11 @@ ui() {
 # click WHO ROLE NAME: a pointer click on that control of WHO's window, brought to the top first.
 click() { activate "$1" && ui "$1" click "$2" "$3"; }
 must() { local what=$1; shift; "$@" || fail "$what"; }
-# xdotool's search fails when a short-lived window (a tooltip, a menu) goes away while it looks:
-# asked again until it names the window.
+# The shown window titled for WHO, looked for again for about 20 s.
 window_of() {
   local id
   for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "^Quillmoss - $1\$" 2>/dev/null | head -1)
+    id=$(/usr/bin/python3 "$a11y_here/x11_window.py" "Quillmoss - $1" 2>/dev/null)
     [[ -n $id ]] && { echo "$id"; return 0; }
     sleep 0.2
   done
