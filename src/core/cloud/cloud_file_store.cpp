@@ -10,7 +10,7 @@
 namespace qm {
 namespace {
 
-LocalFileMsgTbCompanion companionOf(const LocalFileMsgTbData& row) {
+LocalFileMsgTbCompanion fileCompanionOf(const LocalFileMsgTbData& row) {
     LocalFileMsgTbCompanion file;
     file.fileId = row.fileId;
     file.msgId = row.msgId;
@@ -204,7 +204,7 @@ Future<Status> CloudFileStore::loadLocalFiles(const QStringList& msgIds) {
             if (!rows) log_.warning(QStringLiteral("cannot read the files of a message"), rows.error().message);
             // A row already held is newer than the table: every change is held before it is written, so
             // a read that was queued before a worker's result must not take that result back.
-            else for (const LocalFileMsgTbData& row : *rows) rows_.try_emplace(row.fileId, companionOf(row));
+            else for (const LocalFileMsgTbData& row : *rows) rows_.try_emplace(row.fileId, fileCompanionOf(row));
             if (--*left > 0) return;
             // The views of the shown messages read these rows.
             emit changed();

@@ -24,7 +24,7 @@ const CloudMsgList& emptyList() {
     return empty;
 }
 
-LocalMsgDataTbCompanion companionOf(const LocalMsgDataTbData& row, qint64 userId) {
+LocalMsgDataTbCompanion messageCompanionOf(const LocalMsgDataTbData& row, qint64 userId) {
     LocalMsgDataTbCompanion message;
     message.msgId = row.msgId;
     message.msgType = row.msgType;
@@ -50,7 +50,7 @@ Result<FileMsgReqBody> fileListOf(const QString& payload) {
     return FileMsgReqBody::fromJson(*json);
 }
 
-Status statusOf(const Result<qint64>& stored) { return stored ? Status() : Status(stored.error()); }
+Status storedStatusOf(const Result<qint64>& stored) { return stored ? Status() : Status(stored.error()); }
 
 }  // namespace
 
@@ -120,7 +120,7 @@ Future<Status> CloudMsgStore::saveMsg(qint64 userId, const CloudMsgData& message
     setList(message.chatSearchKey, std::move(list));
     auto [future, promise] = Future<Status>::make();
     messages_.saveCloudMsg(userId, message, status).then(this, [promise](const Result<qint64>& stored) {
-        promise.set(statusOf(stored));
+        promise.set(storedStatusOf(stored));
     });
     return future;
 }
@@ -136,7 +136,7 @@ Future<int> CloudMsgStore::loadLocalMsgList(const QString& conversationKey, bool
             log_.info(QStringLiteral("加载到%1条数据").arg(rows.size()));
             QStringList fileMessages;
             for (const LocalMsgDataTbData& row : rows) {
-                list.push_back(companionOf(row, userId));
+                list.push_back(messageCompanionOf(row, userId));
                 if (row.msgType == imkind::kFiles) fileMessages << row.msgId;
             }
             fileStore_.loadLocalFiles(fileMessages);

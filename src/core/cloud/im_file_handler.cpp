@@ -36,7 +36,7 @@ HttpClientConfig clientConfig(const QString& name) {
     return config;
 }
 
-QString describe(const LocalFileMsgTbCompanion& task) {
+QString describeTask(const LocalFileMsgTbCompanion& task) {
     const bool upload = task.isUpload.value_or(false);
     const QString url = upload ? task.putUrl.value_or(std::nullopt).value_or(QString()) : task.getUrl.value_or(QString());
     return task.fileId.value_or(QString()) + QStringLiteral(" @ ") + hostOf(url);
@@ -77,7 +77,7 @@ bool ImFileHandler::addTask(const LocalFileMsgTbCompanion& task) {
     lastFraction_ = 0;
     sinceProgress_.start();
     const bool isUpload = task.isUpload.value_or(false);
-    imFileHandlerLog.info((isUpload ? QStringLiteral("收到IM上传任务: ") : QStringLiteral("收到IM下载任务：")) + describe(task));
+    imFileHandlerLog.info((isUpload ? QStringLiteral("收到IM上传任务: ") : QStringLiteral("收到IM下载任务：")) + describeTask(task));
     if (isUpload) upload();
     else download();
     return true;

@@ -8,7 +8,7 @@ namespace {
 
 const Logger panFileHandlerLog(QStringLiteral("PanUploader"));
 
-QString describe(const PanWorkerMessage& message) {
+QString describeMessage(const PanWorkerMessage& message) {
     if (const auto* progress = std::get_if<PanTaskProgress>(&message)) return QString::number(progress->fraction);
     if (const auto* result = std::get_if<PanTaskResult>(&message)) return result->resp.toJsonText();
     return QStringLiteral("worker ready");
@@ -50,7 +50,7 @@ void PanFileHandler::cancelTask() {
 }
 
 void PanFileHandler::onMessage(const PanWorkerMessage& message) {
-    panFileHandlerLog.info(QStringLiteral("Get message from sub thread: ") + describe(message));
+    panFileHandlerLog.info(QStringLiteral("Get message from sub thread: ") + describeMessage(message));
     if (std::holds_alternative<PanWorkerReady>(message)) {
         ready_ = true;
         if (currentTask_ && busy_) send(*currentTask_);

@@ -44,7 +44,7 @@ bool sameOrigin(const QUrl& a, const QUrl& b) {
            a.port(defaultPort) == b.port(defaultPort);
 }
 
-int statusOf(const ClientResult& result) {
+int httpCodeOf(const ClientResult& result) {
     const ClientResponse* response = result.anyResponse();
     return response ? response->status : 0;
 }
@@ -55,9 +55,9 @@ QString failureText(const ClientResult& result) {
     return failure.message;
 }
 
-Status statusOf(const ClientResult& result, std::initializer_list<int> alsoDone) {
+Status webdavStatusOf(const ClientResult& result, std::initializer_list<int> alsoDone) {
     if (result.ok()) return {};
-    if (std::find(alsoDone.begin(), alsoDone.end(), statusOf(result)) != alsoDone.end()) return {};
+    if (std::find(alsoDone.begin(), alsoDone.end(), httpCodeOf(result)) != alsoDone.end()) return {};
     return Error{failureText(result)};
 }
 
@@ -161,7 +161,7 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
         if (!mkcol) return done(mkcol.error());
         send(std::move(mkcol).value(), receiver,
              [self = shared_from_this(), folders, receiver, done](const ClientResult& result) {
-                 const Status made = statusOf(result, {405});
+                 const Status made = webdavStatusOf(result, {405});
                  if (!made) return done(made);
                  self->mkcolEach(folders, receiver, done);
              });
@@ -177,8 +177,8 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
         move.headers.emplace_back("Overwrite", "F");
         send(std::move(move), receiver,
              [self = shared_from_this(), from, to, mayMakeParents, receiver, done](const ClientResult& result) {
-                 if (result.ok() || statusOf(result) == 207) return done({});
-                 if (statusOf(result) != 409 || !mayMakeParents) return done(Error{failureText(result)});
+                 if (result.ok() || httpCodeOf(result) == 207) return done({});
+                 if (httpCodeOf(result) != 409 || !mayMakeParents) return done(Error{failureText(result)});
                  self->mkcolEach(parentFolders(to), receiver, [self, from, to, receiver, done](const Status& made) {
                      if (!made) return done(made);
                      self->moveOnce(from, to, false, receiver, done);
@@ -242,7 +242,7 @@ void WebDavClient::mkdirAll(const QString& path, QObject* receiver, Done<Status>
     if (!mkcol) return done(mkcol.error());
     session_->send(std::move(mkcol).value(), receiver,
                    [session = session_, path, receiver, done = std::move(done)](const ClientResult& result) {
-                       if (statusOf(result) != 409) return done(statusOf(result, {405}));
+                       if (httpCodeOf(result) != 409) return done(webdavStatusOf(result, {405}));
                        QStringList levels = parentFolders(path);
                        levels.append(path);
                        session->mkcolEach(levels, receiver, done);
@@ -257,7 +257,7 @@ void WebDavClient::remove(const QString& path, QObject* receiver, Done<Status> d
     Result<ClientRequest> request = session_->request("DELETE", path);
     if (!request) return done(request.error());
     session_->send(std::move(request).value(), receiver,
-                   [done = std::move(done)](const ClientResult& result) { done(statusOf(result, {404})); });
+                   [done = std::move(done)](const ClientResult& result) { done(webdavStatusOf(result, {404})); });
 }
 
 void WebDavClient::upload(const QString& localPath, const QString& remotePath,
@@ -278,7 +278,7 @@ void WebDavClient::upload(const QString& localPath, const QString& remotePath,
         };
     }
     session_->send(
-        std::move(put), receiver, [done = std::move(done)](const ClientResult& result) { done(statusOf(result, {})); },
+        std::move(put), receiver, [done = std::move(done)](const ClientResult& result) { done(webdavStatusOf(result, {})); },
         std::move(onProgress), std::move(cancel));
 }
 
@@ -298,7 +298,7 @@ void WebDavClient::download(const QString& remotePath, const QString& localPath,
         };
     }
     session_->send(
-        std::move(get), receiver, [done = std::move(done)](const ClientResult& result) { done(statusOf(result, {})); },
+        std::move(get), receiver, [done = std::move(done)](const ClientResult& result) { done(webdavStatusOf(result, {})); },
         std::move(onProgress), std::move(cancel));
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 const Logger selectedSendingFilesNotifierLog(QStringLiteral("SelectedSendingFiles"));
 
-Status statusOf(const Result<int>& result) { return result ? Status() : Status(result.error()); }
+Status daoStatusOf(const Result<int>& result) { return result ? Status() : Status(result.error()); }
 
 }  // namespace
 
@@ -66,7 +66,7 @@ Future<Status> SelectedSendingFilesNotifier::batchSaveToLocal(const std::vector<
 
 Future<Status> SelectedSendingFilesNotifier::deleteRowsOf(const QString& path) {
     auto [future, promise] = Future<Status>::make();
-    dao_.deleteByFilePath(path).then(this, [promise = promise](Result<int> deleted) { promise.set(statusOf(deleted)); });
+    dao_.deleteByFilePath(path).then(this, [promise = promise](Result<int> deleted) { promise.set(daoStatusOf(deleted)); });
     return future;
 }
 
@@ -147,7 +147,7 @@ Future<Status> SelectedSendingFilesNotifier::reset() {
         return true;
     });
     auto [future, promise] = Future<Status>::make();
-    dao_.clear().then(this, [promise = promise](Result<int> cleared) { promise.set(statusOf(cleared)); });
+    dao_.clear().then(this, [promise = promise](Result<int> cleared) { promise.set(daoStatusOf(cleared)); });
     return future;
 }
 

@@ -38,7 +38,7 @@ namespace {
 
 constexpr std::chrono::seconds kCloseWait{2};
 
-QString describe(const beast::error_code& ec) { return QString::fromStdString(ec.message()); }
+QString describeError(const beast::error_code& ec) { return QString::fromStdString(ec.message()); }
 
 }  // namespace
 
@@ -72,16 +72,16 @@ struct WebSocketClient::Impl {
             return failOpen(QStringLiteral("the server name cannot be sent"));
         }
         resolver.async_resolve(host, port, [this](beast::error_code ec, tcp::resolver::results_type found) {
-            if (ec) return failOpen(describe(ec));
+            if (ec) return failOpen(describeError(ec));
             beast::get_lowest_layer(*ws).expires_after(config.connectTimeout);
             beast::get_lowest_layer(*ws).async_connect(found, [this](beast::error_code ec, const tcp::endpoint&) {
-                if (ec) return failOpen(describe(ec));
+                if (ec) return failOpen(describeError(ec));
                 ws->next_layer().async_handshake(ssl::stream_base::client, [this](beast::error_code ec) {
-                    if (ec) return failOpen(describe(ec));
+                    if (ec) return failOpen(describeError(ec));
                     beast::get_lowest_layer(*ws).expires_never();
                     ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
                     ws->async_handshake(host + ':' + port, target, [this](beast::error_code ec) {
-                        if (ec) return failOpen(describe(ec));
+                        if (ec) return failOpen(describeError(ec));
                         open = true;
                         deliver([onOpen = handlers.onOpen] {
                             if (onOpen) onOpen(Status());
@@ -105,7 +105,7 @@ struct WebSocketClient::Impl {
 
     void readNext() {
         ws->async_read(buffer, [this](beast::error_code ec, std::size_t) {
-            if (ec) return ended(ec == websocket::error::closed ? QStringLiteral("closed by the server") : describe(ec));
+            if (ec) return ended(ec == websocket::error::closed ? QStringLiteral("closed by the server") : describeError(ec));
             QString text = QString::fromStdString(beast::buffers_to_string(buffer.data()));
             buffer.consume(buffer.size());
             deliver([onText = handlers.onText, text = std::move(text)] {
@@ -128,7 +128,7 @@ struct WebSocketClient::Impl {
         ws->async_write(asio::buffer(outbox.front()), [this](beast::error_code ec, std::size_t) {
             writing = false;
             outbox.pop_front();
-            if (ec) return ended(describe(ec));
+            if (ec) return ended(describeError(ec));
             writeNext();
         });
     }

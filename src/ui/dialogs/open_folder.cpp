@@ -15,7 +15,7 @@ namespace {
 
 const Logger openFolderLog(QStringLiteral("open_folder"));
 
-void openWithSystem(const QString& folder) {
+void openFolderWithSystem(const QString& folder) {
     const QString withSlash = folder.endsWith(u'/') ? folder : folder + u'/';
     const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(withSlash));
     openFolderLog.info(QStringLiteral("Open folder result: ") + (opened ? QStringLiteral("true") : QStringLiteral("false")));
@@ -24,7 +24,7 @@ void openWithSystem(const QString& folder) {
 }  // namespace
 
 void openFolder(const std::optional<QString>& fileName, const QString& folder) {
-    if (!fileName) return openWithSystem(folder);
+    if (!fileName) return openFolderWithSystem(folder);
     // The freedesktop file manager shows the folder with the file selected; a desktop without one
     // gets the folder alone. Asked without waiting: a file manager may take a while to start.
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -36,7 +36,7 @@ void openFolder(const std::optional<QString>& fileName, const QString& folder) {
         finished->deleteLater();
         if (finished->isError()) {
             openFolderLog.info(QStringLiteral("FileManager1 unavailable: ") + finished->error().message());
-            return openWithSystem(folder);
+            return openFolderWithSystem(folder);
         }
         openFolderLog.info(QStringLiteral("Open folder result: true"));
     });

@@ -67,7 +67,7 @@ QWidget* leadingBox(const QColor& tint, QWidget* content, QWidget* parent) {
     return box;
 }
 
-QLabel* iconLabel(IconKind icon, const QColor& color, QWidget* parent) {
+QLabel* panIconLabel(IconKind icon, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setPixmap(iconPixmap(icon, color, 26, parent->devicePixelRatioF()));
     return label;
@@ -169,7 +169,7 @@ QWidget* PanManagerWidget::folderRow(const WebDavEntry& entry) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(10, 8, 8, 8);
     layout->setSpacing(10);
-    layout->addWidget(leadingBox(colors.primary, iconLabel(IconKind::folder, colors.primary, row), row));
+    layout->addWidget(leadingBox(colors.primary, panIconLabel(IconKind::folder, colors.primary, row), row));
     auto* title = new ElidedLabel(entry.name, row);
     setTextStyle(title, 14, QFont::DemiBold);
     layout->addWidget(title, 1);
@@ -197,7 +197,7 @@ QWidget* PanManagerWidget::fileRow(const WebDavEntry& entry) {
         leading = new FilePathThumbnail(local->getLocalFilePath(), FileType::image, 64, row);
         leading->setFixedSize(44, 44);
     } else {
-        leading = iconLabel(look.icon, look.color, row);
+        leading = panIconLabel(look.icon, look.color, row);
     }
     layout->addWidget(leadingBox(look.color, leading, row));
     auto* texts = new QVBoxLayout;

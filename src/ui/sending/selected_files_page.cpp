@@ -27,11 +27,11 @@ const Logger selectedFilesPageLog(QStringLiteral("SelectedFilesPage"));
 
 constexpr int kMaxWidth = 550;
 
-void logFailure(const QString& what, const Status& status) {
+void logBoxFailure(const QString& what, const Status& status) {
     if (!status.ok()) selectedFilesPageLog.warning(what + QStringLiteral(": ") + status.error().message);
 }
 
-QLabel* iconLabel(IconKind kind, const QColor& color, int size, QWidget* parent) {
+QLabel* summaryIconLabel(IconKind kind, const QColor& color, int size, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setPixmap(iconPixmap(kind, color, size, label->devicePixelRatioF()));
     label->setFixedSize(size, size);
@@ -96,7 +96,7 @@ QWidget* SelectedFilesPage::makeSummary() {
     auto* summaryRow = new QHBoxLayout(summary);
     summaryRow->setContentsMargins(16, 14, 16, 14);
     summaryRow->setSpacing(14);
-    summaryRow->addWidget(iconLabel(IconKind::folder, colors.primary, 32, summary));
+    summaryRow->addWidget(summaryIconLabel(IconKind::folder, colors.primary, 32, summary));
     auto* figures = new QVBoxLayout;
     figures->setSpacing(4);
     filesLabel_->setParent(summary);
@@ -145,9 +145,9 @@ void SelectedFilesPage::edit(int row) {
     if (now == files_.state().end()) return;
     files_.removeAt(static_cast<int>(now - files_.state().begin()))
         .then(files, [files, text = *edited](const Status& removed) {
-            if (!removed.ok()) return logFailure(QStringLiteral("Removing the edited text failed"), removed);
+            if (!removed.ok()) return logBoxFailure(QStringLiteral("Removing the edited text failed"), removed);
             files->addMessage(text).then(files, [](const Status& added) {
-                logFailure(QStringLiteral("Adding the edited text failed"), added);
+                logBoxFailure(QStringLiteral("Adding the edited text failed"), added);
             });
         });
 }
@@ -155,13 +155,13 @@ void SelectedFilesPage::edit(int row) {
 void SelectedFilesPage::remove(int row) {
     const bool last = files_.state().size() == 1;
     files_.removeAt(row).then(&files_, [](const Status& removed) {
-        logFailure(QStringLiteral("Removing an entry failed"), removed);
+        logBoxFailure(QStringLiteral("Removing an entry failed"), removed);
     });
     if (last && hooks_.close) hooks_.close();
 }
 
 void SelectedFilesPage::clearAll() {
-    files_.reset().then(&files_, [](const Status& cleared) { logFailure(QStringLiteral("Clearing the box failed"), cleared); });
+    files_.reset().then(&files_, [](const Status& cleared) { logBoxFailure(QStringLiteral("Clearing the box failed"), cleared); });
     if (hooks_.close) hooks_.close();
 }
 

@@ -38,7 +38,7 @@ namespace {
 
 const Logger progressPageLog(QStringLiteral("ProgressPage"));
 
-void openWithSystem(const TransferServices& services, const QString& path) {
+void openReceivedWithSystem(const TransferServices& services, const QString& path) {
     if (services.openPath) return services.openPath(path);
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
@@ -91,7 +91,7 @@ ProgressPage::ProgressPage(TransferServices services, bool withAppBar, bool canc
     destination_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; font-size: %2; }")
                                     .arg(cssColor(colors.primary), cssFontSize(14)));
     connect(destination_, &QPushButton::clicked, this, [this] {
-        if (const ReceiveSessionState* received = receiveSession()) openWithSystem(services_, received->destinationDirectory);
+        if (const ReceiveSessionState* received = receiveSession()) openReceivedWithSystem(services_, received->destinationDirectory);
     });
     destinationLine->addWidget(destinationCaption);
     destinationLine->addWidget(destination_);
@@ -386,7 +386,7 @@ void ProgressPage::onRowClicked(const QModelIndex& index) {
         dialog->open();
         return;
     }
-    if (row.path && receiveSession()) openWithSystem(services_, *row.path);
+    if (row.path && receiveSession()) openReceivedWithSystem(services_, *row.path);
 }
 
 void ProgressPage::confirmAndEnd(std::function<void(bool)> done) {

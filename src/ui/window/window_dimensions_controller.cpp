@@ -15,7 +15,7 @@ namespace {
 
 const Logger windowDimensionsControllerLog(QStringLiteral("WindowDimensionsController"));
 
-void logFailure(const Status& stored) {
+void logStoreFailure(const Status& stored) {
     if (!stored.ok()) windowDimensionsControllerLog.warning(QStringLiteral("Failed to store window placement"), stored.error().message);
 }
 
@@ -88,21 +88,21 @@ void WindowDimensionsController::initDimensionsConfiguration(QWidget& window) co
 
 void WindowDimensionsController::storePosition(const QPointF& position) const {
     if (!isInScreenBounds(position)) return;
-    logFailure(persistence_.setWindowOffsetX(position.x()));
-    logFailure(persistence_.setWindowOffsetY(position.y()));
+    logStoreFailure(persistence_.setWindowOffsetX(position.x()));
+    logStoreFailure(persistence_.setWindowOffsetY(position.y()));
 }
 
 void WindowDimensionsController::storeSize(const QSizeF& size) const {
-    logFailure(persistence_.setWindowHeight(size.height()));
-    logFailure(persistence_.setWindowWidth(size.width()));
+    logStoreFailure(persistence_.setWindowHeight(size.height()));
+    logStoreFailure(persistence_.setWindowWidth(size.width()));
 }
 
 void WindowDimensionsController::storeDimensions(const QPointF& position, const QSizeF& size) const {
     if (!isInScreenBounds(position)) return;
-    logFailure(persistence_.setWindowOffsetX(position.x()));
-    logFailure(persistence_.setWindowOffsetY(position.y()));
-    logFailure(persistence_.setWindowHeight(size.height()));
-    logFailure(persistence_.setWindowWidth(size.width()));
+    logStoreFailure(persistence_.setWindowOffsetX(position.x()));
+    logStoreFailure(persistence_.setWindowOffsetY(position.y()));
+    logStoreFailure(persistence_.setWindowHeight(size.height()));
+    logStoreFailure(persistence_.setWindowWidth(size.width()));
 }
 
 }  // namespace qm

@@ -104,7 +104,7 @@ TEST(DeviceJson, OptionalKeysKeepTheirDefaultsAndForeignAddressesAreDropped) {
     EXPECT_FALSE(Device::fromJson(OrderedJson("text")).ok());
 }
 
-Device device(std::optional<QString> did, QString fingerprint) {
+Device identifiedDevice(std::optional<QString> did, QString fingerprint) {
     Device d;
     d.did = std::move(did);
     d.fingerprint = std::move(fingerprint);
@@ -112,10 +112,10 @@ Device device(std::optional<QString> did, QString fingerprint) {
 }
 
 TEST(DeviceOperations, SameDeviceByFingerprintThenDeviceId) {
-    EXPECT_TRUE(device(QStringLiteral("sp_1"), QStringLiteral("A")).isSameDevice(device(QStringLiteral("sp_1"), QStringLiteral("B"))));
-    EXPECT_TRUE(device(QStringLiteral("sp_1"), QString()).isSameDevice(device(QStringLiteral("sp_2"), QString())));
-    EXPECT_FALSE(device(std::nullopt, QStringLiteral("A")).isSameDevice(device(std::nullopt, QStringLiteral("B"))));
-    EXPECT_FALSE(device(QStringLiteral("sp_1"), QStringLiteral("A")).isSameDevice(device(QStringLiteral("sp_2"), QStringLiteral("B"))));
+    EXPECT_TRUE(identifiedDevice(QStringLiteral("sp_1"), QStringLiteral("A")).isSameDevice(identifiedDevice(QStringLiteral("sp_1"), QStringLiteral("B"))));
+    EXPECT_TRUE(identifiedDevice(QStringLiteral("sp_1"), QString()).isSameDevice(identifiedDevice(QStringLiteral("sp_2"), QString())));
+    EXPECT_FALSE(identifiedDevice(std::nullopt, QStringLiteral("A")).isSameDevice(identifiedDevice(std::nullopt, QStringLiteral("B"))));
+    EXPECT_FALSE(identifiedDevice(QStringLiteral("sp_1"), QStringLiteral("A")).isSameDevice(identifiedDevice(QStringLiteral("sp_2"), QStringLiteral("B"))));
 }
 
 // Two records are one device by the same fingerprint, or by the same device id when it is
@@ -141,8 +141,8 @@ TEST(DeviceOperations, SameDeviceTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(device(c.firstDid, c.firstFingerprint).isSameDevice(device(c.secondDid, c.secondFingerprint)), c.same);
-        EXPECT_EQ(device(c.secondDid, c.secondFingerprint).isSameDevice(device(c.firstDid, c.firstFingerprint)), c.same);
+        EXPECT_EQ(identifiedDevice(c.firstDid, c.firstFingerprint).isSameDevice(identifiedDevice(c.secondDid, c.secondFingerprint)), c.same);
+        EXPECT_EQ(identifiedDevice(c.secondDid, c.secondFingerprint).isSameDevice(identifiedDevice(c.firstDid, c.firstFingerprint)), c.same);
     }
 }
 

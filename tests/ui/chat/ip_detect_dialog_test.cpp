@@ -44,7 +44,7 @@ private:
     int now_ = 0;
 };
 
-Device device(const QString& did, const QString& ip) {
+Device detectedDevice(const QString& did, const QString& ip) {
     Device d;
     d.did = did;
     d.ip = ip;
@@ -62,8 +62,8 @@ struct Completion {
 
 class IpDetectDialogTest : public ::testing::Test {
 protected:
-    const Device self_ = device(QStringLiteral("sp_me"), QStringLiteral("10.0.0.2"));
-    const Device target_ = device(QStringLiteral("sp_peer"), QStringLiteral("10.0.0.7"));
+    const Device self_ = detectedDevice(QStringLiteral("sp_me"), QStringLiteral("10.0.0.2"));
+    const Device target_ = detectedDevice(QStringLiteral("sp_peer"), QStringLiteral("10.0.0.7"));
 
     std::unique_ptr<IpDetectDialog> makeDialog() {
         IpDetectServices services;
@@ -135,7 +135,7 @@ TEST_F(IpDetectDialogTest, DeviceAnsweringAtItsKnownAddressCompletesAfterOneSeco
 }
 
 TEST_F(IpDetectDialogTest, ReplyBetweenSecondAndThirdPollRegistersAndProbesTheFreshAddress) {
-    Device fresh = device(QStringLiteral("sp_peer"), QStringLiteral("192.168.1.9"));
+    Device fresh = detectedDevice(QStringLiteral("sp_peer"), QStringLiteral("192.168.1.9"));
     fresh.allIps = QStringList{QStringLiteral("192.168.1.9"), QStringLiteral("10.8.0.3")};
     reachableIps_ << fresh.ip;
     auto dialog = makeDialog();
@@ -213,7 +213,7 @@ TEST_F(IpDetectDialogTest, CancelDuringThePollsClosesAtOnceAndALaterReplyChanges
     dialog->actionButton()->click();
     EXPECT_EQ(closedAt_, 2000);
     EXPECT_EQ(dialog->statusText(), t().general.userCancelledDetection());
-    reply(deviceJson(device(QStringLiteral("sp_peer"), QStringLiteral("192.168.1.9"))));
+    reply(deviceJson(detectedDevice(QStringLiteral("sp_peer"), QStringLiteral("192.168.1.9"))));
     const QString status = dialog->statusText();
     clock_->advanceTo(20000);
     EXPECT_TRUE(completions_.empty());

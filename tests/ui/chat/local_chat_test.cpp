@@ -30,7 +30,7 @@ namespace {
 
 const ChatUser kMe{QStringLiteral("sp_me"), QStringLiteral("Me")};
 
-Device device(const QString& did, const QString& alias) {
+Device chatDevice(const QString& did, const QString& alias) {
     Device made;
     made.did = did;
     made.alias = alias;
@@ -63,7 +63,7 @@ protected:
         provider_ = std::make_unique<UnifyMessageProvider>(MessageEntityDao(database()), kMe, UnifyMessageProvider::Owners{});
         messages_ = std::make_unique<DirectMessageNotifier>(MessageEntityDao(database()), *provider_);
         pending_ = std::make_unique<SelectedSendingFilesNotifier>(database(), appSupportDir());
-        self_.setState(device(kMe.id, kMe.firstName.value()));
+        self_.setState(chatDevice(kMe.id, kMe.firstName.value()));
     }
     void TearDown() override {
         pending_.reset();
@@ -104,7 +104,7 @@ protected:
 };
 
 TEST_F(LocalChatTest, EnterSendsAndModifiedEnterAddsALineAtTheEnd) {
-    const Device peer = device(QStringLiteral("sp_peer"), QStringLiteral("Peer"));
+    const Device peer = chatDevice(QStringLiteral("sp_peer"), QStringLiteral("Peer"));
     std::vector<QString> sent;
     ChatInputServices input;
     input.platform = Platform::Linux;
@@ -153,7 +153,7 @@ TEST_F(LocalChatTest, TransferModesPerConversation) {
     EXPECT_EQ(ChatInput::modesOffered(true, false),
               (std::vector<TransferMode>{TransferMode::autoMode, TransferMode::local, TransferMode::remote}));
 
-    const Device peer = device(QStringLiteral("sp_peer"), QStringLiteral("Peer"));
+    const Device peer = chatDevice(QStringLiteral("sp_peer"), QStringLiteral("Peer"));
     ChatInputServices input;
     input.modes = &modes_;
     const auto noSend = [](const QString&, const std::vector<CrossFile>&, TransferMode, std::function<void(bool)>) {};
@@ -178,7 +178,7 @@ TEST_F(LocalChatTest, TransferModesPerConversation) {
 }
 
 TEST_F(LocalChatTest, TextsGoAsDirectMessagesWithTheirStatesAndFilesAsASession) {
-    const Device peer = device(QStringLiteral("sp_peer"), QStringLiteral("Peer"));
+    const Device peer = chatDevice(QStringLiteral("sp_peer"), QStringLiteral("Peer"));
     LocalChatPage page(peer, services());
     EXPECT_EQ(LocalChatPage::titleOf(peer), QStringLiteral("Peer(Linux)"));
 
@@ -211,7 +211,7 @@ TEST_F(LocalChatTest, TextsGoAsDirectMessagesWithTheirStatesAndFilesAsASession) 
     EXPECT_EQ(sender_.posted.size(), 2u);
 
     // A peer without a device id gets no text.
-    Device noId = device(QString(), QStringLiteral("Web"));
+    Device noId = chatDevice(QString(), QStringLiteral("Web"));
     noId.did.reset();
     LocalChatPage withoutId(noId, services());
     withoutId.input()->field()->setPlainText(QStringLiteral("hi"));
@@ -248,7 +248,7 @@ TEST_F(LocalChatTest, PagesOfTenAndRowsThatFollowTheConversation) {
 
 TEST_F(LocalChatTest, ALongConversationKeepsFewLiveWidgets) {
     for (int i = 0; i < 10000; ++i) provider_->putReceiveEntry(numberedReceivedFile(i), false);
-    const Device peer = device(QStringLiteral("sp_peer"), QStringLiteral("Peer"));
+    const Device peer = chatDevice(QStringLiteral("sp_peer"), QStringLiteral("Peer"));
     LocalChatPage page(peer, services());
     page.resize(500, 700);
     page.show();
@@ -293,7 +293,7 @@ TEST_F(LocalChatTest, TheSmallestWindowShowsTheListOrTheWholeConversation) {
     EXPECT_FALSE(tab->pane()->isVisible());
     expectControlsInside(home);
 
-    selection.setCurrentChatDevice(device(QStringLiteral("sp_peer"), QStringLiteral("Peer")));
+    selection.setCurrentChatDevice(chatDevice(QStringLiteral("sp_peer"), QStringLiteral("Peer")));
     settle();
     auto* page = qobject_cast<LocalChatPage*>(tab->pane());
     ASSERT_NE(page, nullptr);
@@ -327,7 +327,7 @@ TEST_F(LocalChatTest, TheSmallestWindowShowsTheListOrTheWholeConversation) {
 // the default window and the smallest.
 TEST_F(LocalChatTest, EveryLocalesTextsFitTheirRoom) {
     expectTextsFitInEveryLocale({windowCase("conversation", [this] {
-                                    return std::make_unique<LocalChatPage>(device(QStringLiteral("sp_peer"), QStringLiteral("Peer")),
+                                    return std::make_unique<LocalChatPage>(chatDevice(QStringLiteral("sp_peer"), QStringLiteral("Peer")),
                                                                            services());
                                 })},
                                 {kDefaultWindowSize, kMinimumWindowSize});
