@@ -1,6 +1,9 @@
 #include "core/foundation/log_line.h"
 
-#include <QDateTime>
+#include <QDate>
+
+#include <cstdio>
+#include <ctime>
 
 namespace qm {
 
@@ -8,14 +11,25 @@ QString logFileName(QDate day) {
     return QStringLiteral("kvo-app-%1-%2-%3.log").arg(day.year()).arg(day.month()).arg(day.day());
 }
 
+// Formatted by the C library: every thread logs, and QDateTime's local time reads the time zone
+// afresh at each call, which made a line cost more than the work it reports.
 QString formatLogTime(std::chrono::system_clock::time_point time) {
     using namespace std::chrono;
     const auto sinceEpoch = duration_cast<microseconds>(time.time_since_epoch());
-    const auto millis = floor<milliseconds>(sinceEpoch);
-    const auto micros = (sinceEpoch - millis).count();
-    QString text = QDateTime::fromMSecsSinceEpoch(millis.count()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    if (micros != 0) text += QStringLiteral("%1").arg(micros, 3, 10, QLatin1Char('0'));
-    return text;
+    const auto seconds = floor<std::chrono::seconds>(sinceEpoch);
+    const auto micros = (sinceEpoch - seconds).count();
+    const std::time_t whole = static_cast<std::time_t>(seconds.count());
+    std::tm local{};
+    localtime_r(&whole, &local);
+    char text[40];
+    const int length = micros % 1000 != 0
+                           ? std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%06lld", local.tm_year + 1900,
+                                           local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                                           static_cast<long long>(micros))
+                           : std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03lld", local.tm_year + 1900,
+                                           local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                                           static_cast<long long>(micros / 1000));
+    return QString::fromLatin1(text, length);
 }
 
 QString formatMainLine(const LogRecord& record) {

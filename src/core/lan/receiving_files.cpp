@@ -1,6 +1,5 @@
 #include "core/lan/receiving_files.h"
 
-#include "core/foundation/shared_blocks.h"
 #include "core/lan/record_text.h"
 
 #include <functional>
@@ -27,16 +26,9 @@ QString ReceivingFile::toString() const {
              optionalText(errorMessage));
 }
 
-ReceivingFiles::ReceivingFiles(const std::vector<Entry>& entries) : size_(entries.size()) {
+ReceivingFiles::ReceivingFiles(const std::vector<Entry>& entries) : entries_(entries) {
     auto index = std::make_shared<QHash<QString, std::size_t>>();
     index->reserve(static_cast<qsizetype>(entries.size()));
-    auto blocks = std::make_shared<Blocks>();
-    for (std::size_t start = 0; start < entries.size(); start += kBlockSize) {
-        const std::size_t end = std::min(entries.size(), start + kBlockSize);
-        blocks->push_back(std::make_shared<const Block>(entries.begin() + static_cast<std::ptrdiff_t>(start),
-                                                        entries.begin() + static_cast<std::ptrdiff_t>(end)));
-    }
-    blocks_ = std::move(blocks);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!index->contains(entries[i].first)) index->insert(entries[i].first, i);
         count(entries[i].second, 1);
@@ -55,33 +47,23 @@ ReceivingFiles ReceivingFiles::with(const QString& id, const std::function<void(
     const auto it = index_->constFind(id);
     if (it == index_->constEnd()) return *this;
     ReceivingFiles copy = *this;
-    const std::size_t blockIndex = *it / kBlockSize;
-    auto block = std::make_shared<Block>(*(*blocks_)[blockIndex]);
-    ReceivingFile& file = (*block)[*it % kBlockSize].second;
-    copy.count(file, -1);
-    change(file);
-    copy.count(file, 1);
-    auto blocks = std::make_shared<Blocks>(*blocks_);
-    (*blocks)[blockIndex] = std::move(block);
-    copy.blocks_ = std::move(blocks);
+    copy.entries_.change(*it, [&](Entry& entry) {
+        copy.count(entry.second, -1);
+        change(entry.second);
+        copy.count(entry.second, 1);
+    });
     return copy;
 }
 
 ReceivingFiles ReceivingFiles::withEach(const std::function<void(const QString& id, ReceivingFile&)>& change) const {
     ReceivingFiles copy = *this;
-    if (!blocks_) return copy;
     copy.done_ = copy.failed_ = 0;
-    auto blocks = std::make_shared<Blocks>();
-    blocks->reserve(blocks_->size());
-    for (const auto& shared : *blocks_) {
-        auto block = std::make_shared<Block>(*shared);
-        for (auto& [id, file] : *block) {
-            change(id, file);
-            copy.count(file, 1);
-        }
-        blocks->push_back(std::move(block));
+    for (std::size_t i = 0; i < size(); ++i) {
+        copy.entries_.change(i, [&](Entry& entry) {
+            change(entry.first, entry.second);
+            copy.count(entry.second, 1);
+        });
     }
-    copy.blocks_ = std::move(blocks);
     return copy;
 }
 
@@ -91,18 +73,12 @@ void ReceivingFiles::count(const ReceivingFile& file, int sign) {
 }
 
 bool ReceivingFiles::operator==(const ReceivingFiles& other) const {
-    if (size_ != other.size_ || done_ != other.done_ || failed_ != other.failed_) return false;
-    if (blocks_ == other.blocks_ || size_ == 0) return true;
-    for (std::size_t b = 0; b < blocks_->size(); ++b)
-        if ((*blocks_)[b] != (*other.blocks_)[b] && *(*blocks_)[b] != *(*other.blocks_)[b]) return false;
-    return true;
+    if (done_ != other.done_ || failed_ != other.failed_) return false;
+    return entries_.equals(other.entries_, std::equal_to<Entry>());
 }
 
 std::vector<std::size_t> ReceivingFiles::changedSince(const ReceivingFiles& before) const {
-    if (blocks_ == before.blocks_) return {};  // also both empty
-    static const Blocks none;
-    return changedPositions(blocks_ ? *blocks_ : none, size_, before.blocks_ ? *before.blocks_ : none, before.size_,
-                            kBlockSize, std::equal_to<Entry>());
+    return entries_.changedSince(before.entries_, std::equal_to<Entry>());
 }
 
 }  // namespace qm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/foundation/index_iterator.h"
+#include "core/foundation/shared_block_list.h"
 #include "core/lan/file_dto.h"
 
 #include <QHash>
@@ -33,7 +34,7 @@ struct ReceivingFile {
 
 // The files of a receive session by id, in the order of the offer: an immutable value whose
 // copies share their storage. A copy costs a pointer, and changing one file copies only the small
-// block that holds it and the table of blocks, so a session of 100,000 files is not copied whole
+// block that holds it and a few short tables, so a session of 100,000 files is not copied whole
 // at every upload.
 class ReceivingFiles {
 public:
@@ -42,9 +43,9 @@ public:
     ReceivingFiles() = default;
     explicit ReceivingFiles(const std::vector<Entry>& entries);
 
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    const Entry& front() const { return blocks_->front()->front(); }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    const Entry& front() const { return entries_[0]; }
     const ReceivingFile* find(const QString& id) const;
 
     // A copy with the file of that id changed (the same when the id is unknown).
@@ -63,20 +64,15 @@ public:
 
     using const_iterator = IndexIterator<ReceivingFiles, Entry>;
     const_iterator begin() const { return {this, 0}; }
-    const_iterator end() const { return {this, size_}; }
+    const_iterator end() const { return {this, size()}; }
 
-    const Entry& operator[](std::size_t index) const { return (*(*blocks_)[index / kBlockSize])[index % kBlockSize]; }
+    const Entry& operator[](std::size_t index) const { return entries_[index]; }
 
 private:
-    using Block = std::vector<Entry>;
-    using Blocks = std::vector<std::shared_ptr<const Block>>;
-    static constexpr std::size_t kBlockSize = 64;
-
     void count(const ReceivingFile& file, int sign);
 
-    std::shared_ptr<const Blocks> blocks_;
+    SharedBlockList<Entry> entries_;
     std::shared_ptr<const QHash<QString, std::size_t>> index_;  // id to the first position with it
-    std::size_t size_ = 0;
     std::size_t done_ = 0;
     std::size_t failed_ = 0;
 };

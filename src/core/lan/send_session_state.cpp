@@ -1,6 +1,5 @@
 #include "core/lan/send_session_state.h"
 
-#include "core/foundation/shared_blocks.h"
 #include "core/lan/record_text.h"
 
 #include <QStringList>
@@ -38,49 +37,31 @@ QString SendSessionState::toString() const {
 }
 
 const SendingFileList::value_type& SendingFileList::at(std::size_t index) const {
-    if (index >= size_) throw std::out_of_range("SendingFileList::at");
-    return (*this)[index];
+    if (index >= size()) throw std::out_of_range("SendingFileList::at");
+    return entries_[index];
 }
 
 void SendingFileList::emplace_back(QString id, std::shared_ptr<const SendingFile> file) {
-    if (size_ % kBlockSize == 0) {
-        blocks_.push_back(std::make_shared<const Block>());
-    }
-    // The last block may be shared with a copy of this list: it is copied, never changed.
-    auto last = std::make_shared<Block>(*blocks_.back());
-    last->emplace_back(std::move(id), std::move(file));
-    blocks_.back() = std::move(last);
-    ++size_;
+    entries_.push_back(value_type(std::move(id), std::move(file)));
 }
 
 void SendingFileList::replace(std::size_t index, std::shared_ptr<const SendingFile> file) {
-    if (index >= size_) throw std::out_of_range("SendingFileList::replace");
-    auto& shared = blocks_[index / kBlockSize];
-    auto block = std::make_shared<Block>(*shared);
-    (*block)[index % kBlockSize].second = std::move(file);
-    shared = std::move(block);
+    if (index >= size()) throw std::out_of_range("SendingFileList::replace");
+    entries_.change(index, [&](value_type& entry) { entry.second = std::move(file); });
 }
 
-bool SendingFileList::operator==(const SendingFileList& other) const {
-    if (size_ != other.size_) return false;
-    for (std::size_t b = 0; b < blocks_.size(); ++b) {
-        if (blocks_[b] == other.blocks_[b]) continue;
-        const Block& mine = *blocks_[b];
-        const Block& theirs = *other.blocks_[b];
-        for (std::size_t i = 0; i < mine.size(); ++i) {
-            const auto& [id, file] = mine[i];
-            const auto& [otherId, otherFile] = theirs[i];
-            if (id != otherId || (file != otherFile && *file != *otherFile)) return false;
-        }
-    }
-    return true;
+namespace {
+
+bool sameSendingEntry(const SendingFileList::value_type& now, const SendingFileList::value_type& then) {
+    return now.first == then.first && (now.second == then.second || *now.second == *then.second);
 }
+
+}  // namespace
+
+bool SendingFileList::operator==(const SendingFileList& other) const { return entries_.equals(other.entries_, sameSendingEntry); }
 
 std::vector<std::size_t> SendingFileList::changedSince(const SendingFileList& before) const {
-    return changedPositions(blocks_, size_, before.blocks_, before.size_, kBlockSize,
-                            [](const value_type& now, const value_type& then) {
-                                return now.first == then.first && (now.second == then.second || *now.second == *then.second);
-                            });
+    return entries_.changedSince(before.entries_, sameSendingEntry);
 }
 
 bool SendSessionState::operator==(const SendSessionState& other) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/foundation/index_iterator.h"
+#include "core/foundation/shared_block_list.h"
 #include "core/lan/device.h"
 #include "core/lan/file_dto.h"
 #include "core/lan/receive_session.h"
@@ -45,20 +46,20 @@ struct SendingFile {
 };
 
 // The offered files by file id, in the order chosen: a value whose copies share their storage.
-// Each file is shared until it changes, and the list is kept in blocks, so changing one file of a
-// session with many copies one small block, not the whole list.
+// Each file is shared until it changes, and the list is kept in shared blocks, so a copy of a
+// session costs a pointer and changing one file copies only a small block and a few short tables.
 class SendingFileList {
 public:
     using value_type = std::pair<QString, std::shared_ptr<const SendingFile>>;
     using const_iterator = IndexIterator<SendingFileList, value_type>;
 
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    const value_type& operator[](std::size_t index) const { return (*blocks_[index / kBlockSize])[index % kBlockSize]; }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    const value_type& operator[](std::size_t index) const { return entries_[index]; }
     const value_type& at(std::size_t index) const;  // throws std::out_of_range past the end
     const value_type& front() const { return at(0); }
     const_iterator begin() const { return {this, 0}; }
-    const_iterator end() const { return {this, size_}; }
+    const_iterator end() const { return {this, size()}; }
 
     void emplace_back(QString id, std::shared_ptr<const SendingFile> file);
     // The entry at `index` gets `file`; only its block is copied.
@@ -70,11 +71,7 @@ public:
     std::vector<std::size_t> changedSince(const SendingFileList& before) const;
 
 private:
-    using Block = std::vector<value_type>;
-    static constexpr std::size_t kBlockSize = 64;
-
-    std::vector<std::shared_ptr<const Block>> blocks_;
-    std::size_t size_ = 0;
+    SharedBlockList<value_type> entries_;
 };
 
 // One outgoing session, under its local id.

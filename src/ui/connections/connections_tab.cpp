@@ -40,6 +40,9 @@ constexpr int kTabletIndent = 16;
 constexpr int kFloatingMargin = 16;
 constexpr int kFloatingSpacing = 12;
 constexpr int kBusyRetryMs = 200;
+// A rebuild makes every tile anew (a few milliseconds); the newest message of a device changes
+// with each file of a session, so those changes rebuild the tab at most ten times a second.
+constexpr qint64 kMessageRebuildGapMs = 100;
 constexpr const char* kTileKey = "tileKey";
 
 QLabel* helpText(const QString& text) {
@@ -95,7 +98,8 @@ ConnectionsTab::ConnectionsTab(ConnectionsServices services, QWidget* parent)
     if (services_.self) connect(services_.self, &NotifierSignals::changed, this, later);
     if (services_.user) connect(services_.user, &NotifierSignals::changed, this, later);
     if (services_.cloudDevices) connect(services_.cloudDevices, &NotifierSignals::changed, this, later);
-    if (services_.timelines) connect(services_.timelines, &NotifierSignals::changed, this, later);
+    if (services_.timelines)
+        connect(services_.timelines, &NotifierSignals::changed, this, [this] { scheduleRebuildAfterGap(); });
     if (services_.drives.changes) connect(services_.drives.changes, &NotifierSignals::changed, this, later);
     (void)Translations::of(this, [this, tips](const Strings&) {
         tips[0]->setProperty("text", t().sendTab.help());
@@ -247,12 +251,19 @@ std::optional<QColor> ConnectionsTab::highlightWhen(bool selected) const {
 
 void ConnectionsTab::scheduleRebuild() { rebuildTimer_.start(0); }
 
+void ConnectionsTab::scheduleRebuildAfterGap() {
+    if (rebuildTimer_.isActive()) return;  // a rebuild is due anyway
+    const qint64 since = sinceRebuild_.isValid() ? sinceRebuild_.elapsed() : kMessageRebuildGapMs;
+    rebuildTimer_.start(static_cast<int>(std::max<qint64>(0, kMessageRebuildGapMs - since)));
+}
+
 void ConnectionsTab::rebuild() {
     // A tile's menu or a dialog is open: its tile must live on until it closes.
     if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) {
         rebuildTimer_.start(kBusyRetryMs);
         return;
     }
+    sinceRebuild_.start();
     const std::optional<FocusedTile> focused = focusedTile();
     auto* next = new QWidget;
     auto* column = new QVBoxLayout(next);

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -84,6 +85,9 @@ private:
     void endRefresh(const Status& outcome);
     void setStatusText(const QString& text);
     void scheduleRebuild();
+    // For changes that come in runs (a received file each, many a second): at most one rebuild
+    // per kMessageRebuildGapMs, the first at once.
+    void scheduleRebuildAfterGap();
     void rebuild();
     void buildOwnDevices(QVBoxLayout* column);
     void buildDrives(QVBoxLayout* column);
@@ -123,6 +127,7 @@ private:
     QString statusText_;
     std::vector<Device> lanDevices_;
     QTimer rebuildTimer_;
+    QElapsedTimer sinceRebuild_;  // started at each rebuild
     bool startPending_ = true;
     bool refreshing_ = false;
     bool setAsideByLayout_ = false;
