@@ -101,6 +101,30 @@ TEST_F(ConnectionsTabTest, ListsNearbyDevicesOnlineFirstWithTheirNewestMessage) 
     EXPECT_EQ(tab.lanItems().front()->backgroundColor(), QColor::fromRgba(ConnectionsTab::kLightHighlight));
 }
 
+// A received session changes a device's newest message with every file; the tab redraws its
+// tiles only now and then meanwhile, but the last change of a run always reaches the screen.
+TEST_F(ConnectionsTabTest, TheLastOfARunOfNewMessagesIsShown) {
+    test::FakeTimelines timelines;
+    ConnectionsServices s = services();
+    s.timelines = &timelines;
+    ConnectionsTab tab(s);
+    tab.resize(320, 600);
+    tab.show();
+    ASSERT_TRUE(nearby()->registerDevice(peer(QStringLiteral("Laptop"), QStringLiteral("d1"))).ok());
+    ASSERT_TRUE(nearby()->registerDevice(peer(QStringLiteral("Phone"), QStringLiteral("d2"))).ok());
+    settle();
+    const QDateTime start = QDateTime::currentDateTime();
+    for (int i = 1; i <= 40; ++i) {
+        timelines.set(i % 2 == 0 ? QStringLiteral("d1") : QStringLiteral("d2"), start.addSecs(i), QStringLiteral("file %1").arg(i));
+        QCoreApplication::processEvents();
+    }
+    const QStringList laptopFirst{QStringLiteral("Laptop+"), QStringLiteral("Phone+")};
+    EXPECT_TRUE(test::processEventsUntil([&] { return aliases(tab.lanDevices()) == laptopFirst; }, 2000));
+    timelines.set(QStringLiteral("d2"), start.addSecs(41), QStringLiteral("file 41"));
+    const QStringList phoneFirst{QStringLiteral("Phone+"), QStringLiteral("Laptop+")};
+    EXPECT_TRUE(test::processEventsUntil([&] { return aliases(tab.lanDevices()) == phoneFirst; }, 2000));
+}
+
 TEST_F(ConnectionsTabTest, RefreshProbesEveryKnownDeviceAndShowsWhoIsOnline) {
     const auto reachable = answeringPeer();
     ASSERT_TRUE(reachable->listening());
