@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace qm {
 namespace {
 
@@ -63,15 +65,21 @@ QString toastText(const QWidget& widget) {
 class ConnectionsTabTest : public ConnectionsFixture {
 protected:
     void settle() { test::processEventsUntil([] { return false; }, 30); }
+    // A shown tab of the nearby devices with their newest messages from `timelines`.
+    std::unique_ptr<ConnectionsTab> shownTab(test::FakeTimelines& timelines) {
+        ConnectionsServices s = services();
+        s.timelines = &timelines;
+        auto tab = std::make_unique<ConnectionsTab>(s);
+        tab->resize(320, 600);
+        tab->show();
+        return tab;
+    }
 };
 
 TEST_F(ConnectionsTabTest, ListsNearbyDevicesOnlineFirstWithTheirNewestMessage) {
     test::FakeTimelines timelines;
-    ConnectionsServices s = services();
-    s.timelines = &timelines;
-    ConnectionsTab tab(s);
-    tab.resize(320, 600);
-    tab.show();
+    const auto shown = shownTab(timelines);
+    ConnectionsTab& tab = *shown;
     settle();
     EXPECT_TRUE(tab.lanDevices().empty());
     EXPECT_TRUE(tab.findChildren<QLabel*>(QStringLiteral("sectionTitle")).isEmpty());  // no empty section titles
@@ -105,11 +113,8 @@ TEST_F(ConnectionsTabTest, ListsNearbyDevicesOnlineFirstWithTheirNewestMessage) 
 // tiles only now and then meanwhile, but the last change of a run always reaches the screen.
 TEST_F(ConnectionsTabTest, TheLastOfARunOfNewMessagesIsShown) {
     test::FakeTimelines timelines;
-    ConnectionsServices s = services();
-    s.timelines = &timelines;
-    ConnectionsTab tab(s);
-    tab.resize(320, 600);
-    tab.show();
+    const auto shown = shownTab(timelines);
+    ConnectionsTab& tab = *shown;
     ASSERT_TRUE(nearby()->registerDevice(peer(QStringLiteral("Laptop"), QStringLiteral("d1"))).ok());
     ASSERT_TRUE(nearby()->registerDevice(peer(QStringLiteral("Phone"), QStringLiteral("d2"))).ok());
     settle();
