@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
 
@@ -48,9 +49,15 @@ protected:
     }
 
     // The certificate the server on `port` offers; the server answers from this thread's loop.
+    // TLS 1.2 without tickets: under load, a TLS 1.3 session ticket reaching Qt's socket as it
+    // closed once left an OpenSSL session and its certificate copies unfreed at exit.
     static QSslCertificate offeredCertificate(int port) {
         QSslSocket client;
         client.setPeerVerifyMode(QSslSocket::VerifyNone);
+        client.setProtocol(QSsl::TlsV1_2);
+        QSslConfiguration configuration = client.sslConfiguration();
+        configuration.setSslOption(QSsl::SslOptionDisableSessionTickets, true);
+        client.setSslConfiguration(configuration);
         client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
         EXPECT_TRUE(test::processEventsUntil([&client] { return client.isEncrypted(); }, 10000))
             << client.errorString().toStdString();
