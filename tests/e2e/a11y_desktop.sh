@@ -102,8 +102,8 @@ quit_with_ctrl_q() {
 quit_devices() { quit_with_ctrl_q "${a11y_windows[@]}"; }
 
 # ui WHO COMMAND ARGS...: the window driver; a failure says which command failed and how it ended.
-# A driver killed by a signal (the accessibility library can crash while a window changes under
-# it) is started once more; it fails before it acts, so nothing is done twice.
+# A driver that ended other than by giving up (3) or by its time-out (124) met the accessibility
+# bus or the window changing under it: it is started once more.
 ui() {
   local rc attempt
   for attempt in 1 2; do
@@ -111,7 +111,7 @@ ui() {
     rc=$?
     ((rc == 0)) && return 0
     echo "window driver: '$*' ended with exit code $rc" >&2
-    ((rc > 128 && rc != 137)) || return "$rc"
+    ((rc == 3 || rc == 124)) && return "$rc"
   done
   return "$rc"
 }

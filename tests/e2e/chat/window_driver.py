@@ -20,7 +20,9 @@ ALIAS picks the program whose main window is titled "Quillmoss - ALIAS"; its dia
 The accessibility bus is only read: keys go to the window through the X server (xdotool).
 A NAME ending in "*" matches every name that starts with the rest ("bob, *" for a device row,
 whose name goes on with its state and its last message).
-Exits 1 with a message when a control never shows.
+Exits 3 with a message when a control never shows or a command cannot be done; any other
+failure is the accessibility bus or the window changing under the driver, and the same command
+may be tried again.
 """
 import subprocess
 import sys
@@ -34,7 +36,14 @@ config.searchCutoffCount = 1
 config.logDebugToStdOut = False
 config.logDebugToFile = False
 
+GAVE_UP = 3
+
 from dogtail import tree  # noqa: E402  (after the configuration above)
+
+
+def give_up(message):
+    print(message, file=sys.stderr)
+    sys.exit(GAVE_UP)
 
 
 def program(alias, seconds=60):
@@ -48,7 +57,7 @@ def program(alias, seconds=60):
             except Exception:  # a program that is just starting or ending
                 continue
         time.sleep(0.3)
-    sys.exit(f"no window titled {title!r}")
+    give_up(f"no window titled {title!r}")
 
 
 def showing(node):
@@ -152,12 +161,12 @@ def key_to(app, role, name, key, presses):
         after = settled_focus(app, now, 3)
         print(shown(after))
         if not after:
-            sys.exit(f"{key} left the keyboard focus nowhere (it was on {shown(now)})")
+            give_up(f"{key} left the keyboard focus nowhere (it was on {shown(now)})")
         if after == now:
-            sys.exit(f"{key} did not move the keyboard focus from {shown(now)}")
+            give_up(f"{key} did not move the keyboard focus from {shown(now)}")
         now = after
     if not focus_is(now, role, name):
-        sys.exit(f"{presses} presses of {key} never reached {role} {name!r}")
+        give_up(f"{presses} presses of {key} never reached {role} {name!r}")
 
 
 def wait_for(app, role, name, seconds):
@@ -167,7 +176,7 @@ def wait_for(app, role, name, seconds):
         if found:
             return found[0]
         if time.monotonic() > deadline:
-            sys.exit(f"no {role} named {name!r} showed within {seconds} s")
+            give_up(f"no {role} named {name!r} showed within {seconds} s")
         time.sleep(0.3)
 
 
@@ -211,7 +220,7 @@ def main():
         deadline = time.monotonic() + seconds
         while not focus_is(focus_of(app), args[0], args[1]):
             if time.monotonic() > deadline:
-                sys.exit(f"the keyboard focus never reached {args[0]} {args[1]!r}; it is on {shown(focus_of(app))}")
+                give_up(f"the keyboard focus never reached {args[0]} {args[1]!r}; it is on {shown(focus_of(app))}")
             time.sleep(0.3)
     elif command == "key_to":
         key_to(app, args[0], args[1], args[2], int(args[3]) if len(args) > 3 else 40)
@@ -219,7 +228,7 @@ def main():
         for child in app.children:
             dump(child)
     else:
-        sys.exit(f"unknown command {command}")
+        give_up(f"unknown command {command}")
 
 
 if __name__ == "__main__":
