@@ -21,14 +21,12 @@ QString formatLogTime(std::chrono::system_clock::time_point time) {
     const std::time_t whole = static_cast<std::time_t>(seconds.count());
     std::tm local{};
     localtime_r(&whole, &local);
+    // Milliseconds, and microseconds only when there are some.
+    const bool wholeMillis = micros % 1000 == 0;
     char text[40];
-    const int length = micros % 1000 != 0
-                           ? std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%06lld", local.tm_year + 1900,
-                                           local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                                           static_cast<long long>(micros))
-                           : std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03lld", local.tm_year + 1900,
-                                           local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                                           static_cast<long long>(micros / 1000));
+    const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%0*lld", local.tm_year + 1900,
+                                     local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                                     wholeMillis ? 3 : 6, static_cast<long long>(wholeMillis ? micros / 1000 : micros));
     return QString::fromLatin1(text, length);
 }
 

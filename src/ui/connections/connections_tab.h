@@ -4,9 +4,9 @@
 #include "core/lan/device.h"
 #include "ui/connections/connections_services.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QStringList>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
