@@ -12,6 +12,7 @@
 #include "core/lan/selected_sending_files_notifier.h"
 #include "ui/chat/chat_message_services.h"
 #include "ui/chat/cloud_message_services.h"
+#include "support/event_loop.h"
 #include "ui/chat/file_helper_page.h"
 
 #include <QFile>
@@ -155,6 +156,13 @@ protected:
         page_->sendMsg(text, files, mode, [&cleared](bool clear) { cleared = clear; });
         settle();
         return cleared;
+    }
+    // A file message goes out after its file rows are stored one by one: waits for it to reach
+    // the relay, then lets what the relay's answer started finish.
+    void awaitRelay() {
+        ASSERT_TRUE(processEventsUntil([this] { return !relayed_.empty(); }, 30000))
+            << "the file message never reached the relay";
+        settle();
     }
     CrossFile pendingFile(const QString& name) {
         const QString path = homePath() + u'/' + name;

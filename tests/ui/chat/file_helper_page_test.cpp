@@ -117,6 +117,7 @@ TEST_F(FileHelperTest, PendingFilesAreKeptUntilTheRelayAcceptedTheMessage) {
 
     relayAnswer_ = Resp{500, QStringLiteral("relay down"), {}};
     send(QStringLiteral("caption"), {file}, TransferMode::remote);
+    awaitRelay();
     ASSERT_EQ(relayed_.size(), 1u);
     const CloudMsgData refused = relayed_[0];
     EXPECT_EQ(refused.msgType, 1);
@@ -137,6 +138,7 @@ TEST_F(FileHelperTest, PendingFilesAreKeptUntilTheRelayAcceptedTheMessage) {
     relayed_.clear();
     // The accepted message's address map is filled in by the relay's answer below.
     send(QString(), {file}, TransferMode::remote);
+    awaitRelay();
     ASSERT_EQ(relayed_.size(), 1u);
     EXPECT_TRUE(pending_->state().empty());
     const LocalMsgDataTbCompanion* accepted = store_->getMsg(page.getChatSearchKey(), relayed_[0].msgId);
@@ -157,6 +159,7 @@ TEST_F(FileHelperTest, FileTypesAreDescribedByTheirCodes) {
     }
     makePage(self_.state(), true);
     send(QString(), files, TransferMode::autoMode);
+    awaitRelay();
     ASSERT_EQ(relayed_.size(), 1u);
     const Result<OrderedJson> body =
         parseJsonObject(QByteArray::fromBase64(relayed_[0].msgData.toLatin1()));
