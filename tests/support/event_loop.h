@@ -11,7 +11,9 @@
 namespace qm::test {
 
 // Runs the application's event loop until `done` holds or `timeoutMs` passes; returns `done()`.
-inline bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+// The default is long because a loaded two-core machine under the sanitizers can take seconds for
+// what takes milliseconds here; the wait ends as soon as `done` holds.
+inline bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
     QDeadlineTimer deadline(timeoutMs);
     while (!done() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -285,7 +285,7 @@ TEST_F(AppContainerLan, ProbesAndManualConnectionsWaitForTheIdentityFromTheKeyri
     EXPECT_FALSE(connected.has_value());
 
     keyring.answer();
-    ASSERT_TRUE(test::processEventsUntil([&] { return probed && connected; }, 10000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return probed && connected; }, 30000));
     EXPECT_TRUE(*probed);
     ASSERT_TRUE(connected->ok()) << connected->error().message.toStdString();
     ASSERT_EQ(peer->requests().size(), 2u);
@@ -317,7 +317,7 @@ TEST_F(AppContainerLan, TheNearbyScanPresentsTheIdentityOfTheMoment) {
     ASSERT_TRUE(peer->listening());
     std::optional<Status> scanned;
     nearby.startScan(QStringLiteral("127.0.0.2"), peer->port(), true, [&](Status outcome) { scanned = std::move(outcome); });
-    ASSERT_TRUE(test::processEventsUntil([&] { return scanned.has_value(); }, 20000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return scanned.has_value(); }, 30000));
     ASSERT_EQ(peer->requests().size(), 1u);
     EXPECT_EQ(QUrl(QString::fromUtf8(peer->requests()[0].target)).path(), QStringLiteral("/api/parcelnet/v2/info"));
     EXPECT_EQ(peer->requests()[0].clientCertificateFingerprint, identity.state().certificateHash);
@@ -382,7 +382,7 @@ TEST_F(AppContainerLan, AnnouncementsFollowTheDeviceInformationWhileTheListenerI
                 }
                 return heard.size() == 3;  // the three passes of one announcement
             },
-            10000));
+            30000));
         return heard;
     };
 
@@ -558,7 +558,7 @@ protected:
         std::optional<ClientResult> result;
         container_->dio().value()->collection().messageClient->send(request, container_.get(),
                                                                     [&result](const ClientResult& r) { result = r; });
-        EXPECT_TRUE(test::processEventsUntil([&] { return result.has_value(); }, 10000));
+        EXPECT_TRUE(test::processEventsUntil([&] { return result.has_value(); }, 30000));
         return result.value_or(ClientResult(HttpFailure{}));
     }
 
@@ -617,7 +617,7 @@ TEST_F(AppContainerWiring, SendReachesTheRunningServerAndEndsInHistoryWithTheSel
     std::optional<Status> ended;
     sender.startSession(selection.state(), peerAt(QStringLiteral("127.0.0.1"), port_, QStringLiteral("sp_self")))
         .then(container_.get(), [&](Status s) { ended = s; });
-    ASSERT_TRUE(test::processEventsUntil([&] { return ended.has_value(); }, 15000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return ended.has_value(); }, 30000));
     ASSERT_TRUE(ended->ok()) << ended->error().message.toStdString();
 
     QFile received(destination_ + QStringLiteral("/data.bin"));
@@ -656,7 +656,7 @@ TEST_F(AppContainerWiring, TheReceiversCancelStopsTheSendingSession) {
     ASSERT_TRUE(test::processEventsUntil([&] {
         return !sender.state().empty() && sender.state().begin()->second.status == SessionStatus::sending &&
                receiver.requests().size() == 2;  // the offer and the upload that hangs
-    }, 10000));
+    }, 30000));
 
     // A notice for another session is refused; the receiver's own session id from its address counts.
     const ClientResult wrongId = post(ClientRequest::post(url(QStringLiteral("cancel?sessionId=other"))));
@@ -664,7 +664,7 @@ TEST_F(AppContainerWiring, TheReceiversCancelStopsTheSendingSession) {
     EXPECT_EQ(wrongId.anyResponse()->status, 403);
     const ClientResult cancelled = post(ClientRequest::post(url(QStringLiteral("cancel?sessionId=remote-1"))));
     ASSERT_TRUE(cancelled.ok()) << cancelled.failure().message.toStdString();
-    ASSERT_TRUE(test::processEventsUntil([&] { return ended.has_value(); }, 10000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return ended.has_value(); }, 30000));
     ASSERT_EQ(sender.state().size(), 1u);
     EXPECT_EQ(sender.state().begin()->second.status, SessionStatus::canceledByReceiver);
 }
@@ -684,19 +684,19 @@ TEST_F(AppContainerWiring, CancellingAReceiveSessionTellsTheSender) {
     container_->dio().value()->collection().transferClient->send(ClientRequest::postJson(url(QStringLiteral("prepare-upload")), offer.toJson()),
                                                                  container_.get(), [&answer](const ClientResult& r) { answer = r; });
     ServerNotifier& server = *container_->server().value();
-    ASSERT_TRUE(test::processEventsUntil([&] { return server.state()->session.has_value(); }, 10000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return server.state()->session.has_value(); }, 30000));
     ASSERT_TRUE(test::processEventsUntil([&] { return screens_.opened.contains(QStringLiteral("receive")); }));
     const QString sessionId = server.state()->session->sessionId;
 
     server.cancelSession();
-    ASSERT_TRUE(test::processEventsUntil([&] { return !sender.requests().empty(); }, 10000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !sender.requests().empty(); }, 30000));
     const test::TestHttpServer::Request& notice = sender.requests().front();
     EXPECT_EQ(notice.method, QByteArrayLiteral("POST"));
     const QUrl target(QString::fromUtf8(notice.target));
     EXPECT_EQ(target.path(), QStringLiteral("/api/parcelnet/v2/cancel"));
     EXPECT_EQ(QUrlQuery(target).queryItemValue(QStringLiteral("sessionId")), sessionId);
     EXPECT_FALSE(server.state()->session.has_value());
-    ASSERT_TRUE(test::processEventsUntil([&] { return answer.has_value(); }, 10000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return answer.has_value(); }, 30000));
     EXPECT_FALSE(answer->ok());  // the waiting offer is answered, not left hanging
 }
 
@@ -746,7 +746,7 @@ TEST_F(AppContainerWiring, AnAddressChangeIsAnnounced) {
     network.runChangeCheck();
     EXPECT_EQ(network.state().localIps, QStringList{QStringLiteral("192.0.2.10")});
     // An announcement asks for sockets on any free port (the listener binds the settings port).
-    ASSERT_TRUE(test::processEventsUntil([&] { return !socketRequests_.empty(); }, 3000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !socketRequests_.empty(); }, 30000));
     EXPECT_EQ(socketRequests_.front(), std::nullopt);
 }
 
@@ -778,10 +778,10 @@ TEST_F(AppContainerWiring, ASmartScanAnnouncesAndFindsAPeerOnTheSettingsPort) {
     EXPECT_EQ(container_->scan().value(), container_->scan().value());
     container_->scan().value()->startSmartScan();
     NearbyDevicesNotifier& nearby = *container_->nearbyDevices().value();
-    ASSERT_TRUE(test::processEventsUntil([&] { return nearby.getByDid(QStringLiteral("sp_scanned")).has_value(); }, 15000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return nearby.getByDid(QStringLiteral("sp_scanned")).has_value(); }, 30000));
     EXPECT_EQ(nearby.getByDid(QStringLiteral("sp_scanned"))->ip, QStringLiteral("127.0.0.21"));
     EXPECT_EQ(QUrl(QString::fromUtf8(peer.requests().front().target)).path(), QStringLiteral("/api/parcelnet/v2/info"));
-    ASSERT_TRUE(test::processEventsUntil([&] { return !socketRequests_.empty(); }, 3000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !socketRequests_.empty(); }, 30000));
     EXPECT_EQ(socketRequests_.front(), std::nullopt);
 }
 
@@ -804,14 +804,14 @@ TEST_F(AppContainerWiring, InstalledScreensCarryASendThroughTheReceivePageToTheP
         .then(container_.get(), [&](Status s) { ended = s; });
     ASSERT_TRUE(top() && top()->findChild<SendPage*>());
     ReceivePage* offer = nullptr;
-    ASSERT_TRUE(test::processEventsUntil([&] { return top() && (offer = top()->findChild<ReceivePage*>()) != nullptr; }, 10000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return top() && (offer = top()->findChild<ReceivePage*>()) != nullptr; }, 30000));
     offer->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click();
 
     // Accepting opens the receive progress; the send swaps its screen for its own progress. Once
     // the file is in, both close and the home screen is left.
-    ASSERT_TRUE(test::processEventsUntil([&] { return ended.has_value(); }, 15000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return ended.has_value(); }, 30000));
     ASSERT_TRUE(ended->ok());
-    ASSERT_TRUE(test::processEventsUntil([&] { return !navigator->canPop(); }, 10000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !navigator->canPop(); }, 30000));
     QFile received(destination_ + QStringLiteral("/both-ways.txt"));
     ASSERT_TRUE(received.open(QIODevice::ReadOnly));
     EXPECT_EQ(received.readAll(), QByteArrayLiteral("to myself"));

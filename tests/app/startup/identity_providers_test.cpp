@@ -89,7 +89,7 @@ TEST_F(IdentityProviders, ResetIdentityIsStoredInTheSecretStorageAndReadAtTheNex
 
     std::optional<Status> outcome;
     security.reset([&](Status status) { outcome = status; });
-    ASSERT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }, 20000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }, 30000));
     ASSERT_TRUE(outcome->ok());
     const StoredSecurityContext renewed = security.state();
     EXPECT_NE(renewed.certificateHash, first.certificateHash);

@@ -59,7 +59,7 @@ protected:
         configuration.setSslOption(QSsl::SslOptionDisableSessionTickets, true);
         client.setSslConfiguration(configuration);
         client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
-        EXPECT_TRUE(test::processEventsUntil([&client] { return client.isEncrypted(); }, 10000))
+        EXPECT_TRUE(test::processEventsUntil([&client] { return client.isEncrypted(); }, 30000))
             << client.errorString().toStdString();
         return client.peerCertificate();
     }

@@ -114,7 +114,7 @@ protected:
     T await(Future<T> future) {
         std::optional<T> value;
         future.then(&receiver_, [&value](T v) { value = std::move(v); });
-        EXPECT_TRUE(test::processEventsUntil([&] { return value.has_value(); }, 20000));
+        EXPECT_TRUE(test::processEventsUntil([&] { return value.has_value(); }, 30000));
         if (!value) throw std::runtime_error("no answer");
         return std::move(*value);
     }
@@ -537,14 +537,14 @@ TEST_F(KvoApiTest, DriveListStoresSyncedPasswordsBeforeItAnswers) {
     KvoDriveBackend backend(*api_);
     std::optional<UserPanListAnswer> listed;
     backend.getUserPanList(&receiver_, [&listed](UserPanListAnswer a) { listed = std::move(a); });
-    ASSERT_TRUE(test::processEventsUntil([&] { return listed.has_value(); }, 20000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return listed.has_value(); }, 30000));
     EXPECT_EQ(listed->code, 0);
     EXPECT_EQ(listed->list.size(), 3u);
 
     answer(list, 401, nullptr, "signed out");
     listed.reset();
     backend.getUserPanList(&receiver_, [&listed](UserPanListAnswer a) { listed = std::move(a); });
-    ASSERT_TRUE(test::processEventsUntil([&] { return listed.has_value(); }, 20000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return listed.has_value(); }, 30000));
     EXPECT_EQ(listed->code, 401);
     EXPECT_EQ(listed->msg, QStringLiteral("signed out"));
     EXPECT_TRUE(listed->list.empty());

@@ -127,7 +127,7 @@ protected:
         const HttpClient client(config(trustAuthority), engine_);
         std::optional<ClientResult> result;
         client.send(std::move(request), &receiver_, [&result](const ClientResult& r) { result = r; });
-        EXPECT_TRUE(test::processEventsUntil([&] { return result.has_value(); }, 20000));
+        EXPECT_TRUE(test::processEventsUntil([&] { return result.has_value(); }, 30000));
         return result.value_or(ClientResult(HttpFailure{}));
     }
 

@@ -126,7 +126,7 @@ TEST_F(ClipboardSyncTest, AChangeGoesToThePermittedDevicesWhileSyncIsOn) {
         } else {
             copiedElsewhere(text + QString::fromLatin1(c.name));
         }
-        ASSERT_TRUE(processEventsUntil([&] { return toasts.size() == c.toasts.size(); }, 3000)) << c.name;
+        ASSERT_TRUE(processEventsUntil([&] { return toasts.size() == c.toasts.size(); }, 30000)) << c.name;
         EXPECT_EQ(sentTo(), c.sentTo) << c.name;
         EXPECT_EQ(toasts, c.toasts) << c.name;
         // The permission is asked for every device unless forced, one after another.
@@ -146,7 +146,7 @@ TEST_F(ClipboardSyncTest, AChangeGoesToThePermittedDevicesWhileSyncIsOn) {
     // A clipboard without text sends nothing and says so.
     clearRecords();
     QGuiApplication::clipboard()->clear();
-    ASSERT_TRUE(processEventsUntil([&] { return !toasts.isEmpty(); }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return !toasts.isEmpty(); }, 30000));
     EXPECT_EQ(toasts, QStringList{QStringLiteral("剪贴板无内容")});
     EXPECT_TRUE(sent.empty());
 
@@ -163,7 +163,7 @@ TEST_F(ClipboardSyncTest, ACopyOnAPeersBehalfIsNotSentBackAndAnInAppCopyIs) {
     clipboard->setListener();
     clipboard->setListener();  // never registered twice: a change is sent once
     copiedElsewhere(QStringLiteral("first"));
-    ASSERT_TRUE(processEventsUntil([&] { return !toasts.isEmpty(); }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return !toasts.isEmpty(); }, 30000));
     EXPECT_EQ(sentTo(), QStringList{QStringLiteral("sp_b")});
 
     clearRecords();
@@ -171,13 +171,13 @@ TEST_F(ClipboardSyncTest, ACopyOnAPeersBehalfIsNotSentBackAndAnInAppCopyIs) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("from a peer"));
     EXPECT_FALSE(system_.hasListeners());
     // Listening again a second later; the write itself was not heard.
-    ASSERT_TRUE(processEventsUntil([&] { return system_.hasListeners(); }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return system_.hasListeners(); }, 30000));
     EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(toasts.isEmpty());
 
     // Copied inside the program (the history's copy button): sent like any copy.
     EXPECT_TRUE(clipboard->copy(QStringLiteral("from the history"), true));
-    ASSERT_TRUE(processEventsUntil([&] { return !toasts.isEmpty(); }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return !toasts.isEmpty(); }, 30000));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(sent[0].second.data.toLatin1())), QStringLiteral("from the history"));
 }

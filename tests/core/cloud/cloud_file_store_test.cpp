@@ -115,7 +115,7 @@ TEST_F(CloudFileStoreTest, DownloadsTakeTheirOwnFreeNameAndLeaveNothingBehindWhe
         const QStringList before = folderEntries();
         const Status queued = await(files_->addDownloadFileMsg(received, true));
         ASSERT_TRUE(queued.ok()) << queued.error().message.toStdString();
-        ASSERT_TRUE(processEventsUntil([&] { return ended(c.fileId); }, 20000)) << c.fileId.toStdString();
+        ASSERT_TRUE(processEventsUntil([&] { return ended(c.fileId); }, 30000)) << c.fileId.toStdString();
         const LocalFileMsgTbCompanion* row = files_->getFileMsg(c.fileId);
         EXPECT_EQ(stateOf(c.fileId), c.state) << c.fileId.toStdString();
         EXPECT_TRUE(row->fileHandleMsg->startsWith(c.message)) << row->fileHandleMsg->toStdString();
@@ -224,7 +224,7 @@ TEST_F(CloudFileStoreTest, UploadsRunTenAtATimeStreamedFromTheirFiles) {
     for (int i = 0; i < 12; ++i) files_->addUploadFileMsgTask(QStringLiteral("upload-%1").arg(i), storage.url(QStringLiteral("/upload-%1").arg(i)));
     EXPECT_EQ(files_->runningUploads(), 10u);
     EXPECT_EQ(files_->queuedUploads(), 2u);
-    ASSERT_TRUE(processEventsUntil([&] { return ended(QStringLiteral("upload-9")) && files_->runningUploads() == 0; }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return ended(QStringLiteral("upload-9")) && files_->runningUploads() == 0; }, 30000));
     // On a slow machine the 5 s tick may come before the first ten are done, and rightly starts the rest.
     if (sinceQueued.elapsed() < 4500) {
         EXPECT_EQ(files_->queuedUploads(), 2u) << "the rest waits for the next tick or the next addition";
@@ -235,7 +235,7 @@ TEST_F(CloudFileStoreTest, UploadsRunTenAtATimeStreamedFromTheirFiles) {
     ASSERT_TRUE(processEventsUntil([&] {
         return ended(QStringLiteral("upload-10")) && ended(QStringLiteral("upload-11")) && ended(QStringLiteral("file-expired")) &&
                ended(QStringLiteral("file-nowhere"));
-    }, 20000));
+    }, 30000));
     for (int i = 0; i < 12; ++i) EXPECT_EQ(stateOf(QStringLiteral("upload-%1").arg(i)), filestate::kDone) << i;
     ASSERT_EQ(storage.requests().size(), 13u);
     for (const TestHttpServer::Request& request : storage.requests()) {

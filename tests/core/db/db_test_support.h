@@ -22,7 +22,7 @@ namespace qm::test {
 
 // Waits, running the event loop, for the value of a database future.
 template <typename T>
-T await(const Future<T>& future, int timeoutMs = 20000) {
+T await(const Future<T>& future, int timeoutMs = 30000) {
     QObject receiver;
     std::optional<T> value;
     future.then(&receiver, [&value](T result) { value = std::move(result); });

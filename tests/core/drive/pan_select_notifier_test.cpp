@@ -96,7 +96,7 @@ TEST_F(PanSelectNotifierTest, ListingsKeepEachDrivesFolderAndItsRecords) {
     const WebDavClient b = client(QStringLiteral("B"), QStringLiteral("basic"));
     // A drive opened for the first time shows the root.
     select_->selectCurrent(a);
-    ASSERT_TRUE(processEventsUntil([&] { return select_->getPanSelectorData(QStringLiteral("A")) != nullptr; }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return select_->getPanSelectorData(QStringLiteral("A")) != nullptr; }, 30000));
     EXPECT_EQ(select_->getPanSelectorData(QStringLiteral("A"))->path, QStringLiteral("/"));
 
     ASSERT_TRUE(selectFolder(a, QStringLiteral("/browse")));
@@ -115,7 +115,7 @@ TEST_F(PanSelectNotifierTest, ListingsKeepEachDrivesFolderAndItsRecords) {
 
     // Going up lists the parent; a finished transfer elsewhere lists nothing.
     select_->selectCurrentParentDir(a);
-    ASSERT_TRUE(processEventsUntil([&] { return select_->getPanSelectorData(QStringLiteral("A"))->path == QStringLiteral("/browse/"); }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return select_->getPanSelectorData(QStringLiteral("A"))->path == QStringLiteral("/browse/"); }, 30000));
     const PanSelectorDataRef before = select_->getPanSelectorData(QStringLiteral("A"));
     select_->selectCurrent(a, QStringLiteral("/elsewhere"));
     select_->selectCurrent(client(QStringLiteral("C"), QStringLiteral("digest")), QStringLiteral("/browse"));
@@ -123,7 +123,7 @@ TEST_F(PanSelectNotifierTest, ListingsKeepEachDrivesFolderAndItsRecords) {
     EXPECT_EQ(select_->getPanSelectorData(QStringLiteral("A")), before);
     EXPECT_EQ(select_->getPanSelectorData(QStringLiteral("C")), nullptr);
     select_->selectCurrent(a, QStringLiteral("/browse"));
-    EXPECT_TRUE(processEventsUntil([&] { return select_->getPanSelectorData(QStringLiteral("A")) != before; }, 20000));
+    EXPECT_TRUE(processEventsUntil([&] { return select_->getPanSelectorData(QStringLiteral("A")) != before; }, 30000));
     EXPECT_TRUE(toasts_.isEmpty());
 }
 
@@ -137,7 +137,7 @@ TEST_F(PanSelectNotifierTest, TheListingAskedForLastDecidesWhicheverEndsLast) {
     std::optional<bool> newer;
     select_->selectFolder(a, QStringLiteral("/many"), [&](bool ok) { older = ok; });
     select_->selectFolder(a, QStringLiteral("/few"), [&](bool ok) { newer = ok; });
-    ASSERT_TRUE(processEventsUntil([&] { return older && newer; }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return older && newer; }, 30000));
     EXPECT_FALSE(*older) << "superseded";
     EXPECT_TRUE(*newer);
     EXPECT_EQ(select_->getPanSelectorData(QStringLiteral("A"))->path, QStringLiteral("/few"));
@@ -153,7 +153,7 @@ TEST_F(PanSelectNotifierTest, AFailedListingKeepsTheShownFolder) {
     EXPECT_EQ(toasts_, QStringList{QStringLiteral("无法读取目录：/no such folder，可能路径不存在，或者网络异常")});
     EXPECT_TRUE(std::any_of(loadingStates_.begin(), loadingStates_.end(), [](const LoadingState& s) { return s.state == -1; }));
     // The bar's fill runs out and leaves it idle.
-    EXPECT_TRUE(processEventsUntil([&] { return loading_.state() == LoadingState{}; }, 5000));
+    EXPECT_TRUE(processEventsUntil([&] { return loading_.state() == LoadingState{}; }, 30000));
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ TEST_F(PanStateNotifierTest, ADriveAddedDuringChecksStaysAfterThem) {
     notifier().addUserPan(drive(3, QString()));
     ASSERT_TRUE(processEventsUntil([&] { return stateOf(QStringLiteral("uuid-1")) == PanConnectionState::online &&
                                                 stateOf(QStringLiteral("uuid-2")) == PanConnectionState::online; },
-                                   20000));
+                                   30000));
     ASSERT_EQ(notifier().drives().size(), 3u);
     EXPECT_EQ(notifier().drives()[2]->uuid, QStringLiteral("uuid-3"));
 }

@@ -191,7 +191,7 @@ TEST_F(PanTransferTest, CancelledDownloadLeavesNoFileAndASecondCancelSaysSo) {
     ASSERT_TRUE(processEventsUntil([&] {
         const auto& entries = *notifier_->fileStates().state().entries;
         return !entries.empty() && entries.front()->percent > 0;
-    }, 20000));
+    }, 30000));
     // The file manager keeps the record of a download still on its way.
     const qint64 running = notifier_->fileStates().state().entries->front()->entity.id;
     EXPECT_EQ(notifier_->activeDownloadIds(), QSet<qint64>{running});

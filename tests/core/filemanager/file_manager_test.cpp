@@ -68,7 +68,7 @@ protected:
     Status refresh(FileManagerProviderNotifier& files) {
         std::optional<Status> status;
         files.refreshData([&](Status s) { status = std::move(s); });
-        EXPECT_TRUE(processEventsUntil([&] { return status.has_value(); }, 20000));
+        EXPECT_TRUE(processEventsUntil([&] { return status.has_value(); }, 30000));
         return status.value_or(Status(Error{QStringLiteral("no answer")}));
     }
 

@@ -83,7 +83,7 @@ protected:
     T await(const std::function<void(std::function<void(T)>)>& start) {
         std::optional<T> result;
         start([&](T value) { result = std::move(value); });
-        EXPECT_TRUE(test::processEventsUntil([&] { return result.has_value(); }, 10000));
+        EXPECT_TRUE(test::processEventsUntil([&] { return result.has_value(); }, 30000));
         return std::move(*result);
     }
 
@@ -443,7 +443,7 @@ TEST_F(MulticastServiceTest, AnnouncementLogsThreePassesAtItsIntervals) {
     clock.start();
     bool done = false;
     service->sendAnnouncement([&] { done = true; });
-    ASSERT_TRUE(test::processEventsUntil([&] { return done; }, 5000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return done; }, 30000));
     EXPECT_GE(clock.elapsed(), 2600);
     EXPECT_EQ(logs, QStringList(3, QStringLiteral("[ANNOUNCE/UDP]")));
     ASSERT_EQ(socketRequests.size(), 1u);

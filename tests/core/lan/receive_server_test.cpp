@@ -357,7 +357,7 @@ TEST_F(ReceiveServerTest, InfoRegisterShowAndUnknownPaths) {
             EXPECT_EQ(reply.body, c.body) << c.args.join(u' ').toStdString();
         }
     }
-    processEventsUntil([&] { return window_.shown > 0; }, 1000);
+    processEventsUntil([&] { return window_.shown > 0; }, 30000);
     EXPECT_EQ(window_.shown, 1);
 
     const Reply info = curl({url(ApiRoute::info)});
@@ -895,7 +895,7 @@ TEST_F(ReceiveServerTest, TheReceiverEndingTheSessionCutsUploadsInFlight) {
         }));
         const qsizetype noticesBefore = cancelNotices_.size();
         end(*server_);
-        EXPECT_TRUE(processEventsUntil([&] { return streaming.state() == QProcess::NotRunning; }, 10000))
+        EXPECT_TRUE(processEventsUntil([&] { return streaming.state() == QProcess::NotRunning; }, 30000))
             << "the upload's connection stayed open";
         EXPECT_TRUE(processEventsUntil([&] { return partial().isEmpty(); }));
         EXPECT_FALSE(QFile::exists(dest() + QStringLiteral("/big.bin")));

@@ -31,7 +31,7 @@ TEST(SecurityNotifier, ResetStoresANewIdentityBeforeTheStateChanges) {
     std::optional<Status> outcome;
     notifier.reset([&](Status status) { outcome = status; });
     EXPECT_EQ(notifier.state(), oldIdentity());  // made off this thread
-    ASSERT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }, 20000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }, 30000));
     ASSERT_TRUE(outcome->ok());
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(notifier.state(), *stored);
@@ -45,7 +45,7 @@ TEST(SecurityNotifier, AFailedWriteKeepsTheOldIdentity) {
                               [](const StoredSecurityContext&) -> Status { return Error{QStringLiteral("keyring locked")}; });
     std::optional<Status> outcome;
     notifier.reset([&](Status status) { outcome = status; });
-    ASSERT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }, 20000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }, 30000));
     ASSERT_FALSE(outcome->ok());
     EXPECT_EQ(outcome->error().message, QStringLiteral("keyring locked"));
     EXPECT_EQ(notifier.state(), oldIdentity());

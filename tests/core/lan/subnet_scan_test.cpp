@@ -68,7 +68,7 @@ protected:
     Status scan(const QString& localIp) {
         std::optional<Status> outcome;
         nearby_->startScan(localIp, port_, false, [&](Status s) { outcome = std::move(s); });
-        EXPECT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }, 20000));
+        EXPECT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }, 30000));
         return outcome.value_or(Error{QStringLiteral("scan did not end")});
     }
 
@@ -128,7 +128,7 @@ TEST_F(SubnetScanTest, RunningSubnetIsNotScannedTwice) {
     bool secondEnded = false;
     nearby_->startScan(QStringLiteral("127.0.0.10"), port_, false, [&](const Status&) { secondEnded = true; });
     EXPECT_TRUE(secondEnded);  // at once
-    ASSERT_TRUE(test::processEventsUntil([&] { return first.has_value(); }, 20000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return first.has_value(); }, 30000));
     EXPECT_EQ(peer.requests().size(), 1u);
     EXPECT_TRUE(nearby_->state().runningIps.isEmpty());
 
@@ -159,7 +159,7 @@ TEST_F(SubnetScanTest, LegacyScanCoversEveryAddressAndEndsWhenAllHaveEnded) {
                                  [&](Status s) { outcome = std::move(s); });
     EXPECT_EQ(nearby_->state().runningIps,
               (QSet<QString>{QStringLiteral("127.0.0.10"), QStringLiteral("127.0.0.20")}));
-    ASSERT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }, 20000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }, 30000));
     EXPECT_TRUE(outcome->ok());
     EXPECT_EQ(servers_[0]->requests().size(), 2u);  // once from each scan
     EXPECT_TRUE(nearby_->state().runningIps.isEmpty());

@@ -41,7 +41,7 @@ protected:
             probeIsConnect(*dio.probeClient, &receiver, routed.toString(), std::move(answered));
         };
         target(route, device, query, probe, [&](const QString& a) { address = a; });
-        test::processEventsUntil([&] { return address.has_value(); }, 10000);
+        test::processEventsUntil([&] { return address.has_value(); }, 30000);
         return address.value_or(QStringLiteral("(none)"));
     }
 

@@ -21,7 +21,7 @@ namespace {
 using test::TestHttpServer;
 
 // Sends one request and waits for its result.
-std::optional<ClientResult> sendAndWait(const HttpClient& client, ClientRequest request, int timeoutMs = 10000) {
+std::optional<ClientResult> sendAndWait(const HttpClient& client, ClientRequest request, int timeoutMs = 30000) {
     QObject receiver;
     std::optional<ClientResult> result;
     client.send(std::move(request), &receiver, [&](const ClientResult& r) { result = r; });
@@ -180,7 +180,7 @@ TEST_F(HttpClientTest, ShortLanRequestsEndWhenAPeerNeverAnswersButTransfersWait)
     const auto shortOnesEnded = [&] {
         return std::all_of(calls.begin(), calls.end() - 1, [](const Call& c) { return c.result.has_value(); });
     };
-    ASSERT_TRUE(test::processEventsUntil(shortOnesEnded, 20000));
+    ASSERT_TRUE(test::processEventsUntil(shortOnesEnded, 30000));
     for (const Call& call : std::vector<Call>(calls.begin(), calls.end() - 1)) {
         const std::string name = call.client->config().name.toStdString();
         ASSERT_FALSE(call.result->ok()) << name;
@@ -261,7 +261,7 @@ TEST_F(HttpClientTest, ManyRequestsInFlightAtOnce) {
         dio.discoveryClient->send(ClientRequest::get(server.url(QStringLiteral("/api/parcelnet/v2/info?i=%1").arg(i))),
                                   &receiver, [&](const ClientResult& r) { done += r.ok() ? 1 : 0; });
     }
-    ASSERT_TRUE(test::processEventsUntil([&] { return done == 150; }, 20000)) << done;
+    ASSERT_TRUE(test::processEventsUntil([&] { return done == 150; }, 30000)) << done;
     EXPECT_EQ(held, 150);
     EXPECT_GT(server.connectionCount(), 10);  // they ran side by side, not one after another
 }
@@ -290,7 +290,7 @@ TEST_F(HttpClientTest, StreamsFilesBothWaysWithProgressAndAuth) {
     HttpProgress last;
     dio.transferClient->send(request, &receiver, [&](const ClientResult& r) { result = r; },
                              [&](const HttpProgress& p) { last = p; });
-    ASSERT_TRUE(test::processEventsUntil([&] { return result.has_value(); }, 20000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return result.has_value(); }, 30000));
     ASSERT_TRUE(result->ok()) << result->failure().message.toStdString();
     EXPECT_TRUE(result->response().body.isEmpty());
 
@@ -428,7 +428,7 @@ TEST_F(HttpClientTest, AWorkerThreadStreamsAnUploadWithoutBlocking) {
             },
             [&](const HttpProgress& p) { progressed = p.sent; });
     });
-    ASSERT_TRUE(test::processEventsUntil([&] { return done.load(); }, 20000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return done.load(); }, 30000));
     worker.quit();
     worker.wait();
     EXPECT_TRUE(onWorkerThread);

@@ -361,9 +361,9 @@ TEST_F(HttpServerTest, AFileRemovedMidDownloadArrivesWholeAndOneCutShortEndsTheC
         QProcess slow;
         slow.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("--limit-rate"), QStringLiteral("40M"),
                                             QStringLiteral("-o"), downloaded, url(QStringLiteral("/download"))});
-        ASSERT_TRUE(processEventsUntil([&] { return QFileInfo(downloaded).size() > 0; }, 10000)) << c.name;
+        ASSERT_TRUE(processEventsUntil([&] { return QFileInfo(downloaded).size() > 0; }, 30000)) << c.name;
         c.change();
-        ASSERT_TRUE(processEventsUntil([&] { return slow.state() == QProcess::NotRunning; }, 20000)) << c.name;
+        ASSERT_TRUE(processEventsUntil([&] { return slow.state() == QProcess::NotRunning; }, 30000)) << c.name;
         EXPECT_EQ(slow.exitCode(), c.curlExitCode) << c.name;
         if (c.curlExitCode == 0) EXPECT_EQ(sha256OfFile(downloaded), whole) << c.name;
         else EXPECT_LT(QFileInfo(downloaded).size(), kSize) << c.name;
@@ -404,7 +404,7 @@ TEST_F(HttpServerTest, AClientThatLeavesOrStopsReadingMidDownloadIsLetGo) {
     EXPECT_TRUE(processEventsUntil([&] {
         received += stalled.readAll().size();
         return stalled.state() == QAbstractSocket::UnconnectedState && stalled.bytesAvailable() == 0;
-    }, 10000));
+    }, 30000));
     EXPECT_GT(received, 0);
     EXPECT_LT(received, kSize);
     EXPECT_EQ(runProcess(QStringLiteral("curl"), {QStringLiteral("-s"), url(QStringLiteral("/info"))}).out, R"({"alias":"a"})");

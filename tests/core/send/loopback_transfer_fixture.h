@@ -95,7 +95,7 @@ protected:
 
     // Waits for the offer on the receive screen and accepts every offered file.
     void acceptAll() {
-        ASSERT_TRUE(processEventsUntil([&] { return receivePagesOpened() > answered_; }, 10000));
+        ASSERT_TRUE(processEventsUntil([&] { return receivePagesOpened() > answered_; }, 30000));
         ++answered_;
         FileSelection all;
         for (const auto& [id, file] : server_->state()->session->files) all.emplace_back(id, file.file.fileName);

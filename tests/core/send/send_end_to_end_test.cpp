@@ -33,7 +33,7 @@ TEST_F(SendEndToEndTest, FilesArriveWholeWithTheirTimesAndFolderPrefix) {
     std::optional<Status> ended;
     sender_->startSession(selection_->state(), peer(port_)).then(&receiver, [&](Status s) { ended = s; });
     acceptAll();
-    ASSERT_TRUE(processEventsUntil([&] { return ended.has_value(); }, 25000));
+    ASSERT_TRUE(processEventsUntil([&] { return ended.has_value(); }, 30000));
     ASSERT_TRUE(ended->ok());
     EXPECT_TRUE(sender_->state().empty());  // finished and removed
     ASSERT_TRUE(processEventsUntil([&] { return selection_->state().empty(); }));
@@ -85,10 +85,10 @@ TEST_F(SendEndToEndTest, RefusalsAndCancelsOfARealReceiver) {
     ASSERT_TRUE(processEventsUntil([&] {
         return !sender_->state().empty() && receiverProgress_.getProgress(server_->state()->session->sessionId,
                                                                           onlySession().files[0].first) > 0;
-    }, 20000));
+    }, 30000));
     LogCapture logs;
     server_->cancelSession();
-    ASSERT_TRUE(processEventsUntil([&] { return cancelled.has_value(); }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return cancelled.has_value(); }, 30000));
     const SendSessionState session = onlySession();
     EXPECT_EQ(session.status, SessionStatus::canceledByReceiver);
     EXPECT_EQ(session.files[0].second->status, FileStatus::failed);

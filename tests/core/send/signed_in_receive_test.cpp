@@ -49,7 +49,7 @@ TEST_F(SignedInReceiveTest, TheReceivedFilesBecomeAFinishedCloudFileMessage) {
     std::optional<Status> ended;
     sender_->startSession({first, second}, peer(port_)).then(&receiver, [&](Status s) { ended = s; });
     acceptAll();
-    ASSERT_TRUE(processEventsUntil([&] { return ended.has_value(); }, 25000));
+    ASSERT_TRUE(processEventsUntil([&] { return ended.has_value(); }, 30000));
     ASSERT_TRUE(ended->ok()) << ended->error().message.toStdString();
 
     const QString key = generateConversationKey(QStringLiteral("sp_self"), QStringLiteral("sp_peer"));

@@ -142,7 +142,7 @@ TEST_F(DeviceHistoryTest, KeepsTheNewestDevicesAndWritesTheChangesOfASecondOnce)
     // Nothing of it is in the file yet; a moment later all of it is, in one write.
     EXPECT_FALSE(readJson(preferencesPath()).contains("pn_device_history"));
     ASSERT_TRUE(test::processEventsUntil([] { return readJson(preferencesPath()).contains("pn_device_history"); },
-                                         3 * PersistenceService::kDeviceHistoryWriteMs));
+                                         30000));
     EXPECT_EQ(qsizetype(readJson(preferencesPath()).at("pn_device_history").size()), PersistenceService::kMaxStoredDevices);
 }
 

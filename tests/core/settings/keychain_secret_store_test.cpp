@@ -21,7 +21,7 @@ template <typename T>
 std::optional<T> awaitAnswer(const std::function<void(std::function<void(T)>)>& ask) {
     auto answer = std::make_shared<std::optional<T>>();
     ask([answer](T value) { *answer = std::move(value); });
-    EXPECT_TRUE(test::processEventsUntil([&] { return answer->has_value(); }, 20000)) << "the keyring did not answer";
+    EXPECT_TRUE(test::processEventsUntil([&] { return answer->has_value(); }, 30000)) << "the keyring did not answer";
     return std::move(*answer);
 }
 
@@ -117,7 +117,7 @@ protected:
     std::unique_ptr<PersistenceService> openLoaded() {
         std::unique_ptr<PersistenceService> service = open(PersistenceSetup{});
         if (service) {
-            EXPECT_TRUE(test::processEventsUntil([&] { return service->secretsLoaded(); }, 20000));
+            EXPECT_TRUE(test::processEventsUntil([&] { return service->secretsLoaded(); }, 30000));
         }
         return service;
     }
@@ -242,7 +242,7 @@ TEST_F(KeyringSession, AReadWaitingForTheKeyringLeavesTheApplicationThreadFree) 
     EXPECT_FALSE(answer->has_value()) << "the keyring cannot have answered";
 
     resumeKeyring();
-    ASSERT_TRUE(test::processEventsUntil([&] { return answer->has_value(); }, 20000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return answer->has_value(); }, 30000));
     ASSERT_TRUE(answer->value().ok()) << answer->value().error().message.toStdString();
     EXPECT_EQ(answer->value().value(), QStringLiteral("stored"));
 }
@@ -263,7 +263,7 @@ TEST_F(KeyringSession, AStartWhileTheKeyringHangsFinishesAndTheStoredIdentityArr
     EXPECT_TRUE(service->getSecurityContext().privateKey.isEmpty());
 
     resumeKeyring();
-    ASSERT_TRUE(test::processEventsUntil([&] { return service->secretsLoaded(); }, 20000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return service->secretsLoaded(); }, 30000));
     EXPECT_EQ(service->getSecurityContext(), identity);
     EXPECT_FALSE(QFile::exists(secretsPath()));
 }

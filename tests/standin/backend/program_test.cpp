@@ -26,7 +26,7 @@ TEST(BackendProgram, SaysWhereItListensOnItsFirstLineAndMakesItsCertificateOnce)
     program.setProcessEnvironment(deploymentEnvironment());
     program.start(QStringLiteral(QUILLMOSS_BACKEND_PROGRAM),
                   {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--data"), data.path()});
-    ASSERT_TRUE(processEventsUntil([&] { return program.canReadLine() || program.state() == QProcess::NotRunning; }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return program.canReadLine() || program.state() == QProcess::NotRunning; }, 30000));
     const QString firstLine = QString::fromUtf8(program.readLine()).trimmed();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^listening on https://127\\.0\\.0\\.1:[1-9][0-9]*$")).match(firstLine).hasMatch())
         << firstLine.toStdString() << program.readAllStandardError().toStdString();

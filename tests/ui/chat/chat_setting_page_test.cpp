@@ -150,7 +150,7 @@ TEST_F(ChatSettingPageTest, ClearAsksWithTheBoxAndClosesOnlyWhenConfirmed) {
         deleteAnswer = c.answer;
         ChatSettingPage page(peerDevice(), services());
         page.clearButton()->click();
-        test::processEventsUntil([&] { return calls.size() >= c.calls.size(); }, 1000);
+        test::processEventsUntil([&] { return calls.size() >= c.calls.size(); }, 30000);
         EXPECT_EQ(calls, c.calls);
     }
 }

@@ -103,7 +103,7 @@ TEST_F(MessageWidgetTest, ResendGoesThroughSendingToDeliveredOrFailedAgain) {
             ASSERT_NE(view->retryButton(), nullptr);
             view->retryButton()->click();
         }  // the view goes with the redraw; the resend goes on without it
-        ASSERT_TRUE(processEventsUntil([&] { return !posts.empty(); }, 10000));
+        ASSERT_TRUE(processEventsUntil([&] { return !posts.empty(); }, 30000));
         // Sending now, moved to the newest place, shown with the dots.
         EXPECT_EQ(newest().getId(), id);
         EXPECT_EQ(newest().directMessage()->status, DirectMessageEntry::sending);
@@ -116,7 +116,7 @@ TEST_F(MessageWidgetTest, ResendGoesThroughSendingToDeliveredOrFailedAgain) {
 
         posts[0].done(delivered ? Status() : Status(Error{QStringLiteral("refused")}));
         const int expected = delivered ? DirectMessageEntry::delivered : DirectMessageEntry::failed;
-        ASSERT_TRUE(processEventsUntil([&] { return newest().directMessage()->status == expected; }, 10000));
+        ASSERT_TRUE(processEventsUntil([&] { return newest().directMessage()->status == expected; }, 30000));
         const auto rows = valueOf(await(dao().getList()));
         const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.id == id; });
         ASSERT_NE(row, rows.end());
@@ -180,7 +180,7 @@ TEST_F(MessageWidgetTest, PicturesWithoutAFileTellWhy) {
         auto view = viewOf(c.message);
         auto* image = qobject_cast<ImageItem*>(view->dragSource()->child());
         ASSERT_NE(image, nullptr);
-        ASSERT_TRUE(processEventsUntil([&] { return !image->shownText().isEmpty(); }, 10000));
+        ASSERT_TRUE(processEventsUntil([&] { return !image->shownText().isEmpty(); }, 30000));
         EXPECT_EQ(image->shownText(), c.text);
     }
 }

@@ -237,7 +237,7 @@ TEST_F(FileHelperTest, AFileMessageFitsTheSmallestWindowMirroredRightToLeft) {
         page.setLayoutDirection(direction);
         page.resize(400, 500);
         page.show();
-        ASSERT_TRUE(processEventsUntil([&] { return page.findChildren<ImCustomMessageWidget*>().size() == 2; }, 10000));
+        ASSERT_TRUE(processEventsUntil([&] { return page.findChildren<ImCustomMessageWidget*>().size() == 2; }, 30000));
         settle();
         const QWidget& viewport = *page.messages()->viewport();
         for (const ImCustomMessageWidget* message : page.findChildren<ImCustomMessageWidget*>()) {

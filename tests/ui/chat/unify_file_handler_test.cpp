@@ -158,7 +158,7 @@ TEST_F(UnifyFileHandlerTest, DeleteConfirmsThenRemovesTheEntryItsRowAndOnRequest
         toasts.clear();
         deleteAnswer = answer;
         handler.handleDelete(entryOf(id));
-        ASSERT_TRUE(processEventsUntil([&] { return !toasts.isEmpty(); }, 10000));
+        ASSERT_TRUE(processEventsUntil([&] { return !toasts.isEmpty(); }, 30000));
     };
     removeAndWait(QStringLiteral("s1"), DeleteResult{true, false});
     EXPECT_EQ(calls, (QStringList{u"ask 是否删除会话记录？ offer"_s, u"refresh"_s}));

@@ -169,7 +169,7 @@ TEST_F(ClipboardTabTest, EveryControlIsNamedAndReachedByTabInOrder) {
     ClipboardTab& tab = openWith(2, [](int i) { return i == 0 ? QStringLiteral("a long text ").repeated(50) : QStringLiteral("short"); });
     EXPECT_EQ(badlyNamedControls(&tab), QStringList());
     tab.activateWindow();
-    processEventsUntil([&] { return tab.isActiveWindow(); }, 2000);
+    processEventsUntil([&] { return tab.isActiveWindow(); }, 30000);
     tab.clearButton()->setFocus();
     QStringList order;
     for (int i = 0; i < 6; ++i) {

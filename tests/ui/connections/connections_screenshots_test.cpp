@@ -92,7 +92,7 @@ TEST_F(ConnectionsScreenshots, HeaderTabAndPane) {
         save(desktop, QStringLiteral("connections-%1-pull-armed").arg(theme));
         desktop.tab()->list()->releasePull();
         save(desktop, QStringLiteral("connections-%1-refreshing").arg(theme));
-        test::processEventsUntil([&] { return !desktop.tab()->refreshing(); }, 10000);
+        test::processEventsUntil([&] { return !desktop.tab()->refreshing(); }, 30000);
         save(desktop, QStringLiteral("connections-%1-refreshed").arg(theme));
 
         const std::unique_ptr<QMenu> menu = desktop.tab()->header()->buildMenu();

@@ -124,10 +124,10 @@ TEST_F(ConnectionsTabTest, TheLastOfARunOfNewMessagesIsShown) {
         QCoreApplication::processEvents();
     }
     const QStringList laptopFirst{QStringLiteral("Laptop+"), QStringLiteral("Phone+")};
-    EXPECT_TRUE(test::processEventsUntil([&] { return aliases(tab.lanDevices()) == laptopFirst; }, 2000));
+    EXPECT_TRUE(test::processEventsUntil([&] { return aliases(tab.lanDevices()) == laptopFirst; }, 30000));
     timelines.set(QStringLiteral("d2"), start.addSecs(41), QStringLiteral("file 41"));
     const QStringList phoneFirst{QStringLiteral("Phone+"), QStringLiteral("Laptop+")};
-    EXPECT_TRUE(test::processEventsUntil([&] { return aliases(tab.lanDevices()) == phoneFirst; }, 2000));
+    EXPECT_TRUE(test::processEventsUntil([&] { return aliases(tab.lanDevices()) == phoneFirst; }, 30000));
 }
 
 TEST_F(ConnectionsTabTest, RefreshProbesEveryKnownDeviceAndShowsWhoIsOnline) {
@@ -159,7 +159,7 @@ TEST_F(ConnectionsTabTest, RefreshProbesEveryKnownDeviceAndShowsWhoIsOnline) {
     std::optional<Status> outcome;
     QObject::connect(&tab, &ConnectionsTab::refreshFinished, &tab, [&outcome](const Status& s) { outcome = s; });
     tab.header()->refreshButton()->click();
-    ASSERT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }, 10000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }, 30000));
     settle();
 
     EXPECT_TRUE(outcome->ok());

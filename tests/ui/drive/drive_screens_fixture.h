@@ -121,7 +121,7 @@ protected:
     template <typename T>
     static T* waitFor() {
         T* found = nullptr;
-        processEventsUntil([&] { return (found = openOne<T>()) != nullptr; }, 5000);
+        processEventsUntil([&] { return (found = openOne<T>()) != nullptr; }, 30000);
         return found;
     }
 

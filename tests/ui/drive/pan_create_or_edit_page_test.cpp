@@ -78,7 +78,7 @@ TEST_F(PanCreateOrEditPageTest, InputChecksInOrder) {
         PanCreateOrEditPage page(s, std::nullopt, window_.get());
         page.show();
         // Once the types have been asked for (the first is then chosen, when they came).
-        processEventsUntil([&] { return page.chosenType().has_value(); }, c.typeChosen ? 5000 : 300);
+        processEventsUntil([&] { return page.chosenType().has_value(); }, c.typeChosen ? 30000 : 300);
         page.serverField()->setText(QString::fromLatin1(c.server));
         page.accountField()->setText(QString::fromLatin1(c.account));
         page.passwordField()->setText(QString::fromLatin1(c.password));

@@ -125,7 +125,7 @@ TEST_F(MediaFiles, VideoPlaysOnOpeningAndPauses) {
     widget.show();
     ASSERT_TRUE(widget.player().startError().isEmpty()) << widget.player().startError().toStdString();
     EXPECT_EQ(widget.box()->geometry(), QRect(0, (500 - 270) / 2, 480, 270));
-    ASSERT_TRUE(test::processEventsUntil([&] { return widget.player().position() > 0.3; }, 20000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return widget.player().position() > 0.3; }, 30000));
     EXPECT_NEAR(widget.player().duration(), 2.0, 0.1);
     EXPECT_EQ(widget.positionBar()->maximum(), 20);
     EXPECT_TRUE(widget.timeLabel()->text().endsWith(QStringLiteral(" / 0:02")));
@@ -144,7 +144,7 @@ TEST_F(MediaFiles, VideoThatCannotBeOpenedSaysWhy) {
     VideoPreviewWidget widget(file(QStringLiteral("broken.mp4"), QByteArray(2048, 'x')));
     widget.resize(320, 400);
     widget.show();
-    ASSERT_TRUE(test::processEventsUntil([&] { return widget.errorLabel()->isVisible(); }, 20000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return widget.errorLabel()->isVisible(); }, 30000));
     EXPECT_FALSE(widget.errorLabel()->text().isEmpty());
 }
 

@@ -112,7 +112,7 @@ protected:
         window_->show();
         return *page_;
     }
-    bool waitForPhase(WebSendPage::Phase phase, int timeoutMs = 5000) {
+    bool waitForPhase(WebSendPage::Phase phase, int timeoutMs = 30000) {
         return processEventsUntil([&] { return page_ && page_->phase() == phase; }, timeoutMs);
     }
     QStringList shown(const QString& name) const {
@@ -137,7 +137,7 @@ protected:
             const auto& state = server_->state();
             return state && state->webSendState && state->webSendState->sessions.size() >= count &&
                    page_->sessionCard(state->webSendState->sessions[count - 1].first);
-        }, 10000));
+        }, 30000));
         const auto& state = server_->state();
         return state && state->webSendState && state->webSendState->sessions.size() >= count
                    ? state->webSendState->sessions[count - 1].first

@@ -85,12 +85,12 @@ TEST_F(DisplayAwakeTest, HeldWhileTheScreenIsShownAndReleasedWhenItGoes) {
     services.displayBus = [programSide] { return programSide; };
     auto* page = new ProgressPage(services, false, true, id);
     senderWindow_->navigator->push(page, QString(), nullptr, false);
-    ASSERT_TRUE(processEventsUntil([&] { return saver.inhibitedBy.size() == 1; }, 5000));
+    ASSERT_TRUE(processEventsUntil([&] { return saver.inhibitedBy.size() == 1; }, 30000));
     EXPECT_TRUE(saver.released.empty());
 
     senderWindow_->navigator->pop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the page is gone
-    ASSERT_TRUE(processEventsUntil([&] { return saver.released.size() == 1; }, 5000));
+    ASSERT_TRUE(processEventsUntil([&] { return saver.released.size() == 1; }, 30000));
     EXPECT_EQ(saver.released.front(), 42u);
 }
 
@@ -104,7 +104,7 @@ TEST_F(DisplayAwakeTest, WithoutAScreenSaverTheFailureIsLoggedAndTheScreenGoesOn
     services.displayBus = [programSide] { return programSide; };
     auto* page = new ProgressPage(services, false, true, id);
     senderWindow_->navigator->push(page, QString(), nullptr, false);
-    ASSERT_TRUE(processEventsUntil([&] { return !logs.records(QStringLiteral("ProgressPage")).empty(); }, 5000));
+    ASSERT_TRUE(processEventsUntil([&] { return !logs.records(QStringLiteral("ProgressPage")).empty(); }, 30000));
     EXPECT_TRUE(logs.records(QStringLiteral("ProgressPage")).front().message.startsWith(QStringLiteral("屏幕唤醒异常：")));
     EXPECT_EQ(page->fileModel()->rowCount(), 1);
 }

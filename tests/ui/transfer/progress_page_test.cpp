@@ -334,7 +334,7 @@ TEST_F(ProgressPageTest, ARunningSendIsCancelledFromItsScreenAndTheReceiverHears
     ASSERT_TRUE(processEventsUntil([&] {
         page = senderWindow_->top<ProgressPage>();
         return page && page->fileModel()->rowCount() == 2 && page->fileModel()->row(0).status == FileStatus::sending;
-    }, 20000));
+    }, 30000));
     EXPECT_FALSE(senderWindow_->navigator->widget(1)->findChild<SendPage*>());  // the send screen made way
     EXPECT_EQ(page->fileModel()->row(0).name, QStringLiteral("large.bin"));
     EXPECT_EQ(page->endButton()->text(), QStringLiteral("Cancel"));
@@ -346,7 +346,7 @@ TEST_F(ProgressPageTest, ARunningSendIsCancelledFromItsScreenAndTheReceiverHears
     EXPECT_FALSE(senderWindow_->navigator->canPop());
     ASSERT_TRUE(processEventsUntil([&] {
         return server_->state()->session && server_->state()->session->status == SessionStatus::canceledBySender;
-    }, 10000));
+    }, 30000));
 }
 
 TEST_F(ProgressPageTest, AQuickSaveReceiveShowsItsFilesAndClosesWhenAllArrived) {
@@ -355,13 +355,13 @@ TEST_F(ProgressPageTest, AQuickSaveReceiveShowsItsFilesAndClosesWhenAllArrived) 
     sender_->startSession({chosen(QStringLiteral("one.txt"), "one"), chosen(QStringLiteral("two.txt"), "two")},
                           peer(port_));
     ProgressPage* page = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (page = receiverWindow_->top<ProgressPage>()) != nullptr; }, 10000));
+    ASSERT_TRUE(processEventsUntil([&] { return (page = receiverWindow_->top<ProgressPage>()) != nullptr; }, 30000));
     EXPECT_EQ(page->title(), QStringLiteral("Receiving"));
     EXPECT_EQ(page->headerTitle()->text(), QStringLiteral("Receiving"));
     EXPECT_EQ(page->fileList()->accessibleName(), QStringLiteral("Receiving"));  // not "Sending"
     EXPECT_EQ(badlyNamedControls(receiverWindow_->window.get()), QStringList());
     // The receive session closes itself once both files are in, and pops the screen.
-    ASSERT_TRUE(processEventsUntil([&] { return !receiverWindow_->navigator->canPop(); }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] { return !receiverWindow_->navigator->canPop(); }, 30000));
     EXPECT_TRUE(QFileInfo::exists(dest_ + QStringLiteral("/two.txt")));
 }
 

@@ -155,7 +155,7 @@ protected:
         out.close();
         const int before = screens_.receivePages;
         auto process = curl({QStringLiteral("--data-binary"), u'@' + path, url(ApiRoute::prepareUpload)});
-        EXPECT_TRUE(processEventsUntil([&] { return screens_.receivePages > before; }, 20000));
+        EXPECT_TRUE(processEventsUntil([&] { return screens_.receivePages > before; }, 30000));
         return process;
     }
 

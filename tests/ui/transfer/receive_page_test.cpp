@@ -381,7 +381,7 @@ TEST_F(ReceivePageTest, LowWindowCompactsOnlyAMessage) {
     auto* page = shown<ReceivePage>();
     EXPECT_TRUE(page->isCompact());
     window_->resize(800, 700);
-    processEventsUntil([&] { return visible<QLabel>(page, "senderIcon") != nullptr; }, 1000);
+    processEventsUntil([&] { return visible<QLabel>(page, "senderIcon") != nullptr; }, 30000);
     EXPECT_FALSE(page->isCompact());
     navigator_->back();
     finish(*sender);

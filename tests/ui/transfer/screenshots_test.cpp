@@ -46,19 +46,19 @@ TEST_F(TransferScreenshots, SendScreenStates) {
         window->resize(kDefaultWindowSize);
         const int offered = receivePages_;
         sender_->startSession({chosen(QStringLiteral("note.txt"), "hello")}, peer(port_));
-        ASSERT_TRUE(processEventsUntil([&] { return receivePages_ == offered + 1; }, 10000));
+        ASSERT_TRUE(processEventsUntil([&] { return receivePages_ == offered + 1; }, 30000));
         save(window, QStringLiteral("send-waiting") + suffix);
         window->resize(kMinimumWindowSize);
         save(window, QStringLiteral("send-waiting-smallest") + suffix);
         window->resize(kDefaultWindowSize);
         sender_->startSession({chosen(QStringLiteral("other.txt"), "other")}, peer(port_));
         SendPage* busy = senderWindow_->top<SendPage>();
-        ASSERT_TRUE(processEventsUntil([&] { return busy->endButton()->text() == close; }, 10000));
+        ASSERT_TRUE(processEventsUntil([&] { return busy->endButton()->text() == close; }, 30000));
         save(window, QStringLiteral("send-busy") + suffix);
         busy->endButton()->click();
         server_->declineFileRequest();
         SendPage* declined = senderWindow_->top<SendPage>();
-        ASSERT_TRUE(processEventsUntil([&] { return declined->endButton()->text() == close; }, 10000));
+        ASSERT_TRUE(processEventsUntil([&] { return declined->endButton()->text() == close; }, 30000));
         save(window, QStringLiteral("send-declined") + suffix);
         declined->endButton()->click();
 
@@ -67,7 +67,7 @@ TEST_F(TransferScreenshots, SendScreenStates) {
         });
         sender_->startSession({chosen(QStringLiteral("third.txt"), "third")}, peer(failing.port()));
         SendPage* failed = senderWindow_->top<SendPage>();
-        ASSERT_TRUE(processEventsUntil([&] { return failed->errorInfoButton()->isVisibleTo(failed); }, 10000));
+        ASSERT_TRUE(processEventsUntil([&] { return failed->errorInfoButton()->isVisibleTo(failed); }, 30000));
         save(window, QStringLiteral("send-error") + suffix);
         window->resize(kMinimumWindowSize);
         save(window, QStringLiteral("send-error-smallest") + suffix);

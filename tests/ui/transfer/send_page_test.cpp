@@ -33,12 +33,12 @@ TEST_F(SendPageTest, WaitingThenRefusedOrBusyAndClosedByTheUser) {
     EXPECT_EQ(first->shownOwnDevice()->alias, QStringLiteral("Sender"));
     EXPECT_EQ(first->shownTargetDevice()->alias, QStringLiteral("Peer"));
     EXPECT_EQ(first->findChildren<DeviceListTile*>().size(), 2);
-    ASSERT_TRUE(processEventsUntil([&] { return receivePages_ == 1; }, 10000));
+    ASSERT_TRUE(processEventsUntil([&] { return receivePages_ == 1; }, 30000));
 
     // A second offer while the first waits for the user: the receiver is busy.
     SendPage* second = offer(port_);
     ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(processEventsUntil([&] { return shows(second, QStringLiteral("Receiver busy.")); }, 10000));
+    ASSERT_TRUE(processEventsUntil([&] { return shows(second, QStringLiteral("Receiver busy.")); }, 30000));
     EXPECT_EQ(second->endButton()->text(), QStringLiteral("Close"));
     EXPECT_FALSE(second->errorInfoButton()->isVisibleTo(second));
     EXPECT_EQ(second->statusLabel()->palette().color(QPalette::WindowText), QColor(0xFF, 0x98, 0x00));
@@ -47,7 +47,7 @@ TEST_F(SendPageTest, WaitingThenRefusedOrBusyAndClosedByTheUser) {
     EXPECT_EQ(senderWindow_->top<SendPage>(), first);
 
     server_->declineFileRequest();
-    ASSERT_TRUE(processEventsUntil([&] { return shows(first, QStringLiteral("Receiver rejected.")); }, 10000));
+    ASSERT_TRUE(processEventsUntil([&] { return shows(first, QStringLiteral("Receiver rejected.")); }, 30000));
     first->endButton()->click();
     // Both devices stay drawn while the screen closes, though the session is gone.
     EXPECT_TRUE(sender_->state().empty());
@@ -62,7 +62,7 @@ TEST_F(SendPageTest, AnErrorAnswerShowsItsStatusAndMessageInTheDialog) {
     });
     SendPage* page = offer(failing.port());
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(processEventsUntil([&] { return shows(page, QStringLiteral("Error")); }, 10000));
+    ASSERT_TRUE(processEventsUntil([&] { return shows(page, QStringLiteral("Error")); }, 30000));
     ASSERT_TRUE(page->errorInfoButton()->isVisibleTo(page));
     page->errorInfoButton()->click();
     auto* dialog = page->findChild<ErrorDialog*>();
@@ -74,7 +74,7 @@ TEST_F(SendPageTest, AnErrorAnswerShowsItsStatusAndMessageInTheDialog) {
 TEST_F(SendPageTest, BackWhileWaitingCancelsAndTellsTheReceiver) {
     SendPage* page = offer(port_);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(processEventsUntil([&] { return receivePages_ == 1; }, 10000));
+    ASSERT_TRUE(processEventsUntil([&] { return receivePages_ == 1; }, 30000));
     ASSERT_TRUE(receiverWindow_->navigator->canPop());
 
     senderWindow_->navigator->back();
@@ -83,7 +83,7 @@ TEST_F(SendPageTest, BackWhileWaitingCancelsAndTellsTheReceiver) {
     // The receiver hears of it: its session ends as cancelled by the sender and its screen closes.
     ASSERT_TRUE(processEventsUntil([&] {
         return server_->state()->session && server_->state()->session->status == SessionStatus::canceledBySender;
-    }, 10000));
+    }, 30000));
     EXPECT_FALSE(receiverWindow_->navigator->canPop());
 }
 

@@ -34,7 +34,7 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 }
 
 bool settled(const ThumbnailBox& box) {
-    return test::processEventsUntil([&] { return box.showsImage(); }, 3000);
+    return test::processEventsUntil([&] { return box.showsImage(); }, 30000);
 }
 
 TEST(Thumbnails, EachSourceShowsItsPictureOrTheTypeIcon) {

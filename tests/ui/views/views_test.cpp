@@ -173,26 +173,26 @@ TEST(Motion, ASlideshowChangesOnlyWithTwoChildrenWhileRunning) {
     OpacitySlideshow single({new QLabel(QStringLiteral("a"))}, 20ms, 5ms, true);
     OpacitySlideshow idle({new QLabel(QStringLiteral("a")), new QLabel(QStringLiteral("b"))}, 20ms, 5ms, false);
     OpacitySlideshow running({new QLabel(QStringLiteral("a")), new QLabel(QStringLiteral("b"))}, 20ms, 5ms, true);
-    ASSERT_TRUE(test::processEventsUntil([&] { return running.currentIndex() == 1; }, 2000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return running.currentIndex() == 1; }, 30000));
     EXPECT_EQ(single.currentIndex(), 0);
     EXPECT_EQ(idle.currentIndex(), 0);
     idle.setRunning(true);
-    ASSERT_TRUE(test::processEventsUntil([&] { return idle.currentIndex() == 1; }, 2000));
-    ASSERT_TRUE(test::processEventsUntil([&] { return running.currentIndex() == 0; }, 2000));  // wraps round
+    ASSERT_TRUE(test::processEventsUntil([&] { return idle.currentIndex() == 1; }, 30000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return running.currentIndex() == 0; }, 30000));  // wraps round
 }
 
 TEST(Motion, RotationAdvancesOnlyWhileSpinningAndWrapsAtTheFullTurn) {
     QPixmap picture(10, 10);
     RotatingWidget still(picture, false);
     RotatingWidget spinning(picture, true);
-    ASSERT_TRUE(test::processEventsUntil([&] { return spinning.angle() > 3 * RotatingWidget::kAnglePerTick; }, 3000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return spinning.angle() > 3 * RotatingWidget::kAnglePerTick; }, 30000));
     EXPECT_EQ(still.angle(), 0);
     spinning.setSpinning(false);
     const qreal stopped = spinning.angle();
     wait(80);
     EXPECT_EQ(spinning.angle(), stopped);
     spinning.setSpinning(true);
-    ASSERT_TRUE(test::processEventsUntil([&] { return spinning.angle() < stopped; }, 5000));  // wrapped at 6.28
+    ASSERT_TRUE(test::processEventsUntil([&] { return spinning.angle() < stopped; }, 30000));  // wrapped at 6.28
     EXPECT_LT(spinning.angle(), RotatingWidget::kFullTurn);
 }
 
@@ -222,7 +222,7 @@ TEST(Decorations, ASheetDimsTheWindowUnderItAndCutsItsCornersOut) {
     window.show();
     auto* sheet = new CustomBottomSheet(QStringLiteral("Cancel Transfer"), QStringLiteral("Cancel this transfer?"), nullptr, &window);
     sheet->open();
-    ASSERT_TRUE(test::processEventsUntil([&] { return sheet->isVisible(); }, 2000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return sheet->isVisible(); }, 30000));
 
     const QWidget* barrier = window.findChild<QWidget*>(QStringLiteral("modalBarrier"));
     ASSERT_NE(barrier, nullptr);

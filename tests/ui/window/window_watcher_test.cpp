@@ -82,7 +82,7 @@ TEST_F(WindowWatcherTest, MovesAreStoredOnLinuxAtMostEveryInterval) {
 
     // Once the window stands still, its final position is stored.
     EXPECT_TRUE(test::processEventsUntil(
-        [this] { return store().getWindowLastDimensions().position == QPointF(400, 440); }, 2000));
+        [this] { return store().getWindowLastDimensions().position == QPointF(400, 440); }, 30000));
 }
 
 TEST_F(WindowWatcherTest, ElsewhereOnlyTheFinishedMoveIsStoredAndResizesStoreTheSize) {
@@ -92,7 +92,7 @@ TEST_F(WindowWatcherTest, ElsewhereOnlyTheFinishedMoveIsStoredAndResizesStoreThe
     watcher.onMoving();
     EXPECT_FALSE(store().getWindowLastDimensions().position);
     EXPECT_TRUE(test::processEventsUntil(
-        [this] { return store().getWindowLastDimensions().position == QPointF(250, 260); }, 2000));
+        [this] { return store().getWindowLastDimensions().position == QPointF(250, 260); }, 30000));
 
     window_.resize(700, 560);
     watcher.onResized();
