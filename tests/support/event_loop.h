@@ -15,10 +15,13 @@ namespace qm::test {
 // what takes milliseconds here; the wait ends as soon as `done` holds.
 inline bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
     QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired()) {
+    // At least one pass, even when the thread was not scheduled for the whole time: what was
+    // queued before the call is then delivered.
+    do {
+        if (done()) return true;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
-    }
+    } while (!deadline.hasExpired());
     return done();
 }
 
