@@ -94,7 +94,7 @@ TEST_F(ConnectionsAccessibilityTest, TabGoesThroughTheHeaderBeforeTheListAndTheF
     ASSERT_EQ(tab.lanItems().size(), 2);
     tab.lanItems().at(1)->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(nearby()->registerDevice(peer(QStringLiteral("Tablet"), QStringLiteral("d3"))).ok());
-    settle();
+    test::processEventsUntil([&] { return tab.lanItems().size() == 3; });  // the rebuild is queued
     ASSERT_EQ(tab.lanItems().size(), 3);
     auto* focused = qobject_cast<DeviceListItem*>(QApplication::focusWidget());
     ASSERT_NE(focused, nullptr);
@@ -105,7 +105,10 @@ TEST_F(ConnectionsAccessibilityTest, TabGoesThroughTheHeaderBeforeTheListAndTheF
     QApplication::sendEvent(focused, &enter);
     ASSERT_TRUE(pcUIState.state().currentChatDevice.has_value());
     EXPECT_EQ(pcUIState.state().currentChatDevice->alias, QStringLiteral("Phone"));
-    settle();
+    test::processEventsUntil([] {  // the highlight comes with the queued rebuild
+        auto* item = qobject_cast<DeviceListItem*>(QApplication::focusWidget());
+        return item && QAccessible::queryAccessibleInterface(item)->state().selected;
+    });
     focused = qobject_cast<DeviceListItem*>(QApplication::focusWidget());
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(focused->device().alias, QStringLiteral("Phone"));

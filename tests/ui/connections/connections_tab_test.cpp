@@ -87,8 +87,9 @@ TEST_F(ConnectionsTabTest, ListsNearbyDevicesOnlineFirstWithTheirNewestMessage) 
     ASSERT_TRUE(nearby()->registerDevice(peer(QStringLiteral("Laptop"), QStringLiteral("d1"))).ok());
     ASSERT_TRUE(nearby()->registerDevice(peer(QStringLiteral("Phone"), QStringLiteral("d2"))).ok());
     timelines.set(QStringLiteral("d2"), QDateTime::currentDateTime(), QStringLiteral("hello"));
-    settle();
-    EXPECT_EQ(aliases(tab.lanDevices()), (QStringList{QStringLiteral("Phone+"), QStringLiteral("Laptop+")}));
+    const QStringList phoneFirst{QStringLiteral("Phone+"), QStringLiteral("Laptop+")};
+    test::processEventsUntil([&] { return aliases(tab.lanDevices()) == phoneFirst; });  // the rebuild is queued
+    EXPECT_EQ(aliases(tab.lanDevices()), phoneFirst);
     ASSERT_EQ(tab.lanItems().size(), 2);
     const auto titles = tab.findChildren<QLabel*>(QStringLiteral("sectionTitle"));
     ASSERT_EQ(titles.size(), 1);
@@ -104,8 +105,7 @@ TEST_F(ConnectionsTabTest, ListsNearbyDevicesOnlineFirstWithTheirNewestMessage) 
     ASSERT_TRUE(pcUIState.state().currentChatDevice.has_value());
     EXPECT_EQ(pcUIState.state().currentChatDevice->alias, QStringLiteral("Phone"));
     EXPECT_FALSE(pcUIState.state().isFileHelperSelected);
-    settle();
-    EXPECT_TRUE(tab.lanItems().front()->hasShadow());
+    EXPECT_TRUE(test::processEventsUntil([&] { return tab.lanItems().front()->hasShadow(); }));
     EXPECT_EQ(tab.lanItems().front()->backgroundColor(), QColor::fromRgba(ConnectionsTab::kLightHighlight));
 }
 
@@ -160,7 +160,8 @@ TEST_F(ConnectionsTabTest, RefreshProbesEveryKnownDeviceAndShowsWhoIsOnline) {
     QObject::connect(&tab, &ConnectionsTab::refreshFinished, &tab, [&outcome](const Status& s) { outcome = s; });
     tab.header()->refreshButton()->click();
     ASSERT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }, 30000));
-    settle();
+    const QStringList onlineFirst{QStringLiteral("Here+"), QStringLiteral("Gone-")};
+    test::processEventsUntil([&] { return aliases(tab.lanDevices()) == onlineFirst; });  // the rebuild is queued
 
     EXPECT_TRUE(outcome->ok());
     EXPECT_EQ(scans, scansBefore + 1);
@@ -169,7 +170,7 @@ TEST_F(ConnectionsTabTest, RefreshProbesEveryKnownDeviceAndShowsWhoIsOnline) {
     EXPECT_TRUE(statusTexts.contains(QStringLiteral("Connecting：Gone"))) << statusTexts.join(u'|').toStdString();
     EXPECT_TRUE(statusTexts.contains(QStringLiteral("Connecting：Here"))) << statusTexts.join(u'|').toStdString();
     EXPECT_EQ(tab.statusText(), QStringLiteral("Connecting：Here"));  // kept after the refresh
-    EXPECT_EQ(aliases(tab.lanDevices()), (QStringList{QStringLiteral("Here+"), QStringLiteral("Gone-")}));
+    EXPECT_EQ(aliases(tab.lanDevices()), onlineFirst);
     EXPECT_EQ(tab.list()->phase(), PullToRefreshList::Phase::finished);
     EXPECT_EQ(tab.list()->indicatorText(), QStringLiteral("Search complete"));
     EXPECT_TRUE(tab.list()->lastRefreshText().startsWith(QStringLiteral("Recent: ")));
@@ -278,17 +279,19 @@ TEST_F(ConnectionsTabTest, SignedInOwnDevicesAreListedOnceInTheirSection) {
     };
     ConnectionsTab tab(s);
     tab.show();
-    settle();
+    const QStringList bothOnTheLan{QStringLiteral("My Laptop+"), QStringLiteral("Guest+")};
+    test::processEventsUntil([&] { return aliases(tab.lanDevices()) == bothOnTheLan; });  // the rebuild is queued
 
     // Signed out: no own-devices section, the own device is a LAN device like any other.
     EXPECT_TRUE(fileHelperLines.isEmpty());
-    EXPECT_EQ(aliases(tab.lanDevices()), (QStringList{QStringLiteral("My Laptop+"), QStringLiteral("Guest+")}));
+    EXPECT_EQ(aliases(tab.lanDevices()), bothOnTheLan);
     EXPECT_EQ(tab.findChildren<DeviceListItem*>().size(), 2);
 
     user.signIn(QStringLiteral("Ada"), 7);
-    settle();
+    const QStringList guestOnly{QStringLiteral("Guest+")};
+    test::processEventsUntil([&] { return !fileHelperLines.isEmpty() && aliases(tab.lanDevices()) == guestOnly; });
     EXPECT_FALSE(fileHelperLines.isEmpty());
-    EXPECT_EQ(aliases(tab.lanDevices()), QStringList{QStringLiteral("Guest+")});
+    EXPECT_EQ(aliases(tab.lanDevices()), guestOnly);
     const auto items = tab.findChildren<DeviceListItem*>();
     ASSERT_EQ(items.size(), 2);  // the own device once, and the guest
     QStringList titles;

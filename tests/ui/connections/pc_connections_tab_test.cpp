@@ -134,7 +134,7 @@ TEST_F(PCConnectionsTabTest, CrossingTheExtraWideWidthSwitchesLayoutsAndKeepsThe
     ASSERT_TRUE(nearby()->registerDevice(peer(QStringLiteral("Laptop"), QStringLiteral("d1"))).ok());
     ASSERT_TRUE(test::processEventsUntil([&] { return tab->tab()->lanItems().size() == 1; }, 30000));
     tab->tab()->lanItems().front()->activate();
-    settle();
+    test::processEventsUntil([&] { return tab->paneKind() == Kind::localChat; });
     ASSERT_EQ(tab->paneKind(), Kind::localChat);
     QWidget* const chat = tab->pane();
 
@@ -148,7 +148,7 @@ TEST_F(PCConnectionsTabTest, CrossingTheExtraWideWidthSwitchesLayoutsAndKeepsThe
                             Step{kMinimumWindowSize.width(), false}, Step{800, true}, Step{1200, true}}) {
         SCOPED_TRACE(step.windowWidth);
         home.resize(step.windowWidth, kMinimumWindowSize.height());
-        settle();
+        test::processEventsUntil([&] { return tab->sideBySide() == step.sideBySide; });
         EXPECT_EQ(tab->sideBySide(), step.sideBySide);
         EXPECT_EQ(tab->pane(), chat);  // the same page, not made again
         ASSERT_TRUE(pcUIState.state().currentChatDevice.has_value());
@@ -164,14 +164,14 @@ TEST_F(PCConnectionsTabTest, CrossingTheExtraWideWidthSwitchesLayoutsAndKeepsThe
     home.resize(kMinimumWindowSize);
     settle();
     tab->backToList()->click();
-    settle();
+    test::processEventsUntil([&] { return tab->tab()->isVisible() && !chat->isVisible(); });
     EXPECT_TRUE(tab->tab()->isVisible());
     EXPECT_FALSE(chat->isVisible());
     ASSERT_EQ(tab->tab()->lanItems().size(), 1);
     EXPECT_TRUE(tab->tab()->lanItems().front()->hasShadow());
     test::expectControlsInside(home);
     home.resize(1000, 600);
-    settle();
+    test::processEventsUntil([&] { return tab->tab()->isVisible() && chat->isVisible(); });
     EXPECT_TRUE(tab->tab()->isVisible());
     EXPECT_TRUE(chat->isVisible());
     EXPECT_EQ(tab->pane(), chat);
