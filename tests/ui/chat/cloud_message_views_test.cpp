@@ -210,6 +210,7 @@ TEST_F(CloudMessageViewsTest, OwnMessagesAndTheResendOfAFailedText) {
     ASSERT_NE(failed.retryButton(), nullptr);
     EXPECT_EQ(failed.retryButton()->accessibleName(), t().general.sendFailedRetry());
     failed.retryButton()->click();
+    processEventsUntil([&] { return store_->getMsgList(mine.chatSearchKey).size() >= 3; });  // stored on the database thread
     settle();
     EXPECT_EQ(store_->getMsgList(mine.chatSearchKey).size(), 3u) << "the resend is a new message; the failed one stays";
 }

@@ -9,6 +9,8 @@
 #include "ui/chat/im_file_item_widget.h"
 #include "ui/views/elided_label.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QLabel>
 
@@ -237,7 +239,12 @@ TEST_F(FileHelperTest, AFileMessageFitsTheSmallestWindowMirroredRightToLeft) {
         page.setLayoutDirection(direction);
         page.resize(400, 500);
         page.show();
-        ASSERT_TRUE(processEventsUntil([&] { return page.findChildren<ImCustomMessageWidget*>().size() == 2; }, 30000));
+        // The messages, then each one's file row, come from the database thread.
+        ASSERT_TRUE(processEventsUntil([&] {
+            const auto messages = page.findChildren<ImCustomMessageWidget*>();
+            return messages.size() == 2 && std::all_of(messages.begin(), messages.end(),
+                                                       [](const ImCustomMessageWidget* m) { return m->fileRows().size() == 1; });
+        }, 30000));
         settle();
         const QWidget& viewport = *page.messages()->viewport();
         for (const ImCustomMessageWidget* message : page.findChildren<ImCustomMessageWidget*>()) {
