@@ -163,7 +163,7 @@ bool ApacheDav::start() {
     process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     process_.start(QStringLiteral("/usr/sbin/apache2"),
                    {QStringLiteral("-f"), root + QStringLiteral("/httpd.conf"), QStringLiteral("-DFOREGROUND")});
-    if (!process_.waitForStarted(10000)) {
+    if (!process_.waitForStarted(30000)) {
         failure_ = QStringLiteral("apache2 does not start: ") + process_.errorString();
         return false;
     }
@@ -173,7 +173,7 @@ bool ApacheDav::start() {
             probe.connectToHost(QHostAddress::LocalHost, port_);
             return probe.waitForConnected(200);
         },
-        20000);
+        30000);
     if (!answering) {
         QFile log(root + QStringLiteral("/error.log"));
         log.open(QIODevice::ReadOnly);

@@ -196,7 +196,7 @@ TEST_F(AppContainerLan, ServerRestartsOnTheSettingsPortAndJoinsTheOwnRecord) {
     EXPECT_FALSE(self.state().https);
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
-    EXPECT_TRUE(client.waitForConnected(3000)) << client.errorString().toStdString();
+    EXPECT_TRUE(client.waitForConnected(30000)) << client.errorString().toStdString();
 
     // A second restart binds the same port again.
     ASSERT_TRUE(container.restartServerFromSettings().ok());

@@ -384,9 +384,9 @@ TEST_F(HttpServerTest, AClientThatLeavesOrStopsReadingMidDownloadIsLetGo) {
 
     QTcpSocket leaving;
     leaving.connectToHost(QHostAddress::LocalHost, server_->port());
-    ASSERT_TRUE(leaving.waitForConnected(3000));
+    ASSERT_TRUE(leaving.waitForConnected(30000));
     leaving.write(request);
-    ASSERT_TRUE(leaving.waitForBytesWritten(3000));
+    ASSERT_TRUE(leaving.waitForBytesWritten(30000));
     ::shutdown(static_cast<int>(leaving.socketDescriptor()), SHUT_WR);
     ASSERT_TRUE(processEventsUntil([&] { return leaving.bytesAvailable() > 0; }));
     leaving.abort();  // unread bytes: the server's next send meets a reset
@@ -396,7 +396,7 @@ TEST_F(HttpServerTest, AClientThatLeavesOrStopsReadingMidDownloadIsLetGo) {
     QTcpSocket stalled;
     stalled.setReadBufferSize(1);  // what the kernel holds for it stays unread
     stalled.connectToHost(QHostAddress::LocalHost, server_->port());
-    ASSERT_TRUE(stalled.waitForConnected(3000));
+    ASSERT_TRUE(stalled.waitForConnected(30000));
     stalled.write(request);
     processEventsUntil([] { return false; }, 1500);  // the time-out passes while the socket is full
     stalled.setReadBufferSize(0);

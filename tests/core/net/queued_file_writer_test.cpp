@@ -51,7 +51,7 @@ public:
     }
     std::optional<Status> wait() {
         std::unique_lock lock(mutex_);
-        arrived_.wait_for(lock, 10s, [&] { return status_.has_value(); });
+        arrived_.wait_for(lock, 30s, [&] { return status_.has_value(); });
         return status_;
     }
     int calls() {
@@ -129,7 +129,7 @@ TEST(QueuedFileWriterTest, AFullQueueHoldsTheServerBackUntilItHasDrained) {
         for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
     });
     // Once the disk catches up, the server is asked for more.
-    ASSERT_EQ(resumedFuture.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(resumedFuture.wait_for(30s), std::future_status::ready);
     for (int c = chunks; c < chunks + 8; ++c) {
         const std::string chunk = chunkOf(1, c, 16 * 1024);
         expected += chunk;

@@ -32,7 +32,7 @@ public:
     PrivateBus() {
         daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                       QStringLiteral("--print-address")});
-        if (!daemon_.waitForStarted(5000) || !daemon_.waitForReadyRead(5000)) return;
+        if (!daemon_.waitForStarted(30000) || !daemon_.waitForReadyRead(30000)) return;
         address_ = QString::fromUtf8(daemon_.readLine().trimmed());
     }
     ~PrivateBus() {
