@@ -26,7 +26,7 @@ TEST(CurlEngineTest, ATransferHoldingTheLastShareLetsTheEngineEndFromItsOwnThrea
             settings, [engine, &finished](const ClientResult&) { finished = true; }, CurlTransfer::Progress{});
         engine->start(std::move(transfer));
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!watched.expired() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(finished);

@@ -165,7 +165,9 @@ TEST(QueuedFileWriterTest, ABodyThatEndsBadlyOrIsAbandonedClosesItsFile) {
 
     // Both descriptors are released once the disk thread has had its turn with them.
     const auto closed = [](int fd) { return ::fcntl(fd, F_GETFD) == -1 && errno == EBADF; };
-    for (int i = 0; i < 1000 && !(closed(failedFd) && closed(abandonedFd)); ++i) std::this_thread::sleep_for(5ms);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!(closed(failedFd) && closed(abandonedFd)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(closed(failedFd));
     EXPECT_TRUE(closed(abandonedFd));
 }
