@@ -77,11 +77,14 @@ TEST_F(AccountRoutes, AnExpiredSignInIsRefusedAsNotSignedIn) {
     options.address = QStringLiteral("127.0.0.1");
     options.dataDir = data_.path();
     options.testRoutes = true;
-    options.tokenLifetimeMs = 1000;
+    // Long enough for the sign-up and a first request on a loaded machine; the sleep counts from
+    // after the sign-in, so it outlasts the lifetime whatever the load.
+    constexpr qint64 kLifetimeMs = 5000;
+    options.tokenLifetimeMs = kLifetimeMs;
     startStandin(options);
     signUp(QStringLiteral("13800000005"));
     ASSERT_TRUE(await(api_->getUserConfig()).resp.isSuccess());
-    QThread::msleep(1200);
+    QThread::msleep(kLifetimeMs + 200);
     EXPECT_EQ(await(api_->getUserConfig()).resp.code, 401);
 }
 
