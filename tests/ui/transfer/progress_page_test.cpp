@@ -19,6 +19,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace qm::test {
 namespace {
 
@@ -75,9 +77,11 @@ protected:
         EXPECT_TRUE(processEventsUntil([&] { return page->fileModel()->rowCount() > 0; }));
         return page;
     }
-    // Lets the coalesced redraw run.
-    // Longer than the screen's redraw interval.
+    // Lets a coalesced redraw that would show nothing new run: longer than the screen's redraw
+    // interval. A redraw that shows a change is waited for by that change, as its timer can be
+    // late on a loaded machine.
     static void settle() { processEventsUntil([] { return false; }, ProgressPage::kRefreshIntervalMs + 60); }
+    static bool redrawn(const std::function<bool()>& shown) { return processEventsUntil(shown); }
     CancelSessionDialog* sheet(const ProgressPage* page) const {
         for (CancelSessionDialog* dialog : page->findChildren<CancelSessionDialog*>())
             if (dialog->isVisible()) return dialog;
@@ -116,14 +120,14 @@ TEST_F(ProgressPageTest, SpeedFromTheThresholdAndRemainingTimeAtMostOnceASecond)
     // Below 512,000 bytes: no speed and no remaining time.
     now_ = kStart + 1000;
     progress_.setProgress(id, QStringLiteral("f0"), 0.4);
-    settle();
+    ASSERT_TRUE(redrawn([&] { return page->fileModel()->row(0).fraction == 0.4; }));
     EXPECT_FALSE(page->speedLabel()->isVisibleTo(page));
     EXPECT_EQ(page->sessionLabel()->text(), QStringLiteral("Progress (-)"));
 
     // 600,000 bytes after 2 s: 300,000 bytes per second; 1,400,000 bytes left take 4 s.
     now_ = kStart + 2000;
     progress_.setProgress(id, QStringLiteral("f0"), 0.6);
-    settle();
+    ASSERT_TRUE(redrawn([&] { return page->fileModel()->row(0).fraction == 0.6; }));
     ASSERT_TRUE(page->speedLabel()->isVisibleTo(page));
     EXPECT_EQ(page->speedLabel()->text(), QStringLiteral("Speed: 293.0 KB/s"));
     EXPECT_EQ(page->sessionLabel()->text(), QStringLiteral("Progress (0:04)"));
@@ -131,7 +135,7 @@ TEST_F(ProgressPageTest, SpeedFromTheThresholdAndRemainingTimeAtMostOnceASecond)
     // 300 ms later the remaining time stays though the speed moved on.
     now_ = kStart + 2300;
     progress_.setProgress(id, QStringLiteral("f0"), 1.0);
-    settle();
+    ASSERT_TRUE(redrawn([&] { return page->fileModel()->row(0).fraction == 1.0; }));
     EXPECT_EQ(page->sessionLabel()->text(), QStringLiteral("Progress (0:04)"));
     EXPECT_EQ(page->countLabel()->text(), QStringLiteral("Files: 1/2"));
 
@@ -139,7 +143,7 @@ TEST_F(ProgressPageTest, SpeedFromTheThresholdAndRemainingTimeAtMostOnceASecond)
     now_ = kStart + 3000;
     progress_.setProgress(id, QStringLiteral("f1"), 0.0);
     progress_.changed();
-    settle();
+    redrawn([&] { return page->speedLabel()->text() == QStringLiteral("Speed: 325.5 KB/s"); });
     EXPECT_EQ(page->speedLabel()->text(), QStringLiteral("Speed: 325.5 KB/s"));
     EXPECT_EQ(page->sessionLabel()->text(), QStringLiteral("Progress (0:03)"));
     EXPECT_EQ(page->sizeLabel()->text(), QStringLiteral("Size: 976.6 KB/1.9 MB"));
@@ -174,7 +178,8 @@ TEST_F(ProgressPageTest, SessionLabelsAndFileStatesByStatus) {
     for (const auto& c : cases) {
         heard.clear();
         setStatus(id, c.status);
-        settle();
+        redrawn([&] { return !heard.names(QAccessible::Alert).isEmpty(); });  // announced by the redraw
+        settle();  // and nothing more
         EXPECT_EQ(page->sessionLabel()->text(), c.label) << toString(c.status).toStdString();
         EXPECT_EQ(page->endButton()->text(), c.endButton) << toString(c.status).toStdString();
         EXPECT_EQ(heard.names(QAccessible::Alert), QStringList{c.label.isEmpty() ? QStringLiteral("Sending") : c.label})
@@ -191,7 +196,7 @@ TEST_F(ProgressPageTest, SessionLabelsAndFileStatesByStatus) {
         sessions.at(id).errorMessage = QStringLiteral("[409] busy");
         return sessions;
     });
-    settle();
+    ASSERT_TRUE(redrawn([&] { return page->fileModel()->row(0).status == FileStatus::failed; }));
     const ProgressFileRow& row = page->fileModel()->row(0);
     EXPECT_EQ(ProgressFileDelegate::statusText(row), QStringLiteral("Error"));
     EXPECT_EQ(row.errorMessage, QStringLiteral("[500] disk full"));
@@ -219,7 +224,7 @@ TEST_F(ProgressPageTest, FailedAndSkippedFilesNeverCountAsDone) {
     });
     for (size_t i = 0; i < std::size(files); ++i) progress_.setProgress(id, QStringLiteral("f%1").arg(i), files[i].fraction);
     progress_.setProgress(id, QStringLiteral("f3"), 1.0);  // skipped: nothing of it counts
-    settle();
+    redrawn([&] { return page->countLabel()->text() == QStringLiteral("Files: 1/3"); });
     EXPECT_EQ(page->countLabel()->text(), QStringLiteral("Files: 1/3"));
     EXPECT_EQ(page->sizeLabel()->text(), QStringLiteral("Size: 2.2 KB/2.9 KB"));
     EXPECT_DOUBLE_EQ(page->totalBar()->progress(), 2250.0 / 3000.0);
@@ -239,7 +244,8 @@ TEST_F(ProgressPageTest, TenThousandFilesAreRowsOfOneListNotWidgets) {
                      [&](const QModelIndex& first, const QModelIndex& last) { changed.emplace_back(first.row(), last.row()); });
     QObject::connect(page->fileModel(), &QAbstractItemModel::modelReset, page, [&] { ++resets; });
     for (int i = 1; i <= 20; ++i) progress_.setProgress(id, QStringLiteral("f5000"), i / 40.0);
-    settle();
+    redrawn([&] { return !changed.empty(); });
+    settle();  // no second redraw follows
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_EQ(changed[0], std::make_pair(5000, 5000));
     EXPECT_EQ(resets, 0);
@@ -255,6 +261,7 @@ TEST_F(ProgressPageTest, TenThousandFilesAreRowsOfOneListNotWidgets) {
     });
     progress_.setProgress(id, QStringLiteral("f12"), 1.0);
     progress_.setProgress(id, QStringLiteral("f9999"), 0.25);
+    redrawn([&] { return changed.size() >= 3; });
     settle();
     EXPECT_EQ(changed, (std::vector<std::pair<int, int>>{{10, 12}, {9000, 9000}, {9999, 9999}}));
     EXPECT_EQ(resets, 0);
@@ -404,7 +411,7 @@ TEST_F(ProgressPageTest, WithoutTheSessionOnlyTheWayBackRemains) {
     ProgressPage* page = open(id);
     senderWindow_->navigator->push(new QLabel(QStringLiteral("above")), QStringLiteral("above"));
     sender_->closeSession(id);
-    settle();
+    redrawn([&] { return page->returnButton()->isVisibleTo(page); });
     ASSERT_TRUE(page->returnButton()->isVisibleTo(page));
     EXPECT_EQ(page->returnButton()->text(), QStringLiteral("Transfer complete. Tap to return"));
     page->returnButton()->click();
