@@ -35,7 +35,8 @@ protected:
     PanSelectWidget* openPicker(const PanLocalEntity& pending) {
         QDialog* sheet = showPanSelectDialog(window_.get(), services(), pending);
         auto* picker = sheet->findChild<PanSelectWidget*>();
-        processEventsUntil([] { return false; }, 50);
+        // The first drive is chosen once the picker is shown, through the event loop.
+        processEventsUntil([&] { return !picker || picker->chosen() || drives_->state().entries.empty(); });
         return picker;
     }
 
