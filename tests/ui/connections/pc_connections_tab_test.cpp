@@ -134,7 +134,7 @@ TEST_F(PCConnectionsTabTest, CrossingTheExtraWideWidthSwitchesLayoutsAndKeepsThe
     ASSERT_TRUE(nearby()->registerDevice(peer(QStringLiteral("Laptop"), QStringLiteral("d1"))).ok());
     ASSERT_TRUE(test::processEventsUntil([&] { return tab->tab()->lanItems().size() == 1; }, 30000));
     tab->tab()->lanItems().front()->activate();
-    test::processEventsUntil([&] { return tab->paneKind() == Kind::localChat; });
+    test::processEventsUntil([&] { return tab->paneKind() == Kind::localChat && tab->pane()->isVisible(); });
     ASSERT_EQ(tab->paneKind(), Kind::localChat);
     QWidget* const chat = tab->pane();
 
@@ -148,7 +148,9 @@ TEST_F(PCConnectionsTabTest, CrossingTheExtraWideWidthSwitchesLayoutsAndKeepsThe
                             Step{kMinimumWindowSize.width(), false}, Step{800, true}, Step{1200, true}}) {
         SCOPED_TRACE(step.windowWidth);
         home.resize(step.windowWidth, kMinimumWindowSize.height());
-        test::processEventsUntil([&] { return tab->sideBySide() == step.sideBySide; });
+        test::processEventsUntil([&] {
+            return tab->sideBySide() == step.sideBySide && tab->tab()->isVisible() == step.sideBySide && chat->isVisible();
+        });
         EXPECT_EQ(tab->sideBySide(), step.sideBySide);
         EXPECT_EQ(tab->pane(), chat);  // the same page, not made again
         ASSERT_TRUE(pcUIState.state().currentChatDevice.has_value());
