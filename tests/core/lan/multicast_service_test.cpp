@@ -562,16 +562,21 @@ TEST_F(MulticastServiceTest, AFloodFromOneSourceIsDroppedBeforeItIsRead) {
     ASSERT_TRUE(service->startListener([&](const Device& d) { heard.push_back(d); }));
     logs.clear();
     MulticastDto announcement = service->getMulticastDto(true);
+    QElapsedTimer flooding;
+    flooding.start();
     for (int i = 0; i < 1000; ++i) {
         announcement.fingerprint = QStringLiteral("FLOOD%1").arg(i);
         announcement.did = QStringLiteral("sp_flood%1").arg(i);
         service->handleDatagram(announcement.toDatagram(), QStringLiteral("10.0.0.66"));
         service->handleDatagram("garbage", QStringLiteral("10.0.0.66"));
     }
-    // The first burst is heard (and its garbage logged); the rest is dropped unread.
-    EXPECT_LE(heard.size(), 10u);
+    // The first burst is heard (and its garbage logged); the rest is dropped unread. The source's
+    // allowance refills with time, so a flood that took long (a loaded machine) lets a few more in.
+    const SourceRateLimit::Limits limits;
+    const auto admitted = static_cast<std::size_t>(limits.burst + limits.perSecond * (flooding.elapsed() / 1000 + 1));
+    EXPECT_LE(heard.size(), admitted);
     EXPECT_GE(heard.size(), 5u);
-    EXPECT_LE(logs.size() - logs.count(QStringLiteral("[ANNOUNCE/UDP]")), 10);
+    EXPECT_LE(static_cast<std::size_t>(logs.size() - logs.count(QStringLiteral("[ANNOUNCE/UDP]"))), admitted);
     // Another host is heard all the same.
     announcement.fingerprint = QStringLiteral("OTHERFP");
     service->handleDatagram(announcement.toDatagram(), QStringLiteral("10.0.0.67"));

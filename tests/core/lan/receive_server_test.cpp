@@ -841,7 +841,7 @@ TEST_F(ReceiveServerTest, AnOfferWithAHundredThousandFiles) {
     const auto result = runProcess(QStringLiteral("curl"),
                                    curlArgs(postFile(ApiRoute::prepareUpload, writeSource(QStringLiteral("offer.json"), offer)),
                                             QStringLiteral("127.0.0.1")),
-                                   60000);
+                                   300000);  // some 20 s alone under the sanitizers; far more when loaded
     const Reply reply = parse(result.out);
     ASSERT_EQ(reply.status, 200);
     // One token per file: the answer maps 100,000 ids.
