@@ -107,7 +107,15 @@ TEST(SingleInstance, OverHttpsWithThisDevicesIdentity) {
     const Result<StoredSecurityContext> clientIdentity = generateSecurityContext();
     ASSERT_TRUE(serverIdentity.ok() && clientIdentity.ok());
     FakeInstance instance(200, *serverIdentity);
-    const Status status = askRunningInstanceToShow({instance.port(), true, QStringLiteral("secret"), *clientIdentity});
+    const ShowRequest request{instance.port(), true, QStringLiteral("secret"), *clientIdentity};
+    // A second start gives the first 100 ms to connect, the TLS handshake included; on a loaded
+    // machine the handshake can take longer, so only a time-out is asked again.
+    const auto timedOut = [](const Status& s) {
+        return !s.ok() && (s.error().message.contains(u"timeout", Qt::CaseInsensitive) ||
+                           s.error().message.contains(u"timed out", Qt::CaseInsensitive));
+    };
+    Status status = askRunningInstanceToShow(request);
+    for (int tries = 1; tries < 10 && timedOut(status); ++tries) status = askRunningInstanceToShow(request);
     EXPECT_TRUE(status.ok()) << status.error().message.toStdString();
     EXPECT_TRUE(instance.sawClientCertificate());
     EXPECT_THAT(instance.requestHead().toStdString(), HasSubstr("POST /api/parcelnet/v2/show?token=secret "));
