@@ -78,7 +78,7 @@ TEST_F(ConnectionsAccessibilityTest, TabGoesThroughTheHeaderBeforeTheListAndTheF
     tab.show();
     tab.activateWindow();
     ASSERT_TRUE(test::processEventsUntil([&tab] { return tab.isActiveWindow(); }));
-    settle();
+    test::processEventsUntil([&] { return tab.lanItems().size() == 2; });  // the list is built through the event loop
 
     QStringList order;
     for (const QWidget* widget : focusOrder(&tab)) order << widget->accessibleName();
