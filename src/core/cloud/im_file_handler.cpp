@@ -117,7 +117,6 @@ void ImFileHandler::download() {
     const Result<CreatedFile> partial = createPartialFile(*place);
     if (!partial) return refuse(partial.error().message);
     ::close(partial->fd);
-    notePartialUpload(partial->path);
     target_ = std::make_unique<Target>(Target{std::move(place).value(), partial->path});
     ClientRequest request = ClientRequest::get(url);
     request.responseFile = partial->path;

@@ -47,12 +47,22 @@ public:
         return *uploads;
     }
 
-    bool add(const QString& path) {
+    int create(const QString& path, const std::function<int()>& make) {
         const std::lock_guard lock(mutex_);
-        if (ending_) return false;
+        if (ending_) {
+            errno = ECANCELED;
+            return -1;
+        }
+        // Noted first: a process killed between the two steps leaves a listed name at worst.
         paths_.insert(path);
         append(path);
-        return true;
+        const int fd = make();
+        if (fd < 0) {
+            const int failure = errno;
+            paths_.erase(path);
+            errno = failure;
+        }
+        return fd;
     }
 
     void done(const QString& path) {
@@ -105,7 +115,9 @@ bool isPartialUploadName(const QString& fileName) {
     return pattern.match(fileName).hasMatch();
 }
 
-bool notePartialUpload(const QString& path) { return PartialUploads::instance().add(path); }
+int createNotedPartialUpload(const QString& path, const std::function<int()>& create) {
+    return PartialUploads::instance().create(path, create);
+}
 
 void forgetPartialUpload(const QString& path) { PartialUploads::instance().done(path); }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace qm {
 
 // Uploads are written under hidden names in their target folder until they are complete. The
@@ -14,9 +16,11 @@ namespace qm {
 QString newPartialUploadName();
 bool isPartialUploadName(const QString& fileName);
 
-// Notes the partial upload at `path`; false once the program is ending (a file made after the
-// exit's clean-up would stay behind).
-bool notePartialUpload(const QString& path);
+// Notes the partial upload at `path` and makes it with `create` (answering a descriptor, or -1
+// with errno set), both under the lock the exit's clean-up takes: however the process ends, no
+// partial file exists without its note. A failed `create` leaves no note; once the program is
+// ending nothing is made and the answer is -1 with errno ECANCELED.
+int createNotedPartialUpload(const QString& path, const std::function<int()>& create);
 // The upload at `path` is complete (and renamed) or removed.
 void forgetPartialUpload(const QString& path);
 

@@ -134,8 +134,9 @@ Result<CreatedFile> createPartialFile(const ReceiveTarget& target) {
     for (int attempt = 0; attempt < kPartialNameAttempts; ++attempt) {
         const QString name = newPartialUploadName();
         const QString path = target.folder + u'/' + name;
-        const int fd = createExclusively(target, name);
+        const int fd = createNotedPartialUpload(path, [&] { return createExclusively(target, name); });
         if (fd >= 0) return CreatedFile{path, fd};
+        if (errno == ECANCELED) return Error{QStringLiteral("The program is ending")};
         if (errno != EEXIST) return Error{QStringLiteral("Could not create %1: %2").arg(path, errnoText())};
     }
     return Error{QStringLiteral("No free partial file name in %1").arg(target.folder)};
@@ -218,11 +219,6 @@ ReceivedFileSink::ReceivedFileSink(const QString& destination, const QString& de
               if (!target) return target.error();
               const Result<CreatedFile> created = createPartialFile(*target);
               if (!created) return created.error();
-              if (!notePartialUpload(created->path)) {
-                  ::close(created->fd);
-                  ::unlink(QFile::encodeName(created->path).constData());
-                  return Error{QStringLiteral("The program is ending")};
-              }
               saving->target = std::move(target).value();
               saving->partialPath = created->path;
               saving->partialName = QFileInfo(created->path).fileName();

@@ -49,7 +49,7 @@ Result<ReceiveTarget> prepareReceiveTarget(const QString& destination, const QSt
 Result<CreatedFile> createReceivedFile(const QString& destination, const QString& desiredName);
 
 // Creates, exclusively, a hidden file in the target's folder for bytes that are still arriving
-// (see partial_uploads.h); nobody takes it for a received file.
+// (see partial_uploads.h), noted as such before it exists; nobody takes it for a received file.
 Result<CreatedFile> createPartialFile(const ReceiveTarget& target);
 
 // Gives a complete partial file (by its name in the target's folder) its name: the first free one

@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -98,13 +97,7 @@ TEST_F(ExitDeathTest, PartlyReceivedFilesAreRemovedAndFinishedOnesKept) {
             const auto partialSink = std::make_shared<ReceivedFileSink>(folder, QStringLiteral("partial.bin"),
                                                                         SaveFileOptions{}, QCoreApplication::instance());
             partialSink->write("the first half", [] {});
-            // Once its first bytes are in, the partial file is one the program knows it is writing
-            // (it exists a moment before that).
-            const auto written = [&] {
-                const QStringList partial = partialFiles(folder);
-                return partial.size() == 1 && QFileInfo(folder + u'/' + partial.front()).size() > 0;
-            };
-            test::processEventsUntil([&] { return saved.load() && written(); });
+            test::processEventsUntil([&] { return saved.load() && !partialFiles(folder).isEmpty(); });
             exitApplication();
         },
         ::testing::ExitedWithCode(0), "");
