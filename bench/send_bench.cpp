@@ -149,6 +149,11 @@ public:
         const double seconds = timer.nsecsElapsed() / 1e9;
         if (!sent.ok()) std::fprintf(stderr, "%s\n", qPrintable(sent.error().message));
         check(sent.ok(), "send");
+        for (const auto& [id, session] : sender_->state()) {
+            std::fprintf(stderr, "the session ended %s\n", qPrintable(toString(session.status)));
+            for (const auto& [fileId, file] : session.files)
+                if (file->errorMessage) std::fprintf(stderr, "  %s: %s\n", qPrintable(file->file.fileName), qPrintable(*file->errorMessage));
+        }
         check(sender_->state().empty(), "the session finished");
         qint64 arrived = 0;
         for (QDirIterator it(*settings_.destination, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
