@@ -114,6 +114,18 @@ public:
 
     Offer offer(int count, qint64 size) const { return offerFiles(port_, https_, count, size, root_); }
 
+    // The session closes once its history rows are written, a little after its last answer; a
+    // new offer before that is refused as blocked.
+    void awaitSessionEnd() const {
+        QElapsedTimer waited;
+        waited.start();
+        while (server_->state() && server_->state()->session && waited.elapsed() < 30'000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        if (server_->state() && server_->state()->session) fail(QStringLiteral("the session did not end"));
+    }
+
     const StoredSecurityContext& identity() const { return identity_; }
     const ProgressNotifier& progress() const { return progress_; }
     QString destination() const { return *settings_.destination; }
@@ -324,8 +336,7 @@ int main(int argc, char* argv[]) {
         return within ? 0 : 1;
     }
 
-    QThread::msleep(300);
-    QCoreApplication::processEvents();
+    bench.awaitSessionEnd();
     const Offer smallOffer = bench.offer(smallCount, 4096);
     // When each slice's last file is in, from the progress the server reports.
     std::vector<double> sliceEnds;
