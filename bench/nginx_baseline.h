@@ -14,6 +14,7 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -52,7 +53,11 @@ inline int uploadWithCurl(const QStringList& urls, const QString& source, const 
     config.close();
     const QList<QByteArray> codes = runCurl({QStringLiteral("-K"), configPath}).split('\n');
     int ok = 0;
-    for (const QByteArray& code : codes) ok += code.startsWith('2') ? 1 : 0;
+    for (qsizetype i = 0; i < std::min(codes.size(), urls.size()); ++i) {
+        if (codes[i].startsWith('2')) ++ok;
+        else std::fprintf(stderr, "upload %lld of %lld answered %s\n", static_cast<long long>(i + 1),
+                          static_cast<long long>(urls.size()), codes[i].constData());
+    }
     return ok;
 }
 
