@@ -1,4 +1,6 @@
 // Runs the table generator on small tables, as the build does, and checks what it refuses.
+#include "support/build_folders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -36,7 +38,7 @@ GeneratorRun generate(const std::map<QString, QString>& tables, bool writeCode =
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text.toUtf8());
     }
-    QStringList arguments{QStringLiteral(QUILLMOSS_SOURCE_DIR "/src/core/i18n/tables/generate_translations.py"),
+    QStringList arguments{test::sourceFolder() + u"/src/core/i18n/tables/generate_translations.py"_s,
                           dir.path()};
     if (writeCode) arguments << u"--header"_s << dir.filePath(u"out.h"_s) << u"--source"_s << dir.filePath(u"out.cpp"_s);
     QProcess python;

@@ -2,6 +2,7 @@
 // defines shows its own text, a key it lacks shows English, links show their target's text.
 #include "core/i18n/generated_strings.h"
 #include "core/i18n/translation_entry.h"
+#include "support/build_folders.h"
 
 #include <QFile>
 
@@ -35,7 +36,7 @@ void flatten(const json& node, const std::string& prefix, std::map<std::string, 
 }
 
 std::optional<std::map<std::string, json>> tableOf(AppLocale locale) {
-    QFile file(QStringLiteral(QUILLMOSS_SOURCE_DIR "/src/core/i18n/tables/") + languageTag(locale) + u".json"_s);
+    QFile file(test::sourceFolder() + u"/src/core/i18n/tables/"_s + languageTag(locale) + u".json"_s);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     std::map<std::string, json> leaves;
     flatten(json::parse(file.readAll().toStdString()), "", leaves);

@@ -1,5 +1,6 @@
 #include "s3rver.h"
 
+#include "support/build_folders.h"
 #include "support/command.h"
 #include "support/event_loop.h"
 
@@ -24,8 +25,8 @@ S3rver::S3rver() {
     }
     const CommandResult installed =
         runCommand(QStringLiteral("bash"),
-                   {QStringLiteral(QUILLMOSS_SOURCE_DIR "/tests/standin/backend/s3rver/install.sh"),
-                    QStringLiteral(QUILLMOSS_BINARY_DIR "/s3rver-node")},
+                   {sourceFolder() + QStringLiteral("/tests/standin/backend/s3rver/install.sh"),
+                    buildFolder() + QStringLiteral("/s3rver-node")},
                    {}, 300000);
     if (installed.exitCode != 0) {
         failure_ = QStringLiteral("s3rver cannot be installed: ") + QString::fromUtf8(installed.err);

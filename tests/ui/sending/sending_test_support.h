@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/build_folders.h"
 #include "support/event_loop.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/theme_style.h"
@@ -45,7 +46,7 @@ inline void press(QAbstractButton* button) {
 
 // Saves a picture of `widget` under the build folder's artifacts/sending/ for a person to look at.
 inline void saveScreenshot(QWidget& widget, const QString& name) {
-    const QString folder = QStringLiteral(QUILLMOSS_BINARY_DIR "/artifacts/sending");
+    const QString folder = buildFolder() + QStringLiteral("/artifacts/sending");
     QDir().mkpath(folder);
     QDeadlineTimer settle(150);
     processEventsUntil([&] { return settle.hasExpired(); }, 200);

@@ -13,6 +13,7 @@
 #include "core/lan/selected_receiving_files_notifier.h"
 #include "core/lan/server_notifier.h"
 #include "core/lan/transfer_dtos.h"
+#include "support/build_folders.h"
 #include "support/event_loop.h"
 #include "support/temp_home.h"
 #include "ui/shell/shell_navigator.h"
@@ -215,7 +216,7 @@ protected:
 
     // A picture of `widget` for a person to look at, in the build tree (not a test result).
     static void saveScreen(QWidget& widget, const QString& name) {
-        const QString folder = qEnvironmentVariable("QM_SCREENSHOT_DIR", QStringLiteral(QUILLMOSS_BINARY_DIR "/artifacts/screens"));
+        const QString folder = qEnvironmentVariable("QM_SCREENSHOT_DIR", buildFolder() + QStringLiteral("/artifacts/screens"));
         QDir().mkpath(folder);
         processEventsUntil([] { return false; }, 150);
         EXPECT_TRUE(widget.grab().save(folder + u'/' + name + QStringLiteral(".png"))) << name.toStdString();
