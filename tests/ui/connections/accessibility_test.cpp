@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qm {
 namespace {
 
@@ -26,6 +28,12 @@ using test::ConnectionsFixture;
 class ConnectionsAccessibilityTest : public ConnectionsFixture {
 protected:
     void settle() { test::processEventsUntil([] { return false; }, 30); }
+
+    // A rebuilt list's items are shown by a call the layout queues, a loop pass after they exist.
+    static bool showsDevices(const ConnectionsTab& tab, qsizetype count) {
+        const QList<DeviceListItem*> items = tab.lanItems();
+        return items.size() == count && std::ranges::all_of(items, [](const DeviceListItem* item) { return item->isVisible(); });
+    }
 };
 
 TEST_F(ConnectionsAccessibilityTest, EveryFocusableControlHasAWordName) {
@@ -78,7 +86,7 @@ TEST_F(ConnectionsAccessibilityTest, TabGoesThroughTheHeaderBeforeTheListAndTheF
     tab.show();
     tab.activateWindow();
     ASSERT_TRUE(test::processEventsUntil([&tab] { return tab.isActiveWindow(); }));
-    test::processEventsUntil([&] { return tab.lanItems().size() == 2; });  // the list is built through the event loop
+    ASSERT_TRUE(test::processEventsUntil([&] { return showsDevices(tab, 2); }));  // the list is built through the event loop
 
     QStringList order;
     for (const QWidget* widget : focusOrder(&tab)) order << widget->accessibleName();
@@ -94,8 +102,7 @@ TEST_F(ConnectionsAccessibilityTest, TabGoesThroughTheHeaderBeforeTheListAndTheF
     ASSERT_EQ(tab.lanItems().size(), 2);
     tab.lanItems().at(1)->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(nearby()->registerDevice(peer(QStringLiteral("Tablet"), QStringLiteral("d3"))).ok());
-    test::processEventsUntil([&] { return tab.lanItems().size() == 3; });  // the rebuild is queued
-    ASSERT_EQ(tab.lanItems().size(), 3);
+    ASSERT_TRUE(test::processEventsUntil([&] { return showsDevices(tab, 3); }));  // the rebuild is queued
     auto* focused = qobject_cast<DeviceListItem*>(QApplication::focusWidget());
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(focused->device().alias, QStringLiteral("Phone"));
