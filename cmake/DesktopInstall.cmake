@@ -3,6 +3,14 @@
 include(GNUInstallDirs)
 
 install(TARGETS quillmoss RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Where the layers are shared libraries (the sanitizer build), they go along in a private folder
+# that the program and each library find relative to themselves.
+if(BUILD_SHARED_LIBS)
+  set(private_libdir ${CMAKE_INSTALL_LIBDIR}/quillmoss)
+  install(TARGETS app ui core LIBRARY DESTINATION ${private_libdir})
+  set_target_properties(quillmoss PROPERTIES INSTALL_RPATH "$ORIGIN/../${private_libdir}")
+  set_target_properties(app ui core PROPERTIES INSTALL_RPATH "$ORIGIN")
+endif()
 
 set(desktop_dir ${PROJECT_BINARY_DIR}/desktop)
 configure_file(${PROJECT_SOURCE_DIR}/assets/linux/launcher.desktop.in
