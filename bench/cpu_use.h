@@ -37,6 +37,19 @@ inline double threadCpuSeconds(const QString& name) {
     return seconds;
 }
 
+// CPU seconds used so far by this process's main thread (the application thread).
+inline double mainThreadCpuSeconds() { return cpuSecondsIn(QStringLiteral("/proc/self/task/%1/stat").arg(::getpid())); }
+
+// How often this process's main thread has gone to sleep so far: each time, another thread's
+// hand-off has to wake it again.
+inline long long mainThreadSleeps() {
+    QFile file(QStringLiteral("/proc/self/task/%1/status").arg(::getpid()));
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith("voluntary_ctxt_switches:")) return line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    return 0;
+}
+
 // CPU seconds used so far by the children of process `parent` (nginx's workers).
 inline double childrenCpuSeconds(qint64 parent) {
     double seconds = 0;

@@ -8,8 +8,9 @@
 //   receive_bench [--https] --program PORT [--files N]   (the small files into a running program)
 //
 // Prints MB/s for one big file, files/s for many small ones with the rate of each 10,000 of them
-// (a session's last files must arrive as fast as its first), and the peak resident memory over
-// the idle figure while receiving. The loaded run keeps every CPU busy with a busy-loop process,
+// (a session's last files must arrive as fast as its first) and where a small file's time goes
+// (each thread's CPU per file, how often the application thread is woken per file), and the peak
+// resident memory over the idle figure while receiving. The loaded run keeps every CPU busy with a busy-loop process,
 // as a desktop rarely idles while it receives, and uploads the big file to the server and to
 // nginx in turn, three times each; then the same after the load has stopped. Each round prints
 // both rates, the ratio, the load average, and the CPU seconds per GiB of the server and disk
@@ -347,12 +348,23 @@ int main(int argc, char* argv[]) {
             if (bench.progress().getFinishedCount(sessionId) >= static_cast<int>(sliceEnds.size() + 1) * kSlice)
                 sliceEnds.push_back(secondsOf(sessionClock));
         });
+    const double appBefore = bench::mainThreadCpuSeconds();
+    const double serverBefore = bench::threadCpuSeconds(QStringLiteral("http-server"));
+    const double diskBefore = bench::threadCpuSeconds(QStringLiteral("disk-writer"));
+    const long long sleepsBefore = bench::mainThreadSleeps();
     sessionClock.start();
     const double smallSeconds = uploadAll(smallOffer.urls, small, root.path(), "POST", peakKib);
     QObject::disconnect(slices);
     const double smallRate = smallCount / smallSeconds;
     std::printf("%d files of 4 KiB: %.0f files/s (%.2f s); load average %s\n", smallCount, smallRate, smallSeconds,
                 qPrintable(bench::loadAverage()));
+    // Where a file's time goes: each thread's CPU, and how often the application thread slept.
+    const auto perFile = [&](double seconds) { return seconds * 1e6 / smallCount; };
+    std::printf("  per file: CPU us application %.0f, server %.0f, disk %.0f; application thread woken %.2f times\n",
+                perFile(bench::mainThreadCpuSeconds() - appBefore),
+                perFile(bench::threadCpuSeconds(QStringLiteral("http-server")) - serverBefore),
+                perFile(bench::threadCpuSeconds(QStringLiteral("disk-writer")) - diskBefore),
+                static_cast<double>(bench::mainThreadSleeps() - sleepsBefore) / smallCount);
     printSlices(sliceEnds);
 
     const auto nginx = bench::NginxBaseline::start(root.filePath(QStringLiteral("nginx")), https,
