@@ -309,12 +309,12 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
     const QString recordId = newRandomId();
     uploadsInFlight_.emplace(ex.get(), ex);
     ex->streamBody(sink, [this, ex, sessionId, id = *fileId, sink, recordId](Status saved) {
-        finishUpload(ex, sessionId, id, saved, sink->path(), recordId);
+        finishUpload(ex, sessionId, id, saved, *sink, recordId);
     });
 }
 
 void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessionId, const QString& fileId, Status saved,
-                                     const QString& path, const QString& recordId) {
+                                     const ReceivedFileSink& sink, const QString& recordId) {
     uploadsInFlight_.erase(ex.get());
     if (!saved) {
         receiveControllerLog.severe(QStringLiteral("Failed to save file"), peerText(saved.error().message));
@@ -323,11 +323,17 @@ void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessi
     }
     const ReceiveSessionState* current = sessionWithId(sessionId);
     const ReceivingFile* written = current ? current->file(fileId) : nullptr;
-    if (!written || current->status != SessionStatus::sending)
-        return ServerUtils::responseMessage(*ex, 500, kInvalidState);  // the written file stays
+    if (!written || current->status != SessionStatus::sending) {
+        // The written file stays, and so does the share of it that arrived.
+        if (written && written->file.size > 0)
+            services_.progress->setProgress(sessionId, fileId,
+                                            static_cast<double>(sink.written()) / static_cast<double>(written->file.size));
+        return ServerUtils::responseMessage(*ex, 500, kInvalidState);
+    }
     // Copies, not pointers: the change below replaces the session, and a watcher may close it.
     const ReceivingFile file = *written;
     const Device sender = current->sender;
+    const QString path = sink.path();
 
     updateSession(sessionId, [&](ReceiveSessionState& s) {
         s = s.withFile(fileId, [&](ReceivingFile& f) {

@@ -18,6 +18,8 @@
 
 namespace qm {
 
+class ReceivedFileSink;
+
 // The receiving side of the transfer protocol: info, register, prepare-upload, upload, cancel
 // and show. The session lives in the server state; the controller only knows the uploads still
 // streaming, so that closing the session cuts them. Every handler
@@ -59,7 +61,7 @@ private:
     void answerOffer(const ExchangePtr& exchange, const QString& sessionId, std::optional<FileSelection> answer,
                      bool abandoned, bool acceptedAtOnce);
     void finishUpload(const ExchangePtr& exchange, const QString& sessionId, const QString& fileId, Status saved,
-                      const QString& path, const QString& recordId);
+                      const ReceivedFileSink& sink, const QString& recordId);
     void failFile(const QString& sessionId, const QString& fileId, const QString& error);
     void completeUpload(const ExchangePtr& exchange, const QString& sessionId, const QString& fileId);
     // Finishes the session once every file is done and every history row of it is written.

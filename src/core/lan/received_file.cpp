@@ -171,10 +171,10 @@ struct ReceivedFileSink::Saving {
         Progress(std::function<void(qint64)> onProgress, QObject* context)
             : onProgress_(std::move(onProgress)), context_(context) {}
 
-        void report(qint64 written, bool final) {
+        void report(qint64 written) {
             last_ = written;
             const auto now = std::chrono::steady_clock::now();
-            if (!final && now - lastReport_ < std::chrono::milliseconds(100)) return;
+            if (now - lastReport_ < std::chrono::milliseconds(100)) return;
             lastReport_ = now;
             if (!onProgress_ || context_.gone()) return;
             context_.post([onProgress = onProgress_, written] { onProgress(written); });
@@ -208,6 +208,7 @@ struct ReceivedFileSink::Saving {
 
     mutable std::mutex mutex;
     QString path;  // where the complete file lies; guarded by `mutex`
+    qint64 written = 0;  // guarded by `mutex`
 };
 
 ReceivedFileSink::ReceivedFileSink(const QString& destination, const QString& desiredName, SaveFileOptions options,
@@ -227,7 +228,7 @@ ReceivedFileSink::ReceivedFileSink(const QString& destination, const QString& de
           },
           QueuedFileWriter::Options{4 * 1024 * 1024,
                                     [saving = saving_](std::uint64_t written) {
-                                        saving->progress.report(static_cast<qint64>(written), false);
+                                        saving->progress.report(static_cast<qint64>(written));
                                     },
                                     maxBodyBytes(saving_->maxBytes)}) {}
 
@@ -246,6 +247,11 @@ void ReceivedFileSink::finish(Status bodyStatus, std::function<void(Status)> don
 QString ReceivedFileSink::path() const {
     const std::lock_guard lock(saving_->mutex);
     return saving_->path;
+}
+
+qint64 ReceivedFileSink::written() const {
+    const std::lock_guard lock(saving_->mutex);
+    return saving_->written;
 }
 
 // What follows the written and closed partial file, on the disk thread: its modification time
@@ -267,17 +273,15 @@ std::function<void(Status)> ReceivedFileSink::completion(std::function<void(Stat
             if (Result<QString> placed = placeCompleteFile(saving->partialName, saving->target)) {
                 const std::lock_guard lock(saving->mutex);
                 saving->path = std::move(placed).value();
+                saving->written = saving->progress.last();
             } else {
                 outcome = placed.error();
             }
         }
-        if (!outcome.ok()) {
-            if (::unlinkat(saving->target.folderFd.get(), QFile::encodeName(saving->partialName).constData(), 0) != 0 &&
-                errno != ENOENT)
-                fileSaverLog.warning(QStringLiteral("Could not delete file"), errnoText());
-        } else {
-            saving->progress.report(saving->progress.last(), true);
-        }
+        if (!outcome.ok() &&
+            ::unlinkat(saving->target.folderFd.get(), QFile::encodeName(saving->partialName).constData(), 0) != 0 &&
+            errno != ENOENT)
+            fileSaverLog.warning(QStringLiteral("Could not delete file"), errnoText());
         saving->target.folderFd.reset();
         forgetPartialUpload(partial);
         if (done) done(outcome);

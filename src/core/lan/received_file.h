@@ -62,7 +62,9 @@ Status setModificationTime(const QString& path, qint64 milliseconds);
 
 struct SaveFileOptions {
     std::optional<qint64> lastModifiedMilli;  // restored as the modification time
-    // Bytes written so far; at most once per 100 ms and once more with the total at the end.
+    // Bytes written so far, at most once per 100 ms while the body arrives. The total of a
+    // complete file is not reported: it comes with the outcome (ReceivedFileSink::written), which
+    // saves a hand-off to the application thread per file.
     std::function<void(qint64 written)> onProgress;
     // How the modification time is restored (some file systems refuse it).
     std::function<Status(const QString& path, qint64 milliseconds)> restoreModificationTime = setModificationTime;
@@ -90,6 +92,8 @@ public:
     // Where the complete file lies: empty until it is placed. Read it once the body's outcome has
     // arrived.
     QString path() const;
+    // The bytes of the complete file: 0 until it is placed. Read it once the body's outcome has arrived.
+    qint64 written() const;
 
     struct Saving;
 

@@ -811,6 +811,32 @@ TEST_F(ReceiveServerTest, ACancelledSessionReplacedByTheNextOfferLeavesNoProgres
     server_->closeSession();
 }
 
+// A body still arriving when its sender cancels is written to its end and stays, answered 500;
+// the progress shows the share of the offered size that arrived.
+TEST_F(ReceiveServerTest, AFileCompletedAfterTheSenderCancelledStaysWithItsShareShown) {
+    start();
+    const auto answer = offerAndAccept({fileDto(QStringLiteral("f"), QStringLiteral("f.bin"), 200000)});
+    QProcess sending;
+    sending.start(QStringLiteral("bash"), {QStringLiteral("-c"),
+        QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/%1; printf 'POST %2?%3 HTTP/1.1\r\nHost: x\r\nContent-Length: 150000\r\n\r\n' >&3; "
+                       "head -c 100000 /dev/zero >&3; read go; head -c 50000 /dev/zero >&3; head -n 1 <&3")
+            .arg(port_).arg(apiRouteV2(ApiRoute::upload), uploadQuery(answer, QStringLiteral("f")))});
+    const auto partial = [&] { return QDir(dest()).entryList({QStringLiteral(".quillmoss-*.part")}, QDir::Files | QDir::Hidden); };
+    ASSERT_TRUE(processEventsUntil([&] {
+        const QStringList arriving = partial();
+        return arriving.size() == 1 && QFileInfo(dest() + u'/' + arriving[0]).size() > 0;
+    }));
+    EXPECT_EQ(curl(post(ApiRoute::cancel, QStringLiteral("sessionId=") + answer.sessionId)).status, 200);
+    sending.write("go\n");
+    ASSERT_TRUE(processEventsUntil([&] { return sending.state() == QProcess::NotRunning; }));
+    EXPECT_TRUE(sending.readAllStandardOutput().startsWith("HTTP/1.1 500"));
+    EXPECT_EQ(QFileInfo(dest() + QStringLiteral("/f.bin")).size(), 150000);
+    EXPECT_EQ(session()->status, SessionStatus::canceledBySender);
+    EXPECT_EQ(session()->file(QStringLiteral("f"))->status, FileStatus::sending);
+    EXPECT_DOUBLE_EQ(progress_.getProgress(answer.sessionId, QStringLiteral("f")), 0.75);
+    server_->closeSession();
+}
+
 TEST_F(ReceiveServerTest, QuickSaveAcceptsAtOnceExceptASingleText) {
     start();
     settings_.quickSave = true;

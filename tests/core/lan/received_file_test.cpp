@@ -153,10 +153,8 @@ TEST_F(ReceivedFileTest, SavesWithModificationTimeAndRemovesAFailedFile) {
         {{"all at once"}, true, 1700000000456, true},
     };
     for (const auto& c : cases) {
-        std::vector<qint64> reports;
         SaveFileOptions options;
         options.lastModifiedMilli = c.lastModified;
-        options.onProgress = [&](qint64 bytes) { reports.push_back(bytes); };
         auto sink = std::make_shared<ReceivedFileSink>(dest(), QStringLiteral("f.bin"), std::move(options),
                                                        QCoreApplication::instance());
         QByteArray all;
@@ -177,8 +175,7 @@ TEST_F(ReceivedFileTest, SavesWithModificationTimeAndRemovesAFailedFile) {
             QFile saved(path);
             ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
             EXPECT_EQ(saved.readAll(), all);
-            ASSERT_FALSE(reports.empty());
-            EXPECT_EQ(reports.back(), all.size());
+            EXPECT_EQ(sink->written(), all.size());
             if (c.lastModified) {
                 EXPECT_EQ(QFileInfo(path).lastModified().toMSecsSinceEpoch(), *c.lastModified);
             }
@@ -186,6 +183,7 @@ TEST_F(ReceivedFileTest, SavesWithModificationTimeAndRemovesAFailedFile) {
         } else {
             EXPECT_FALSE(outcome->ok());
             EXPECT_FALSE(QFile::exists(path));
+            EXPECT_EQ(sink->written(), 0);
         }
     }
 }
