@@ -34,8 +34,12 @@ void removeFile(const QString& path) {
         partialUploadsLog.warning(QStringLiteral("Could not delete file ") + peerText(path), errnoText());
 }
 
-// This process's partial uploads: in memory, and one path a line in its list file, which is
-// emptied whenever no upload is being written.
+// A list longer than this is emptied as soon as no upload is being written. Emptying it after
+// every upload cost the disk thread a truncation and a new block per file; the names of complete
+// uploads it keeps meanwhile name no file, and the clean-up passes over them.
+constexpr qint64 kListTrimBytes = 64 * 1024;
+
+// This process's partial uploads: in memory, and one path a line in its list file.
 class PartialUploads {
 public:
     static PartialUploads& instance() {
@@ -68,7 +72,10 @@ public:
     void done(const QString& path) {
         const std::lock_guard lock(mutex_);
         paths_.erase(path);
-        if (paths_.empty() && list_ >= 0) (void)::ftruncate(list_, 0);
+        if (paths_.empty() && list_ >= 0 && listBytes_ > kListTrimBytes) {
+            (void)::ftruncate(list_, 0);
+            listBytes_ = 0;
+        }
     }
 
 private:
@@ -80,7 +87,7 @@ private:
         }
         if (list_ < 0) return;  // the exit still removes it; only a crash would leave it
         const QByteArray line = QFile::encodeName(path) + '\n';
-        (void)::write(list_, line.constData(), static_cast<size_t>(line.size()));
+        if (::write(list_, line.constData(), static_cast<size_t>(line.size())) > 0) listBytes_ += line.size();
     }
 
     void removeAll() {
@@ -98,6 +105,7 @@ private:
     std::mutex mutex_;
     std::set<QString> paths_;
     int list_ = -1;
+    qint64 listBytes_ = 0;  // written to the list since it was last emptied
     bool ending_ = false;
 };
 
