@@ -305,7 +305,11 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
         receiveControllerLog.info(QStringLiteral("Saving %1 to %2").arg(peerText(offeredName), peerText(path)));
     };
     // The file is made and written on the disk thread; a name that cannot be saved fails the body.
-    auto sink = std::make_shared<ReceivedFileSink>(destination, desiredName, std::move(options), this);
+    if (!destination_ || destinationSessionId_ != sessionId || destination_->path() != destination) {
+        destinationSessionId_ = sessionId;
+        destination_ = std::make_shared<ReceiveDestination>(destination);
+    }
+    auto sink = std::make_shared<ReceivedFileSink>(destination_, desiredName, std::move(options), this);
     const QString recordId = newRandomId();
     uploadsInFlight_.emplace(ex.get(), ex);
     ex->streamBody(sink, [this, ex, sessionId, id = *fileId, sink, recordId](Status saved) {
@@ -482,6 +486,7 @@ void ReceiveController::closeSession() {
     services_.progress->removeSession(sessionId);
     if (waiting) waiting->abandon();  // an offer still waiting is answered, never left hanging
     cutUploadsInFlight();
+    destination_.reset();  // the folder is not held open (a drive can be unmounted) once its uploads end
 }
 
 // A closed session takes no more bytes: each upload still arriving loses its connection, and its

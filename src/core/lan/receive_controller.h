@@ -19,6 +19,7 @@
 namespace qm {
 
 class ReceivedFileSink;
+class ReceiveDestination;
 
 // The receiving side of the transfer protocol: info, register, prepare-upload, upload, cancel
 // and show. The session lives in the server state; the controller only knows the uploads still
@@ -83,6 +84,9 @@ private:
     std::map<const HttpExchange*, std::weak_ptr<HttpExchange>> uploadsInFlight_;
     // History rows being written, by session id.
     QHash<QString, int> recordsInFlight_;
+    // The open session's destination folder, kept open for its files while it lasts.
+    QString destinationSessionId_;
+    std::shared_ptr<ReceiveDestination> destination_;
 };
 
 }  // namespace qm

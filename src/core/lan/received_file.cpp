@@ -95,19 +95,38 @@ QString ReceiveTarget::nameFor(int attempt) const { return attempt == 1 ? fileNa
 
 QString ReceiveTarget::pathFor(int attempt) const { return folder + u'/' + nameFor(attempt); }
 
+Result<UniqueFd> ReceiveDestination::open() {
+    const std::lock_guard lock(mutex_);
+    struct stat folder {};
+    // A folder removed since it was opened takes no new files: it is made again, as if new.
+    if (!folder_.valid() || ::fstat(folder_.get(), &folder) != 0 || folder.st_nlink == 0) {
+        folder_.reset();
+        if (!QFileInfo(path_).isDir() && !QDir().mkpath(path_))
+            receiveLog.info(QStringLiteral("创建目录失败：") + QStringLiteral("could not create ") + peerText(path_));
+        UniqueFd opened(::open(QFile::encodeName(path_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!opened.valid()) return Error{QStringLiteral("Could not open the destination %1: %2").arg(path_, errnoText())};
+        folder_ = std::move(opened);
+    }
+    UniqueFd own(::fcntl(folder_.get(), F_DUPFD_CLOEXEC, 0));
+    if (!own.valid()) return Error{QStringLiteral("Could not open the destination %1: %2").arg(path_, errnoText())};
+    return own;
+}
+
 Result<ReceiveTarget> prepareReceiveTarget(const QString& destination, const QString& desiredName) {
+    ReceiveDestination folder(destination);
+    return prepareReceiveTarget(folder, desiredName);
+}
+
+Result<ReceiveTarget> prepareReceiveTarget(ReceiveDestination& destination, const QString& desiredName) {
     const auto parts = splitReceivedName(desiredName);
     if (!parts) return parts.error();
-    QString folder = destination;
+    QString folder = destination.path();
     for (qsizetype i = 0; i + 1 < parts->size(); ++i) folder += u'/' + parts->at(i);
     receiveLog.info(QStringLiteral("创建路径：") + peerText(folder));
-    // The destination is the user's choice: it is made again if it went, and its links are followed.
-    if (!QFileInfo(destination).isDir() && !QDir().mkpath(destination))
-        receiveLog.info(QStringLiteral("创建目录失败：") + QStringLiteral("could not create ") + peerText(destination));
-    UniqueFd opened(::open(QFile::encodeName(destination).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!opened.valid())
-        return Error{QStringLiteral("Could not open the destination %1: %2").arg(destination, errnoText())};
-    QString shownPath = destination;
+    Result<UniqueFd> destinationFd = destination.open();
+    if (!destinationFd) return destinationFd.error();
+    UniqueFd opened = std::move(destinationFd).value();
+    QString shownPath = destination.path();
     for (qsizetype i = 0; i + 1 < parts->size(); ++i) {
         shownPath += u'/' + parts->at(i);
         Result<UniqueFd> entered = enterFolder(opened, parts->at(i), shownPath);
@@ -213,10 +232,14 @@ struct ReceivedFileSink::Saving {
 
 ReceivedFileSink::ReceivedFileSink(const QString& destination, const QString& desiredName, SaveFileOptions options,
                                    QObject* context)
+    : ReceivedFileSink(std::make_shared<ReceiveDestination>(destination), desiredName, std::move(options), context) {}
+
+ReceivedFileSink::ReceivedFileSink(std::shared_ptr<ReceiveDestination> destination, const QString& desiredName,
+                                   SaveFileOptions options, QObject* context)
     : saving_(std::make_shared<Saving>(std::move(options), context)),
       writer_(
-          [saving = saving_, destination, desiredName]() -> Result<int> {
-              Result<ReceiveTarget> target = prepareReceiveTarget(destination, desiredName);
+          [saving = saving_, destination = std::move(destination), desiredName]() -> Result<int> {
+              Result<ReceiveTarget> target = prepareReceiveTarget(*destination, desiredName);
               if (!target) return target.error();
               const Result<CreatedFile> created = createPartialFile(*target);
               if (!created) return created.error();

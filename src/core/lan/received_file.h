@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace qm {
@@ -37,10 +38,28 @@ struct ReceiveTarget {
     QString pathFor(int attempt) const;
 };
 
+// The destination folder of a receive session, opened on the disk thread for its first file and
+// kept open for the others, rather than looked up again for each. The destination is the user's
+// choice: it is made if missing (again when it was removed meanwhile) and its links are followed.
+class ReceiveDestination {
+public:
+    explicit ReceiveDestination(QString path) : path_(std::move(path)) {}
+
+    const QString& path() const { return path_; }
+    // A descriptor of the folder of the caller's own, or why there is none.
+    Result<UniqueFd> open();
+
+private:
+    const QString path_;
+    std::mutex mutex_;
+    UniqueFd folder_;  // guarded by `mutex_`
+};
+
 // The target of an offered name below `destination`. Refuses names that could leave the
 // destination or that no file can carry: "..", ".", empty parts, absolute paths, drive prefixes,
-// NUL and control characters. The destination is made if missing; below it the folders are made
-// and entered one at a time without following links, so no folder is ever made outside it.
+// NUL and control characters. Below the destination the folders are made and entered one at a
+// time without following links, so no folder is ever made outside it.
+Result<ReceiveTarget> prepareReceiveTarget(ReceiveDestination& destination, const QString& desiredName);
 Result<ReceiveTarget> prepareReceiveTarget(const QString& destination, const QString& desiredName);
 
 // Creates the file for an offered name below `destination` (see prepareReceiveTarget) under its
@@ -83,6 +102,8 @@ struct SaveFileOptions {
 // write fails, it removes what was written instead.
 class ReceivedFileSink final : public BodySink {
 public:
+    ReceivedFileSink(std::shared_ptr<ReceiveDestination> destination, const QString& desiredName, SaveFileOptions options,
+                     QObject* context);
     ReceivedFileSink(const QString& destination, const QString& desiredName, SaveFileOptions options, QObject* context);
 
     SinkRoom write(std::string_view chunk, std::function<void()> resume) override;

@@ -811,6 +811,21 @@ TEST_F(ReceiveServerTest, ACancelledSessionReplacedByTheNextOfferLeavesNoProgres
     server_->closeSession();
 }
 
+// The destination is opened once for a session's files; one removed between two of them is made
+// again for the next, which lands there.
+TEST_F(ReceiveServerTest, ADestinationRemovedDuringASessionIsMadeAgain) {
+    start();
+    const std::vector<FileDto> files = {fileDto(QStringLiteral("a"), QStringLiteral("a.txt"), 5),
+                                        fileDto(QStringLiteral("b"), QStringLiteral("album/b.txt"), 5)};
+    const auto answer = offerAndAccept(files);
+    for (const auto& file : files) {
+        const Reply reply = curl(postFile(ApiRoute::upload, writeSource(file.id, "hello"), uploadQuery(answer, file.id)));
+        EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+        EXPECT_TRUE(QFile::exists(dest() + u'/' + file.fileName)) << file.fileName.toStdString();
+        ASSERT_TRUE(QDir(dest()).removeRecursively());
+    }
+}
+
 // A body still arriving when its sender cancels is written to its end and stays, answered 500;
 // the progress shows the share of the offered size that arrived.
 TEST_F(ReceiveServerTest, AFileCompletedAfterTheSenderCancelledStaysWithItsShareShown) {
