@@ -7,9 +7,10 @@
 namespace qm {
 
 // Uploads are written under hidden names in their target folder until they are complete. The
-// names of those that are being written are noted in a small list per process in the data
-// folder (which may still name some that have since completed), so that what a process ended in the middle of (killed, crashed) can be found and
-// removed at the next start; a process that ends normally removes its own.
+// names of those that are being written are noted in a small list per process in the data folder
+// (which may still name some that have since completed), so that what a process ended in the
+// middle of (killed, crashed) can be found and removed at the next start; a process that ends
+// normally removes its own.
 
 // A new name for a partial upload: hidden, unique, never one a peer can choose (".quillmoss-",
 // 16 hexadecimal digits, ".part").
