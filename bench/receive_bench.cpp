@@ -7,12 +7,12 @@
 //   receive_bench [--https] --loaded [--big-mib N]       (a busy machine: the big file only)
 //   receive_bench [--https] --program PORT [--files N]   (the small files into a running program)
 //
-// Prints MB/s for one big file, files/s for many small ones with the rate of each 10,000 of them
-// (a session's last files must arrive as fast as its first) and where a small file's time goes
-// (each thread's CPU per file, how often the application thread is woken per file), and the peak
-// resident memory over the idle figure while receiving. The loaded run keeps every CPU busy with a busy-loop process,
-// as a desktop rarely idles while it receives, and uploads the big file to the server and to
-// nginx in turn, three times each; then the same after the load has stopped. Each round prints
+// Prints MB/s for one big file, files/s for many small ones with the rate of each 10,000 of them (a
+// session's last files must arrive as fast as its first) and where a small file's time goes (each
+// thread's CPU per file, how often the application thread is woken per file), and the peak resident
+// memory over the idle figure while receiving. The loaded run keeps every CPU busy with a busy-loop
+// process, as a desktop rarely idles while it receives, and uploads the big file to the server and
+// to nginx in turn, three times each; then the same after the load has stopped. Each round prints
 // both rates, the ratio, the load average, and the CPU seconds per GiB of the server and disk
 // threads beside those of nginx's worker. The program run offers the small files to the program
 // listening on PORT of 127.0.0.1 (quick save on) and sets its rate beside nginx's

@@ -96,6 +96,7 @@ QString ReceiveTarget::nameFor(int attempt) const { return attempt == 1 ? fileNa
 QString ReceiveTarget::pathFor(int attempt) const { return folder + u'/' + nameFor(attempt); }
 
 Result<UniqueFd> ReceiveDestination::open() {
+    const auto cannotOpen = [this] { return Error{QStringLiteral("Could not open the destination %1: %2").arg(path_, errnoText())}; };
     const std::lock_guard lock(mutex_);
     struct stat folder {};
     // A folder removed since it was opened takes no new files: it is made again, as if new.
@@ -104,11 +105,11 @@ Result<UniqueFd> ReceiveDestination::open() {
         if (!QFileInfo(path_).isDir() && !QDir().mkpath(path_))
             receiveLog.info(QStringLiteral("创建目录失败：") + QStringLiteral("could not create ") + peerText(path_));
         UniqueFd opened(::open(QFile::encodeName(path_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!opened.valid()) return Error{QStringLiteral("Could not open the destination %1: %2").arg(path_, errnoText())};
+        if (!opened.valid()) return cannotOpen();
         folder_ = std::move(opened);
     }
     UniqueFd own(::fcntl(folder_.get(), F_DUPFD_CLOEXEC, 0));
-    if (!own.valid()) return Error{QStringLiteral("Could not open the destination %1: %2").arg(path_, errnoText())};
+    if (!own.valid()) return cannotOpen();
     return own;
 }
 
