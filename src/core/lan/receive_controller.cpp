@@ -74,6 +74,11 @@ void ReceiveController::updateSession(const QString& sessionId,
     });
 }
 
+void ReceiveController::changeFile(const QString& sessionId, const QString& fileId,
+                                   const std::function<void(ReceivingFile&)>& change) {
+    utils_.editSession(sessionId, [&](ReceiveSessionState& session) { return session.files.change(fileId, change); });
+}
+
 OrderedJson ReceiveController::infoJson(const Own& own, bool withAddresses) const {
     const DeviceInfoResult info = services_.deviceInfo();
     InfoDto dto;
@@ -273,12 +278,10 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
     const FileDto offered = file->file;
     const QString desiredName = file->desiredName.value_or(offered.fileName);
     const QString destination = session.destinationDirectory;
-    updateSession(sessionId, [&](ReceiveSessionState& s) {
-        s = s.withFile(*fileId, [](ReceivingFile& f) {
-            f.status = FileStatus::sending;
-            f.token.reset();  // one upload per token
-        });
-        if (!s.startTime) s.startTime = nowMs();
+    if (!session.startTime) updateSession(sessionId, [](ReceiveSessionState& s) { s.startTime = nowMs(); });
+    changeFile(sessionId, *fileId, [](ReceivingFile& f) {
+        f.status = FileStatus::sending;
+        f.token.reset();  // one upload per token
     });
 
     // A body longer than the file the user accepted is refused before anything is written.
@@ -339,13 +342,11 @@ void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessi
     const Device sender = current->sender;
     const QString path = sink.path();
 
-    updateSession(sessionId, [&](ReceiveSessionState& s) {
-        s = s.withFile(fileId, [&](ReceivingFile& f) {
-            f.status = FileStatus::finished;
-            f.path = path;
-            f.savedToGallery = false;
-            f.errorMessage.reset();
-        });
+    changeFile(sessionId, fileId, [&](ReceivingFile& f) {
+        f.status = FileStatus::finished;
+        f.path = path;
+        f.savedToGallery = false;
+        f.errorMessage.reset();
     });
     // The upload is answered once its file is in place; its history row is written meanwhile, and
     // the session ends only when every row of it is written (a row that fails still fails its file).
@@ -365,13 +366,11 @@ void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessi
 }
 
 void ReceiveController::failFile(const QString& sessionId, const QString& fileId, const QString& error) {
-    updateSession(sessionId, [&](ReceiveSessionState& s) {
-        s = s.withFile(fileId, [&](ReceivingFile& f) {
-            f.status = FileStatus::failed;
-            f.errorMessage = error;
-            f.path.reset();
-            f.savedToGallery = false;
-        });
+    changeFile(sessionId, fileId, [&](ReceivingFile& f) {
+        f.status = FileStatus::failed;
+        f.errorMessage = error;
+        f.path.reset();
+        f.savedToGallery = false;
     });
 }
 

@@ -74,6 +74,8 @@ private:
     // The open session when it is the one with `sessionId`.
     const ReceiveSessionState* sessionWithId(const QString& sessionId) const;
     void updateSession(const QString& sessionId, const std::function<void(ReceiveSessionState&)>& change);
+    // Changes one file of the open session with `sessionId` in place (see ServerUtils::editSession).
+    void changeFile(const QString& sessionId, const QString& fileId, const std::function<void(ReceivingFile&)>& change);
     OrderedJson infoJson(const Own& own, bool withAddresses) const;
 
     ServerUtils& utils_;

@@ -72,12 +72,6 @@ struct ReceiveSessionState {
     bool containsDirectories() const;
 
     const ReceivingFile* file(const QString& fileId) const { return files.find(fileId); }
-    // A copy with the file of that id changed by `change` (no change when the id is unknown).
-    ReceiveSessionState withFile(const QString& fileId, const std::function<void(ReceivingFile&)>& change) const {
-        ReceiveSessionState copy = *this;
-        copy.files = files.with(fileId, change);
-        return copy;
-    }
 };
 
 }  // namespace qm

@@ -42,16 +42,24 @@ const ReceivingFile* ReceivingFiles::find(const QString& id) const {
     return it == index_->constEnd() ? nullptr : &(*this)[*it].second;
 }
 
-ReceivingFiles ReceivingFiles::with(const QString& id, const std::function<void(ReceivingFile&)>& change) const {
-    if (!index_) return *this;
+bool ReceivingFiles::change(const QString& id, const std::function<void(ReceivingFile&)>& change) {
+    if (!index_) return false;
     const auto it = index_->constFind(id);
-    if (it == index_->constEnd()) return *this;
-    ReceivingFiles copy = *this;
-    copy.entries_.change(*it, [&](Entry& entry) {
-        copy.count(entry.second, -1);
+    if (it == index_->constEnd()) return false;
+    bool changed = false;
+    entries_.change(*it, [&](Entry& entry) {
+        const ReceivingFile before = entry.second;
         change(entry.second);
-        copy.count(entry.second, 1);
+        changed = !(entry.second == before);
+        count(before, -1);
+        count(entry.second, 1);
     });
+    return changed;
+}
+
+ReceivingFiles ReceivingFiles::with(const QString& id, const std::function<void(ReceivingFile&)>& change) const {
+    ReceivingFiles copy = *this;
+    copy.change(id, change);
     return copy;
 }
 

@@ -32,10 +32,10 @@ struct ReceivingFile {
     QString toString() const;  // the token masked
 };
 
-// The files of a receive session by id, in the order of the offer: an immutable value whose
-// copies share their storage. A copy costs a pointer, and changing one file copies only the small
-// block that holds it and a few short tables, so a session of 100,000 files is not copied whole
-// at every upload.
+// The files of a receive session by id, in the order of the offer: a value whose copies share
+// their storage. A copy costs a pointer, and changing one file copies only the small block that
+// holds it and a few short tables while another copy still holds them, so a session of 100,000
+// files is not copied whole at every upload.
 class ReceivingFiles {
 public:
     using Entry = std::pair<QString, ReceivingFile>;
@@ -48,6 +48,9 @@ public:
     const Entry& front() const { return entries_[0]; }
     const ReceivingFile* find(const QString& id) const;
 
+    // Changes the file of that id here, leaving other copies as they were; whether it changed
+    // (not when the id is unknown).
+    bool change(const QString& id, const std::function<void(ReceivingFile&)>& change);
     // A copy with the file of that id changed (the same when the id is unknown).
     ReceivingFiles with(const QString& id, const std::function<void(ReceivingFile&)>& change) const;
     // A copy with every file changed.

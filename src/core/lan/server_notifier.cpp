@@ -27,6 +27,12 @@ std::optional<ServerState> ServerUtils::setState(
     return notifier_.state();
 }
 
+void ServerUtils::editSession(const QString& sessionId, const std::function<bool(ReceiveSessionState&)>& change) {
+    notifier_.edit([&](std::optional<ServerState>& state) {
+        return state && state->session && state->session->sessionId == sessionId && change(*state->session);
+    });
+}
+
 void ServerUtils::responseJson(HttpExchange& exchange, int status, const std::optional<OrderedJson>& body,
                                const std::optional<QString>& message) {
     OrderedJson json = OrderedJson::object();

@@ -21,6 +21,10 @@ public:
     const std::optional<ServerState>& getStateOrNull() const;
     // Yields the new state.
     std::optional<ServerState> setState(const std::function<std::optional<ServerState>(std::optional<ServerState>)>& change);
+    // Changes the receive session of that id in place when it is the running one, for the changes
+    // of each upload: a copy of the whole state per change would cost more than the change.
+    // `change` answers whether it changed anything; only then do watchers hear of it.
+    void editSession(const QString& sessionId, const std::function<bool(ReceiveSessionState&)>& change);
 
     // {"message": message} when given, else `body`, else {}; 204 goes without a body.
     static void responseJson(HttpExchange& exchange, int status, const std::optional<OrderedJson>& body = std::nullopt,

@@ -54,6 +54,23 @@ TEST(ReceivingFiles, TotalsFollowFilesThatEndOutOfOrder) {
     EXPECT_TRUE(withStatus(files, 12345, FileStatus::failed) == files);  // an unknown id changes nothing
 }
 
+TEST(ReceivingFiles, ChangeInPlaceAnswersWhetherItChangedAndLeavesCopiesAlone) {
+    ReceivingFiles files = offered(3000);
+    const ReceivingFiles before = files;
+    const auto setStatus = [&](int id, FileStatus status) {
+        return files.change(QString::number(id), [status](ReceivingFile& file) { file.status = status; });
+    };
+    EXPECT_TRUE(setStatus(2500, FileStatus::failed));
+    EXPECT_FALSE(setStatus(2500, FileStatus::failed));  // the same value again
+    EXPECT_FALSE(setStatus(9999, FileStatus::failed));  // an unknown id
+    EXPECT_TRUE(setStatus(2501, FileStatus::finished));  // the same block, now held by `files` alone
+    EXPECT_EQ(files.doneCount(), 2u);
+    EXPECT_EQ(files.failedCount(), 1u);
+    EXPECT_EQ(files.changedSince(before), (std::vector<std::size_t>{2500, 2501}));
+    EXPECT_EQ(before.doneCount(), 0u);
+    EXPECT_EQ(before.find(QStringLiteral("2501"))->status, FileStatus::queue);
+}
+
 TEST(ReceivingFiles, WithEachRecountsEveryFile) {
     const ReceivingFiles files = withStatus(offered(3000), 5, FileStatus::failed).withEach([](const QString& id, ReceivingFile& file) {
         file.status = id.toInt() % 3 == 0 ? FileStatus::skipped : FileStatus::queue;
