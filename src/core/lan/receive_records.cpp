@@ -27,7 +27,7 @@ void ReceiveRecords::recordFile(const ReceivingFile& file, const QString& path, 
     entry.fileSize = file.file.size;
     entry.senderAlias = sender.alias;
     entry.senderDeviceId = sender.did;
-    entry.timestamp = QDateTime::currentDateTime();
+    entry.timestamp = clock_.now();
     services_.receiveHistory->addEntry(entry).then(context_, std::move(done));
 }
 

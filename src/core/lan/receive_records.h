@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/foundation/local_clock.h"
 #include "core/foundation/result.h"
 #include "core/lan/receive_services.h"
 #include "core/lan/receive_session.h"
@@ -36,6 +37,7 @@ private:
 
     ReceiveServices& services_;
     QObject* const context_;
+    LocalClock clock_;  // the time of each history row
 };
 
 }  // namespace qm
