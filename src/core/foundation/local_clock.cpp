@@ -4,10 +4,11 @@ namespace qm {
 
 QDateTime LocalClock::now() {
     const qint64 ms = epochMs_();
-    // A clock set back is looked up again at once too.
-    if (!offsetLookedUpAt_ || ms < *offsetLookedUpAt_ || ms - *offsetLookedUpAt_ >= kOffsetKeptMs) {
+    // Rounded down, also before 1970, so every instant of one second shares its key.
+    const qint64 second = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    if (second != offsetSecond_) {
         offsetSeconds_ = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
-        offsetLookedUpAt_ = ms;
+        offsetSecond_ = second;
     }
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offsetSeconds_);
 }

@@ -39,10 +39,12 @@ TEST_F(CentralEuropeanTime, LocalClockFollowsTheOffsetAcrossDaylightSavingChange
     } steps[] = {
         {springForward - 1500, "2026-03-29T01:59:58.500"},
         {springForward - 200, "2026-03-29T01:59:59.800"},
-        {springForward + 2000, "2026-03-29T03:00:02.000"},  // more than a second after the last look-up
-        {fallBack - 5000, "2026-10-25T02:59:55.000"},
+        {springForward + 100, "2026-03-29T03:00:00.100"},  // 300 ms after the last look-up: the change shows at once
+        {springForward + 2000, "2026-03-29T03:00:02.000"},
+        {fallBack - 1, "2026-10-25T02:59:59.999"},
+        {fallBack, "2026-10-25T02:00:00.000"},
         {fallBack + 5000, "2026-10-25T02:00:05.000"},
-        {springForward, "2026-03-29T03:00:00.000"},  // a clock set back is looked up again at once
+        {springForward - 1, "2026-03-29T01:59:59.999"},  // a clock set back
     };
     for (const auto& step : steps) {
         epochMs = step.epochMs;
