@@ -36,8 +36,14 @@ Result<OrderedJson> parseJsonObject(const QByteArray& bytes) {
 }
 
 QByteArray jsonBytes(const OrderedJson& json) {
+    QByteArray bytes;
+    appendJsonBytes(bytes, json);
+    return bytes;
+}
+
+void appendJsonBytes(QByteArray& out, const OrderedJson& json) {
     const std::string text = json.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    out.append(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 JsonFields::JsonFields(const OrderedJson& object, QString recordName)

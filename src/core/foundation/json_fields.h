@@ -21,6 +21,8 @@ Result<OrderedJson> parseJsonObject(const QByteArray& bytes);
 
 // The compact UTF-8 text of a JSON value (never throws on invalid UTF-8: it is replaced).
 QByteArray jsonBytes(const OrderedJson& json);
+// The same text appended to `out`, for a document written piece by piece.
+void appendJsonBytes(QByteArray& out, const OrderedJson& json);
 
 inline std::string toJsonText(const QString& text) { return text.toStdString(); }
 // An optional value as JSON: the value (a text as UTF-8), or null when absent.

@@ -104,7 +104,7 @@ Future<Status> SendNotifier::startSession(const std::vector<CrossFile>& files, c
         session.files.emplace_back(id, std::make_shared<const SendingFile>(std::move(file)));
     }
     auto [future, promise] = Future<Status>::make();
-    auto run = std::make_shared<SendRun>(session.sessionId, target, request.toJson(), promise);
+    auto run = std::make_shared<SendRun>(session.sessionId, target, request.toJsonBytes(), promise);
     update([&](SendSessions sessions) {
         sessions.emplace(session.sessionId, session);
         return sessions;
@@ -128,6 +128,7 @@ void SendNotifier::offer(const std::shared_ptr<SendRun>& run) {
 }
 
 void SendNotifier::onOfferAnswered(const std::shared_ptr<SendRun>& run, const ClientResult& result) {
+    run->offer.clear();  // sent once: a large offer's text would otherwise stay for the whole session
     const auto endWithError = [&](const QString& message) {
         updateSession(run->sessionId, [&](SendSessionState& s) {
             s.status = SessionStatus::finishedWithErrors;

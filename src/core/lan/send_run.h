@@ -2,10 +2,10 @@
 
 #include "core/cloud/msg_file_data.h"
 #include "core/foundation/future.h"
-#include "core/foundation/json_fields.h"
 #include "core/foundation/result.h"
 #include "core/lan/device.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
@@ -24,7 +24,7 @@ struct SendRun {
         ended,           // `done` has its value
     };
 
-    SendRun(QString sessionId, Device target, OrderedJson offer, Promise<Status> done)
+    SendRun(QString sessionId, Device target, QByteArray offer, Promise<Status> done)
         : sessionId(std::move(sessionId)), target(std::move(target)), offer(std::move(offer)), done_(std::move(done)) {}
 
     void end(Status outcome) {
@@ -34,7 +34,7 @@ struct SendRun {
 
     const QString sessionId;
     const Device target;
-    const OrderedJson offer;
+    QByteArray offer;  // the offer's JSON text, let go once answered
     Stage stage = Stage::offering;
     std::optional<QString> remoteSessionId;  // the peer's id for the session, from its answer
     QString messageId;                       // of the cloud message that lists the sent files

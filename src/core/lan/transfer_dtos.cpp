@@ -39,6 +39,20 @@ OrderedJson PrepareUploadRequestDto::toJson() const {
     return json;
 }
 
+QByteArray PrepareUploadRequestDto::toJsonBytes() const {
+    QByteArray text("{\"info\":");
+    appendJsonBytes(text, info.toJson());
+    text.append(",\"files\":{");
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i > 0) text.append(',');
+        appendJsonBytes(text, toJsonText(files[i].first));
+        text.append(':');
+        appendJsonBytes(text, files[i].second.toJson());
+    }
+    text.append("}}");
+    return text;
+}
+
 Result<PrepareUploadRequestDto> PrepareUploadRequestDto::fromJson(const OrderedJson& json) {
     JsonFields f(json, QStringLiteral("PrepareUploadRequestDto"));
     const OrderedJson& infoJson = f.requiredObject("info");

@@ -17,6 +17,9 @@ struct PrepareUploadRequestDto {
     bool operator==(const PrepareUploadRequestDto&) const = default;
     QString toString() const;
     OrderedJson toJson() const;
+    // The text of `toJson()`, written one file at a time: the tree of a large offer would take
+    // several times the room of its text.
+    QByteArray toJsonBytes() const;
     static Result<PrepareUploadRequestDto> fromJson(const OrderedJson& json);
 };
 

@@ -22,8 +22,10 @@ ClientRequest ClientRequest::post(QString url, QByteArray body, const QByteArray
     return request;
 }
 
-ClientRequest ClientRequest::postJson(QString url, const OrderedJson& json) {
-    return post(std::move(url), jsonBytes(json), "application/json; charset=utf-8");
+ClientRequest ClientRequest::postJson(QString url, const OrderedJson& json) { return postJson(std::move(url), jsonBytes(json)); }
+
+ClientRequest ClientRequest::postJson(QString url, QByteArray jsonText) {
+    return post(std::move(url), std::move(jsonText), "application/json; charset=utf-8");
 }
 
 std::optional<QByteArray> ClientRequest::header(const QByteArray& name) const {

@@ -204,6 +204,7 @@ TEST(WireRecords, OfferAndAnswerKeepTheirEntryOrder) {
     ASSERT_EQ(offer.files.size(), 2u);
     EXPECT_EQ(offer.files[0].first, QStringLiteral("z"));
     EXPECT_EQ(offer.toJson().dump(), OrderedJson::parse(offerText).dump());
+    EXPECT_EQ(offer.toJsonBytes(), QByteArray(OrderedJson::parse(offerText).dump().c_str()));
 
     const PrepareUploadResponseDto answer =
         PrepareUploadResponseDto::fromJson(OrderedJson::parse(R"({"sessionId":"S","files":{"b":"T2","a":"T1"}})")).value();
@@ -216,6 +217,27 @@ TEST(WireRecords, OfferAndAnswerKeepTheirEntryOrder) {
     ASSERT_TRUE(legacy.ok());
     EXPECT_EQ(legacy->size(), 1u);
     EXPECT_FALSE(PrepareUploadResponseDto::fromLegacyJson(OrderedJson::parse(R"({"a":1})")).ok());
+}
+
+// The offer's text is written file by file; it must be the text of the whole tree, whatever the
+// names hold and however many files there are.
+TEST(WireRecords, OfferTextWrittenPieceByPieceMatchesItsTree) {
+    const InfoRegisterDto info{QStringLiteral("sp_1"), QStringLiteral("A \"quoted\" alias"), QStringLiteral("2.0"), {},
+                               DeviceType::desktop, QStringLiteral("F"), 53317, ProtocolType::https, true};
+    const auto file = [](const QString& id, const QString& name) {
+        return std::pair{id, FileDto{id, name, 7, FileType::other, {}, QStringLiteral("line\nbreak"), 5, false}};
+    };
+    const std::vector<FileDtoMap> lists{
+        {},
+        {file(QStringLiteral("f1"), QStringLiteral("plain.txt"))},
+        {file(QStringLiteral("f\"1"), QStringLiteral("back\\slash \"q\".bin")),
+         file(QStringLiteral("\u00e9t\u00e9"), QStringLiteral("\u65e5\u672c/\U0001F600\t.png")),
+         file(QStringLiteral("f3"), QStringLiteral("control\x01.txt"))},
+    };
+    for (const FileDtoMap& files : lists) {
+        const PrepareUploadRequestDto offer{info, files};
+        EXPECT_EQ(offer.toJsonBytes(), jsonBytes(offer.toJson())) << files.size() << " files";
+    }
 }
 
 TEST(WireRecords, WriteOnlyRecordsAndConnectRoundTrip) {
