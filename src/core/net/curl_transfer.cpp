@@ -13,7 +13,8 @@ namespace qm {
 namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
-// How much of a body file libcurl reads at a time (its largest upload buffer).
+// How much of a body file libcurl reads at a time (its largest upload buffer). A smaller file gets
+// a buffer of its own size (libcurl raises it to its least): every upload allocates its buffer anew.
 constexpr long kFileUploadBlock = 2L * 1024 * 1024;
 
 bool isSuccess(long status) { return status >= 200 && status <= 299; }
@@ -132,7 +133,7 @@ bool CurlTransfer::configureMethodAndBody(CurlOptions& options, qint64 bodySize)
         if (const auto* bytes = std::get_if<QByteArray>(&request.body)) {
             options.set(CURLOPT_POSTFIELDS, bytes->constData());
         } else if (bodyFile_) {
-            options.set(CURLOPT_UPLOAD_BUFFERSIZE, kFileUploadBlock);
+            options.set(CURLOPT_UPLOAD_BUFFERSIZE, static_cast<long>(std::min<qint64>(bodySize, kFileUploadBlock)));
             options.set(CURLOPT_READFUNCTION, &CurlTransfer::onRead);
             options.set(CURLOPT_READDATA, this);
             options.set(CURLOPT_SEEKFUNCTION, &CurlTransfer::onSeek);
