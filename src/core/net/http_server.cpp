@@ -5,6 +5,9 @@
 #include "core/net/http_server_connection.h"
 #include "core/net/http_server_core.h"
 
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/verify_context.hpp>
+
 #include <openssl/ssl.h>
 
 #include <fcntl.h>
@@ -56,8 +59,8 @@ void serve(const std::shared_ptr<ServerCore>& core, tcp::socket socket) {
     // Without it small answers wait for the client's acknowledgement: slower, not wrong.
     socket.set_option(tcp::no_delay(true), noDelay);
     if (noDelay) httpServerLog.fine(QStringLiteral("Could not turn off send delays: ") + fromStd(noDelay.message()));
-    if (core->tls) startConnection(core, TlsStream(std::move(socket), *core->tls));
-    else startConnection(core, PlainStream(std::move(socket)));
+    if (core->tls) startConnection(core, tlsServerStream(std::move(socket), *core->tls));
+    else startConnection(core, plainServerStream(std::move(socket)));
 }
 
 void accept(const std::shared_ptr<ServerCore>& core) {

@@ -29,28 +29,41 @@ QByteArray HttpMemoryConnection::received() const {
 
 namespace {
 
-// The server's end of an in-memory connection, offering what a connection asks of a TCP stream:
-// there is no socket, so time-outs and half-closing do nothing.
-class MemoryStream : public beast::test::stream {
+// The server's end of an in-memory connection: there is no socket, so time-outs and half-closing
+// do nothing.
+class MemoryStream final : public ServerStream {
 public:
     explicit MemoryStream(std::shared_ptr<HttpMemoryConnection::Pipe> pipe)
-        : beast::test::stream(pipe->client.get_executor()), pipe_(std::move(pipe)) {
-        connect(pipe_->client);
+        : stream_(pipe->client.get_executor()), pipe_(std::move(pipe)) {
+        stream_.connect(pipe_->client);
     }
-    MemoryStream& socket() { return *this; }
-    tcp::endpoint remote_endpoint(beast::error_code&) const { return pipe_->peer; }
-    void shutdown(tcp::socket::shutdown_type, beast::error_code&) {}
-    template <typename Duration>
-    void expires_after(Duration) {}
-    void expires_never() {}
-    void close() {
+
+    beast::test::stream& stream() { return stream_; }
+
+    executor_type get_executor() override { return stream_.get_executor(); }
+    tcp::endpoint remoteEndpoint(beast::error_code&) const override { return pipe_->peer; }
+    void expiresAfter(std::chrono::steady_clock::duration) override {}
+    void expiresNever() override {}
+    void shutdown(tcp::socket::shutdown_type) override {}
+    void close() override {
         if (pipe_->closed) return;
         pipe_->received = std::string(pipe_->client.str());
-        beast::test::stream::close();
+        stream_.close();
         pipe_->closed = true;
+    }
+    void readRaw(asio::mutable_buffer buffer, IoHandler handler) override {
+        stream_.async_read_some(buffer, std::move(handler));
     }
 
 private:
+    void readSome(const BufferList<asio::mutable_buffer>& buffers, IoHandler handler) override {
+        stream_.async_read_some(buffers, std::move(handler));
+    }
+    void writeSome(const BufferList<asio::const_buffer>& buffers, IoHandler handler) override {
+        stream_.async_write_some(buffers, std::move(handler));
+    }
+
+    beast::test::stream stream_;
     std::shared_ptr<HttpMemoryConnection::Pipe> pipe_;
 };
 
@@ -63,10 +76,10 @@ std::shared_ptr<const HttpMemoryConnection> connectInMemory(HttpServer& server, 
     const auto address = asio::ip::make_address(peerAddress.toStdString(), ec);
     auto pipe = std::make_shared<HttpMemoryConnection::Pipe>(core->ioc, tcp::endpoint(ec ? asio::ip::address() : address, 0));
     const bool posted = core->post([core, pipe, input = std::string(bytes.constData(), bytes.size()), readSize] {
-        MemoryStream stream(pipe);
-        stream.read_size(std::max<std::size_t>(readSize, 1));
-        stream.append(input);
-        stream.close_remote();  // the client has said everything
+        auto stream = std::make_unique<MemoryStream>(pipe);
+        stream->stream().read_size(std::max<std::size_t>(readSize, 1));
+        stream->stream().append(input);
+        stream->stream().close_remote();  // the client has said everything
         startConnection(core, std::move(stream));
     });
     if (!posted) pipe->closed = true;

@@ -1,0 +1,125 @@
+// The byte stream under one server connection: plain TCP, TLS over TCP, or memory (tests and fuzz
+// targets). Included only by the server's own files.
+//
+// Beast's HTTP operations are templates on the stream and on every handler and buffer type that
+// passes through them; over TLS each of them also drags in the whole TLS read and write machinery.
+// Behind this one stream type, with handlers and buffers erased at its edge, they are compiled
+// once for all kinds of connection, and the TLS machinery once for all operations.
+#pragma once
+
+#include <boost/asio/any_completion_handler.hpp>
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/error.hpp>
+
+#include <openssl/ssl.h>
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace boost::asio::ssl {
+class context;
+}
+
+namespace qm::httpserver {
+
+// Up to `kCapacity` buffers of a buffer sequence, the most one socket call takes anyway. A read or
+// write of some bytes may use fewer buffers than it was given.
+template <typename Buffer>
+class BufferList {
+public:
+    static constexpr std::size_t kCapacity = 64;
+
+    template <typename Sequence>
+    explicit BufferList(const Sequence& sequence) {
+        const auto end = boost::asio::buffer_sequence_end(sequence);
+        for (auto it = boost::asio::buffer_sequence_begin(sequence); it != end && count_ < kCapacity; ++it)
+            buffers_[count_++] = Buffer(*it);
+    }
+
+    const Buffer* begin() const { return buffers_.data(); }
+    const Buffer* end() const { return buffers_.data() + count_; }
+
+private:
+    std::array<Buffer, kCapacity> buffers_{};
+    std::size_t count_ = 0;
+};
+
+// A completion handler of any type, called on the thread of the stream it was given to. It offers
+// no executor of its own: a connection's operations all run on the server thread anyway, and the
+// TLS stream cannot take the executor that Asio's erased handler offers.
+template <typename... Args>
+class ErasedHandler {
+public:
+    template <typename Handler>
+        requires(!std::is_same_v<std::decay_t<Handler>, ErasedHandler>)
+    ErasedHandler(Handler&& handler) : handler_(std::forward<Handler>(handler)) {}  // implicit: any handler will do
+
+    void operator()(Args... args) { std::move(handler_)(std::move(args)...); }
+
+private:
+    boost::asio::any_completion_handler<void(Args...)> handler_;
+};
+
+class ServerStream {
+public:
+    using executor_type = boost::asio::any_io_executor;
+    using IoHandler = ErasedHandler<boost::beast::error_code, std::size_t>;
+    using DoneHandler = ErasedHandler<boost::beast::error_code>;
+
+    virtual ~ServerStream() = default;
+
+    virtual executor_type get_executor() = 0;
+
+    // What Beast's operations read and write through (decrypted, over TLS).
+    template <typename MutableBuffers, typename Token>
+    auto async_read_some(const MutableBuffers& buffers, Token&& token) {
+        return boost::asio::async_initiate<Token, void(boost::beast::error_code, std::size_t)>(
+            [this](auto handler, const BufferList<boost::asio::mutable_buffer>& list) {
+                readSome(list, IoHandler(std::move(handler)));
+            },
+            token, BufferList<boost::asio::mutable_buffer>(buffers));
+    }
+    template <typename ConstBuffers, typename Token>
+    auto async_write_some(const ConstBuffers& buffers, Token&& token) {
+        return boost::asio::async_initiate<Token, void(boost::beast::error_code, std::size_t)>(
+            [this](auto handler, const BufferList<boost::asio::const_buffer>& list) {
+                writeSome(list, IoHandler(std::move(handler)));
+            },
+            token, BufferList<boost::asio::const_buffer>(buffers));
+    }
+
+    // The TLS session, or null on a connection without TLS.
+    virtual SSL* tlsSession() { return nullptr; }
+    // TLS only: the server's side of the handshake.
+    virtual void handshake(DoneHandler) {}
+
+    // The TCP socket itself on a plain connection, for what goes around the stream (waiting for
+    // bytes, sending files); null on TLS and memory connections.
+    virtual boost::asio::ip::tcp::socket* plainSocket() { return nullptr; }
+
+    virtual boost::asio::ip::tcp::endpoint remoteEndpoint(boost::beast::error_code& ec) const = 0;
+    // A pending operation that outlasts this fails with a time-out and closes the stream.
+    virtual void expiresAfter(std::chrono::steady_clock::duration timeout) = 0;
+    virtual void expiresNever() = 0;
+    // Errors are ignored: a peer that is gone already is what these are for.
+    virtual void shutdown(boost::asio::ip::tcp::socket::shutdown_type what) = 0;
+    virtual void close() = 0;
+    // Reads what arrives below any TLS, to drain a connection before closing it.
+    virtual void readRaw(boost::asio::mutable_buffer buffer, IoHandler handler) = 0;
+
+protected:
+    virtual void readSome(const BufferList<boost::asio::mutable_buffer>& buffers, IoHandler handler) = 0;
+    virtual void writeSome(const BufferList<boost::asio::const_buffer>& buffers, IoHandler handler) = 0;
+};
+
+std::unique_ptr<ServerStream> plainServerStream(boost::asio::ip::tcp::socket socket);
+std::unique_ptr<ServerStream> tlsServerStream(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& tls);
+
+}  // namespace qm::httpserver
