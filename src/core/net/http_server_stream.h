@@ -7,7 +7,8 @@
 // once for all kinds of connection, and the TLS machinery once for all operations.
 #pragma once
 
-#include <boost/asio/any_completion_handler.hpp>
+#include "core/net/erased_io.h"
+
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/buffer.hpp>
@@ -16,12 +17,9 @@
 
 #include <openssl/ssl.h>
 
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <memory>
-#include <type_traits>
-#include <utility>
 
 namespace boost::asio::ssl {
 class context;
@@ -29,43 +27,6 @@ class context;
 
 namespace qm::httpserver {
 
-// Up to `kCapacity` buffers of a buffer sequence, the most one socket call takes anyway. A read or
-// write of some bytes may use fewer buffers than it was given.
-template <typename Buffer>
-class BufferList {
-public:
-    static constexpr std::size_t kCapacity = 64;
-
-    template <typename Sequence>
-    explicit BufferList(const Sequence& sequence) {
-        const auto end = boost::asio::buffer_sequence_end(sequence);
-        for (auto it = boost::asio::buffer_sequence_begin(sequence); it != end && count_ < kCapacity; ++it)
-            buffers_[count_++] = Buffer(*it);
-    }
-
-    const Buffer* begin() const { return buffers_.data(); }
-    const Buffer* end() const { return buffers_.data() + count_; }
-
-private:
-    std::array<Buffer, kCapacity> buffers_{};
-    std::size_t count_ = 0;
-};
-
-// A completion handler of any type, called on the thread of the stream it was given to. It offers
-// no executor of its own: a connection's operations all run on the server thread anyway, and the
-// TLS stream cannot take the executor that Asio's erased handler offers.
-template <typename... Args>
-class ErasedHandler {
-public:
-    template <typename Handler>
-        requires(!std::is_same_v<std::decay_t<Handler>, ErasedHandler>)
-    ErasedHandler(Handler&& handler) : handler_(std::forward<Handler>(handler)) {}  // implicit: any handler will do
-
-    void operator()(Args... args) { std::move(handler_)(std::move(args)...); }
-
-private:
-    boost::asio::any_completion_handler<void(Args...)> handler_;
-};
 
 class ServerStream {
 public:

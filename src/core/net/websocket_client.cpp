@@ -2,6 +2,7 @@
 #include "core/net/websocket_client.h"
 
 #include "core/foundation/thread_bridge.h"
+#include "core/net/erased_io.h"
 
 #include <QUrl>
 
@@ -42,6 +43,57 @@ QString describeError(const beast::error_code& ec) { return QString::fromStdStri
 
 }  // namespace
 
+// The TLS connection under the WebSocket, with its handlers and buffers erased: the WebSocket's
+// reads, writes, pings and close frames then share one compiled TLS read and one TLS write.
+class WebSocketTlsLayer {
+public:
+    using executor_type = asio::any_io_executor;
+    using IoHandler = ErasedHandler<beast::error_code, std::size_t>;
+
+    WebSocketTlsLayer(asio::io_context& ioc, ssl::context& tls) : stream_(ioc, tls) {}
+
+    executor_type get_executor() { return stream_.get_executor(); }
+
+    template <typename MutableBuffers, typename Token>
+    auto async_read_some(const MutableBuffers& buffers, Token&& token) {
+        return asio::async_initiate<Token, void(beast::error_code, std::size_t)>(
+            [this](auto handler, const BufferList<asio::mutable_buffer>& list) { readSome(list, IoHandler(std::move(handler))); },
+            token, BufferList<asio::mutable_buffer>(buffers));
+    }
+    template <typename ConstBuffers, typename Token>
+    auto async_write_some(const ConstBuffers& buffers, Token&& token) {
+        return asio::async_initiate<Token, void(beast::error_code, std::size_t)>(
+            [this](auto handler, const BufferList<asio::const_buffer>& list) { writeSome(list, IoHandler(std::move(handler))); },
+            token, BufferList<asio::const_buffer>(buffers));
+    }
+
+    // The TLS close and then the TCP one, as for any TLS stream under a WebSocket.
+    void tearDown(beast::role_type role, ErasedHandler<beast::error_code> handler) {
+        using websocket::async_teardown;  // the TLS overload is found beside the stream
+        async_teardown(role, stream_, std::move(handler));
+    }
+
+    ssl::stream<beast::tcp_stream>& tls() { return stream_; }
+    beast::tcp_stream& tcp() { return beast::get_lowest_layer(stream_); }
+
+private:
+    void readSome(const BufferList<asio::mutable_buffer>& buffers, IoHandler handler) {
+        stream_.async_read_some(buffers, std::move(handler));
+    }
+    void writeSome(const BufferList<asio::const_buffer>& buffers, IoHandler handler) {
+        stream_.async_write_some(buffers, std::move(handler));
+    }
+
+    ssl::stream<beast::tcp_stream> stream_;
+};
+
+// What the WebSocket stream calls to end the connection under it.
+template <typename Handler>
+void async_teardown(beast::role_type role, WebSocketTlsLayer& connection, Handler&& handler) {
+    connection.tearDown(role, std::forward<Handler>(handler));
+}
+void beast_close_socket(WebSocketTlsLayer& connection) { connection.tcp().close(); }
+
 struct WebSocketClient::Impl {
     Impl(const WebSocketClientConfig& config, QObject* receiver, Handlers handlers)
         : config(config), receiver(receiver), handlers(std::move(handlers)) {}
@@ -68,17 +120,17 @@ struct WebSocketClient::Impl {
             return failOpen(QStringLiteral("the trusted certificates cannot be used: ") + QString::fromUtf8(error.what()));
         }
         ws.emplace(ioc, tls);
-        if (!SSL_set_tlsext_host_name(ws->next_layer().native_handle(), host.c_str())) {
+        if (!SSL_set_tlsext_host_name(ws->next_layer().tls().native_handle(), host.c_str())) {
             return failOpen(QStringLiteral("the server name cannot be sent"));
         }
         resolver.async_resolve(host, port, [this](beast::error_code ec, tcp::resolver::results_type found) {
             if (ec) return failOpen(describeError(ec));
-            beast::get_lowest_layer(*ws).expires_after(config.connectTimeout);
-            beast::get_lowest_layer(*ws).async_connect(found, [this](beast::error_code ec, const tcp::endpoint&) {
+            ws->next_layer().tcp().expires_after(config.connectTimeout);
+            ws->next_layer().tcp().async_connect(found, [this](beast::error_code ec, const tcp::endpoint&) {
                 if (ec) return failOpen(describeError(ec));
-                ws->next_layer().async_handshake(ssl::stream_base::client, [this](beast::error_code ec) {
+                ws->next_layer().tls().async_handshake(ssl::stream_base::client, [this](beast::error_code ec) {
                     if (ec) return failOpen(describeError(ec));
-                    beast::get_lowest_layer(*ws).expires_never();
+                    ws->next_layer().tcp().expires_never();
                     ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
                     ws->async_handshake(host + ':' + port, target, [this](beast::error_code ec) {
                         if (ec) return failOpen(describeError(ec));
@@ -139,7 +191,7 @@ struct WebSocketClient::Impl {
         if (!open) {
             work.reset();
             resolver.cancel();
-            if (ws) beast::get_lowest_layer(*ws).cancel();
+            if (ws) ws->next_layer().tcp().cancel();
             return;
         }
         ws->async_close(websocket::close_code::normal, [this](beast::error_code) { ended(QStringLiteral("closed")); });
@@ -152,7 +204,7 @@ struct WebSocketClient::Impl {
         work.reset();
         if (closeDeadline) closeDeadline->cancel();
         beast::error_code ignored;  // the socket is done with either way
-        beast::get_lowest_layer(*ws).socket().close(ignored);
+        ws->next_layer().tcp().socket().close(ignored);
         deliver([onClosed = handlers.onClosed, reason] {
             if (onClosed) onClosed(reason);
         });
@@ -168,7 +220,7 @@ struct WebSocketClient::Impl {
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{asio::make_work_guard(ioc)};
     ssl::context tls{ssl::context::tls_client};
     tcp::resolver resolver{ioc};
-    std::optional<websocket::stream<ssl::stream<beast::tcp_stream>>> ws;
+    std::optional<websocket::stream<WebSocketTlsLayer>> ws;
     beast::flat_buffer buffer;
     std::deque<std::string> outbox;
     std::string host;
