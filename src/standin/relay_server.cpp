@@ -1,10 +1,11 @@
-// The stand-in's messaging relay; Boost.Beast stays inside this file.
+// The stand-in's messaging relay; Boost.Beast stays inside this file and the TLS layer under it.
 #include "standin/relay_server.h"
 
 #include "core/cloud/im_client.h"
 #include "core/foundation/json_fields.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/thread_bridge.h"
+#include "core/net/websocket_tls_layer.h"
 
 #include <QPointer>
 
@@ -72,7 +73,7 @@ public:
 
     void start() {
         auto self = shared_from_this();
-        ws_.next_layer().async_handshake(ssl::stream_base::server, [self](beast::error_code ec) {
+        ws_.next_layer().tls().async_handshake(ssl::stream_base::server, [self](beast::error_code ec) {
             if (ec) return;
             self->ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
             self->ws_.async_accept([self](beast::error_code ec) {
@@ -175,7 +176,7 @@ private:
 
     void leave() { leaveRegistry(); }
 
-    websocket::stream<ssl::stream<beast::tcp_stream>> ws_;
+    websocket::stream<WebSocketTlsLayer> ws_;
     RelayServer::Impl& relay_;
     beast::flat_buffer buffer_;
     std::deque<std::string> outbox_;

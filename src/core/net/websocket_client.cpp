@@ -1,8 +1,8 @@
-// The program's one WebSocket client; Boost.Beast stays inside this file.
+// The program's one WebSocket client; Boost.Beast stays inside this file and the TLS layer under it.
 #include "core/net/websocket_client.h"
 
 #include "core/foundation/thread_bridge.h"
-#include "core/net/erased_io.h"
+#include "core/net/websocket_tls_layer.h"
 
 #include <QUrl>
 
@@ -43,56 +43,6 @@ QString describeError(const beast::error_code& ec) { return QString::fromStdStri
 
 }  // namespace
 
-// The TLS connection under the WebSocket, with its handlers and buffers erased: the WebSocket's
-// reads, writes, pings and close frames then share one compiled TLS read and one TLS write.
-class WebSocketTlsLayer {
-public:
-    using executor_type = asio::any_io_executor;
-    using IoHandler = ErasedHandler<beast::error_code, std::size_t>;
-
-    WebSocketTlsLayer(asio::io_context& ioc, ssl::context& tls) : stream_(ioc, tls) {}
-
-    executor_type get_executor() { return stream_.get_executor(); }
-
-    template <typename MutableBuffers, typename Token>
-    auto async_read_some(const MutableBuffers& buffers, Token&& token) {
-        return asio::async_initiate<Token, void(beast::error_code, std::size_t)>(
-            [this](auto handler, const BufferList<asio::mutable_buffer>& list) { readSome(list, IoHandler(std::move(handler))); },
-            token, BufferList<asio::mutable_buffer>(buffers));
-    }
-    template <typename ConstBuffers, typename Token>
-    auto async_write_some(const ConstBuffers& buffers, Token&& token) {
-        return asio::async_initiate<Token, void(beast::error_code, std::size_t)>(
-            [this](auto handler, const BufferList<asio::const_buffer>& list) { writeSome(list, IoHandler(std::move(handler))); },
-            token, BufferList<asio::const_buffer>(buffers));
-    }
-
-    // The TLS close and then the TCP one, as for any TLS stream under a WebSocket.
-    void tearDown(beast::role_type role, ErasedHandler<beast::error_code> handler) {
-        using websocket::async_teardown;  // the TLS overload is found beside the stream
-        async_teardown(role, stream_, std::move(handler));
-    }
-
-    ssl::stream<beast::tcp_stream>& tls() { return stream_; }
-    beast::tcp_stream& tcp() { return beast::get_lowest_layer(stream_); }
-
-private:
-    void readSome(const BufferList<asio::mutable_buffer>& buffers, IoHandler handler) {
-        stream_.async_read_some(buffers, std::move(handler));
-    }
-    void writeSome(const BufferList<asio::const_buffer>& buffers, IoHandler handler) {
-        stream_.async_write_some(buffers, std::move(handler));
-    }
-
-    ssl::stream<beast::tcp_stream> stream_;
-};
-
-// What the WebSocket stream calls to end the connection under it.
-template <typename Handler>
-void async_teardown(beast::role_type role, WebSocketTlsLayer& connection, Handler&& handler) {
-    connection.tearDown(role, std::forward<Handler>(handler));
-}
-void beast_close_socket(WebSocketTlsLayer& connection) { connection.tcp().close(); }
 
 struct WebSocketClient::Impl {
     Impl(const WebSocketClientConfig& config, QObject* receiver, Handlers handlers)
