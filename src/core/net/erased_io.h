@@ -5,7 +5,9 @@
 #pragma once
 
 #include <boost/asio/any_completion_handler.hpp>
+#include <boost/asio/async_result.hpp>
 #include <boost/asio/buffer.hpp>
+#include <boost/system/error_code.hpp>
 
 #include <array>
 #include <cstddef>
@@ -50,6 +52,34 @@ public:
 
 private:
     boost::asio::any_completion_handler<void(Args...)> handler_;
+};
+
+// Gives `Derived` the async_read_some and async_write_some of an Asio stream, passing each to its
+// one `readSome` or `writeSome` with the buffers and the handler erased.
+template <typename Derived>
+class ErasedAsyncStream {
+public:
+    using IoHandler = ErasedHandler<boost::system::error_code, std::size_t>;
+
+    template <typename MutableBuffers, typename Token>
+    auto async_read_some(const MutableBuffers& buffers, Token&& token) {
+        return boost::asio::async_initiate<Token, void(boost::system::error_code, std::size_t)>(
+            [this](auto handler, const BufferList<boost::asio::mutable_buffer>& list) {
+                derived().readSome(list, IoHandler(std::move(handler)));
+            },
+            token, BufferList<boost::asio::mutable_buffer>(buffers));
+    }
+    template <typename ConstBuffers, typename Token>
+    auto async_write_some(const ConstBuffers& buffers, Token&& token) {
+        return boost::asio::async_initiate<Token, void(boost::system::error_code, std::size_t)>(
+            [this](auto handler, const BufferList<boost::asio::const_buffer>& list) {
+                derived().writeSome(list, IoHandler(std::move(handler)));
+            },
+            token, BufferList<boost::asio::const_buffer>(buffers));
+    }
+
+private:
+    Derived& derived() { return static_cast<Derived&>(*this); }
 };
 
 }  // namespace qm

@@ -10,7 +10,6 @@
 #include "core/net/erased_io.h"
 
 #include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/async_result.hpp>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/error.hpp>
@@ -28,33 +27,16 @@ class context;
 namespace qm::httpserver {
 
 
-class ServerStream {
+// Beast's operations read and write through async_read_some and async_write_some (decrypted, over
+// TLS), which land in readSome and writeSome.
+class ServerStream : public ErasedAsyncStream<ServerStream> {
 public:
     using executor_type = boost::asio::any_io_executor;
-    using IoHandler = ErasedHandler<boost::beast::error_code, std::size_t>;
     using DoneHandler = ErasedHandler<boost::beast::error_code>;
 
     virtual ~ServerStream() = default;
 
     virtual executor_type get_executor() = 0;
-
-    // What Beast's operations read and write through (decrypted, over TLS).
-    template <typename MutableBuffers, typename Token>
-    auto async_read_some(const MutableBuffers& buffers, Token&& token) {
-        return boost::asio::async_initiate<Token, void(boost::beast::error_code, std::size_t)>(
-            [this](auto handler, const BufferList<boost::asio::mutable_buffer>& list) {
-                readSome(list, IoHandler(std::move(handler)));
-            },
-            token, BufferList<boost::asio::mutable_buffer>(buffers));
-    }
-    template <typename ConstBuffers, typename Token>
-    auto async_write_some(const ConstBuffers& buffers, Token&& token) {
-        return boost::asio::async_initiate<Token, void(boost::beast::error_code, std::size_t)>(
-            [this](auto handler, const BufferList<boost::asio::const_buffer>& list) {
-                writeSome(list, IoHandler(std::move(handler)));
-            },
-            token, BufferList<boost::asio::const_buffer>(buffers));
-    }
 
     // The TLS session, or null on a connection without TLS.
     virtual SSL* tlsSession() { return nullptr; }
@@ -76,6 +58,8 @@ public:
     virtual void readRaw(boost::asio::mutable_buffer buffer, IoHandler handler) = 0;
 
 protected:
+    friend ErasedAsyncStream;
+
     virtual void readSome(const BufferList<boost::asio::mutable_buffer>& buffers, IoHandler handler) = 0;
     virtual void writeSome(const BufferList<boost::asio::const_buffer>& buffers, IoHandler handler) = 0;
 };

@@ -5,7 +5,6 @@
 #include "core/net/erased_io.h"
 
 #include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/async_result.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core/role.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -20,10 +19,9 @@ namespace qm {
 
 // The TLS connection under a WebSocket, with its handlers and buffers erased: the WebSocket's
 // reads, writes, pings and close frames then share one compiled TLS read and one TLS write.
-class WebSocketTlsLayer {
+class WebSocketTlsLayer : public ErasedAsyncStream<WebSocketTlsLayer> {
 public:
     using executor_type = boost::asio::any_io_executor;
-    using IoHandler = ErasedHandler<boost::beast::error_code, std::size_t>;
 
     // Takes what the TLS stream is made of: an io_context or a connected socket, and the TLS context.
     template <typename... Args>
@@ -31,23 +29,6 @@ public:
     explicit WebSocketTlsLayer(Args&&... args) : stream_(std::forward<Args>(args)...) {}
 
     executor_type get_executor() { return stream_.get_executor(); }
-
-    template <typename MutableBuffers, typename Token>
-    auto async_read_some(const MutableBuffers& buffers, Token&& token) {
-        return boost::asio::async_initiate<Token, void(boost::beast::error_code, std::size_t)>(
-            [this](auto handler, const BufferList<boost::asio::mutable_buffer>& list) {
-                readSome(list, IoHandler(std::move(handler)));
-            },
-            token, BufferList<boost::asio::mutable_buffer>(buffers));
-    }
-    template <typename ConstBuffers, typename Token>
-    auto async_write_some(const ConstBuffers& buffers, Token&& token) {
-        return boost::asio::async_initiate<Token, void(boost::beast::error_code, std::size_t)>(
-            [this](auto handler, const BufferList<boost::asio::const_buffer>& list) {
-                writeSome(list, IoHandler(std::move(handler)));
-            },
-            token, BufferList<boost::asio::const_buffer>(buffers));
-    }
 
     // The TLS close and then the TCP one, as for any TLS stream under a WebSocket.
     void tearDown(boost::beast::role_type role, ErasedHandler<boost::beast::error_code> handler) {
@@ -59,6 +40,8 @@ public:
     boost::beast::tcp_stream& tcp() { return boost::beast::get_lowest_layer(stream_); }
 
 private:
+    friend ErasedAsyncStream;
+
     void readSome(const BufferList<boost::asio::mutable_buffer>& buffers, IoHandler handler) {
         stream_.async_read_some(buffers, std::move(handler));
     }
