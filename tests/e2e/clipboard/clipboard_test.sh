@@ -7,6 +7,9 @@
 # off, alice's text is refused (203). Pictures of the windows go to the artifacts folder. Skipped
 # (77) without lan-sandbox, root or the tools.
 set -uo pipefail
+# The tools that copy its Chinese texts and look for its windows by title (xclip, xdotool) need a
+# UTF-8 locale; a caller's may be plain C.
+export LC_ALL=C.UTF-8
 app=$1
 sandbox=${2:-}
 artifacts=${3:-}
