@@ -56,7 +56,9 @@ while kill -0 "$flood" 2>/dev/null; do
 done
 wait "$flood"
 grep -q '^SENT 600 ' "$work/flood.log" || fail "the flood did not run: $(cat "$work/flood.log")"
-((asked >= 3 && answered == asked)) ||
+# The first request may beat the flood; a later one is asked while it runs. One whose connection
+# request had to be resent can outlast the flood, so only two are certain.
+((asked >= 2 && answered == asked)) ||
   fail "/info answered $answered of $asked times during the flood (status and seconds: $(tr '\n' ' ' <"$work/info.log"))"
 
 # 2. One announcement, sent three times, whose address list names the third host 50 times.
