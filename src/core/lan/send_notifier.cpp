@@ -122,7 +122,7 @@ void SendNotifier::offer(const std::shared_ptr<SendRun>& run) {
             current ? current->cancelToken : std::make_shared<SendCancelHandle>();
         if (!current) handle->cancel();
         handle->attach(services_.clients().transferClient->send(
-            toKnownPeer(ClientRequest::postJson(url, run->offer), run->target), this,
+            toKnownPeer(ClientRequest::postJsonText(url, run->offer), run->target), this,
             [this, run](const ClientResult& result) { onOfferAnswered(run, result); }));
     });
 }

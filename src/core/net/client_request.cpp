@@ -22,9 +22,11 @@ ClientRequest ClientRequest::post(QString url, QByteArray body, const QByteArray
     return request;
 }
 
-ClientRequest ClientRequest::postJson(QString url, const OrderedJson& json) { return postJson(std::move(url), jsonBytes(json)); }
+ClientRequest ClientRequest::postJson(QString url, const OrderedJson& json) {
+    return postJsonText(std::move(url), jsonBytes(json));
+}
 
-ClientRequest ClientRequest::postJson(QString url, QByteArray jsonText) {
+ClientRequest ClientRequest::postJsonText(QString url, QByteArray jsonText) {
     return post(std::move(url), std::move(jsonText), "application/json; charset=utf-8");
 }
 

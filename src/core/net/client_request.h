@@ -55,7 +55,7 @@ struct ClientRequest {
     static ClientRequest post(QString url);
     static ClientRequest post(QString url, QByteArray body, const QByteArray& contentType);
     static ClientRequest postJson(QString url, const OrderedJson& json);
-    static ClientRequest postJson(QString url, QByteArray jsonText);  // a JSON text already written
+    static ClientRequest postJsonText(QString url, QByteArray jsonText);  // a JSON text already written
 
     bool hasBody() const { return !std::holds_alternative<std::monostate>(body); }
     std::optional<QByteArray> header(const QByteArray& name) const;
