@@ -57,12 +57,6 @@ bool ReceivingFiles::change(const QString& id, const std::function<void(Receivin
     return changed;
 }
 
-ReceivingFiles ReceivingFiles::with(const QString& id, const std::function<void(ReceivingFile&)>& change) const {
-    ReceivingFiles copy = *this;
-    copy.change(id, change);
-    return copy;
-}
-
 ReceivingFiles ReceivingFiles::withEach(const std::function<void(const QString& id, ReceivingFile&)>& change) const {
     ReceivingFiles copy = *this;
     copy.done_ = copy.failed_ = 0;

@@ -51,8 +51,6 @@ public:
     // Changes the file of that id here, leaving other copies as they were; whether it changed
     // (not when the id is unknown).
     bool change(const QString& id, const std::function<void(ReceivingFile&)>& change);
-    // A copy with the file of that id changed (the same when the id is unknown).
-    ReceivingFiles with(const QString& id, const std::function<void(ReceivingFile&)>& change) const;
     // A copy with every file changed.
     ReceivingFiles withEach(const std::function<void(const QString& id, ReceivingFile&)>& change) const;
 

@@ -18,7 +18,9 @@ ReceivingFiles offered(int count) {
 }
 
 ReceivingFiles withStatus(const ReceivingFiles& files, int id, FileStatus status) {
-    return files.with(QString::number(id), [status](ReceivingFile& file) { file.status = status; });
+    ReceivingFiles changed = files;
+    changed.change(QString::number(id), [status](ReceivingFile& file) { file.status = status; });
+    return changed;
 }
 
 TEST(ReceivingFiles, TotalsFollowFilesThatEndOutOfOrder) {
