@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -80,8 +79,9 @@ Result<QStringList> splitReceivedName(const QString& name) {
     for (const QChar c : name)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f) return refused(name, QStringLiteral("control character"));
     if (name.startsWith(u'/')) return refused(name, QStringLiteral("absolute path"));
-    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
-    if (drive.match(name).hasMatch()) return refused(name, QStringLiteral("drive prefix"));
+    // A letter and a colon; checked by hand, as a regular expression cost more than the rest of the check.
+    const bool drive = name.size() >= 2 && name[0].unicode() < 0x80 && name[0].isLetter() && name[1] == u':';
+    if (drive) return refused(name, QStringLiteral("drive prefix"));
     const QStringList parts = name.split(u'/');
     for (const QString& part : parts) {
         if (part.isEmpty()) return refused(name, QStringLiteral("empty path part"));
