@@ -38,7 +38,7 @@ Error refused(const QString& name, const QString& why) {
 // A new file for received bytes in an open folder; never follows a link planted at the name and
 // never opens a file that exists.
 int createExclusively(const ReceiveTarget& target, const QString& name) {
-    return ::openat(target.folderFd.get(), QFile::encodeName(name).constData(),
+    return ::openat(target.folderFd->get(), QFile::encodeName(name).constData(),
                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
 }
 
@@ -95,22 +95,19 @@ QString ReceiveTarget::nameFor(int attempt) const { return attempt == 1 ? fileNa
 
 QString ReceiveTarget::pathFor(int attempt) const { return folder + u'/' + nameFor(attempt); }
 
-Result<UniqueFd> ReceiveDestination::open() {
-    const auto cannotOpen = [this] { return Error{QStringLiteral("Could not open the destination %1: %2").arg(path_, errnoText())}; };
+Result<std::shared_ptr<const UniqueFd>> ReceiveDestination::open() {
     const std::lock_guard lock(mutex_);
     struct stat folder {};
     // A folder removed since it was opened takes no new files: it is made again, as if new.
-    if (!folder_.valid() || ::fstat(folder_.get(), &folder) != 0 || folder.st_nlink == 0) {
+    if (!folder_ || ::fstat(folder_->get(), &folder) != 0 || folder.st_nlink == 0) {
         folder_.reset();
         if (!QFileInfo(path_).isDir() && !QDir().mkpath(path_))
             receiveLog.info(QStringLiteral("创建目录失败：") + QStringLiteral("could not create ") + peerText(path_));
         UniqueFd opened(::open(QFile::encodeName(path_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!opened.valid()) return cannotOpen();
-        folder_ = std::move(opened);
+        if (!opened.valid()) return Error{QStringLiteral("Could not open the destination %1: %2").arg(path_, errnoText())};
+        folder_ = std::make_shared<const UniqueFd>(std::move(opened));
     }
-    UniqueFd own(::fcntl(folder_.get(), F_DUPFD_CLOEXEC, 0));
-    if (!own.valid()) return cannotOpen();
-    return own;
+    return folder_;
 }
 
 Result<ReceiveTarget> prepareReceiveTarget(const QString& destination, const QString& desiredName) {
@@ -124,15 +121,15 @@ Result<ReceiveTarget> prepareReceiveTarget(ReceiveDestination& destination, cons
     QString folder = destination.path();
     for (qsizetype i = 0; i + 1 < parts->size(); ++i) folder += u'/' + parts->at(i);
     receiveLog.info(QStringLiteral("创建路径：") + peerText(folder));
-    Result<UniqueFd> destinationFd = destination.open();
+    Result<std::shared_ptr<const UniqueFd>> destinationFd = destination.open();
     if (!destinationFd) return destinationFd.error();
-    UniqueFd opened = std::move(destinationFd).value();
+    std::shared_ptr<const UniqueFd> opened = std::move(destinationFd).value();
     QString shownPath = destination.path();
     for (qsizetype i = 0; i + 1 < parts->size(); ++i) {
         shownPath += u'/' + parts->at(i);
-        Result<UniqueFd> entered = enterFolder(opened, parts->at(i), shownPath);
+        Result<UniqueFd> entered = enterFolder(*opened, parts->at(i), shownPath);
         if (!entered) return entered.error();
-        opened = std::move(entered).value();
+        opened = std::make_shared<const UniqueFd>(std::move(entered).value());
     }
     return ReceiveTarget{folder, parts->last(), std::move(opened)};
 }
@@ -163,7 +160,7 @@ Result<CreatedFile> createPartialFile(const ReceiveTarget& target) {
 }
 
 Result<QString> placeCompleteFile(const QString& partialName, const ReceiveTarget& target) {
-    const int folder = target.folderFd.get();
+    const int folder = target.folderFd->get();
     const QByteArray from = QFile::encodeName(partialName);
     const auto failed = [&](const QString& path) {
         return Error{QStringLiteral("Could not rename %1 to %2: %3").arg(target.folder + u'/' + partialName, path, errnoText())};
@@ -303,7 +300,7 @@ std::function<void(Status)> ReceivedFileSink::completion(std::function<void(Stat
             }
         }
         if (!outcome.ok() &&
-            ::unlinkat(saving->target.folderFd.get(), QFile::encodeName(saving->partialName).constData(), 0) != 0 &&
+            ::unlinkat(saving->target.folderFd->get(), QFile::encodeName(saving->partialName).constData(), 0) != 0 &&
             errno != ENOENT)
             fileSaverLog.warning(QStringLiteral("Could not delete file"), errnoText());
         saving->target.folderFd.reset();

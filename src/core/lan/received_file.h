@@ -27,11 +27,12 @@ Result<QStringList> splitReceivedName(const QString& name);
 
 // Where a file of an offered name (possibly with "/"-separated folders) lands: its folder, open,
 // and its name there. Files are made and renamed through the open folder, so a link put in place
-// of a folder later cannot lead them elsewhere.
+// of a folder later cannot lead them elsewhere. The destination's own descriptor is shared by the
+// files that land right in it.
 struct ReceiveTarget {
     QString folder;
     QString fileName;
-    UniqueFd folderFd;
+    std::shared_ptr<const UniqueFd> folderFd;
 
     // The name to try the n-th time (from 1): the name itself, then withCount(name, n).
     QString nameFor(int attempt) const;
@@ -46,13 +47,14 @@ public:
     explicit ReceiveDestination(QString path) : path_(std::move(path)) {}
 
     const QString& path() const { return path_; }
-    // A descriptor of the folder of the caller's own, or why there is none.
-    Result<UniqueFd> open();
+    // A descriptor of the folder, shared with the session's other files (a copy of it per file cost
+    // two system calls), or why there is none.
+    Result<std::shared_ptr<const UniqueFd>> open();
 
 private:
     const QString path_;
     std::mutex mutex_;
-    UniqueFd folder_;  // guarded by `mutex_`
+    std::shared_ptr<const UniqueFd> folder_;  // guarded by `mutex_`
 };
 
 // The target of an offered name below `destination`. Refuses names that could leave the
