@@ -6,6 +6,8 @@ namespace qm {
 namespace {
 
 bool needsEscape(QChar c) {
+    // Printable ASCII, most of any name, is never escaped: the category look-up is skipped for it.
+    if (c.unicode() >= 0x20 && c.unicode() < 0x7f) return false;
     const QChar::Category category = c.category();
     return category == QChar::Other_Control || category == QChar::Separator_Line ||
            category == QChar::Separator_Paragraph;
@@ -28,6 +30,8 @@ QString peerText(QStringView text, qsizetype maxLength) {
     qsizetype kept = std::min(text.size(), maxLength);
     // Never keep half of a surrogate pair.
     if (kept < text.size() && kept > 0 && text[kept - 1].isHighSurrogate()) --kept;
+    // Most texts are kept as they are: copied whole rather than a character at a time.
+    if (!text.isEmpty() && kept == text.size() && std::none_of(text.begin(), text.end(), needsEscape)) return text.toString();
     QString safe;
     safe.reserve(kept + 1);
     for (const QChar c : text.first(kept)) {
