@@ -529,12 +529,13 @@ TEST_F(HttpServerTest, ABodyCutShortFailsTheUploadAndStopCutsRunningOnes) {
     HttpServerConfig config;
     config.idleTimeout = std::chrono::milliseconds(300);
     start(config);
-    // Announces 1000 bytes, sends 10, then goes silent.
+    // Announces 1000 bytes, sends 10, then goes silent: the idle time-out ends the upload.
     QProcess cut;
     cut.start(QStringLiteral("bash"), {QStringLiteral("-c"),
         QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/%1; printf 'POST /upload HTTP/1.1\\r\\nHost: x\\r\\nContent-Length: 1000\\r\\n\\r\\n0123456789' >&3; sleep 3").arg(server_->port())});
     ASSERT_TRUE(processEventsUntil([&] { return uploadStatus_.has_value(); }));
-    EXPECT_FALSE(uploadStatus_->ok());
+    ASSERT_FALSE(uploadStatus_->ok());
+    EXPECT_EQ(uploadStatus_->error().message, QStringLiteral("The body ended early: The socket was closed due to a timeout"));
     cut.kill();
     cut.waitForFinished();
 
