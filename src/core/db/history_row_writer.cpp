@@ -7,21 +7,20 @@
 namespace qm {
 namespace {
 
-void answerEach(const std::vector<Promise<Status>>& promises, const Result<std::vector<Status>>& outcomes) {
-    for (std::size_t i = 0; i < promises.size(); ++i) {
-        if (outcomes) promises[i].set(outcomes->at(i));
-        else promises[i].set(outcomes.error());
+void answerEach(const std::vector<HistoryRowWriter::Done>& dones, const Result<std::vector<Status>>& outcomes) {
+    for (std::size_t i = 0; i < dones.size(); ++i) {
+        if (!dones[i]) continue;
+        if (outcomes) dones[i](outcomes->at(i));
+        else dones[i](outcomes.error());
     }
 }
 
 }  // namespace
 
-Future<Status> HistoryRowWriter::save(MessageEntityTbCompanion row) {
-    auto [future, promise] = Future<Status>::make();
+void HistoryRowWriter::save(MessageEntityTbCompanion row, Done done) {
     waitingRows_.push_back(std::move(row));
-    waitingPromises_.push_back(promise);
+    waitingDones_.push_back(std::move(done));
     if (!writing_) writeWaiting();
-    return future;
 }
 
 void HistoryRowWriter::writeWaiting() {
@@ -30,12 +29,12 @@ void HistoryRowWriter::writeWaiting() {
         return;
     }
     writing_ = true;
-    auto promises = std::make_shared<const std::vector<Promise<Status>>>(std::move(waitingPromises_));
-    waitingPromises_.clear();
+    auto dones = std::make_shared<const std::vector<Done>>(std::move(waitingDones_));
+    waitingDones_.clear();
     std::vector<MessageEntityTbCompanion> rows = std::move(waitingRows_);
     waitingRows_.clear();
-    MessageDB::saveRows(dao_, std::move(rows)).then(context_, [this, promises](Result<std::vector<Status>> outcomes) {
-        answerEach(*promises, outcomes);
+    MessageDB::saveRows(dao_, std::move(rows)).then(context_, [this, dones](Result<std::vector<Status>> outcomes) {
+        answerEach(*dones, outcomes);
         writeWaiting();
     });
 }

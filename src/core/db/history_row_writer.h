@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/db/message_entity_dao.h"
-#include "core/foundation/future.h"
 #include "core/foundation/result.h"
 
 #include <QObject>
 
+#include <functional>
 #include <vector>
 
 namespace qm {
@@ -16,11 +16,14 @@ namespace qm {
 // fails as a whole fails every row of it with its error. Application thread only.
 class HistoryRowWriter {
 public:
+    using Done = std::function<void(Status)>;
+
     // `context` is where the batches' answers arrive; nothing more is written once it is gone.
     HistoryRowWriter(MessageEntityDao dao, QObject* context) : dao_(dao), context_(context) {}
 
-    // Saves the row, replacing any row with its id.
-    Future<Status> save(MessageEntityTbCompanion row);
+    // Saves the row, replacing any row with its id. `done` runs on the context's thread straight
+    // from its batch's answer: an event of its own per row would cost more than the row.
+    void save(MessageEntityTbCompanion row, Done done);
 
 private:
     void writeWaiting();
@@ -29,7 +32,7 @@ private:
     QObject* const context_;
     bool writing_ = false;
     std::vector<MessageEntityTbCompanion> waitingRows_;
-    std::vector<Promise<Status>> waitingPromises_;
+    std::vector<Done> waitingDones_;
 };
 
 }  // namespace qm

@@ -70,8 +70,9 @@ protected:
           rows_(dao, this) {}
 
     bool isSaveToHistory() const { return isSaveToHistory_(); }
-    // Saves the entry's row, replacing any row with its id, in the batch being gathered.
-    Future<Status> saveRow(MessageEntityTbCompanion row) { return rows_.save(std::move(row)); }
+    // Saves the entry's row, replacing any row with its id, in the batch being gathered; `done`
+    // runs straight from the batch's answer.
+    void saveRow(MessageEntityTbCompanion row, HistoryRowWriter::Done done) { rows_.save(std::move(row), std::move(done)); }
 
     // Puts `entry` first, keeping the newest entries only. In place: a copy of the list per
     // received or sent file would cost more than the file's own bookkeeping.

@@ -350,8 +350,10 @@ void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessi
     });
     // The upload is answered once its file is in place; its history row is written meanwhile, and
     // the session ends only when every row of it is written (a row that fails still fails its file).
+    // Answered first: without a history the row's outcome comes at once and may end the session.
     const QString offeredName = file.file.fileName;
     ++recordsInFlight_[sessionId];
+    completeUpload(ex, sessionId, fileId);
     records_.recordFile(file, path, sender, recordId, [this, sessionId, fileId, offeredName](Status recorded) {
         if (--recordsInFlight_[sessionId] == 0) recordsInFlight_.remove(sessionId);
         if (!recorded) {
@@ -362,7 +364,6 @@ void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessi
         }
         endSessionWhenDone(sessionId);
     });
-    completeUpload(ex, sessionId, fileId);
 }
 
 void ReceiveController::failFile(const QString& sessionId, const QString& fileId, const QString& error) {

@@ -47,23 +47,18 @@ ReceiveHistoryNotifier::ReceiveHistoryNotifier(std::function<bool()> isSaveToHis
                                                std::vector<ReceiveHistoryEntry> stored, QObject* parent)
     : HistoryNotifier(std::move(isSaveToHistory), dao, std::move(stored), parent), timelines_(timelines) {}
 
-Future<Status> ReceiveHistoryNotifier::addEntry(const ReceiveHistoryEntry& entry) {
-    auto [future, promise] = Future<Status>::make();
-    if (!isSaveToHistory()) {
-        promise.set(Status());
-        return future;
-    }
+void ReceiveHistoryNotifier::addEntry(const ReceiveHistoryEntry& entry, std::function<void(Status)> done) {
+    if (!isSaveToHistory()) return done(Status());
     const ReceivedFileRecord record{entry.id,          entry.fileName, fileTypeNameOf(entry.fileType), entry.mediaId,
                                     entry.path,        entry.savedToGallery, entry.fileSize, entry.senderAlias,
                                     entry.senderDeviceId, entry.timestamp};
-    saveRow(MessageDB::toCompanion(record)).then(this, [this, entry, promise](Status status) {
+    saveRow(MessageDB::toCompanion(record), [this, entry, done = std::move(done)](Status status) {
         if (status.ok()) {
             prepend(entry);
             if (timelines_) timelines_->putReceiveEntry(entry, true);
         }
-        promise.set(status);
+        done(status);
     });
-    return future;
 }
 
 }  // namespace qm

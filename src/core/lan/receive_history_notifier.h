@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/db/message_entity_dao.h"
-#include "core/foundation/future.h"
 #include "core/foundation/json_fields.h"
 #include "core/foundation/result.h"
 #include "core/lan/file_type.h"
@@ -58,8 +57,9 @@ public:
                            QObject* parent = nullptr);
 
     // Records the entry unless saving to history is off; the list and the timeline change only
-    // after the row is written, and a failed write reaches the caller.
-    Future<Status> addEntry(const ReceiveHistoryEntry& entry);
+    // after the row is written, and a failed write reaches `done`. `done` runs on this thread,
+    // at once when saving is off, else straight from the answer of the row's batch.
+    void addEntry(const ReceiveHistoryEntry& entry, std::function<void(Status)> done);
 
 private:
     ConversationTimelines* timelines_;

@@ -28,7 +28,7 @@ void ReceiveRecords::recordFile(const ReceivingFile& file, const QString& path, 
     entry.senderAlias = sender.alias;
     entry.senderDeviceId = sender.did;
     entry.timestamp = clock_.now();
-    services_.receiveHistory->addEntry(entry).then(context_, std::move(done));
+    services_.receiveHistory->addEntry(entry, std::move(done));
 }
 
 void ReceiveRecords::recordSession(const ReceiveSessionState& session) {

@@ -25,7 +25,7 @@ public:
     ReceiveRecords(ReceiveServices& services, QObject* context) : services_(services), context_(context) {}
 
     // The history row of a saved file, under an id of this device's own (`recordId`); `done` gets
-    // whether it was written.
+    // whether it was written, at once when saving to history is off.
     void recordFile(const ReceivingFile& file, const QString& path, const Device& sender, const QString& recordId,
                     std::function<void(Status)> done);
     // The cloud message of a finished session with a row per file, when the user is signed in.

@@ -54,7 +54,7 @@ Future<Result<std::optional<SendHistoryEntry>>> SendHistoryNotifier::addEntry(co
     const SentFileRecord record{entry.id,       entry.fileName,      fileTypeNameOf(entry.fileType),
                                 entry.path,     entry.fileSize,      entry.receiverAlias,
                                 entry.receiverDeviceId, entry.timestamp};
-    saveRow(MessageDB::toCompanion(record)).then(this, [this, entry, promise = promise](Status stored) {
+    saveRow(MessageDB::toCompanion(record), [this, entry, promise = promise](Status stored) {
         if (!stored) return promise.set(Answer(stored.error()));
         prepend(entry);
         if (putSendEntry_) putSendEntry_(entry, true);

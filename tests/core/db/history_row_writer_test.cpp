@@ -46,7 +46,11 @@ protected:
     // Hands every id over before any answer can come back; the answers in the same order.
     std::vector<Status> saveAll(const std::vector<QString>& ids) {
         std::vector<Future<Status>> pending;
-        for (const QString& id : ids) pending.push_back(writer_->save(receivedRow(id)));
+        for (const QString& id : ids) {
+            auto [future, promise] = Future<Status>::make();
+            writer_->save(receivedRow(id), [promise = promise](Status status) { promise.set(status); });
+            pending.push_back(future);
+        }
         std::vector<Status> answers;
         for (const Future<Status>& future : pending) answers.push_back(await(future));
         return answers;

@@ -87,6 +87,12 @@ protected:
         return listed;
     }
     std::vector<MessageEntityTbData> rows() { return valueOf(await(MessageEntityDao(database()).getList())); }
+    // Adds the entry and waits for its answer.
+    Status add(ReceiveHistoryNotifier& history, const ReceiveHistoryEntry& added) {
+        auto [future, promise] = Future<Status>::make();
+        history.addEntry(added, [promise = promise](Status status) { promise.set(status); });
+        return await(future);
+    }
 };
 
 TEST_F(ReceiveHistoryTest, RemovingAnEntryDropsItsRowAndEveryListedCopy) {
@@ -95,7 +101,7 @@ TEST_F(ReceiveHistoryTest, RemovingAnEntryDropsItsRowAndEveryListedCopy) {
                                    {entry(QStringLiteral("stored"), std::nullopt, std::nullopt)});
     ASSERT_EQ(ids(history), std::vector<QString>{QStringLiteral("stored")});  // starts with the stored list
     for (const QString& id : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a")})
-        ASSERT_TRUE(await(history.addEntry(entry(id, QStringLiteral("/d/") + id, QStringLiteral("sp_peer")))).ok());
+        ASSERT_TRUE(add(history, entry(id, QStringLiteral("/d/") + id, QStringLiteral("sp_peer"))).ok());
     EXPECT_EQ(ids(history), (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a"),
                                                   QStringLiteral("stored")}));
     EXPECT_EQ(timelines.put, (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a")}));
@@ -117,14 +123,14 @@ TEST_F(ReceiveHistoryTest, KeepsTheNewest200InMemoryAndEveryRowAndRecordsNothing
     RecordingTimelines timelines;
     ReceiveHistoryNotifier history([&saving] { return saving; }, MessageEntityDao(database()), &timelines);
     for (int i = 0; i < 201; ++i)
-        ASSERT_TRUE(await(history.addEntry(entry(QString::number(i), std::nullopt, std::nullopt))).ok());
+        ASSERT_TRUE(add(history, entry(QString::number(i), std::nullopt, std::nullopt)).ok());
     ASSERT_EQ(history.state().size(), 200u);
     EXPECT_EQ(history.state().front().id, QStringLiteral("200"));
     EXPECT_EQ(history.state().back().id, QStringLiteral("1"));
     EXPECT_EQ(rows().size(), 201u);
 
     saving = false;
-    ASSERT_TRUE(await(history.addEntry(entry(QStringLiteral("off"), std::nullopt, std::nullopt))).ok());
+    ASSERT_TRUE(add(history, entry(QStringLiteral("off"), std::nullopt, std::nullopt)).ok());
     EXPECT_EQ(history.state().front().id, QStringLiteral("200"));
     EXPECT_EQ(rows().size(), 201u);
     EXPECT_EQ(timelines.put.size(), 201u);
