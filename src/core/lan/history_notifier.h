@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <deque>
 #include <functional>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -40,9 +42,10 @@ Result<std::vector<Entry>> readHistoryEntries(const QStringList& texts) {
 }
 
 // What the send and the receive history share: the newest entries in memory, newest first, each
-// also a row of the LAN history table, and the removal of an entry. Application thread only.
+// also a row of the LAN history table, and the removal of an entry. A deque: each new entry goes
+// in front and the oldest drops off the back without moving the others. Application thread only.
 template <typename Entry>
-class HistoryNotifier : public Notifier<std::vector<Entry>> {
+class HistoryNotifier : public Notifier<std::deque<Entry>> {
 public:
     static constexpr std::size_t kKeptEntries = 200;
 
@@ -52,7 +55,7 @@ public:
         auto [future, promise] = Future<Status>::make();
         MessageDB::removeMessageByMsgId(dao_, id).then(this, [this, id, promise = promise](Status removed) {
             if (removed) {
-                this->edit([&](std::vector<Entry>& list) {
+                this->edit([&](std::deque<Entry>& list) {
                     return std::erase_if(list, [&](const Entry& entry) { return entry.id == id; }) > 0;
                 });
             }
@@ -64,7 +67,9 @@ public:
 protected:
     HistoryNotifier(std::function<bool()> isSaveToHistory, MessageEntityDao dao, std::vector<Entry> stored,
                     QObject* parent)
-        : Notifier<std::vector<Entry>>(std::move(stored), parent),
+        : Notifier<std::deque<Entry>>(std::deque<Entry>(std::make_move_iterator(stored.begin()),
+                                                        std::make_move_iterator(stored.end())),
+                                      parent),
           isSaveToHistory_(std::move(isSaveToHistory)),
           dao_(dao),
           rows_(dao, this) {}
@@ -77,9 +82,9 @@ protected:
     // Puts `entry` first, keeping the newest entries only. In place: a copy of the list per
     // received or sent file would cost more than the file's own bookkeeping.
     void prepend(const Entry& entry) {
-        this->edit([&](std::vector<Entry>& list) {
-            if (list.size() >= kKeptEntries) list.resize(kKeptEntries - 1);
-            list.insert(list.begin(), entry);
+        this->edit([&](std::deque<Entry>& list) {
+            while (list.size() >= kKeptEntries) list.pop_back();
+            list.push_front(entry);
             return true;
         });
     }

@@ -429,7 +429,7 @@ TEST_F(AppContainerLan, ReceiveHistoryStartsWithTheStoredListAndABrokenOneIsRepo
                         .ok());
         AppContainer container(std::move(overrides));
         ASSERT_TRUE(container.receiveHistory().ok()) << container.receiveHistory().error().message.toStdString();
-        const std::vector<ReceiveHistoryEntry>& list = container.receiveHistory().value()->state();
+        const auto& list = container.receiveHistory().value()->state();
         ASSERT_EQ(list.size(), 2u);
         EXPECT_EQ(list[0].id, QStringLiteral("new"));
         EXPECT_EQ(list[1].senderAlias, QStringLiteral("Old peer"));
