@@ -7,6 +7,7 @@
 #include "core/lan/receive_history_notifier.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QUuid>
 
 namespace qm {
@@ -28,7 +29,10 @@ void ReceiveRecords::recordFile(const ReceivingFile& file, const QString& path, 
     entry.senderAlias = sender.alias;
     entry.senderDeviceId = sender.did;
     entry.timestamp = clock_.now();
-    services_.receiveHistory->addEntry(entry, std::move(done));
+    // The history outlives a stopped server: the answer reaches `done` only while its owner is there.
+    services_.receiveHistory->addEntry(entry, [owner = QPointer<QObject>(context_), done = std::move(done)](Status recorded) {
+        if (owner) done(recorded);
+    });
 }
 
 void ReceiveRecords::recordSession(const ReceiveSessionState& session) {
