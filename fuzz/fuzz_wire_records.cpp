@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string_view>
 
 namespace {
@@ -26,23 +27,31 @@ namespace {
     std::abort();
 }
 
-// Reads the body as a Record; what a record writes reads back and writes the same again.
 template <typename Record>
-void readRecord(const QByteArray& body) {
+qm::Result<Record> readJson(const QByteArray& body) {
     const qm::Result<qm::OrderedJson> json = qm::parseJsonObject(body);
-    if (!json) return;
-    const qm::Result<Record> record = Record::fromJson(*json);
+    if (!json) return json.error();
+    return Record::fromJson(*json);
+}
+
+template <typename Record>
+QByteArray writeJson(const Record& record) {
+    return qm::jsonBytes(record.toJson());
+}
+
+// Reads the body as a Record; what a record writes reads back and writes the same again.
+template <typename Record, auto read = readJson<Record>, auto write = writeJson<Record>>
+void readRecord(const QByteArray& body) {
+    const qm::Result<Record> record = read(body);
     if (!record) {
         (void)record.error().message.size();
         return;
     }
     (void)record->toString();
-    const qm::OrderedJson written = record->toJson();
-    const qm::Result<qm::OrderedJson> reparsed = qm::parseJsonObject(qm::jsonBytes(written));
-    if (!reparsed) violated("a written record is not a JSON object");
-    const qm::Result<Record> again = Record::fromJson(*reparsed);
+    const QByteArray written = std::invoke(write, *record);
+    const qm::Result<Record> again = read(written);
     if (!again) violated("a written record does not read back");
-    if (again->toJson() != written) violated("a written record reads back as a different record");
+    if (std::invoke(write, *again) != written) violated("a written record reads back as a different record");
 }
 
 void readLegacyTokens(const QByteArray& body) {
@@ -69,6 +78,17 @@ void compareParsers(std::string_view text) {
     }
     if (!fast) violated("the ordered parser refuses text the library accepts");
     if (*fast != reference) violated("the ordered parser builds a different document");
+
+    // Handing out the members of the top-level "files" object leaves it empty and nothing else changed.
+    qm::OrderedJson members = qm::OrderedJson::object();
+    const qm::StreamedMembers streamed{"files", [&] { members = qm::OrderedJson::object(); },
+                                       [&](std::string key, qm::OrderedJson value) { members[key] = std::move(value); }};
+    const std::optional<qm::OrderedJson> handedOut = qm::parseOrderedJson(text, streamed);
+    if (!handedOut) violated("the ordered parser refuses text when it hands out members");
+    const bool streams = reference.is_object() && reference.contains("files") && reference["files"].is_object();
+    if (streams && members != reference["files"]) violated("the handed out members differ from the document's");
+    if (streams) reference["files"] = qm::OrderedJson::object();
+    if (*handedOut != reference) violated("handing out members changes the rest of the document");
 }
 
 }  // namespace
@@ -84,8 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 2: readRecord<qm::RegisterDto>(body); break;
     case 3: readRecord<qm::InfoRegisterDto>(body); break;
     case 4: readRecord<qm::FileDto>(body); break;
-    case 5: readRecord<qm::PrepareUploadRequestDto>(body); break;
-    case 6: readRecord<qm::PrepareUploadResponseDto>(body); break;
+    case 5:
+        readRecord<qm::PrepareUploadRequestDto, qm::PrepareUploadRequestDto::fromJsonBytes,
+                   &qm::PrepareUploadRequestDto::toJsonBytes>(body);
+        break;
+    case 6: readRecord<qm::PrepareUploadResponseDto, readJson<qm::PrepareUploadResponseDto>,
+                       &qm::PrepareUploadResponseDto::toJsonBytes>(body); break;
     case 7: readLegacyTokens(body); break;
     case 8: readRecord<qm::ConnectDto>(body); break;
     case 9: readRecord<qm::MulticastDto>(body); break;

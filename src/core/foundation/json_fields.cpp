@@ -25,14 +25,20 @@ bool isInteger(const OrderedJson& j) {
 bool isBool(const OrderedJson& j) { return j.is_boolean(); }
 bool isObject(const OrderedJson& j) { return j.is_object(); }
 
+std::string_view textOf(const QByteArray& bytes) { return {bytes.constData(), static_cast<std::size_t>(bytes.size())}; }
+
+Result<OrderedJson> bodyObject(std::optional<OrderedJson> parsed) {
+    if (!parsed) return Error{QStringLiteral("the body is not valid JSON")};
+    if (!parsed->is_object()) return Error{QStringLiteral("the body is not a JSON object")};
+    return std::move(*parsed);
+}
+
 }  // namespace
 
-Result<OrderedJson> parseJsonObject(const QByteArray& bytes) {
-    std::optional<OrderedJson> parsed = parseOrderedJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (!parsed) return Error{QStringLiteral("the body is not valid JSON")};
-    OrderedJson& json = *parsed;
-    if (!json.is_object()) return Error{QStringLiteral("the body is not a JSON object")};
-    return std::move(json);
+Result<OrderedJson> parseJsonObject(const QByteArray& bytes) { return bodyObject(parseOrderedJson(textOf(bytes))); }
+
+Result<OrderedJson> parseJsonObject(const QByteArray& bytes, const StreamedMembers& streamed) {
+    return bodyObject(parseOrderedJson(textOf(bytes), streamed));
 }
 
 QByteArray jsonBytes(const OrderedJson& json) {

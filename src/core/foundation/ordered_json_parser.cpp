@@ -37,6 +37,8 @@ void collapseRepeatedKeys(Entries& entries) {
 // vector (cheap to grow) and become the ordered object once, when the object ends.
 class Builder {
 public:
+    explicit Builder(const StreamedMembers* streamed) : streamed_(streamed) {}
+
     using number_integer_t = OrderedJson::number_integer_t;
     using number_unsigned_t = OrderedJson::number_unsigned_t;
     using number_float_t = OrderedJson::number_float_t;
@@ -51,8 +53,10 @@ public:
     bool string(string_t& value) { return put(std::move(value)); }
     bool binary(binary_t& value) { return put(OrderedJson::binary(std::move(value))); }
     bool start_object(std::size_t) {
+        const bool streamed = opensStreamedObject();
+        if (streamed) streamed_->restart();
         OrderedJson* value = slot(OrderedJson::object());
-        stack_.push_back(Frame{value, true, {}});
+        stack_.push_back(Frame{value, true, streamed, {}});
         return true;
     }
     bool key(string_t& key) {
@@ -66,15 +70,17 @@ public:
         members.reserve(frame.entries.size());
         for (auto& [key, member] : frame.entries) members.emplace_back(std::move(key), std::move(member));
         stack_.pop_back();
+        handOutMember();
         return true;
     }
     bool start_array(std::size_t) {
         OrderedJson* value = slot(OrderedJson::array());
-        stack_.push_back(Frame{value, false, {}});
+        stack_.push_back(Frame{value, false, false, {}});
         return true;
     }
     bool end_array() {
         stack_.pop_back();
+        handOutMember();
         return true;
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
@@ -85,11 +91,25 @@ private:
     struct Frame {
         OrderedJson* value;
         bool isObject;
+        bool streamed;  // its members are handed out, so it stays empty
         Entries entries;  // an object's members until it ends
     };
 
+    bool opensStreamedObject() const {
+        return streamed_ && stack_.size() == 1 && stack_.back().isObject &&
+               stack_.back().entries.back().first == streamed_->key;
+    }
+    // A streamed object's member leaves as soon as its value is complete.
+    void handOutMember() {
+        if (stack_.empty() || !stack_.back().streamed) return;
+        Entries& entries = stack_.back().entries;
+        streamed_->member(std::move(entries.back().first), std::move(entries.back().second));
+        entries.clear();
+    }
+
     bool put(OrderedJson value) {
         slot(std::move(value));
+        handOutMember();
         return true;
     }
     // Places a value where the document expects the next one and answers where it went. Only the
@@ -108,16 +128,23 @@ private:
         return &frame.entries.back().second;
     }
 
+    const StreamedMembers* streamed_;
     std::vector<Frame> stack_;
 };
 
-}  // namespace
-
-std::optional<OrderedJson> parseOrderedJson(std::string_view text) {
-    Builder builder;
+std::optional<OrderedJson> parse(std::string_view text, const StreamedMembers* streamed) {
+    Builder builder(streamed);
     if (!OrderedJson::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true))
         return std::nullopt;
     return std::move(builder.result);
+}
+
+}  // namespace
+
+std::optional<OrderedJson> parseOrderedJson(std::string_view text) { return parse(text, nullptr); }
+
+std::optional<OrderedJson> parseOrderedJson(std::string_view text, const StreamedMembers& streamed) {
+    return parse(text, &streamed);
 }
 
 void appendNewKey(OrderedJson& object, const std::string& key, OrderedJson value) {

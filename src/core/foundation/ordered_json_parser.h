@@ -2,7 +2,9 @@
 
 #include "core/foundation/json_fields.h"
 
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace qm {
@@ -13,6 +15,19 @@ namespace qm {
 // Repeated keys keep the first position and the last value, as the library's parser does.
 // None when the text is not valid JSON.
 std::optional<OrderedJson> parseOrderedJson(std::string_view text);
+
+// The members of the object under one key of the top-level object, handed out one at a time as
+// each ends instead of kept: the tree of an object of many members takes several times the room
+// of its text. The document holds an empty object under that key.
+struct StreamedMembers {
+    std::string key;
+    // Each time that key's object starts: a repeated key replaces the members handed out before.
+    std::function<void()> restart;
+    std::function<void(std::string key, OrderedJson value)> member;
+};
+std::optional<OrderedJson> parseOrderedJson(std::string_view text, const StreamedMembers& streamed);
+// `parseJsonObject` with the members of one object handed out as above.
+Result<OrderedJson> parseJsonObject(const QByteArray& bytes, const StreamedMembers& streamed);
 
 // Appends a key the caller knows to be new, without the library's linear search for it.
 void appendNewKey(OrderedJson& object, const std::string& key, OrderedJson value);

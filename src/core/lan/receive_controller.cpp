@@ -138,7 +138,7 @@ void ReceiveController::prepareUploadHandler(const ExchangePtr& ex, const Own& o
     if (blocked()) return ServerUtils::responseMessage(*ex, 409, kBlocked);
 
     // An offer of 100,000 files is tens of MiB: it is parsed off the application thread.
-    ex->readDecodedBody<PrepareUploadRequestDto>(HttpExchange::kMaxBufferedBody, decodeJsonBody<PrepareUploadRequestDto>,
+    ex->readDecodedBody<PrepareUploadRequestDto>(HttpExchange::kMaxBufferedBody, PrepareUploadRequestDto::fromJsonBytes,
                                                  [this, ex, own, blocked](Result<PrepareUploadRequestDto> dto) {
         if (!dto) return ServerUtils::responseMessage(*ex, 400, kMalformed);
         if (dto->files.empty())
@@ -239,7 +239,7 @@ void ReceiveController::answerOffer(const ExchangePtr& ex, const QString& sessio
     response.sessionId = sessionId;
     for (const auto& [id, file] : sessionWithId(sessionId)->files)
         if (file.token) response.files.emplace_back(id, *file.token);
-    ServerUtils::responseJson(*ex, 200, response.toJson());
+    ServerUtils::responseJsonText(*ex, 200, response.toJsonBytes());
 }
 
 void ReceiveController::uploadHandler(const ExchangePtr& ex) {

@@ -38,7 +38,11 @@ void ServerUtils::responseJson(HttpExchange& exchange, int status, const std::op
     OrderedJson json = OrderedJson::object();
     if (message) json = OrderedJson{{"message", message->toStdString()}};
     else if (body) json = *body;
-    exchange.respond(HttpResponse{status, {{"content-type", "application/json"}}, status == 204 ? QByteArray() : jsonBytes(json)});
+    responseJsonText(exchange, status, status == 204 ? QByteArray() : jsonBytes(json));
+}
+
+void ServerUtils::responseJsonText(HttpExchange& exchange, int status, QByteArray body) {
+    exchange.respond(HttpResponse{status, {{"content-type", "application/json"}}, std::move(body)});
 }
 
 ServerNotifier::ServerNotifier(ReceiveServices services, QObject* parent)

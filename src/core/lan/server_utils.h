@@ -29,6 +29,8 @@ public:
     // {"message": message} when given, else `body`, else {}; 204 goes without a body.
     static void responseJson(HttpExchange& exchange, int status, const std::optional<OrderedJson>& body = std::nullopt,
                              const std::optional<QString>& message = std::nullopt);
+    // A JSON text already written as the body.
+    static void responseJsonText(HttpExchange& exchange, int status, QByteArray body);
     static void responseMessage(HttpExchange& exchange, int status, const QString& message) {
         responseJson(exchange, status, std::nullopt, message);
     }

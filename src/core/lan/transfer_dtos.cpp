@@ -2,6 +2,10 @@
 
 #include "core/foundation/ordered_json_parser.h"
 
+#include <QHash>
+
+#include <map>
+
 namespace qm {
 namespace {
 
@@ -11,6 +15,19 @@ OrderedJson filesJson(const FileDtoMap& files) {
     OrderedJson json = OrderedJson::object();
     for (const auto& [id, file] : files) appendNewKey(json, toJsonText(id), file.toJson());
     return json;
+}
+
+// The text of a JSON object of id -> value entries, one entry at a time, in their order.
+template <typename Value, typename ValueJson>
+void appendObjectText(QByteArray& text, const std::vector<std::pair<QString, Value>>& entries, ValueJson valueJson) {
+    text.append('{');
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0) text.append(',');
+        appendJsonBytes(text, toJsonText(entries[i].first));
+        text.append(':');
+        appendJsonBytes(text, valueJson(entries[i].second));
+    }
+    text.append('}');
 }
 
 Result<FileTokenMap> readTokens(const OrderedJson& object, const QString& recordName) {
@@ -23,6 +40,40 @@ Result<FileTokenMap> readTokens(const OrderedJson& object, const QString& record
     }
     return tokens;
 }
+
+// The files of an offer as they are read. A repeated id keeps its first place and its last
+// record, as in the document's tree; the first file that does not read, in offer order, fails
+// the whole offer.
+class OfferedFiles {
+public:
+    void clear() { *this = OfferedFiles(); }
+
+    void add(const std::string& id, Result<FileDto> file) {
+        const QString key = QString::fromStdString(id);
+        auto place = positions_.constFind(key);
+        if (place == positions_.constEnd()) {
+            place = positions_.insert(key, static_cast<qsizetype>(files_.size()));
+            files_.emplace_back(key, FileDto());
+        }
+        const qsizetype position = *place;
+        if (file) {
+            files_[static_cast<std::size_t>(position)].second = std::move(file).value();
+            failures_.erase(position);
+        } else {
+            failures_.insert_or_assign(position, file.error());
+        }
+    }
+
+    Result<FileDtoMap> take() && {
+        if (!failures_.empty()) return failures_.begin()->second;
+        return std::move(files_);
+    }
+
+private:
+    FileDtoMap files_;
+    QHash<QString, qsizetype> positions_;
+    std::map<qsizetype, Error> failures_;
+};
 
 }  // namespace
 
@@ -42,31 +93,27 @@ OrderedJson PrepareUploadRequestDto::toJson() const {
 QByteArray PrepareUploadRequestDto::toJsonBytes() const {
     QByteArray text("{\"info\":");
     appendJsonBytes(text, info.toJson());
-    text.append(",\"files\":{");
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (i > 0) text.append(',');
-        appendJsonBytes(text, toJsonText(files[i].first));
-        text.append(':');
-        appendJsonBytes(text, files[i].second.toJson());
-    }
-    text.append("}}");
+    text.append(",\"files\":");
+    appendObjectText(text, files, [](const FileDto& file) { return file.toJson(); });
+    text.append('}');
     return text;
 }
 
-Result<PrepareUploadRequestDto> PrepareUploadRequestDto::fromJson(const OrderedJson& json) {
-    JsonFields f(json, QStringLiteral("PrepareUploadRequestDto"));
+Result<PrepareUploadRequestDto> PrepareUploadRequestDto::fromJsonBytes(const QByteArray& body) {
+    OfferedFiles offered;
+    const StreamedMembers files{"files", [&] { offered.clear(); },
+                                [&](const std::string& id, const OrderedJson& file) { offered.add(id, FileDto::fromJson(file)); }};
+    const Result<OrderedJson> json = parseJsonObject(body, files);
+    if (!json) return json.error();
+    JsonFields f(*json, QStringLiteral("PrepareUploadRequestDto"));
     const OrderedJson& infoJson = f.requiredObject("info");
-    const OrderedJson& filesObject = f.requiredObject("files");
+    f.requiredObject("files");  // its members went to `offered`
     if (f.failed()) return f.error();
     Result<InfoRegisterDto> info = InfoRegisterDto::fromJson(infoJson);
     if (!info) return info.error();
-    PrepareUploadRequestDto dto{std::move(info).value(), {}};
-    for (const auto& [id, fileJson] : filesObject.items()) {
-        Result<FileDto> file = FileDto::fromJson(fileJson);
-        if (!file) return file.error();
-        dto.files.emplace_back(QString::fromStdString(id), std::move(file).value());
-    }
-    return dto;
+    Result<FileDtoMap> read = std::move(offered).take();
+    if (!read) return read.error();
+    return PrepareUploadRequestDto{std::move(info).value(), std::move(read).value()};
 }
 
 // --- PrepareUploadResponseDto
@@ -78,13 +125,13 @@ QString PrepareUploadResponseDto::toString() const {
         .arg(kMasked, entries.join(QStringLiteral(", ")));
 }
 
-OrderedJson PrepareUploadResponseDto::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["sessionId"] = toJsonText(sessionId);
-    OrderedJson tokens = OrderedJson::object();
-    for (const auto& [id, token] : files) appendNewKey(tokens, toJsonText(id), toJsonText(token));
-    json["files"] = std::move(tokens);
-    return json;
+QByteArray PrepareUploadResponseDto::toJsonBytes() const {
+    QByteArray text("{\"sessionId\":");
+    appendJsonBytes(text, toJsonText(sessionId));
+    text.append(",\"files\":");
+    appendObjectText(text, files, [](const QString& token) { return OrderedJson(toJsonText(token)); });
+    text.append('}');
+    return text;
 }
 
 Result<PrepareUploadResponseDto> PrepareUploadResponseDto::fromJson(const OrderedJson& json) {

@@ -20,7 +20,8 @@ struct PrepareUploadRequestDto {
     // The text of `toJson()`, written one file at a time: the tree of a large offer would take
     // several times the room of its text.
     QByteArray toJsonBytes() const;
-    static Result<PrepareUploadRequestDto> fromJson(const OrderedJson& json);
+    // Reads the body's files one at a time, never holding the tree of the whole offer.
+    static Result<PrepareUploadRequestDto> fromJsonBytes(const QByteArray& body);
 };
 
 // The answer to an offer: the session and one upload token per accepted file.
@@ -31,7 +32,9 @@ struct PrepareUploadResponseDto {
     bool operator==(const PrepareUploadResponseDto&) const = default;
     // Session id and tokens are masked: they authorise uploads.
     QString toString() const;
-    OrderedJson toJson() const;
+    // The JSON text, written one file at a time: the tree of a large answer would take several
+    // times the room of its text.
+    QByteArray toJsonBytes() const;
     static Result<PrepareUploadResponseDto> fromJson(const OrderedJson& json);
     // A "1.0" peer answers with the bare file-id-to-token object.
     static Result<FileTokenMap> fromLegacyJson(const OrderedJson& json);

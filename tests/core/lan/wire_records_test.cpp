@@ -27,6 +27,10 @@ template <typename Dto>
 std::function<bool(const OrderedJson&)> reader() {
     return [](const OrderedJson& json) { return Dto::fromJson(json).ok(); };
 }
+// The offer is read from its text.
+std::function<bool(const OrderedJson&)> offerReader() {
+    return [](const OrderedJson& json) { return PrepareUploadRequestDto::fromJsonBytes(jsonBytes(json)).ok(); };
+}
 
 constexpr const char* kInfo =
     R"({"alias":"A","version":"2.0","deviceModel":"m","deviceType":"mobile","fingerprint":"F","download":false,"did":"sp_1","allIps":["10.0.0.2"]})";
@@ -80,11 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"fileTypeUnknownName", reader<FileDto>(), kFile, "fileType", R"("blob")", true},
         RecordCase{"fileHashNumber", reader<FileDto>(), kFile, "hash", "1", false},
         RecordCase{"fileModifiedText", reader<FileDto>(), kFile, "lastModifiedMilli", R"("1")", false},
-        RecordCase{"offerInfoMissing", reader<PrepareUploadRequestDto>(), kOffer, "info", nullptr, false},
-        RecordCase{"offerInfoWithoutAlias", reader<PrepareUploadRequestDto>(), kOffer, "info", "{}", false},
-        RecordCase{"offerFilesMissing", reader<PrepareUploadRequestDto>(), kOffer, "files", nullptr, false},
-        RecordCase{"offerFilesList", reader<PrepareUploadRequestDto>(), kOffer, "files", "[]", false},
-        RecordCase{"offerBrokenFile", reader<PrepareUploadRequestDto>(), kOffer, "files", R"({"f1":{"id":"f1"}})", false},
+        RecordCase{"offerInfoMissing", offerReader(), kOffer, "info", nullptr, false},
+        RecordCase{"offerInfoWithoutAlias", offerReader(), kOffer, "info", "{}", false},
+        RecordCase{"offerFilesMissing", offerReader(), kOffer, "files", nullptr, false},
+        RecordCase{"offerFilesList", offerReader(), kOffer, "files", "[]", false},
+        RecordCase{"offerBrokenFile", offerReader(), kOffer, "files", R"({"f1":{"id":"f1"}})", false},
         RecordCase{"answerSessionMissing", reader<PrepareUploadResponseDto>(), kAnswer, "sessionId", nullptr, false},
         RecordCase{"answerTokenNumber", reader<PrepareUploadResponseDto>(), kAnswer, "files", R"({"f1":5})", false},
         RecordCase{"answerNothingAccepted", reader<PrepareUploadResponseDto>(), kAnswer, "files", "{}", true},
@@ -200,7 +204,7 @@ TEST(WireRecords, OfferAndAnswerKeepTheirEntryOrder) {
     const char* offerText =
         R"({"info":{"did":null,"alias":"A","version":"2.0","deviceModel":null,"deviceType":"desktop","fingerprint":"F","port":53317,"protocol":"http","download":false},)"
         R"("files":{"z":{"id":"z","fileName":"z.txt","size":1,"fileType":"text/plain"},"a":{"id":"a","fileName":"a.txt","size":2,"fileType":"text/plain"}}})";
-    const PrepareUploadRequestDto offer = PrepareUploadRequestDto::fromJson(OrderedJson::parse(offerText)).value();
+    const PrepareUploadRequestDto offer = PrepareUploadRequestDto::fromJsonBytes(offerText).value();
     ASSERT_EQ(offer.files.size(), 2u);
     EXPECT_EQ(offer.files[0].first, QStringLiteral("z"));
     EXPECT_EQ(offer.toJson().dump(), OrderedJson::parse(offerText).dump());
@@ -209,7 +213,7 @@ TEST(WireRecords, OfferAndAnswerKeepTheirEntryOrder) {
     const PrepareUploadResponseDto answer =
         PrepareUploadResponseDto::fromJson(OrderedJson::parse(R"({"sessionId":"S","files":{"b":"T2","a":"T1"}})")).value();
     EXPECT_EQ(answer.files, (FileTokenMap{{QStringLiteral("b"), QStringLiteral("T2")}, {QStringLiteral("a"), QStringLiteral("T1")}}));
-    EXPECT_EQ(answer.toJson().dump(), R"({"sessionId":"S","files":{"b":"T2","a":"T1"}})");
+    EXPECT_EQ(answer.toJsonBytes(), R"({"sessionId":"S","files":{"b":"T2","a":"T1"}})");
     EXPECT_FALSE(answer.toString().contains(QStringLiteral("T1")));
     EXPECT_FALSE(answer.toString().contains(QStringLiteral("S,")));
 
