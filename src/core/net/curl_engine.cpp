@@ -2,6 +2,8 @@
 
 #include "core/foundation/logger.h"
 
+#include <pthread.h>
+
 namespace qm {
 namespace {
 
@@ -61,6 +63,7 @@ void CurlEngine::wake() {
 }
 
 void CurlEngine::run() {
+    ::pthread_setname_np(::pthread_self(), "http-client");  // for profilers and the benchmarks
     while (!stopping_) {
         takeCommands();
         int active = 0;
