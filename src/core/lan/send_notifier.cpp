@@ -231,32 +231,36 @@ void SendNotifier::uploadNext(const std::shared_ptr<SendRun>& run) {
 }
 
 void SendNotifier::upload(const std::shared_ptr<SendRun>& run, size_t index) {
-    const SendingFile file = *session(run->sessionId)->files.at(index).second;
-    const QString& fileId = file.file.id;
-    sendNotifierLog.info(QStringLiteral("Sending ") + file.file.fileName);
-    withFileStatus(run->sessionId, index, FileStatus::sending, std::nullopt);
+    // Shared, not copied: the session's entry is replaced, never changed, when the file's status moves.
+    const std::shared_ptr<const SendingFile> file = session(run->sessionId)->files.at(index).second;
+    sendNotifierLog.info(QStringLiteral("Sending ") + file->file.fileName);
     const auto handle = std::make_shared<SendCancelHandle>();
-    updateSession(run->sessionId, [&](SendSessionState& s) { s.cancelToken = handle; });
+    updateSession(run->sessionId, [&](SendSessionState& s) {
+        s.changeFileAt(index, [](SendingFile& sending) {
+            sending.status = FileStatus::sending;
+            sending.errorMessage = std::nullopt;
+        });
+        s.cancelToken = handle;
+    });
 
     UrlQuery query;
     if (run->remoteSessionId) query.emplace_back(QStringLiteral("sessionId"), *run->remoteSessionId);
-    query.emplace_back(QStringLiteral("fileId"), fileId);
-    query.emplace_back(QStringLiteral("token"), *file.token);
+    query.emplace_back(QStringLiteral("fileId"), file->file.id);
+    query.emplace_back(QStringLiteral("token"), *file->token);
 
     routeUrl(ApiRoute::upload, run->target, query, [this, run, index, file, handle](const QString& url) {
         ClientRequest request = ClientRequest::post(url);
-        request.headers.emplace_back("Content-Type", file.file.lookupMime().toUtf8());
+        request.headers.emplace_back("Content-Type", file->file.lookupMime().toUtf8());
         // From disk in blocks, never whole; Content-Length is the size that was offered.
-        if (file.path) request.body = FileBody{*file.path, file.file.size};
-        else request.body = file.bytes.value_or(QByteArray());
+        if (file->path) request.body = FileBody{*file->path, file->file.size};
+        else request.body = file->bytes.value_or(QByteArray());
 
         auto stopwatch = std::make_shared<QElapsedTimer>();
         stopwatch->start();
-        const QString fileId = file.file.id;
         handle->attach(services_.clients().transferClient->send(
             toKnownPeer(std::move(request), run->target), this,
             [this, run, index, file](const ClientResult& result) {
-                const QString& id = file.file.id;
+                const QString& id = file->file.id;
                 std::optional<QString> error;
                 if (result.ok()) {
                     if (session(run->sessionId) && services_.progress)
@@ -264,22 +268,23 @@ void SendNotifier::upload(const std::shared_ptr<SendRun>& run, size_t index) {
                 } else {
                     error = humanErrorMessage(result.failure());
                     run->anyFileFailed = true;
-                    sendNotifierLog.warning(QStringLiteral("Error while sending file ") + file.file.fileName, error);
+                    sendNotifierLog.warning(QStringLiteral("Error while sending file ") + file->file.fileName, error);
                 }
                 withFileStatus(run->sessionId, index, error ? FileStatus::failed : FileStatus::finished, error);
                 recordAttempt(run, index, file);
             },
-            [this, run, fileId, stopwatch](const HttpProgress& progress) {
+            [this, run, file, stopwatch](const HttpProgress& progress) {
                 if (stopwatch->elapsed() <= 99 || progress.sendTotal <= 0) return;
                 stopwatch->restart();
                 if (session(run->sessionId) && services_.progress)
-                    services_.progress->setProgress(run->sessionId, fileId,
+                    services_.progress->setProgress(run->sessionId, file->file.id,
                                                     static_cast<double>(progress.sent) / progress.sendTotal);
             }));
     });
 }
 
-void SendNotifier::recordAttempt(const std::shared_ptr<SendRun>& run, size_t index, const SendingFile& attempted) {
+void SendNotifier::recordAttempt(const std::shared_ptr<SendRun>& run, size_t index,
+                                 const std::shared_ptr<const SendingFile>& attempted) {
     if (services_.history) writeRecords(run, index, attempted);
     // The next file goes out while this one's records are written; they stay in order, since the
     // database takes its work in the order given.
@@ -287,20 +292,21 @@ void SendNotifier::recordAttempt(const std::shared_ptr<SendRun>& run, size_t ind
     uploadNext(run);
 }
 
-void SendNotifier::writeRecords(const std::shared_ptr<SendRun>& run, size_t index, const SendingFile& attempted) {
+void SendNotifier::writeRecords(const std::shared_ptr<SendRun>& run, size_t index,
+                                const std::shared_ptr<const SendingFile>& attempted) {
     // Taken from the file as offered: the session may be gone already (the sender cancelled).
     SendHistoryEntry entry;
-    entry.id = attempted.file.id;
-    entry.fileName = attempted.file.fileName;
-    entry.fileType = attempted.file.fileType;
-    entry.path = attempted.path;
-    entry.fileSize = attempted.file.size;
+    entry.id = attempted->file.id;
+    entry.fileName = attempted->file.fileName;
+    entry.fileType = attempted->file.fileType;
+    entry.path = attempted->path;
+    entry.fileSize = attempted->file.size;
     entry.receiverAlias = run->target.alias;
     entry.receiverDeviceId = run->target.did;
     entry.timestamp = QDateTime::currentDateTime();
     ++run->recordsInFlight;
     services_.history->addEntry(entry).then(this, [this, run, index, attempted](Result<std::optional<SendHistoryEntry>> recorded) {
-        onHistoryRecorded(run, index, attempted, std::move(recorded));
+        onHistoryRecorded(run, index, *attempted, std::move(recorded));
     });
 }
 

@@ -79,8 +79,8 @@ private:
     void acceptTokens(const std::shared_ptr<SendRun>& run, const FileTokenMap& tokens);
     void uploadNext(const std::shared_ptr<SendRun>& run);
     void upload(const std::shared_ptr<SendRun>& run, size_t index);
-    void recordAttempt(const std::shared_ptr<SendRun>& run, size_t index, const SendingFile& attempted);
-    void writeRecords(const std::shared_ptr<SendRun>& run, size_t index, const SendingFile& attempted);
+    void recordAttempt(const std::shared_ptr<SendRun>& run, size_t index, const std::shared_ptr<const SendingFile>& attempted);
+    void writeRecords(const std::shared_ptr<SendRun>& run, size_t index, const std::shared_ptr<const SendingFile>& attempted);
     void onHistoryRecorded(const std::shared_ptr<SendRun>& run, size_t index, const SendingFile& attempted,
                            Result<std::optional<SendHistoryEntry>> recorded);
     void recordWritten(const std::shared_ptr<SendRun>& run);
