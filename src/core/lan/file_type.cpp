@@ -2,13 +2,17 @@
 
 #include "core/i18n/translations.h"
 
+#include <QHash>
 #include <QMimeDatabase>
 
 #include <array>
+#include <mutex>
 #include <utility>
 
 namespace qm {
 namespace {
+
+constexpr qsizetype kCachedExtensions = 512;
 
 constexpr std::array<std::pair<FileType, const char*>, 7> kNames{{{FileType::image, "image"},
                                                                   {FileType::video, "video"},
@@ -96,10 +100,18 @@ QString lookupMime(const QString& fileName) {
     const qsizetype dot = fileName.lastIndexOf(u'.');
     const QString extension = dot < 0 ? QString() : fileName.mid(dot + 1);
     if (extension.isEmpty() || extension.contains(u'/')) return QStringLiteral("application/octet-stream");
+    // The database matches its glob patterns one by one, tens of microseconds a name: an offer and
+    // its uploads ask again for every file, mostly of a few extensions. Any thread may ask.
+    static std::mutex cacheMutex;
+    static QHash<QString, QString> cache;
+    const std::lock_guard lock(cacheMutex);
+    if (const auto known = cache.constFind(extension); known != cache.cend()) return *known;
     const QMimeType type =
         QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + extension, QMimeDatabase::MatchExtension);
-    if (!type.isValid() || type.isDefault()) return QStringLiteral("application/octet-stream");
-    return type.name();
+    const QString name = !type.isValid() || type.isDefault() ? QStringLiteral("application/octet-stream") : type.name();
+    if (cache.size() >= kCachedExtensions) cache.clear();  // bounded, whatever names come in
+    cache.insert(extension, name);
+    return name;
 }
 
 }  // namespace qm
