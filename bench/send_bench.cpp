@@ -170,7 +170,7 @@ public:
         identity_ = generateSecurityContext().value();
         engine_ = CurlEngine::create(QStringLiteral("bench"));
         // The transfer client writes the HTTP log, as in the program.
-        clients_ = buildDioCollection(identity_, engine_, [this](const QString& line) { httpLog_.addLog(line); }, {});
+        clients_ = buildDioCollection(identity_, engine_, [this](const QStringList& lines) { httpLog_.addLogs(lines); }, {});
         SendServices send;
         send.ownDevice = [] {
             Device self;

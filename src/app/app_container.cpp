@@ -219,7 +219,7 @@ Result<DioProvider*> AppContainer::dio() {
             const std::optional<Token> token = account_ ? account_->getToken() : std::nullopt;
             return token ? std::optional<QString>(token->accessToken) : std::nullopt;
         });
-        dio_ = std::make_unique<DioProvider>(*identity.value(), [&log](const QString& line) { log.addLog(line); },
+        dio_ = std::make_unique<DioProvider>(*identity.value(), [&log](const QStringList& lines) { log.addLogs(lines); },
                                              std::move(backend));
     }
     return dio_.get();

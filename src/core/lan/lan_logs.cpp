@@ -11,13 +11,19 @@ QString LogEntry::toString() const {
 LanLogNotifier::LanLogNotifier(const QString& loggerName, QObject* parent)
     : Notifier<QList<LogEntry>>({}, parent), log_(loggerName) {}
 
-void LanLogNotifier::addLog(const QString& text) {
-    const QString masked = maskSecrets(text);
-    log_.info(masked);
-    QList<LogEntry> entries = state();
-    entries.append(LogEntry{QDateTime::currentDateTime(), masked});
-    if (entries.size() > kMaxEntries) entries.remove(0, entries.size() - kMaxEntries);
-    setState(std::move(entries));
+void LanLogNotifier::addLogs(const QStringList& lines) {
+    // In place, and one reading of the local time (which may reread the time zone file): the
+    // transfer client writes ten lines per file.
+    const QDateTime now = QDateTime::currentDateTime();
+    edit([&](QList<LogEntry>& entries) {
+        for (const QString& line : lines) {
+            const QString masked = maskSecrets(line);
+            log_.info(masked);
+            if (entries.size() == kMaxEntries) entries.removeFirst();
+            entries.append(LogEntry{now, masked});
+        }
+        return !lines.isEmpty();
+    });
 }
 
 void LanLogNotifier::clear() { setState({}); }

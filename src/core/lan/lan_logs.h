@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace qm {
 
@@ -26,7 +27,9 @@ public:
 
     explicit LanLogNotifier(const QString& loggerName, QObject* parent = nullptr);
 
-    void addLog(const QString& text);
+    void addLog(const QString& text) { addLogs({text}); }
+    // Lines written at one moment (a request's or an answer's), under one timestamp.
+    void addLogs(const QStringList& lines);
     void clear();
 
 private:

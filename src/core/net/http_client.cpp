@@ -6,14 +6,6 @@
 #include <QUrl>
 
 namespace qm {
-namespace {
-
-void logLines(const HttpLogSink& sink, const QStringList& lines) {
-    for (const QString& line : lines) sink(line);
-}
-
-}  // namespace
-
 void HttpCall::cancel() const {
     if (const std::shared_ptr<CurlEngine> engine = engine_.lock()) engine->cancel(id_);
 }
@@ -52,10 +44,9 @@ HttpCall HttpClient::send(ClientRequest request, QObject* receiver, Done done, P
     settings.bypassProxy = config_.bypassProxy;
 
     if (config_.httpLog) {
-        logLines(config_.httpLog, httpLogRequestLines(request));
+        config_.httpLog(httpLogRequestLines(request));
         done = [sink = config_.httpLog, uri = request.url, done = std::move(done)](const ClientResult& result) {
-            logLines(sink, result.ok() ? httpLogResponseLines(result.response())
-                                       : httpLogFailureLines(uri, result.failure()));
+            sink(result.ok() ? httpLogResponseLines(result.response()) : httpLogFailureLines(uri, result.failure()));
             done(result);
         };
     }

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -13,7 +14,8 @@
 
 namespace qm {
 
-using HttpLogSink = std::function<void(const QString& line)>;
+// The lines of one request or answer at a time.
+using HttpLogSink = std::function<void(const QStringList& lines)>;
 // Last touch on a request before it goes out; an error fails the request without sending it.
 using RequestInterceptor = std::function<Status(ClientRequest& request)>;
 

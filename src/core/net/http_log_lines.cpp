@@ -11,7 +11,8 @@ QString byteCount(qint64 bytes) { return QStringLiteral("[%1 bytes]").arg(bytes)
 
 qint64 bodySize(const ClientRequest& request) {
     if (const auto* bytes = std::get_if<QByteArray>(&request.body)) return bytes->size();
-    if (const auto* file = std::get_if<FileBody>(&request.body)) return QFileInfo(file->path).size();
+    if (const auto* file = std::get_if<FileBody>(&request.body))
+        return file->expectedSize ? *file->expectedSize : QFileInfo(file->path).size();  // a request that changes it fails
     return 0;
 }
 

@@ -21,6 +21,13 @@ TEST(LanLogs, KeepTheNewest200LinesAndClear) {
     ASSERT_EQ(logs.state().size(), 1);
     EXPECT_EQ(logs.state().first().log, QStringLiteral("[DISCOVER/UDP] first\nsecond"));
     EXPECT_TRUE(logs.state().first().toString().startsWith(QStringLiteral("LogEntry(timestamp: ")));
+
+    // The lines of one request come in together: in order, masked, under one timestamp.
+    logs.addLogs({QStringLiteral("*** Request ***"), QStringLiteral("uri: http://10.0.0.2:1/x?token=T")});
+    ASSERT_EQ(logs.state().size(), 3);
+    EXPECT_EQ(logs.state()[1].log, QStringLiteral("*** Request ***"));
+    EXPECT_EQ(logs.state()[2].log, QStringLiteral("uri: http://10.0.0.2:1/x?token=***"));
+    EXPECT_EQ(logs.state()[1].timestamp, logs.state()[2].timestamp);
 }
 
 TEST(LanLogs, LinesGoToTheirLoggerWithSecretsMasked) {

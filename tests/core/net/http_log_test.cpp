@@ -30,7 +30,7 @@ TEST(HttpLog, TransferClientLogsRequestsAnswersAndFailuresOthersNothing) {
     QStringList lines;
     auto engine = CurlEngine::create(QStringLiteral("log-test"));
     const DioCollection dio =
-        buildDioCollection(test::sharedTestIdentity(), engine, [&](const QString& line) { lines.append(line); }, {});
+        buildDioCollection(test::sharedTestIdentity(), engine, [&](const QStringList& logged) { lines.append(logged); }, {});
     test::TestHttpServer server({}, [](const test::TestHttpServer::Request& r) {
         if (r.target.startsWith("/denied")) return test::TestHttpServer::Response{403, "application/json", R"({"message":"secret"})"};
         return test::TestHttpServer::Response{200, "application/json", R"({"sessionId":"S","files":{"f":"TOKEN"}})"};
