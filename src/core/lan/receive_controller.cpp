@@ -12,6 +12,7 @@
 #include "core/lan/progress_notifier.h"
 #include "core/lan/received_file.h"
 #include "core/lan/transfer_dtos.h"
+#include "core/lan/upload_answer.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -307,6 +308,8 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
     options.onCreated = [offeredName = offered.fileName](const QString& path) {
         receiveControllerLog.info(QStringLiteral("Saving %1 to %2").arg(peerText(offeredName), peerText(path)));
     };
+    auto answer = std::make_shared<UploadAnswer>(ex);
+    options.onPlaced = [answer] { answer->answerPlaced(); };
     // The file is made and written on the disk thread; a name that cannot be saved fails the body.
     if (!destination_ || destinationSessionId_ != sessionId || destination_->path() != destination) {
         destinationSessionId_ = sessionId;
@@ -314,15 +317,17 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
     }
     auto sink = std::make_shared<ReceivedFileSink>(destination_, desiredName, std::move(options), this);
     const QString recordId = newRandomId();
-    uploadsInFlight_.emplace(ex.get(), ex);
-    ex->streamBody(sink, [this, ex, sessionId, id = *fileId, sink, recordId](Status saved) {
-        finishUpload(ex, sessionId, id, saved, *sink, recordId);
+    uploadsInFlight_.emplace(ex.get(), UploadInFlight{ex, answer});
+    ex->streamBody(sink, [this, ex, sessionId, id = *fileId, sink, recordId, answer](Status saved) {
+        finishUpload(ex, sessionId, id, saved, *sink, recordId, *answer);
     });
 }
 
 void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessionId, const QString& fileId, Status saved,
-                                     const ReceivedFileSink& sink, const QString& recordId) {
+                                     const ReceivedFileSink& sink, const QString& recordId, UploadAnswer& answer) {
     uploadsInFlight_.erase(ex.get());
+    // Only a file in place is answered on the disk thread, and only while its session wanted it.
+    const bool answeredOnDisk = !answer.take();
     if (!saved) {
         receiveControllerLog.severe(QStringLiteral("Failed to save file"), peerText(saved.error().message));
         failFile(sessionId, fileId, saved.error().message);
@@ -330,12 +335,15 @@ void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessi
     }
     const ReceiveSessionState* current = sessionWithId(sessionId);
     const ReceivingFile* written = current ? current->file(fileId) : nullptr;
-    if (!written || current->status != SessionStatus::sending) {
+    // A file the sender was told is saved counts as received, even when its session was cancelled
+    // since; a closed session has nothing to count it in.
+    if (!written || (!answeredOnDisk && current->status != SessionStatus::sending)) {
         // The written file stays, and so does the share of it that arrived.
         if (written && written->file.size > 0)
             services_.progress->setProgress(sessionId, fileId,
                                             static_cast<double>(sink.written()) / static_cast<double>(written->file.size));
-        return ServerUtils::responseMessage(*ex, 500, kInvalidState);
+        if (!answeredOnDisk) ServerUtils::responseMessage(*ex, 500, kInvalidState);
+        return;
     }
     // Copies, not pointers: the change below replaces the session, and a watcher may close it.
     const ReceivingFile file = *written;
@@ -353,7 +361,7 @@ void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessi
     // Answered first: without a history the row's outcome comes at once and may end the session.
     const QString offeredName = file.file.fileName;
     ++recordsInFlight_[sessionId];
-    completeUpload(ex, sessionId, fileId);
+    completeUpload(ex, sessionId, fileId, answeredOnDisk);
     records_.recordFile(file, path, sender, recordId, [this, sessionId, fileId, offeredName](Status recorded) {
         if (--recordsInFlight_[sessionId] == 0) recordsInFlight_.remove(sessionId);
         if (!recorded) {
@@ -375,7 +383,8 @@ void ReceiveController::failFile(const QString& sessionId, const QString& fileId
     });
 }
 
-void ReceiveController::completeUpload(const ExchangePtr& ex, const QString& sessionId, const QString& fileId) {
+void ReceiveController::completeUpload(const ExchangePtr& ex, const QString& sessionId, const QString& fileId,
+                                      bool answeredOnDisk) {
     // A file that failed keeps the share that arrived: counted as whole, a cancelled upload would
     // fill the bar and the totals.
     if (const ReceiveSessionState* session = sessionWithId(sessionId)) {
@@ -383,6 +392,7 @@ void ReceiveController::completeUpload(const ExchangePtr& ex, const QString& ses
         if (file && file->status == FileStatus::finished) services_.progress->setProgress(sessionId, fileId, 1.0);
     }
     endSessionWhenDone(sessionId);
+    if (answeredOnDisk) return;
     // Looked up again: a watcher of any change may have closed the session.
     const ReceiveSessionState* session = sessionWithId(sessionId);
     const ReceivingFile* file = session ? session->file(fileId) : nullptr;
@@ -440,6 +450,7 @@ void ReceiveController::cancelBySender() {
         waiting = state->session->responseHandler;
         screens_.offerWithdrawn();
     }
+    withdrawUploadAnswers();
     utils_.setState([](std::optional<ServerState> s) {
         if (s && s->session) {
             s->session->status = SessionStatus::canceledBySender;
@@ -489,12 +500,17 @@ void ReceiveController::closeSession() {
     destination_.reset();  // the folder is not held open (a drive can be unmounted) once its uploads end
 }
 
+void ReceiveController::withdrawUploadAnswers() {
+    for (const auto& [key, upload] : uploadsInFlight_) upload.answer->take();
+}
+
 // A closed session takes no more bytes: each upload still arriving loses its connection, and its
 // sink removes what it wrote. Files already complete stay.
 void ReceiveController::cutUploadsInFlight() {
+    withdrawUploadAnswers();
     const auto uploads = std::exchange(uploadsInFlight_, {});
     for (const auto& [key, upload] : uploads)
-        if (const auto exchange = upload.lock()) exchange->abort();
+        if (const auto exchange = upload.exchange.lock()) exchange->abort();
 }
 
 void ReceiveController::cancelSession() {

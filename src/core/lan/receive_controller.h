@@ -20,6 +20,7 @@ namespace qm {
 
 class ReceivedFileSink;
 class ReceiveDestination;
+class UploadAnswer;
 
 // The receiving side of the transfer protocol: info, register, prepare-upload, upload, cancel
 // and show. The session lives in the server state; the controller only knows the uploads still
@@ -62,12 +63,16 @@ private:
     void answerOffer(const ExchangePtr& exchange, const QString& sessionId, std::optional<FileSelection> answer,
                      bool abandoned, bool acceptedAtOnce);
     void finishUpload(const ExchangePtr& exchange, const QString& sessionId, const QString& fileId, Status saved,
-                      const ReceivedFileSink& sink, const QString& recordId);
+                      const ReceivedFileSink& sink, const QString& recordId, UploadAnswer& answer);
     void failFile(const QString& sessionId, const QString& fileId, const QString& error);
-    void completeUpload(const ExchangePtr& exchange, const QString& sessionId, const QString& fileId);
+    // Counts the file's outcome in; answers the upload unless the disk thread has (`answeredOnDisk`).
+    void completeUpload(const ExchangePtr& exchange, const QString& sessionId, const QString& fileId,
+                        bool answeredOnDisk = false);
     // Finishes the session once every file is done and every history row of it is written.
     void endSessionWhenDone(const QString& sessionId);
     void cancelBySender();
+    // The session wants none of the files still arriving: their answers wait for their outcomes.
+    void withdrawUploadAnswers();
     void cutUploadsInFlight();
     bool ownDeviceProven(const HttpExchange& exchange, const Device& sender) const;
 
@@ -82,8 +87,12 @@ private:
     ReceiveServices& services_;
     ReceiveRecords records_;
     ReceiveScreenHandoffs screens_;
-    // The uploads whose bodies are still arriving, by their exchange.
-    std::map<const HttpExchange*, std::weak_ptr<HttpExchange>> uploadsInFlight_;
+    // The uploads whose outcomes are still to come, by their exchange.
+    struct UploadInFlight {
+        std::weak_ptr<HttpExchange> exchange;
+        std::shared_ptr<UploadAnswer> answer;
+    };
+    std::map<const HttpExchange*, UploadInFlight> uploadsInFlight_;
     // History rows being written, by session id.
     QHash<QString, int> recordsInFlight_;
     // The open session's destination folder, kept open for its files while it lasts.

@@ -210,12 +210,14 @@ struct ReceivedFileSink::Saving {
           restoreModificationTime(std::move(options.restoreModificationTime)),
           onCreated(std::move(options.onCreated)),
           maxBytes(options.maxBytes),
+          onPlaced(std::move(options.onPlaced)),
           progress(std::move(options.onProgress), context) {}
 
     const std::optional<qint64> lastModifiedMilli;
     const std::function<Status(const QString&, qint64)> restoreModificationTime;
     const std::function<void(const QString&)> onCreated;
     const std::optional<qint64> maxBytes;
+    const std::function<void()> onPlaced;
     Progress progress;  // disk thread only
 
     // Disk thread only.
@@ -306,6 +308,7 @@ std::function<void(Status)> ReceivedFileSink::completion(std::function<void(Stat
         saving->target.folderFd.reset();
         forgetPartialUpload(partial);
         if (done) done(outcome);
+        if (outcome.ok() && saving->onPlaced) saving->onPlaced();
     };
 }
 

@@ -93,6 +93,9 @@ struct SaveFileOptions {
     std::function<void(const QString& path)> onCreated;
     // The most bytes the file may have (its offered size): a longer body fails and is cut there.
     std::optional<qint64> maxBytes;
+    // Called on the disk thread once the complete file is in place and its outcome has been
+    // handed on (the sink's `done` has returned).
+    std::function<void()> onPlaced;
 };
 
 // The sink an upload goes to. On the disk thread it creates a partial file in the target folder of

@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 #include <QUuid>
 
@@ -261,6 +262,20 @@ protected:
                 .arg(port_).arg(apiRouteV2(ApiRoute::upload), query).arg(announced).arg(body, thenClose ? QStringLiteral("exec 3>&-") : QStringLiteral("sleep 5"))});
         process->waitForStarted();
         return process;
+    }
+    // An upload of 150,000 bytes whose last 50,000 wait for a line on the process's input; the
+    // process prints the whole answer (the connection closes after it). Returns once the first
+    // bytes are in the file.
+    void heldBackUpload(QProcess& sending, const QString& query) {
+        sending.start(QStringLiteral("bash"), {QStringLiteral("-c"),
+            QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/%1; printf 'POST %2?%3 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                           "Content-Length: 150000\r\n\r\n' >&3; head -c 100000 /dev/zero >&3; read go; head -c 50000 /dev/zero >&3; cat <&3")
+                .arg(port_).arg(apiRouteV2(ApiRoute::upload), query)});
+        const auto partial = [&] { return QDir(dest()).entryList({QStringLiteral(".quillmoss-*.part")}, QDir::Files | QDir::Hidden); };
+        ASSERT_TRUE(processEventsUntil([&] {
+            const QStringList arriving = partial();
+            return arriving.size() == 1 && QFileInfo(dest() + u'/' + arriving[0]).size() > 0;
+        }));
     }
     bool logged(const QString& text) {
         const std::lock_guard lock(logMutex_);
@@ -832,24 +847,133 @@ TEST_F(ReceiveServerTest, AFileCompletedAfterTheSenderCancelledStaysWithItsShare
     start();
     const auto answer = offerAndAccept({fileDto(QStringLiteral("f"), QStringLiteral("f.bin"), 200000)});
     QProcess sending;
-    sending.start(QStringLiteral("bash"), {QStringLiteral("-c"),
-        QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/%1; printf 'POST %2?%3 HTTP/1.1\r\nHost: x\r\nContent-Length: 150000\r\n\r\n' >&3; "
-                       "head -c 100000 /dev/zero >&3; read go; head -c 50000 /dev/zero >&3; head -n 1 <&3")
-            .arg(port_).arg(apiRouteV2(ApiRoute::upload), uploadQuery(answer, QStringLiteral("f")))});
-    const auto partial = [&] { return QDir(dest()).entryList({QStringLiteral(".quillmoss-*.part")}, QDir::Files | QDir::Hidden); };
-    ASSERT_TRUE(processEventsUntil([&] {
-        const QStringList arriving = partial();
-        return arriving.size() == 1 && QFileInfo(dest() + u'/' + arriving[0]).size() > 0;
-    }));
+    ASSERT_NO_FATAL_FAILURE(heldBackUpload(sending, uploadQuery(answer, QStringLiteral("f"))));
     EXPECT_EQ(curl(post(ApiRoute::cancel, QStringLiteral("sessionId=") + answer.sessionId)).status, 200);
     sending.write("go\n");
     ASSERT_TRUE(processEventsUntil([&] { return sending.state() == QProcess::NotRunning; }));
-    EXPECT_TRUE(sending.readAllStandardOutput().startsWith("HTTP/1.1 500"));
+    const QByteArray reply = sending.readAllStandardOutput();
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 500")) << reply.toStdString();
+    EXPECT_TRUE(reply.endsWith(R"({"message":"Server is in invalid state"})")) << reply.toStdString();
     EXPECT_EQ(QFileInfo(dest() + QStringLiteral("/f.bin")).size(), 150000);
     EXPECT_EQ(session()->status, SessionStatus::canceledBySender);
     EXPECT_EQ(session()->file(QStringLiteral("f"))->status, FileStatus::sending);
     EXPECT_DOUBLE_EQ(progress_.getProgress(answer.sessionId, QStringLiteral("f")), 0.75);
     server_->closeSession();
+}
+
+// A file in place is answered without waiting for the application thread (here busy: the test
+// holds it). When its session stops before the application thread has taken the outcome, a file
+// whose sender was told it is saved still counts in a session the sender cancelled, and stays on
+// disk whole when the receiver closed the session.
+TEST_F(ReceiveServerTest, AFileAnsweredWhileTheApplicationIsBusyCountsWhateverStopsTheSessionMeanwhile) {
+    start();
+    for (const bool senderCancels : {true, false}) {
+        SCOPED_TRACE(senderCancels ? "the sender cancels" : "the receiver closes");
+        QDir(dest()).removeRecursively();
+        QDir().mkpath(dest());
+        const auto answer = offerAndAccept({fileDto(QStringLiteral("f"), QStringLiteral("f.bin"), 150000),
+                                            fileDto(QStringLiteral("g"), QStringLiteral("g.bin"), 5)});
+        QProcess sending;
+        ASSERT_NO_FATAL_FAILURE(heldBackUpload(sending, uploadQuery(answer, QStringLiteral("f"))));
+        std::unique_ptr<QProcess> cancel;
+        if (senderCancels) {
+            // Most likely queued for the application thread before the file's outcome.
+            cancel = curlLater(post(ApiRoute::cancel, QStringLiteral("sessionId=") + answer.sessionId));
+            QThread::msleep(300);
+        }
+        sending.write("go\n");
+        ASSERT_TRUE(sending.waitForBytesWritten(5000));
+        ASSERT_TRUE(sending.waitForFinished(20000)) << "the answer waited for the application thread";
+        const QByteArray reply = sending.readAllStandardOutput();
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 200")) << reply.toStdString();
+        EXPECT_TRUE(reply.endsWith("{}")) << reply.toStdString();
+
+        if (senderCancels) {
+            EXPECT_EQ(finish(*cancel).status, 200);
+            ASSERT_TRUE(session().has_value());
+            EXPECT_EQ(session()->status, SessionStatus::canceledBySender);
+            EXPECT_EQ(session()->file(QStringLiteral("f"))->status, FileStatus::finished);
+            EXPECT_EQ(session()->file(QStringLiteral("f"))->path, dest() + QStringLiteral("/f.bin"));
+            EXPECT_EQ(progress_.getFinishedCount(answer.sessionId), 1);
+            ASSERT_TRUE(processEventsUntil([&] { return historyRows().size() == 1; }));
+            EXPECT_EQ(historyRows()[0].fileName, QStringLiteral("f.bin"));
+        }
+        server_->closeSession();
+        processEventsUntil([] { return false; }, 100);  // the outcome, after the session
+        EXPECT_EQ(QFileInfo(dest() + QStringLiteral("/f.bin")).size(), 150000);
+        EXPECT_TRUE(QDir(dest()).entryList({QStringLiteral(".quillmoss-*.part")}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+    EXPECT_EQ(historyRows().size(), 1u);
+}
+
+// A folder's files over one kept-alive connection, each answered once it is in place: the session
+// still counts every file and writes every row, with a name that cannot be saved (a failed write,
+// answered so) and a history row the database refuses among them.
+TEST_F(ReceiveServerTest, ManyFilesOverOneConnectionAreCountedWithTheirRows) {
+    start();
+    constexpr int kFiles = 120;
+    const QString refusedName = QStringLiteral("../up.txt");
+    const QString refusedRow = QStringLiteral("f60.txt");
+    refuseHistoryRow(refusedRow, "ABORT", "the disk refused the row");
+    std::vector<FileDto> files;
+    for (int i = 0; i < kFiles; ++i) files.push_back(fileDto(QString::number(i), QStringLiteral("f%1.txt").arg(i), 5));
+    files[30].fileName = refusedName;
+    const auto answer = offerAndAccept(files);
+    std::optional<ReceiveSessionState> ended;
+    int finishedShown = 0;
+    const QMetaObject::Connection watcher = server_->watch(&progress_, [&](const std::optional<ServerState>& state) {
+        if (!state || !state->session || state->session->status == SessionStatus::sending || ended) return;
+        ended = state->session;
+        finishedShown = progress_.getFinishedCount(answer.sessionId);
+    });
+
+    const QString source = writeSource(QStringLiteral("five"), "hello");
+    const QString config = root_.filePath(QStringLiteral("uploads.conf"));
+    QFile out(config);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    for (int i = 0; i < kFiles; ++i) {
+        if (i) out.write("next\n");
+        out.write(QStringLiteral("url = \"%1\"\ndata-binary = \"@%2\"\noutput = \"%3\"\nwrite-out = \"%{http_code}\\n\"\n")
+                      .arg(url(ApiRoute::upload, uploadQuery(answer, QString::number(i))), source,
+                           root_.filePath(QStringLiteral("answer-%1").arg(i)))
+                      .toUtf8());
+    }
+    out.close();
+    const test::ProcessResult sent = runProcess(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-K"), config}, 120000);
+    const QList<QByteArray> codes = sent.out.split('\n');
+    ASSERT_GE(codes.size(), kFiles) << sent.err.toStdString();
+    for (int i = 0; i < kFiles; ++i) {
+        QFile answerFile(root_.filePath(QStringLiteral("answer-%1").arg(i)));
+        answerFile.open(QIODevice::ReadOnly);
+        const QByteArray body = answerFile.readAll();
+        if (i == 30) {
+            EXPECT_EQ(codes[i], "500");
+            EXPECT_EQ(body, R"({"message":"Could not save file"})");
+        } else {
+            EXPECT_EQ(codes[i], "200") << i;
+            EXPECT_EQ(body, "{}") << i;
+        }
+    }
+
+    ASSERT_TRUE(processEventsUntil([&] { return ended.has_value(); }));
+    QObject::disconnect(watcher);
+    EXPECT_EQ(ended->status, SessionStatus::finishedWithErrors);
+    EXPECT_EQ(ended->files.doneCount(), static_cast<std::size_t>(kFiles));
+    EXPECT_EQ(ended->files.failedCount(), 2u);
+    EXPECT_EQ(ended->file(QStringLiteral("30"))->status, FileStatus::failed);
+    const ReceivingFile* refused = ended->file(QStringLiteral("60"));
+    EXPECT_EQ(refused->status, FileStatus::failed);
+    ASSERT_TRUE(refused->errorMessage.has_value());
+    EXPECT_TRUE(refused->errorMessage->contains(QStringLiteral("the disk refused the row")));
+    EXPECT_GE(finishedShown, kFiles - 2);  // every saved file shows whole
+    std::set<QString> stored;
+    for (const MessageEntityTbData& row : historyRows()) {
+        stored.insert(row.fileName);
+        EXPECT_TRUE(QFile::exists(row.path)) << row.path.toStdString();
+    }
+    EXPECT_EQ(stored.size(), static_cast<std::size_t>(kFiles - 2));
+    EXPECT_FALSE(stored.count(refusedRow));
+    EXPECT_FALSE(stored.count(refusedName));
 }
 
 TEST_F(ReceiveServerTest, QuickSaveAcceptsAtOnceExceptASingleText) {
