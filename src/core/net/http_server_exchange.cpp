@@ -9,14 +9,16 @@ ServerExchange::ServerExchange(std::shared_ptr<ServerCore> core, std::shared_ptr
       answered_(std::move(answered)), body_(std::move(body)) {}
 
 ServerExchange::~ServerExchange() {
-    if (!answered_->load()) post([](ConnectionBase& c, std::uint64_t n) { c.respond(n, genericError(500)); });
+    if (!settled_.load() && !answered_->load()) post([](ConnectionBase& c, std::uint64_t n) { c.respond(n, genericError(500)); });
 }
 
 void ServerExchange::respond(HttpResponse response) {
+    settled_.store(true);
     post([response = std::move(response)](ConnectionBase& c, std::uint64_t n) mutable { c.respond(n, std::move(response)); });
 }
 
 void ServerExchange::respondFile(int status, std::vector<std::pair<std::string, std::string>> headers, const QString& path) {
+    settled_.store(true);
     post([status, headers = std::move(headers), path](ConnectionBase& c, std::uint64_t n) mutable {
         c.respondFile(n, status, std::move(headers), path);
     });
@@ -59,6 +61,7 @@ void ServerExchange::streamBody(std::shared_ptr<BodySink> sink, std::function<vo
 }
 
 void ServerExchange::abort() {
+    settled_.store(true);
     post([](ConnectionBase& c, std::uint64_t n) { c.abort(n); });
 }
 

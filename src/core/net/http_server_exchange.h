@@ -42,6 +42,9 @@ private:
     std::shared_ptr<std::atomic<bool>> answered_;
     const std::optional<QByteArray> body_;
     std::atomic<bool> bodyClaimed_{false};
+    // An answer or an abort is on its way to the connection: the fallback 500 is not needed, and
+    // posting it would wake the server thread once more for nothing.
+    std::atomic<bool> settled_{false};
 };
 
 }  // namespace qm::httpserver
