@@ -3,6 +3,7 @@
 #include "core/foundation/app_paths.h"
 #include "core/foundation/format_utils.h"
 #include "core/foundation/log_line.h"
+#include "core/foundation/log_writer.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,18 +12,10 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include <spdlog/async_logger.h>
-#include <spdlog/details/thread_pool.h>
-#include <spdlog/sinks/basic_file_sink.h>
-
 #include <cstdio>
 
 namespace qm {
 namespace {
-
-// Lines waiting for the writer; when the disk falls this far behind, the oldest are dropped
-// rather than making the logging thread wait.
-constexpr size_t kQueuedLines = 32768;
 
 void printToConsole(const QString& text) {
     std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
@@ -70,18 +63,10 @@ Status LoggerManager::init() {
     }
 
     try {
-        auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(QFile::encodeName(logFile_).toStdString(), false);
+        auto writer = std::make_unique<LogWriter>(QFile::encodeName(logFile_).toStdString());
         // The lines name files, addresses and devices: only this user may read them.
         QFile::setPermissions(logFile_, ownerOnlyFile());
-        auto thread = std::make_shared<spdlog::details::thread_pool>(kQueuedLines, 1);
-        auto writer = std::make_shared<spdlog::async_logger>("kvo-app", std::move(sink), thread,
-                                                             spdlog::async_overflow_policy::overrun_oldest);
-        writer->set_pattern("%v");
-        writer->set_level(spdlog::level::trace);
-        writer->flush_on(spdlog::level::trace);  // each line reaches the file as soon as it is written
-        writer->set_error_handler([](const std::string&) {});  // a lost line is not logged again
         const std::lock_guard lock(writerMutex_);
-        writerThread_ = std::move(thread);
         writer_ = std::move(writer);
     } catch (const std::exception& error) {
         return fail(QString::fromLocal8Bit(error.what()));
@@ -89,15 +74,11 @@ Status LoggerManager::init() {
     return {};
 }
 
-void LoggerManager::addLog(const QString& line) {
-    const QByteArray utf8 = line.toUtf8();
+void LoggerManager::addLog(const QString& line) { add(line); }
+
+void LoggerManager::add(LogWriter::Entry entry) {
     const std::lock_guard lock(writerMutex_);
-    if (!writer_) return;
-    try {
-        writer_->log(spdlog::level::info, spdlog::string_view_t(utf8.constData(), static_cast<size_t>(utf8.size())));
-    } catch (...) {
-        // Writing fails quietly; the line is lost.
-    }
+    if (writer_) writer_->add(std::move(entry));
 }
 
 std::vector<LogFile> LoggerManager::getAllLogs() const {
@@ -123,23 +104,19 @@ void LoggerManager::attachToRoot() {
 
 void LoggerManager::publish(const LogRecord& record) {
     if (record.loggerName == stateContainerLoggerName()) return;
-    addLog(formatMainLine(record));
-    for (const auto& extra : {record.error, record.stackTrace}) {
-        if (!extra) continue;
-        printToConsole(*extra);
-        addLog(*extra);
-    }
+    for (const auto& extra : {record.error, record.stackTrace})
+        if (extra) printToConsole(*extra);
+    add(record);  // its lines are made on the writer's thread
 }
 
 void LoggerManager::close() {
-    std::shared_ptr<spdlog::details::thread_pool> thread;
+    std::unique_ptr<LogWriter> writer;
     {
         const std::lock_guard lock(writerMutex_);
-        writer_.reset();
-        thread = std::move(writerThread_);
+        writer = std::move(writer_);
     }
-    // The writer thread drains its queue before it ends.
-    thread.reset();
+    // The writer writes what is queued before it ends.
+    writer.reset();
 }
 
 }  // namespace qm

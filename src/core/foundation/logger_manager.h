@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/foundation/log_writer.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/result.h"
 
@@ -8,13 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-
-namespace spdlog {
-class logger;
-namespace details {
-class thread_pool;
-}
-}  // namespace spdlog
 
 namespace qm {
 
@@ -29,7 +23,7 @@ struct LogFile {
 };
 
 // Owns the daily log file "kvo/log/kvo-app-Y-M-D.log" under the application support folder.
-// Lines are queued and written by a background writer, so logging never waits for the disk.
+// Lines are queued and written by a background writer (LogWriter), so logging never waits for the disk.
 class LoggerManager {
 public:
     LoggerManager();
@@ -61,12 +55,12 @@ public:
 
 private:
     void publish(const LogRecord& record);
+    void add(LogWriter::Entry entry);
 
     QString logDir_;
     QString logFile_;
     std::mutex writerMutex_;
-    std::shared_ptr<spdlog::details::thread_pool> writerThread_;
-    std::shared_ptr<spdlog::logger> writer_;
+    std::unique_ptr<LogWriter> writer_;  // guarded by `writerMutex_`
     bool attached_ = false;
 };
 

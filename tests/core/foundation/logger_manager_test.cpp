@@ -11,6 +11,9 @@
 
 #include <gmock/gmock.h>
 
+#include <thread>
+#include <vector>
+
 namespace qm {
 namespace {
 
@@ -156,17 +159,48 @@ TEST_F(LoggerManagerTest, WithoutAFileLinesAreDroppedQuietly) {
     EXPECT_TRUE(manager.getAllLogs().empty());
 }
 
-TEST_F(LoggerManagerTest, CloseWritesEveryQueuedLine) {
+TEST_F(LoggerManagerTest, CloseWritesEveryQueuedLineAndRecordInOrder) {
     LoggerManager manager;
     ASSERT_TRUE(manager.init().ok());
-    for (int i = 0; i < 5000; ++i) manager.addLog(QStringLiteral("line %1").arg(i));
+    manager.attachToRoot();
+    const Logger log(QStringLiteral("Main"));
+    for (int i = 0; i < 5000; ++i) {
+        if (i % 2 == 0) manager.addLog(QStringLiteral("line %1").arg(i));
+        else log.info(QStringLiteral("record %1").arg(i));
+    }
     manager.close();
     manager.addLog(QStringLiteral("after close"));
 
-    const std::string content = readAll(todayFile());
-    EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 5000);
-    EXPECT_THAT(content, HasSubstr("line 4999\n"));
-    EXPECT_THAT(content, Not(HasSubstr("after close")));
+    const QStringList lines = QString::fromStdString(readAll(todayFile())).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5000);
+    for (int i = 0; i < 5000; ++i) {
+        if (i % 2 == 0) EXPECT_EQ(lines[i], QStringLiteral("line %1").arg(i));
+        else EXPECT_TRUE(lines[i].endsWith(QStringLiteral("    [INFO] [Main] record %1").arg(i))) << lines[i].toStdString();
+    }
+}
+
+TEST_F(LoggerManagerTest, LinesFromSeveralThreadsArriveWholeAndInTheirOrder) {
+    LoggerManager manager;
+    ASSERT_TRUE(manager.init().ok());
+    constexpr int kThreads = 4;
+    constexpr int kLines = 2000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&manager, t] {
+            for (int i = 0; i < kLines; ++i) manager.addLog(QStringLiteral("thread %1 line %2").arg(t).arg(i));
+        });
+    for (std::thread& thread : threads) thread.join();
+    manager.close();
+
+    std::vector<int> next(kThreads, 0);
+    const QStringList lines = QString::fromStdString(readAll(todayFile())).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), kThreads * kLines);
+    for (const QString& line : lines) {
+        const QStringList words = line.split(u' ');
+        ASSERT_EQ(words.size(), 4) << line.toStdString();
+        const int thread = words[1].toInt();
+        ASSERT_EQ(words[3].toInt(), next[thread]++) << line.toStdString();
+    }
 }
 
 }  // namespace
