@@ -2,8 +2,7 @@
 
 #include "core/foundation/log_line.h"
 
-#include <spdlog/logger.h>
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/details/file_helper.h>
 
 #include <chrono>
 #include <pthread.h>
@@ -13,17 +12,17 @@ namespace {
 
 // Entries waiting for the file; past this many the oldest are dropped.
 constexpr std::size_t kQueuedEntries = 32768;
-// How long the writer lets entries gather after the first one of a batch has come.
+// How long the writer lets entries gather after the first one of a batch has come, unless this
+// many come sooner: a burst is written as it comes rather than left to fill the queue.
 constexpr auto kGathering = std::chrono::milliseconds(20);
+constexpr std::size_t kFullBatch = 1024;
+// Bytes of encoded lines handed to the file at a time.
+constexpr std::size_t kWriteBytes = 64 * 1024;
 
 }  // namespace
 
-LogWriter::LogWriter(const std::string& path)
-    : file_(std::make_unique<spdlog::logger>("kvo-app", std::make_shared<spdlog::sinks::basic_file_sink_st>(path, false))) {
-    file_->set_pattern("%v");
-    file_->set_level(spdlog::level::trace);
-    file_->flush_on(spdlog::level::off);  // flushed once per batch
-    file_->set_error_handler([](const std::string&) {});  // a lost line is not logged again
+LogWriter::LogWriter(const std::string& path) : file_(std::make_unique<spdlog::details::file_helper>()) {
+    file_->open(path, false);
     thread_ = std::thread([this] {
         ::pthread_setname_np(::pthread_self(), "log-writer");  // for profilers
         run();
@@ -46,7 +45,7 @@ void LogWriter::add(Entry entry) {
         if (stopping_) return;
         if (queue_.size() >= kQueuedEntries) queue_.pop_front();
         queue_.push_back(std::move(entry));
-        wake = std::exchange(writerWaiting_, false);
+        wake = std::exchange(writerWaiting_, false) || queue_.size() == kFullBatch;
     }
     if (wake) wake_.notify_one();
 }
@@ -59,7 +58,7 @@ void LogWriter::run() {
         wake_.wait(lock, [this] { return !queue_.empty() || stopping_; });
         writerWaiting_ = false;
         // What comes meanwhile joins this batch without waking anyone; an ending cuts the wait short.
-        wake_.wait_for(lock, kGathering, [this] { return stopping_; });
+        wake_.wait_for(lock, kGathering, [this] { return stopping_ || queue_.size() >= kFullBatch; });
         batch.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.end()));
         queue_.clear();
         const bool last = stopping_;
@@ -72,9 +71,21 @@ void LogWriter::run() {
 }
 
 void LogWriter::write(const std::vector<Entry>& batch) {
-    const auto line = [this](const QString& text) {
+    spdlog::memory_buf_t encoded;
+    const auto flush = [&] {
+        try {
+            file_->write(encoded);
+            file_->flush();
+        } catch (const std::exception&) {
+            // Lines that cannot be written are lost; the next ones are tried again.
+        }
+        encoded.clear();
+    };
+    const auto line = [&](const QString& text) {
         const QByteArray utf8 = text.toUtf8();
-        file_->info(spdlog::string_view_t(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+        encoded.append(utf8.constData(), utf8.constData() + utf8.size());
+        encoded.push_back('\n');
+        if (encoded.size() >= kWriteBytes) flush();
     };
     for (const Entry& entry : batch) {
         if (const auto* text = std::get_if<QString>(&entry)) {
@@ -86,7 +97,7 @@ void LogWriter::write(const std::vector<Entry>& batch) {
         if (record.error) line(*record.error);
         if (record.stackTrace) line(*record.stackTrace);
     }
-    file_->flush();
+    if (encoded.size() > 0) flush();
 }
 
 }  // namespace qm

@@ -13,8 +13,8 @@
 #include <variant>
 #include <vector>
 
-namespace spdlog {
-class logger;
+namespace spdlog::details {
+class file_helper;
 }
 
 namespace qm {
@@ -44,7 +44,7 @@ private:
     void run();
     void write(const std::vector<Entry>& batch);
 
-    std::unique_ptr<spdlog::logger> file_;
+    std::unique_ptr<spdlog::details::file_helper> file_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Entry> queue_;   // guarded by `mutex_`
