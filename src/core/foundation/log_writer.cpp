@@ -5,6 +5,9 @@
 #include <spdlog/details/file_helper.h>
 
 #include <chrono>
+#include <exception>
+#include <iterator>
+#include <utility>
 #include <pthread.h>
 
 namespace qm {
