@@ -1,7 +1,11 @@
 // LAN history rows written in batches.
 #include "core/db/history_row_writer.h"
 #include "core/db/message_db.h"
+#include "core/foundation/exit_hooks.h"
 #include "db_test_support.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -69,14 +73,52 @@ TEST_F(HistoryRowWriterTest, RowsArrivingWhileABatchIsWrittenGoTogetherInTheNext
     ids.push_back(QStringLiteral("r0001"));  // a second save of an id in the same batch replaces its row
 
     for (const Status& answer : saveAll(ids)) EXPECT_TRUE(answer.ok());
-    // The first row goes out at once; all the others arrive while it is being written.
+    // A full batch goes out at once; all the others arrive while it is being written.
     EXPECT_EQ(transactions_.load(), 2);
     ids.pop_back();
     EXPECT_EQ(storedIds(), ids);
 
-    // Once the writer is idle, the next row again goes out at once, in a transaction of its own.
+    // Once the writer is idle, a lone row goes out after its moment of waiting, in a transaction of its own.
     ASSERT_TRUE(saveAll({QStringLiteral("later")}).front().ok());
     EXPECT_EQ(transactions_.load(), 3);
+}
+
+TEST_F(HistoryRowWriterTest, RowsHandedOverAMomentApartGoTogether) {
+    // One row every 2 ms, as a receiver of small files hands them over, the answers coming meanwhile.
+    std::vector<Future<Status>> pending;
+    for (int i = 0; i < 5; ++i) {
+        auto [future, promise] = Future<Status>::make();
+        writer_->save(receivedRow(QStringLiteral("r%1").arg(i)), [promise = promise](Status status) { promise.set(status); });
+        pending.push_back(future);
+        QElapsedTimer spacing;
+        spacing.start();
+        while (spacing.elapsed() < 2) QCoreApplication::processEvents();
+    }
+    for (const Future<Status>& future : pending) EXPECT_TRUE(await(future).ok());
+    EXPECT_EQ(transactions_.load(), 1);
+    EXPECT_EQ(storedIds().size(), 5u);
+}
+
+TEST_F(HistoryRowWriterTest, TheExitPathWritesTheRowsStillWaiting) {
+    const struct {
+        const char* name;
+        int rows;
+    } cases[] = {
+        {"rows waiting for company", 3},
+        {"rows waiting behind a batch being written", 600},  // the first 512 went out at once
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run([](SqliteConnection& connection) { connection.exec("DELETE FROM message_entity_tb"); });
+        for (int i = 0; i < c.rows; ++i) writer_->save(receivedRow(QStringLiteral("r%1").arg(i)), {});
+        // No event runs from here on, as on the way out of the program: no timer, no batch's answer.
+        runExitHooks(QDeadlineTimer(std::chrono::seconds(5)));
+        EXPECT_EQ(sqliteShell(QDir(appSupportDir()).filePath(QStringLiteral("kvo.db")),
+                              QStringLiteral("SELECT count(*) FROM message_entity_tb;"))
+                      .trimmed(),
+                  QString::number(c.rows));
+        await(database_->run([](SqliteConnection&) {}));  // the batches' answers arrive before the next case
+    }
 }
 
 TEST_F(HistoryRowWriterTest, ARowThatFailsFailsAloneAndAFailedBatchFailsEachOfItsRows) {
@@ -96,10 +138,11 @@ TEST_F(HistoryRowWriterTest, ARowThatFailsFailsAloneAndAFailedBatchFailsEachOfIt
             connection.exec(std::string("CREATE TRIGGER refuse_bad BEFORE INSERT ON message_entity_tb WHEN NEW.id = 'bad' "
                                         "BEGIN SELECT RAISE(") + c.raise + ", 'the disk refused the row'); END");
         });
-        // "first" is written alone; the other three arrive meanwhile and make up one batch.
-        const std::vector<QString> ids{QStringLiteral("first"), QStringLiteral("a"), QStringLiteral("bad"), QStringLiteral("c")};
+        // A row of an earlier batch stays; the three rows handed over together make up one batch.
+        ASSERT_TRUE(saveAll({QStringLiteral("first")}).front().ok());
+        const std::vector<QString> ids{QStringLiteral("a"), QStringLiteral("bad"), QStringLiteral("c")};
         const std::vector<Status> answers = saveAll(ids);
-        std::vector<QString> expectedStored;
+        std::vector<QString> expectedStored{QStringLiteral("first")};
         for (std::size_t i = 0; i < ids.size(); ++i) {
             const bool fails = std::find(c.failed.begin(), c.failed.end(), ids[i]) != c.failed.end();
             EXPECT_EQ(answers[i].ok(), !fails) << ids[i].toStdString();
