@@ -1,6 +1,7 @@
 #include "standin/backend_store.h"
 
 #include "core/db/db_error.h"
+#include "core/db/owner_only_database.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -90,7 +91,7 @@ constexpr const char* kUserColumns = "SELECT id, mobile, nickname, avatar, point
 
 }  // namespace
 
-BackendStore::BackendStore(const QString& databasePath) : db_(databasePath, nullptr) { db_.exec(kSchema); }
+BackendStore::BackendStore(const QString& databasePath) : db_(ownerOnlyDatabaseFile(databasePath), nullptr) { db_.exec(kSchema); }
 
 qint64 BackendStore::run(const std::string& sql, const std::vector<SqlValue>& values) {
     StatementUse statement(db_, sql);

@@ -1,5 +1,6 @@
 #include "core/foundation/log_line.h"
 #include "core/foundation/logger.h"
+#include "standin/data_folder.h"
 #include "standin/server_identity.h"
 #include "standin/standin_server.h"
 
@@ -34,6 +35,7 @@ int main(int argc, char* argv[]) {
     const Result<BackendDeployment> deployment = BackendDeployment::read(
         QStringLiteral("https://%1:%2").arg(options->address).arg(options->port == 0 ? 1 : options->port));
     if (!deployment.ok()) return fail(deployment.error().message);
+    if (const Status folder = prepareDataFolder(options->dataDir); !folder) return fail(folder.error().message);
     const Result<TlsIdentityPem> identity =
         loadServerIdentity(options->certificateFile, options->keyFile, QDir(options->dataDir), options->address);
     if (!identity.ok()) return fail(identity.error().message);

@@ -1,6 +1,7 @@
 #include "standin/standin_server.h"
 
 #include "core/db/db_error.h"
+#include "standin/data_folder.h"
 
 #include <QDateTime>
 
@@ -32,7 +33,7 @@ StandinServer::StandinServer(const StandinOptions& options, const BackendDeploym
 Result<std::unique_ptr<StandinServer>> StandinServer::start(const StandinOptions& options,
                                                             const BackendDeployment& deployment,
                                                             const TlsIdentityPem& identity, QObject* handlerContext) {
-    if (!QDir().mkpath(options.dataDir)) return Error{QStringLiteral("the data folder %1 cannot be made").arg(options.dataDir)};
+    if (const Status folder = prepareDataFolder(options.dataDir); !folder) return folder.error();
     std::unique_ptr<StandinServer> standin;
     try {
         standin.reset(new StandinServer(options, deployment));

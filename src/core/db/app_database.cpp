@@ -1,5 +1,6 @@
 #include "core/db/app_database.h"
 
+#include "core/db/owner_only_database.h"
 #include "core/db/schema.h"
 #include "core/foundation/app_paths.h"
 #include "core/foundation/damaged_file.h"
@@ -13,10 +14,6 @@
 #include <sqlite3.h>
 
 #include <mutex>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qm {
 namespace {
@@ -33,18 +30,6 @@ void setTemporaryFolder() {
     });
 }
 
-// SQLite files and their journals are made with the mode of the database file, which holds file
-// names, addresses and device ids: the file is made owner-only before SQLite first opens it.
-void restrictToOwner(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) return;  // SQLite reports what is wrong with the path
-    ::fchmod(fd, S_IRUSR | S_IWUSR);
-    ::close(fd);
-    for (const char* journal : kJournalSuffixes) {
-        if (QFile::exists(path + QLatin1String(journal))) QFile::setPermissions(path + QLatin1String(journal), ownerOnlyFile());
-    }
-}
-
 // A file that is not a database, or whose pages are broken, cannot be mended here.
 bool isDamagedFile(const DbError& error) {
     const int primary = error.sqliteCode() & 0xff;
@@ -52,7 +37,7 @@ bool isDamagedFile(const DbError& error) {
 }
 
 std::unique_ptr<SqliteConnection> connectAndMigrate(const QString& path, const SqliteConnection::StatementObserver& observer) {
-    restrictToOwner(path);
+    ownerOnlyDatabaseFile(path);
     auto connection = std::make_unique<SqliteConnection>(path, observer);
     connection->exec("PRAGMA journal_mode = WAL");
     connection->exec("PRAGMA synchronous = NORMAL");
