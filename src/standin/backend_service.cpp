@@ -30,7 +30,12 @@ QString randomHex(int bytes) {
 
 BackendService::BackendService(BackendStore& store, const BackendDeployment& deployment, ServiceSettings settings,
                                Clock clock)
-    : store_(store), checker_(deployment, clock), settings_(std::move(settings)), clock_(std::move(clock)) {}
+    : store_(store),
+      checker_(deployment, clock),
+      settings_(std::move(settings)),
+      clock_(std::move(clock)),
+      codesByNumber_(settings_.codesPerNumber, settings_.codeRequestWindowMs),
+      codeRequestsByAddress_(settings_.codeRequestsPerAddress, settings_.codeRequestWindowMs) {}
 
 std::shared_ptr<const HttpRouter> BackendService::router() {
     auto router = std::make_shared<HttpRouter>();

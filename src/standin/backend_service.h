@@ -4,6 +4,7 @@
 #include "standin/backend_store.h"
 #include "standin/envelope.h"
 #include "standin/request_checker.h"
+#include "standin/request_window.h"
 #include "standin/s3_presigner.h"
 
 #include <QDir>
@@ -21,6 +22,13 @@ struct ServiceSettings {
     int maxDevices = 3;             // signed-in devices per user; one more is refused with 4022
     qint64 tokenLifetimeMs = 7LL * 24 * 60 * 60 * 1000;
     int presignSeconds = 24 * 60 * 60;
+    // The SMS code routes (send, registration, reset) take guesses at a six-digit code: a code is
+    // void after a few wrong tries, a number is sent a few codes, and each address has a small
+    // budget of requests to these routes.
+    int smsCodeWrongTries = 5;
+    int codesPerNumber = 5;
+    int codeRequestsPerAddress = 30;
+    qint64 codeRequestWindowMs = 15 * 60 * 1000;
 };
 
 // What a route sees of a request that passed the checks.
@@ -67,6 +75,11 @@ private:
     void addTestRoutes(HttpRouter& router);
 
     HttpResponse signIn(qint64 userId);
+    // Count a request of the SMS code routes against the caller's address, and a code sent to a
+    // number against the number; a refusal once that budget is used up for now.
+    std::optional<HttpResponse> refusedForAddress(const Call& call);
+    std::optional<HttpResponse> refusedForNumber(const QString& mobile);
+    HttpResponse smsCodeRefusal(BackendStore::SmsCodeCheck check) const;
     // The presigned address of an object in the user's store, or why there is none.
     Result<QString> presign(qint64 userId, const StoredObject& object, const QString& method);
     OrderedJson historyItem(qint64 userId, const MessageRow& message);
@@ -82,6 +95,8 @@ private:
     Clock clock_;
     QString publicUrl_;
     Notify notify_;
+    RequestWindow codesByNumber_;
+    RequestWindow codeRequestsByAddress_;
 };
 
 // Reads the route's fields; the first missing or malformed one becomes a bad-request answer.

@@ -2,6 +2,7 @@
 
 #include "core/db/db_error.h"
 #include "core/db/owner_only_database.h"
+#include "standin/backend_schema.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -9,59 +10,6 @@
 
 namespace qm::standin {
 namespace {
-
-constexpr const char* kSchema = R"SQL(
-PRAGMA journal_mode = WAL;
-PRAGMA foreign_keys = ON;
-CREATE TABLE IF NOT EXISTS users (
-  id INTEGER PRIMARY KEY, mobile TEXT NOT NULL UNIQUE, password_salt TEXT NOT NULL, password_hash TEXT NOT NULL,
-  nickname TEXT NOT NULL DEFAULT '', avatar TEXT NOT NULL DEFAULT '', point INTEGER NOT NULL DEFAULT 0,
-  storage_config_id INTEGER, enable_auto_download INTEGER NOT NULL DEFAULT 1,
-  max_wifi_auto_download_size INTEGER NOT NULL DEFAULT 209715200,
-  max_other_net_auto_download_size INTEGER NOT NULL DEFAULT 1048576);
-CREATE TABLE IF NOT EXISTS sms_codes (
-  mobile TEXT NOT NULL, scene INTEGER NOT NULL, code TEXT NOT NULL, expires_at INTEGER NOT NULL,
-  PRIMARY KEY (mobile, scene));
-CREATE TABLE IF NOT EXISTS sessions (
-  access_token TEXT PRIMARY KEY, refresh_token TEXT NOT NULL,
-  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, expires_time INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS devices (
-  id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-  uuid TEXT NOT NULL, did TEXT NOT NULL, ip TEXT NOT NULL, version TEXT NOT NULL, port INTEGER NOT NULL,
-  https INTEGER NOT NULL, fingerprint TEXT NOT NULL, alias TEXT NOT NULL, device_model TEXT NOT NULL,
-  device_type TEXT NOT NULL, all_ips TEXT NOT NULL, im_token TEXT NOT NULL, valid INTEGER NOT NULL,
-  UNIQUE (user_id, did));
-CREATE TABLE IF NOT EXISTS messages (
-  id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-  msg_id TEXT NOT NULL, msg_type INTEGER NOT NULL, msg_data TEXT NOT NULL, create_time INTEGER NOT NULL,
-  sender_device_id TEXT NOT NULL, receiver_device_id TEXT NOT NULL, chat_search_key TEXT NOT NULL,
-  UNIQUE (user_id, msg_id));
-CREATE INDEX IF NOT EXISTS messages_by_conversation ON messages (user_id, chat_search_key, create_time);
-CREATE TABLE IF NOT EXISTS message_objects (
-  message_id INTEGER NOT NULL REFERENCES messages(id) ON DELETE CASCADE, file_id TEXT NOT NULL,
-  object_key TEXT NOT NULL, storage_config_id INTEGER NOT NULL, PRIMARY KEY (message_id, file_id));
-CREATE TABLE IF NOT EXISTS storage_reports (
-  id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-  msg_id TEXT NOT NULL, file_id TEXT NOT NULL, byte_size INTEGER NOT NULL, success INTEGER NOT NULL,
-  message TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS storage_configs (
-  id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-  type TEXT NOT NULL, access_key TEXT, secret_key TEXT, bucket_name TEXT, server_url TEXT, region TEXT,
-  path_style INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS drive_types (
-  id INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL, logo_url TEXT NOT NULL, server_url TEXT,
-  official_url TEXT);
-INSERT OR IGNORE INTO drive_types VALUES
-  (1, 'WebDAV', 'webdav', '', NULL, NULL),
-  (2, 'Nextcloud', 'webdav', '', NULL, 'https://nextcloud.com');
-CREATE TABLE IF NOT EXISTS drives (
-  id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-  uuid TEXT NOT NULL, custom_name TEXT NOT NULL, pwd TEXT, pan_id INTEGER NOT NULL REFERENCES drive_types(id),
-  server_url TEXT, account TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS uploads (
-  name TEXT PRIMARY KEY, user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-  content_type TEXT NOT NULL);
-)SQL";
 
 constexpr int kPbkdf2Iterations = 100000;
 
@@ -91,7 +39,9 @@ constexpr const char* kUserColumns = "SELECT id, mobile, nickname, avatar, point
 
 }  // namespace
 
-BackendStore::BackendStore(const QString& databasePath) : db_(ownerOnlyDatabaseFile(databasePath), nullptr) { db_.exec(kSchema); }
+BackendStore::BackendStore(const QString& databasePath) : db_(ownerOnlyDatabaseFile(databasePath), nullptr) {
+    prepareBackendSchema(db_);
+}
 
 qint64 BackendStore::run(const std::string& sql, const std::vector<SqlValue>& values) {
     StatementUse statement(db_, sql);
@@ -150,7 +100,8 @@ void BackendStore::updateProfile(qint64 userId, const std::optional<QString>& ni
 void BackendStore::deleteUser(qint64 userId) { run("DELETE FROM users WHERE id = ?", {userId}); }
 
 void BackendStore::putSmsCode(const QString& mobile, int scene, const QString& code, qint64 expiresAt) {
-    run("INSERT OR REPLACE INTO sms_codes VALUES (?, ?, ?, ?)", {mobile, qint64{scene}, code, expiresAt});
+    run("INSERT OR REPLACE INTO sms_codes (mobile, scene, code, expires_at, failed_tries) VALUES (?, ?, ?, ?, 0)",
+        {mobile, qint64{scene}, code, expiresAt});
 }
 
 std::optional<QString> BackendStore::smsCode(const QString& mobile, int scene, qint64 now) {
@@ -160,9 +111,20 @@ std::optional<QString> BackendStore::smsCode(const QString& mobile, int scene, q
     return found.front();
 }
 
-bool BackendStore::takeSmsCode(const QString& mobile, int scene, const QString& code, qint64 now) {
-    return run("DELETE FROM sms_codes WHERE mobile = ? AND scene = ? AND code = ? AND expires_at > ?",
-               {mobile, qint64{scene}, code, now}) == 1;
+BackendStore::SmsCodeCheck BackendStore::takeSmsCode(const QString& mobile, int scene, const QString& code, qint64 now,
+                                                     int maxWrongTries) {
+    return db_.transaction([&] {
+        const std::optional<QString> expected = smsCode(mobile, scene, now);
+        if (!expected) return SmsCodeCheck::wrong;
+        if (*expected == code) {
+            run("DELETE FROM sms_codes WHERE mobile = ? AND scene = ?", {mobile, qint64{scene}});
+            return SmsCodeCheck::accepted;
+        }
+        run("UPDATE sms_codes SET failed_tries = failed_tries + 1 WHERE mobile = ? AND scene = ?", {mobile, qint64{scene}});
+        const qint64 voided = run("DELETE FROM sms_codes WHERE mobile = ? AND scene = ? AND failed_tries >= ?",
+                                  {mobile, qint64{scene}, qint64{maxWrongTries}});
+        return voided == 1 ? SmsCodeCheck::voided : SmsCodeCheck::wrong;
+    });
 }
 
 void BackendStore::putSession(const SessionRow& session) {

@@ -90,10 +90,12 @@ public:
     // The user and everything of theirs.
     void deleteUser(qint64 userId);
 
-    // One SMS code per number and purpose; taking it spends it.
+    // One SMS code per number and purpose; a new one replaces it. The right code is spent by its
+    // use; a wrong one counts against the code, which is void after `maxWrongTries` of them.
     void putSmsCode(const QString& mobile, int scene, const QString& code, qint64 expiresAt);
     std::optional<QString> smsCode(const QString& mobile, int scene, qint64 now);
-    bool takeSmsCode(const QString& mobile, int scene, const QString& code, qint64 now);
+    enum class SmsCodeCheck { accepted, wrong, voided };
+    SmsCodeCheck takeSmsCode(const QString& mobile, int scene, const QString& code, qint64 now, int maxWrongTries);
 
     void putSession(const SessionRow& session);
     std::optional<SessionRow> sessionByAccessToken(const QString& accessToken);

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace qm::standin {
 namespace {
 
@@ -23,15 +25,48 @@ bool isAcceptablePassword(const QString& password) { return password.size() >= 6
 
 QString sixDigitCode() { return QString::number(randomHex(4).toULongLong(nullptr, 16) % 1000000).rightJustified(6, QLatin1Char('0')); }
 
+QString minutesText(qint64 ms) {
+    const qint64 minutes = std::max<qint64>(1, (ms + 59999) / 60000);
+    return minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
+}
+
 }  // namespace
+
+std::optional<HttpResponse> BackendService::refusedForAddress(const Call& call) {
+    const qint64 now = clock_();
+    const QString& address = call.request.peerAddress;
+    if (codeRequestsByAddress_.admit(address, now)) return std::nullopt;
+    routesAccountLog.info(QStringLiteral("SMS code requests from %1 refused for now").arg(address));
+    return envelope(Code::tooManyRequests, QStringLiteral("too many verification requests from this address; try again in ") +
+                                               minutesText(codeRequestsByAddress_.waitFor(address, now)));
+}
+
+std::optional<HttpResponse> BackendService::refusedForNumber(const QString& mobile) {
+    const qint64 now = clock_();
+    if (codesByNumber_.admit(mobile, now)) return std::nullopt;
+    routesAccountLog.info(QStringLiteral("SMS codes for %1 refused for now").arg(mobile));
+    return envelope(Code::tooManyRequests, QStringLiteral("too many codes were sent to this number; try again in ") +
+                                               minutesText(codesByNumber_.waitFor(mobile, now)));
+}
+
+HttpResponse BackendService::smsCodeRefusal(BackendStore::SmsCodeCheck check) const {
+    if (check == BackendStore::SmsCodeCheck::voided) {
+        return envelope(Code::wrongSmsCode, QStringLiteral("the SMS code is wrong, and after %1 wrong tries it no longer works; "
+                                                           "ask for a new one")
+                                                .arg(settings_.smsCodeWrongTries));
+    }
+    return envelope(Code::wrongSmsCode, QStringLiteral("the SMS code is wrong or expired"));
+}
 
 void BackendService::addAccountRoutes(HttpRouter& router) {
     addRoute(router, QStringLiteral("POST"), QStringLiteral("/app-api/member/auth/send-sms-code"), [this](const Call& call) {
+        if (auto refused = refusedForAddress(call)) return *refused;
         JsonFields f(call.body, QStringLiteral("send-sms-code"));
         const QString mobile = f.requiredText("mobile");
         const int scene = f.requiredInt32("scene");
         if (f.failed()) return badRequest(f.error().message);
         if (!isMobileNumber(mobile)) return badRequest(QStringLiteral("mobile is not a phone number"));
+        if (auto refused = refusedForNumber(mobile)) return *refused;
         if (scene != kRegistrationScene && scene != kPasswordResetScene) {
             return badRequest(QStringLiteral("scene %1 is not known").arg(scene));
         }
@@ -44,14 +79,14 @@ void BackendService::addAccountRoutes(HttpRouter& router) {
     });
 
     addRoute(router, QStringLiteral("POST"), QStringLiteral("/app-api/member/auth/sms-login"), [this](const Call& call) {
+        if (auto refused = refusedForAddress(call)) return *refused;
         JsonFields f(call.body, QStringLiteral("sms-login"));
         const QString mobile = f.requiredText("mobile");
         const QString password = f.requiredText("password");
         const QString code = f.requiredText("code");
         if (f.failed()) return badRequest(f.error().message);
-        if (!store_.takeSmsCode(mobile, kRegistrationScene, code, clock_())) {
-            return envelope(Code::wrongSmsCode, QStringLiteral("the SMS code is wrong or expired"));
-        }
+        const auto check = store_.takeSmsCode(mobile, kRegistrationScene, code, clock_(), settings_.smsCodeWrongTries);
+        if (check != BackendStore::SmsCodeCheck::accepted) return smsCodeRefusal(check);
         if (const std::optional<UserRow> existing = store_.userByMobile(mobile)) return signIn(existing->id);
         if (!isAcceptablePassword(password)) return badRequest(QStringLiteral("the password must have 6 to 64 characters"));
         return signIn(store_.createUser(mobile, password));
@@ -70,6 +105,7 @@ void BackendService::addAccountRoutes(HttpRouter& router) {
     });
 
     addRoute(router, QStringLiteral("PUT"), QStringLiteral("/app-api/member/user/reset-password"), [this](const Call& call) {
+        if (auto refused = refusedForAddress(call)) return *refused;
         JsonFields f(call.body, QStringLiteral("reset-password"));
         const QString mobile = f.requiredText("mobile");
         const QString password = f.requiredText("password");
@@ -77,9 +113,9 @@ void BackendService::addAccountRoutes(HttpRouter& router) {
         if (f.failed()) return badRequest(f.error().message);
         if (!isAcceptablePassword(password)) return badRequest(QStringLiteral("the password must have 6 to 64 characters"));
         const std::optional<UserRow> user = store_.userByMobile(mobile);
-        if (!user || !store_.takeSmsCode(mobile, kPasswordResetScene, code, clock_())) {
-            return envelope(Code::wrongSmsCode, QStringLiteral("the SMS code is wrong or expired"));
-        }
+        if (!user) return smsCodeRefusal(BackendStore::SmsCodeCheck::wrong);
+        const auto check = store_.takeSmsCode(mobile, kPasswordResetScene, code, clock_(), settings_.smsCodeWrongTries);
+        if (check != BackendStore::SmsCodeCheck::accepted) return smsCodeRefusal(check);
         store_.setPassword(user->id, password);
         return success(true);
     });
