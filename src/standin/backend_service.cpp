@@ -50,6 +50,12 @@ std::shared_ptr<const HttpRouter> BackendService::router() {
 }
 
 void BackendService::addRoute(HttpRouter& router, const QString& method, const QString& path, Route route) {
+    addDeferredRoute(router, method, path, [route = std::move(route)](const Call& call, const Respond& respond) {
+        respond(route(call));
+    });
+}
+
+void BackendService::addDeferredRoute(HttpRouter& router, const QString& method, const QString& path, DeferredRoute route) {
     const bool unencrypted = KvoApiIntercepter::unencryptedPaths().contains(path);
     const std::uint64_t limit = unencrypted ? kUploadBodyLimit : kJsonBodyLimit;
     router.add(method, path, [this, route = std::move(route), limit](const std::shared_ptr<HttpExchange>& exchange) {
@@ -60,42 +66,47 @@ void BackendService::addRoute(HttpRouter& router, const QString& method, const Q
                     exchange->respond(badRequest(body.error().message));
                     return;
                 }
-                exchange->respond(answer(exchange->request(), *body, route));
+                answer(exchange->request(), *body, route, [exchange](HttpResponse response) { exchange->respond(std::move(response)); });
             });
         });
     });
 }
 
-HttpResponse BackendService::answer(const HttpRequest& request, const QByteArray& body, const Route& route) {
+void BackendService::answer(const HttpRequest& request, const QByteArray& body, const DeferredRoute& route,
+                            const Respond& respond) {
     const QString line = request.method + QLatin1Char(' ') + request.path;
     try {
         const bool unencrypted = KvoApiIntercepter::unencryptedPaths().contains(request.path);
         const auto checked = checker_.check(request, body, unencrypted);
         if (const auto* rejection = std::get_if<Rejection>(&checked)) {
             backendServiceLog.info(line + QStringLiteral(" refused: ") + rejection->message);
-            return envelope(rejection->code, rejection->message);
+            respond(envelope(rejection->code, rejection->message));
+            return;
         }
         const OrderedJson& json = std::get<OrderedJson>(checked);
         if (KvoApiIntercepter::noTokenPaths().contains(request.path)) {
             backendServiceLog.info(line);
-            return route(Call{request, json, body, 0, QString()});
+            route(Call{request, json, body, 0, QString()}, respond);
+            return;
         }
         const std::optional<SessionRow> signedIn = session(request);
         if (!signedIn) {
             backendServiceLog.info(line + QStringLiteral(" refused: not signed in"));
-            return envelope(Code::notSignedIn, QStringLiteral("not signed in"));
+            respond(envelope(Code::notSignedIn, QStringLiteral("not signed in")));
+            return;
         }
         if (signedIn->expiresTime <= clock_()) {
             backendServiceLog.info(line + QStringLiteral(" refused: the sign-in has expired"));
-            return envelope(Code::notSignedIn, QStringLiteral("the sign-in has expired"));
+            respond(envelope(Code::notSignedIn, QStringLiteral("the sign-in has expired")));
+            return;
         }
         backendServiceLog.info(line + QStringLiteral(" by user ") + QString::number(signedIn->userId));
-        return route(Call{request, json, body, signedIn->userId, signedIn->accessToken});
+        route(Call{request, json, body, signedIn->userId, signedIn->accessToken}, respond);
     } catch (const DbError& error) {
         backendServiceLog.severe(line + QStringLiteral(" failed"), error.message());
-        return envelope(Code::internalError, QStringLiteral("the backend's store failed"));
+        respond(envelope(Code::internalError, QStringLiteral("the backend's store failed")));
     } catch (const nlohmann::json::exception& error) {
-        return badRequest(QString::fromUtf8(error.what()));
+        respond(badRequest(QString::fromUtf8(error.what())));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/net/http_router.h"
 #include "standin/backend_store.h"
 #include "standin/envelope.h"
+#include "standin/object_remover.h"
 #include "standin/request_checker.h"
 #include "standin/request_window.h"
 #include "standin/s3_presigner.h"
@@ -59,11 +60,15 @@ public:
 
 private:
     using Route = std::function<HttpResponse(const Call&)>;
+    using Respond = std::function<void(HttpResponse)>;
+    // A route that answers later, through `respond`; what it keeps of the call it must copy.
+    using DeferredRoute = std::function<void(const Call&, Respond)>;
 
     // Routes the program calls without a token are open to anyone; the others need a signed-in
     // user. Only the routes the program sends unencrypted take an unencrypted body.
     void addRoute(HttpRouter& router, const QString& method, const QString& path, Route route);
-    HttpResponse answer(const HttpRequest& request, const QByteArray& body, const Route& route);
+    void addDeferredRoute(HttpRouter& router, const QString& method, const QString& path, DeferredRoute route);
+    void answer(const HttpRequest& request, const QByteArray& body, const DeferredRoute& route, const Respond& respond);
     std::optional<SessionRow> session(const HttpRequest& request);
 
     void addAccountRoutes(HttpRouter& router);
@@ -95,6 +100,7 @@ private:
     Clock clock_;
     QString publicUrl_;
     Notify notify_;
+    ObjectRemover objectRemover_;
     RequestWindow codesByNumber_;
     RequestWindow codeRequestsByAddress_;
 };

@@ -13,6 +13,7 @@ enum class Code : int {
     success = 0,
     badRequest = 400,          // a field is missing or malformed
     internalError = 500,       // the stand-in itself failed
+    storageFailed = 502,       // the user's object store did not do what was asked of it
     notSignedIn = 401,         // no bearer token, or an unknown or expired one
     requestRejected = 403,     // the sign, the encryption label or the body encryption does not check out
     notFound = 404,            // no such record of this user

@@ -1,6 +1,7 @@
 #include "standin/backend_service.h"
 
 #include "core/cloud/msg_file_data.h"
+#include "core/db/db_error.h"
 #include "core/foundation/logger.h"
 
 #include <QSet>
@@ -101,12 +102,38 @@ void BackendService::addMessageRoutes(HttpRouter& router) {
         return success(OrderedJson{{"list", std::move(list)}, {"total", total}});
     });
 
-    addRoute(router, QStringLiteral("POST"), QStringLiteral("/app-api/kvo/msg-history/delete"), [this](const Call& call) {
+    // A message goes with its files: their objects are removed from the store first, so that no
+    // download address given out for them works any longer. While the store refuses, the message stays.
+    addDeferredRoute(router, QStringLiteral("POST"), QStringLiteral("/app-api/kvo/msg-history/delete"),
+                     [this](const Call& call, const Respond& respond) {
         JsonFields f(call.body, QStringLiteral("msg-history/delete"));
         const QString msgId = f.requiredText("msgId");
-        if (f.failed()) return badRequest(f.error().message);
-        if (!store_.deleteMessage(call.userId, msgId)) return notFound(QStringLiteral("the message"));
-        return success(true);
+        if (f.failed()) return respond(badRequest(f.error().message));
+        if (!store_.messageExists(call.userId, msgId)) return respond(notFound(QStringLiteral("the message")));
+        QStringList deleteAddresses;
+        for (const StoredObject& object : store_.storedObjects(call.userId, msgId)) {
+            const Result<QString> address = presign(call.userId, object, QStringLiteral("DELETE"));
+            if (address.ok()) {
+                deleteAddresses << *address;
+            } else {
+                routesMessagesLog.warning(QStringLiteral("file %1 of message %2 cannot be removed from its store").arg(object.fileId, msgId),
+                                          address.error().message);
+            }
+        }
+        const qint64 userId = call.userId;
+        objectRemover_.remove(deleteAddresses, [this, userId, msgId, respond](const Status& removed) {
+            if (!removed) {
+                routesMessagesLog.warning(QStringLiteral("message %1 is kept").arg(msgId), removed.error().message);
+                return respond(envelope(Code::storageFailed, removed.error().message));
+            }
+            try {
+                if (!store_.deleteMessage(userId, msgId)) return respond(notFound(QStringLiteral("the message")));
+                respond(success(true));
+            } catch (const DbError& error) {
+                routesMessagesLog.severe(QStringLiteral("message %1 cannot be deleted").arg(msgId), error.message());
+                respond(envelope(Code::internalError, QStringLiteral("the backend's store failed")));
+            }
+        });
     });
 
     addRoute(router, QStringLiteral("POST"), QStringLiteral("/app-api/kvo/storage-usage/create"), [this](const Call& call) {

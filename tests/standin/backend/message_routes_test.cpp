@@ -114,5 +114,93 @@ TEST_F(MessageRoutes, FilesTravelThroughObjectStorageByPresignedAddresses) {
     EXPECT_TRUE(await(api_->reportStorageUsage(QStringLiteral("fm"), QStringLiteral("f1"), 5, true, QStringLiteral("ok"))).isSuccess());
 }
 
+class MessageObjects : public StandinTest {
+protected:
+    void SetUp() override {
+        StandinTest::SetUp();
+        if (s3_.failure().startsWith(QStringLiteral("skip"))) GTEST_SKIP() << s3_.failure().toStdString();
+        ASSERT_TRUE(s3_.running()) << s3_.failure().toStdString();
+        signUp(QStringLiteral("13800000022"));
+    }
+
+    static StorageAccessConfig storageAt(const QString& url) {
+        return StorageAccessConfig{0, QStringLiteral("minio"), QString::fromLatin1(S3rver::kAccessKey),
+                                   QString::fromLatin1(S3rver::kSecretKey), QString::fromLatin1(S3rver::kBucket), url,
+                                   QStringLiteral("us-east-1"), true};
+    }
+
+    // Makes the store at `url` the user's and sends a file message with one file per entry of
+    // `contents` (file id to bytes), each uploaded to the address the stand-in gave.
+    void sendFiles(const QString& url, const QString& msgId, const std::map<QString, QByteArray>& contents) {
+        const Resp created = await(api_->createStorageAccessConfig(storageAt(url)));
+        ASSERT_TRUE(created.isSuccess()) << created.msg.toStdString();
+        ASSERT_TRUE(await(api_->setUserStorageAccessConfig(created.data.get<qint64>())).isSuccess());
+        FileMsgReqBody files;
+        for (const auto& [fileId, bytes] : contents) {
+            MsgFileData file;
+            file.fileId = fileId;
+            file.msgId = msgId;
+            file.fileName = fileId + QStringLiteral(".txt");
+            file.fileSize = bytes.size();
+            files.files.push_back(file);
+        }
+        CloudMsgData message = textMessage(msgId, 6000);
+        message.msgType = 1;
+        message.msgData = QString::fromLatin1(files.toJsonText().toUtf8().toBase64());
+        const Resp sent = await(api_->sendMsgToFileHelper(message));
+        ASSERT_TRUE(sent.isSuccess()) << sent.msg.toStdString();
+        if (url != s3_.url()) return;
+        for (const auto& [fileId, bytes] : contents) {
+            ClientRequest request;
+            request.method = "PUT";
+            request.url = fromJsonText(sent.data["filePresignedUrlMap"][toJsonText(fileId)]);
+            request.body = bytes;
+            ASSERT_EQ(plain(request).status, 200);
+        }
+    }
+
+    // The download addresses of the files of the messages pulled now, by file id.
+    std::map<QString, QString> downloadAddresses() {
+        received_.clear();
+        EXPECT_TRUE(await(api_->getMsgList(true, QStringLiteral("sp_a-sp_b"), true, 0)).isSuccess());
+        std::map<QString, QString> addresses;
+        for (const CloudMsgData& message : received_) {
+            const Result<FileMsgReqBody> files = FileMsgReqBody::fromJson(OrderedJson::parse(message.msgData.toStdString()));
+            if (!files.ok()) continue;
+            for (const MsgFileData& file : files->files) addresses[file.fileId] = file.getUrl.value_or(QString());
+        }
+        return addresses;
+    }
+
+    S3rver s3_;
+};
+
+TEST_F(MessageObjects, ADeletedMessageTakesItsObjectsWithItAndTheirAddressesStopWorking) {
+    const std::map<QString, QByteArray> contents{{QStringLiteral("f1"), "first"}, {QStringLiteral("f2"), "second"}};
+    sendFiles(s3_.url(), QStringLiteral("gone"), contents);
+    const std::map<QString, QString> addresses = downloadAddresses();
+    ASSERT_EQ(addresses.size(), 2u);
+    for (const auto& [fileId, address] : addresses) ASSERT_EQ(plain(ClientRequest::get(address)).body, contents.at(fileId));
+
+    const Resp deleted = await(api_->deleteMsg(QStringLiteral("gone")));
+    ASSERT_TRUE(deleted.isSuccess()) << deleted.msg.toStdString();
+    for (const auto& [fileId, address] : addresses) {
+        SCOPED_TRACE(fileId.toStdString());
+        const int status = plain(ClientRequest::get(address)).status;
+        EXPECT_TRUE(status == 404 || status == 403) << status;
+    }
+    EXPECT_TRUE(downloadAddresses().empty());
+}
+
+TEST_F(MessageObjects, AMessageStaysWhileItsStoreCannotRemoveItsObjectsAndTheAnswerSaysWhy) {
+    sendFiles(QStringLiteral("http://127.0.0.31:9"), QStringLiteral("kept"), {{QStringLiteral("f1"), "first"}});
+    const Resp refused = await(api_->deleteMsg(QStringLiteral("kept")));
+    EXPECT_EQ(refused.code, 502);
+    EXPECT_TRUE(refused.msg.startsWith(QStringLiteral("the object store did not remove http://127.0.0.31:9/quillmoss/u")))
+        << refused.msg.toStdString();
+    EXPECT_FALSE(refused.msg.contains(QStringLiteral("Signature"))) << "the address's signature stays out of the answer";
+    EXPECT_EQ(downloadAddresses().size(), 1u);
+}
+
 }  // namespace
 }  // namespace qm::test
