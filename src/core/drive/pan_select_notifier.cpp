@@ -1,6 +1,7 @@
 #include "core/drive/pan_select_notifier.h"
 
 #include "core/drive/pan_loading_notifier.h"
+#include "core/drive/webdav_listing.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/path_folder.h"
 
@@ -10,6 +11,12 @@ namespace qm {
 namespace {
 
 const Logger panSelectNotifierLog(QStringLiteral("PanSelectNotifier"));
+
+QString listingFailureToast(const QString& path, const QString& error) {
+    // A listing over the limit is neither a missing folder nor the network: the toast names the limit.
+    if (error == listingTooLargeText()) return QStringLiteral("无法读取目录：") + path + QStringLiteral("：") + error;
+    return QStringLiteral("无法读取目录：") + path + QStringLiteral("，可能路径不存在，或者网络异常");
+}
 
 }  // namespace
 
@@ -62,7 +69,7 @@ void PanSelectNotifier::listed(const WebDavClient& client, const QString& path, 
 void PanSelectNotifier::failed(const QString& path, const QString& error, const std::function<void(bool)>& done) {
     loading_.setFail();
     panSelectNotifierLog.warning(QStringLiteral("unable read path: ") + path + QStringLiteral(", exceptinon = ") + error);
-    if (showToast_) showToast_(QStringLiteral("无法读取目录：") + path + QStringLiteral("，可能路径不存在，或者网络异常"));
+    if (showToast_) showToast_(listingFailureToast(path, error));
     if (done) done(false);
 }
 

@@ -3,6 +3,7 @@
 #include "core/drive/auth_scheme_memory.h"
 #include "core/drive/webdav_listing.h"
 #include "core/drive/webdav_paths.h"
+#include "core/foundation/decode_pool.h"
 #include "core/foundation/logger.h"
 #include "core/net/curl_engine.h"
 
@@ -87,6 +88,7 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
             config.connectTimeout = kDriveConnectTimeout;
             config.sendTimeout = kDriveSendTimeout;
             config.defaultHeaders = {{"accept-charset", "utf-8"}};
+            config.maxAnswerBytes = kMaxListingBytes;  // downloads go to their file, past any cap
             http.emplace(std::move(config), engine);
         }
         return *http;
@@ -216,9 +218,16 @@ void WebDavClient::readDir(const QString& path, QObject* receiver, Done<Result<s
     propfind.headers.emplace_back("Content-Type", "application/xml; charset=utf-8");
     propfind.body = kListingBody;
     session_->send(std::move(propfind), receiver,
-                   [baseUrl = url(), done = std::move(done)](const ClientResult& result) {
-                       if (!result.ok()) return done(Error{failureText(result)});
-                       done(parseFolderListing(result.response().body, baseUrl));
+                   [baseUrl = url(), receiver, done = std::move(done)](const ClientResult& result) {
+                       if (!result.ok()) {
+                           const bool tooLarge = result.failure().kind == HttpFailure::Kind::tooLarge;
+                           return done(Error{tooLarge ? listingTooLargeText() : failureText(result)});
+                       }
+                       // A folder of 100,000 files is tens of MiB: it is read off the receiver's thread.
+                       decodeOffThread<Result<std::vector<WebDavEntry>>>(
+                           receiver,
+                           [body = result.response().body, baseUrl] { return parseFolderListing(body, baseUrl); },
+                           done);
                    });
 }
 

@@ -2,8 +2,9 @@
 
 #include "core/drive/webdav_paths.h"
 #include "core/foundation/logger.h"
+#include "core/net/http_date.h"
 
-#include <QLocale>
+#include <QDate>
 #include <QXmlStreamReader>
 
 #include <optional>
@@ -14,8 +15,8 @@ namespace {
 const Logger webdavListingLog(QStringLiteral("WebDavClient"));
 const QString kDav = QStringLiteral("DAV:");
 
-struct ResponseFields {
-    QString href;
+// Properties of one <propstat>, or of a <response> from those of its property sets with status 200.
+struct ListedProperties {
     bool ok = false;  // a property set with status 200
     bool collection = false;
     QString contentType;
@@ -23,99 +24,115 @@ struct ResponseFields {
     std::optional<QDateTime> modified;
 };
 
-// Properties of one <propstat>: kept only when its status says 200.
-struct PropstatFields {
-    bool ok = false;
-    bool collection = false;
-    QString contentType;
-    qint64 size = 0;
-    std::optional<QDateTime> modified;
+struct ListedResponse {
+    QString href;
+    ListedProperties properties;
 };
-
-std::optional<QDateTime> httpDate(const QString& text) {
-    // RFC 1123, always in English and GMT: "Tue, 15 Nov 1994 08:12:31 GMT".
-    QDateTime time = QLocale::c().toDateTime(text.trimmed(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
-    if (!time.isValid()) return std::nullopt;
-    time.setTimeSpec(Qt::UTC);
-    return time.toLocalTime();
-}
 
 bool isDav(const QXmlStreamReader& xml, QLatin1StringView name) {
     return xml.namespaceUri() == kDav && xml.name() == name;
 }
 
-PropstatFields readPropstat(QXmlStreamReader& xml) {
-    PropstatFields fields;
-    while (xml.readNextStartElement()) {
-        if (isDav(xml, QLatin1StringView("status"))) {
-            const QStringList parts = xml.readElementText().split(u' ', Qt::SkipEmptyParts);
-            fields.ok = parts.size() > 1 && parts[1] == QStringLiteral("200");
-        } else if (isDav(xml, QLatin1StringView("prop"))) {
-            while (xml.readNextStartElement()) {
-                if (isDav(xml, QLatin1StringView("resourcetype"))) {
-                    while (xml.readNextStartElement()) {
-                        if (isDav(xml, QLatin1StringView("collection"))) fields.collection = true;
-                        xml.skipCurrentElement();
-                    }
-                } else if (isDav(xml, QLatin1StringView("getcontenttype"))) {
-                    fields.contentType = xml.readElementText().trimmed();
-                } else if (isDav(xml, QLatin1StringView("getcontentlength"))) {
-                    fields.size = xml.readElementText().trimmed().toLongLong();
-                } else if (isDav(xml, QLatin1StringView("getlastmodified"))) {
-                    fields.modified = httpDate(xml.readElementText());
-                } else {
-                    xml.skipCurrentElement();
-                }
+// Reads one multistatus answer. The current year is taken once: it places the two-digit years of
+// the old date form.
+class ListingReader {
+public:
+    explicit ListingReader(const QByteArray& multistatus)
+        : xml_(multistatus), currentYear_(QDate::currentDate().year()) {}
+
+    QXmlStreamReader& xml() { return xml_; }
+
+    ListedResponse response() {
+        ListedResponse response;
+        while (xml_.readNextStartElement()) {
+            if (isDav(xml_, QLatin1StringView("href"))) {
+                response.href = xml_.readElementText().trimmed();
+            } else if (isDav(xml_, QLatin1StringView("propstat"))) {
+                merge(response.properties, propstat());
+            } else {
+                xml_.skipCurrentElement();
             }
-        } else {
-            xml.skipCurrentElement();
+        }
+        return response;
+    }
+
+private:
+    static void merge(ListedProperties& into, const ListedProperties& found) {
+        if (!found.ok) return;
+        into.ok = true;
+        into.collection = into.collection || found.collection;
+        if (!found.contentType.isEmpty()) into.contentType = found.contentType;
+        if (found.size) into.size = found.size;
+        if (found.modified) into.modified = found.modified;
+    }
+
+    ListedProperties propstat() {
+        ListedProperties found;
+        while (xml_.readNextStartElement()) {
+            if (isDav(xml_, QLatin1StringView("status"))) {
+                const QStringList parts = xml_.readElementText().split(u' ', Qt::SkipEmptyParts);
+                found.ok = parts.size() > 1 && parts[1] == QStringLiteral("200");
+            } else if (isDav(xml_, QLatin1StringView("prop"))) {
+                properties(found);
+            } else {
+                xml_.skipCurrentElement();
+            }
+        }
+        return found;
+    }
+
+    void properties(ListedProperties& found) {
+        while (xml_.readNextStartElement()) {
+            if (isDav(xml_, QLatin1StringView("resourcetype"))) {
+                while (xml_.readNextStartElement()) {
+                    if (isDav(xml_, QLatin1StringView("collection"))) found.collection = true;
+                    xml_.skipCurrentElement();
+                }
+            } else if (isDav(xml_, QLatin1StringView("getcontenttype"))) {
+                found.contentType = xml_.readElementText().trimmed();
+            } else if (isDav(xml_, QLatin1StringView("getcontentlength"))) {
+                found.size = xml_.readElementText().trimmed().toLongLong();
+            } else if (isDav(xml_, QLatin1StringView("getlastmodified"))) {
+                found.modified = parseHttpDate(xml_.readElementText(), currentYear_);
+                if (found.modified) *found.modified = found.modified->toLocalTime();
+            } else {
+                xml_.skipCurrentElement();
+            }
         }
     }
-    return fields;
-}
 
-ResponseFields readResponse(QXmlStreamReader& xml) {
-    ResponseFields fields;
-    while (xml.readNextStartElement()) {
-        if (isDav(xml, QLatin1StringView("href"))) {
-            fields.href = xml.readElementText().trimmed();
-        } else if (isDav(xml, QLatin1StringView("propstat"))) {
-            const PropstatFields found = readPropstat(xml);
-            if (!found.ok) continue;
-            fields.ok = true;
-            fields.collection = fields.collection || found.collection;
-            if (!found.contentType.isEmpty()) fields.contentType = found.contentType;
-            if (found.size) fields.size = found.size;
-            if (found.modified) fields.modified = found.modified;
-        } else {
-            xml.skipCurrentElement();
-        }
-    }
-    return fields;
-}
+    QXmlStreamReader xml_;
+    const int currentYear_;
+};
 
-std::optional<WebDavEntry> entryOf(const ResponseFields& fields, const QString& baseUrl) {
-    const std::optional<QString> path = pathUnderBase(baseUrl, fields.href);
+std::optional<WebDavEntry> entryOf(const ListedResponse& response, const QString& baseUrl) {
+    const std::optional<QString> path = pathUnderBase(baseUrl, response.href);
     if (!path || *path == QStringLiteral("/")) {
-        webdavListingLog.warning(QStringLiteral("left out a listed entry with an unsafe name or address: ") + fields.href);
+        webdavListingLog.warning(QStringLiteral("left out a listed entry with an unsafe name or address: ") + response.href);
         return std::nullopt;
     }
+    const ListedProperties& properties = response.properties;
     WebDavEntry entry;
-    entry.isDir = fields.collection;
+    entry.isDir = properties.collection;
     entry.path = entry.isDir && !path->endsWith(u'/') ? *path + u'/' : *path;
     QString trimmed = entry.path;
     while (trimmed.endsWith(u'/')) trimmed.chop(1);
     entry.name = trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
-    entry.contentType = fields.contentType;
-    entry.size = entry.isDir ? 0 : fields.size;
-    entry.modified = fields.modified;
+    entry.contentType = properties.contentType;
+    entry.size = entry.isDir ? 0 : properties.size;
+    entry.modified = properties.modified;
     return entry;
 }
 
 }  // namespace
 
+QString listingTooLargeText() {
+    return QStringLiteral("the folder listing is larger than the limit of %1 MiB").arg(kMaxListingBytes / (1024 * 1024));
+}
+
 Result<std::vector<WebDavEntry>> parseFolderListing(const QByteArray& multistatus, const QString& baseUrl) {
-    QXmlStreamReader xml(multistatus);
+    ListingReader reader(multistatus);
+    QXmlStreamReader& xml = reader.xml();
     std::vector<WebDavEntry> entries;
     if (!xml.readNextStartElement() || !isDav(xml, QLatin1StringView("multistatus")))
         return Error{QStringLiteral("the folder listing is not a WebDAV multistatus answer")};
@@ -125,9 +142,9 @@ Result<std::vector<WebDavEntry>> parseFolderListing(const QByteArray& multistatu
             xml.skipCurrentElement();
             continue;
         }
-        const ResponseFields fields = readResponse(xml);
-        if (std::exchange(first, false) || !fields.ok) continue;
-        if (std::optional<WebDavEntry> entry = entryOf(fields, baseUrl)) entries.push_back(std::move(*entry));
+        const ListedResponse response = reader.response();
+        if (std::exchange(first, false) || !response.properties.ok) continue;
+        if (std::optional<WebDavEntry> entry = entryOf(response, baseUrl)) entries.push_back(std::move(*entry));
     }
     if (xml.hasError()) return Error{QStringLiteral("the folder listing cannot be read: ") + xml.errorString()};
     return entries;

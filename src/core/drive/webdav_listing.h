@@ -9,6 +9,11 @@
 
 namespace qm {
 
+// The largest folder listing read: a folder of 100,000 files takes about 45 MiB.
+inline constexpr qint64 kMaxListingBytes = 64 * 1024 * 1024;
+// The error of a listing refused for its size: "the folder listing is larger than the limit of 64 MiB".
+QString listingTooLargeText();
+
 // The entries of a depth-1 PROPFIND answer: the first response (the folder itself) left out,
 // the others kept when one of their property sets has status 200. An entry whose address lies
 // outside `baseUrl` or whose name is unsafe is left out too.

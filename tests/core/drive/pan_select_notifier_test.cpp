@@ -1,13 +1,16 @@
 #include "support/drive_fixture.h"
+#include "webdav_test_support.h"
 
 #include "core/db/app_database.h"
 #include "core/db/db_test_support.h"
 #include "core/db/pan_entity_dao.h"
 #include "core/drive/pan_loading_notifier.h"
 #include "core/drive/pan_select_notifier.h"
+#include "core/drive/webdav_listing.h"
 #include "core/net/curl_engine.h"
 #include "support/event_loop.h"
 #include "support/qt_print.h"
+#include "support/test_http_server.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,6 +157,22 @@ TEST_F(PanSelectNotifierTest, AFailedListingKeepsTheShownFolder) {
     EXPECT_TRUE(std::any_of(loadingStates_.begin(), loadingStates_.end(), [](const LoadingState& s) { return s.state == -1; }));
     // The bar's fill runs out and leaves it idle.
     EXPECT_TRUE(processEventsUntil([&] { return loading_.state() == LoadingState{}; }, 30000));
+}
+
+// A folder whose listing passes the limit is not shown; the toast names the limit, not a missing
+// folder or the network.
+TEST_F(PanSelectNotifierTest, AListingOverTheLimitIsReportedWithTheLimit) {
+    const QByteArray overLimit = "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">" +
+                                 QByteArray(kMaxListingBytes, ' ') + "</D:multistatus>";
+    test::TestHttpServer huge(test::serverAt(QStringLiteral("127.0.0.74")), [&](const auto&) {
+        return std::optional(test::TestHttpServer::Response{207, "application/xml", overLimit});
+    });
+    ASSERT_TRUE(huge.listening());
+    const WebDavClient dav({QStringLiteral("H"), huge.url(QStringLiteral("/dav/")), QStringLiteral("u"), QStringLiteral("p")},
+                           engine_);
+    EXPECT_FALSE(selectFolder(dav, QStringLiteral("/big/")));
+    EXPECT_EQ(select_->getPanSelectorData(QStringLiteral("H")), nullptr);
+    EXPECT_EQ(toasts_, QStringList{QStringLiteral("无法读取目录：/big/：the folder listing is larger than the limit of 64 MiB")});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/event_loop.h"
+#include "support/test_http_server.h"
 
 #include <QObject>
 
@@ -8,6 +9,13 @@
 #include <optional>
 
 namespace qm::test {
+
+// A test server's options for a loopback address of its own.
+inline TestHttpServer::Options serverAt(const QString& address) {
+    TestHttpServer::Options options;
+    options.address = QHostAddress(address);
+    return options;
+}
 
 // Starts an operation that answers once through the callback it is given, and waits for it.
 template <typename T>
