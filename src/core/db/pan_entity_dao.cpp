@@ -1,5 +1,7 @@
 #include "core/db/pan_entity_dao.h"
 
+#include <QHash>
+
 namespace qm {
 namespace {
 
@@ -23,6 +25,25 @@ Future<Result<std::optional<PanLocalEntity>>> PanEntityDao::getPanLocalEntity(co
         const auto rows = selectByPanPath(c, panPath);
         if (rows.empty()) return std::nullopt;
         return PanLocalEntity::fromRow(rows.front());
+    });
+}
+
+Future<Result<std::vector<std::optional<PanLocalEntity>>>> PanEntityDao::getPanLocalEntities(
+    std::vector<QString> panPaths) const {
+    return database_.run([panPaths = std::move(panPaths)](SqliteConnection& c) {
+        QHash<QString, std::optional<PanLocalEntity>> first;
+        first.reserve(static_cast<qsizetype>(panPaths.size()));
+        for (const QString& path : panPaths) first.insert(path, std::nullopt);
+        // The rows come in the order a look-up by path meets them: the first one found is kept.
+        static const std::string sql = selectSql(PanLocalEntityTbData::table(), {});
+        for (const PanLocalEntityTbData& row : selectRows<PanLocalEntityTbData>(c, sql, {})) {
+            const auto wanted = first.find(row.panPath);
+            if (wanted != first.end() && !*wanted) *wanted = PanLocalEntity::fromRow(row);
+        }
+        std::vector<std::optional<PanLocalEntity>> records;
+        records.reserve(panPaths.size());
+        for (const QString& path : panPaths) records.push_back(first.value(path));
+        return records;
     });
 }
 

@@ -19,6 +19,9 @@ public:
     Future<Result<std::vector<PanLocalEntityTbData>>> getByPanPath(const QString& panPath) const;
     // The record of the first row with that drive path, or none.
     Future<Result<std::optional<PanLocalEntity>>> getPanLocalEntity(const QString& panPath) const;
+    // For each drive path, in order, what `getPanLocalEntity` gives for it: one pass over the
+    // table for a whole folder, whatever its size.
+    Future<Result<std::vector<std::optional<PanLocalEntity>>>> getPanLocalEntities(std::vector<QString> panPaths) const;
     Future<Result<int>> deleteById(qint64 id) const;
     // Every row, for the file manager.
     Future<Result<std::vector<PanLocalEntityTbData>>> getAll() const;

@@ -35,35 +35,23 @@ void PanSelectNotifier::selectFolder(const WebDavClient& client, const QString& 
 
 void PanSelectNotifier::listed(const WebDavClient& client, const QString& path, std::uint64_t request,
                                std::vector<WebDavEntry> files, std::function<void(bool)> done) {
-    // One look-up per listed entry; the answers come back in any order and are put in listing order.
-    struct Gathering {
-        std::vector<std::optional<PanLocalEntity>> found;
-        size_t answered = 0;
-        std::optional<QString> error;
-    };
-    auto gathering = std::make_shared<Gathering>();
-    gathering->found.resize(files.size());
+    // One look-up for the whole folder: a folder of 100,000 files is one answer to this thread, not 100,000.
+    std::vector<QString> paths;
+    paths.reserve(files.size());
+    for (const WebDavEntry& file : files) paths.push_back(file.path);
     auto data = std::make_shared<PanSelectorData>(PanSelectorData{client.id(), path, std::move(files), {}});
-    const auto finish = [this, data, gathering, path, request, done] {
-        if (gathering->error) return failed(path, *gathering->error, done);
-        if (latestRequest_.value(data->clientId) != request) {
-            if (done) done(false);
-            return;
-        }
-        for (std::optional<PanLocalEntity>& record : gathering->found)
-            if (record) data->records.push_back(std::move(*record));
-        show(data);
-        if (done) done(true);
-    };
-    if (data->files.empty()) return finish();
-    for (size_t i = 0; i < data->files.size(); ++i) {
-        panEntityDao_.getPanLocalEntity(data->files[i].path)
-            .then(this, [gathering, i, finish](const Result<std::optional<PanLocalEntity>>& record) {
-                if (record) gathering->found[i] = record.value();
-                else gathering->error = record.error().message;
-                if (++gathering->answered == gathering->found.size()) finish();
-            });
-    }
+    panEntityDao_.getPanLocalEntities(std::move(paths))
+        .then(this, [this, data, path, request, done](Result<std::vector<std::optional<PanLocalEntity>>> found) {
+            if (!found) return failed(path, found.error().message, done);
+            if (latestRequest_.value(data->clientId) != request) {
+                if (done) done(false);
+                return;
+            }
+            for (std::optional<PanLocalEntity>& record : found.value())
+                if (record) data->records.push_back(std::move(*record));
+            show(data);
+            if (done) done(true);
+        });
 }
 
 void PanSelectNotifier::failed(const QString& path, const QString& error, const std::function<void(bool)>& done) {

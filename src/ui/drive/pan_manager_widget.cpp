@@ -17,6 +17,7 @@
 #include "ui/views/toast.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -123,11 +124,12 @@ PanSelectorData PanManagerWidget::getSelectorData() const {
 }
 
 std::optional<PanLocalEntity> PanManagerWidget::localCopyOf(const WebDavEntry& entry) const {
-    const PanSelectorData data = getSelectorData();
-    const auto record = std::find_if(data.records.begin(), data.records.end(), [&entry](const PanLocalEntity& r) {
+    const PanSelectorDataRef data = services_.select->getPanSelectorData(client_.id());
+    if (!data) return std::nullopt;
+    const auto record = std::find_if(data->records.begin(), data->records.end(), [&entry](const PanLocalEntity& r) {
         return r.panPath == entry.path;
     });
-    if (record == data.records.end() || !record->isLocalFileExist()) return std::nullopt;
+    if (record == data->records.end() || !record->isLocalFileExist()) return std::nullopt;
     return *record;
 }
 
@@ -149,7 +151,8 @@ void PanManagerWidget::download(const WebDavEntry& entry) { services_.drives->ad
 
 void PanManagerWidget::rebuild() {
     clearLayout(rows_);
-    const std::vector<WebDavEntry> files = sortFiles(getSelectorData().files);
+    const PanSelectorDataRef shown = services_.select->getPanSelectorData(client_.id());
+    const std::vector<WebDavEntry> files = sortFiles(shown ? shown->files : std::vector<WebDavEntry>());
     if (files.empty()) {
         auto* empty = new QLabel(t().general.noFilesInDirectory(), this);
         empty->setObjectName(QStringLiteral("emptyDirectory"));
@@ -158,7 +161,20 @@ void PanManagerWidget::rebuild() {
         rows_->addWidget(empty);
         return;
     }
-    for (const WebDavEntry& entry : files) rows_->addWidget(entry.isDir ? folderRow(entry) : fileRow(entry));
+    // Each row's record from one table of the folder's records, not a search of them per row.
+    QHash<QString, const PanLocalEntity*> recordOf;
+    for (const PanLocalEntity& record : shown->records)
+        if (record.panPath && !recordOf.contains(*record.panPath)) recordOf.insert(*record.panPath, &record);
+    for (const WebDavEntry& entry : files) {
+        if (entry.isDir) {
+            rows_->addWidget(folderRow(entry));
+            continue;
+        }
+        const PanLocalEntity* record = recordOf.value(entry.path);
+        std::optional<PanLocalEntity> local;
+        if (record && record->isLocalFileExist()) local = *record;
+        rows_->addWidget(fileRow(entry, local));
+    }
 }
 
 QWidget* PanManagerWidget::folderRow(const WebDavEntry& entry) {
@@ -181,10 +197,9 @@ QWidget* PanManagerWidget::folderRow(const WebDavEntry& entry) {
     return row;
 }
 
-QWidget* PanManagerWidget::fileRow(const WebDavEntry& entry) {
+QWidget* PanManagerWidget::fileRow(const WebDavEntry& entry, const std::optional<PanLocalEntity>& local) {
     const ThemeColors colors = themeColors(this);
     const Strings& strings = t();
-    const std::optional<PanLocalEntity> local = localCopyOf(entry);
     auto* row = new DriveRow({}, this);
     row->setObjectName(QStringLiteral("fileRow"));
     row->setAccessibleName(entry.name);

@@ -39,7 +39,8 @@ public:
 private:
     void rebuild();
     QWidget* folderRow(const WebDavEntry& entry);
-    QWidget* fileRow(const WebDavEntry& entry);
+    // `local`: the entry's transfer record while its local file exists.
+    QWidget* fileRow(const WebDavEntry& entry, const std::optional<PanLocalEntity>& local);
 
     DriveScreenServices services_;
     WebDavClient client_;

@@ -194,6 +194,17 @@ TEST_F(PanEntityDaoTest, RecordsAreFoundByDrivePath) {
     EXPECT_EQ(record->timestamp, kTime);
     EXPECT_TRUE(valueOf(await(dao.getByPanPath(QStringLiteral("/nothing")))).empty());
     EXPECT_FALSE(valueOf(await(dao.getPanLocalEntity(QStringLiteral("/nothing")))));
+    // A whole folder at once: each path gets what it gets alone.
+    const auto records = valueOf(await(dao.getPanLocalEntities(
+        {QStringLiteral("/nothing"), QStringLiteral("/docs/a.pdf"), QStringLiteral("/docs/a.pdf")})));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_FALSE(records[0]);
+    for (const std::size_t i : {1u, 2u}) {
+        ASSERT_TRUE(records[i]) << i;
+        EXPECT_EQ(records[i]->localPath, QStringLiteral("/l/a.pdf")) << "the first row, " << i;
+        EXPECT_EQ(records[i]->timestamp, kTime) << i;
+    }
+    EXPECT_TRUE(valueOf(await(dao.getPanLocalEntities({}))).empty());
 
     const auto withoutPath = valueOf(await(dao.getByPanPath(QString())));
     ASSERT_EQ(withoutPath.size(), 1u);
