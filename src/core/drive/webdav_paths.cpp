@@ -14,6 +14,15 @@ QStringList decodedSegments(const QString& encodedPath) {
     return segments;
 }
 
+// The path of an address a listing names, as the server wrote it. A listed address carries no
+// query or fragment, so a "?" or "#" in it belongs to a name, whether the server encoded it or not.
+QString listedAddressPath(const QString& href) {
+    const qsizetype schemeEnd = href.indexOf(QStringLiteral("://"));
+    if (schemeEnd < 0 || href.indexOf(u'/') < schemeEnd) return href;
+    const qsizetype pathStart = href.indexOf(u'/', schemeEnd + 3);
+    return pathStart < 0 ? QStringLiteral("/") : href.mid(pathStart);
+}
+
 }  // namespace
 
 bool isSafeEntryName(const QString& name) {
@@ -38,8 +47,7 @@ Result<QString> remoteUrl(const QString& baseUrl, const QString& path) {
 
 std::optional<QString> pathUnderBase(const QString& baseUrl, const QString& href) {
     const QStringList base = decodedSegments(QUrl(baseUrl).path(QUrl::FullyEncoded));
-    const QUrl address(href, QUrl::StrictMode);
-    const QString encodedPath = address.isValid() ? address.path(QUrl::FullyEncoded) : href;
+    const QString encodedPath = listedAddressPath(href);
     const QStringList segments = decodedSegments(encodedPath);
     if (segments.size() < base.size() || segments.mid(0, base.size()) != base) return std::nullopt;
     QString path = QStringLiteral("/");

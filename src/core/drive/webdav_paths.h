@@ -19,7 +19,7 @@ bool isSafeEntryName(const QString& name);
 Result<QString> remoteUrl(const QString& baseUrl, const QString& path);
 
 // The decoded path, from the drive's root, of an address a server names in a listing (a path or
-// a complete address); none when it lies outside the base address or one of its segments is
+// a complete address, whose "?" and "#" are part of its names); none when it lies outside the base address or one of its segments is
 // not a safe name.
 std::optional<QString> pathUnderBase(const QString& baseUrl, const QString& href);
 

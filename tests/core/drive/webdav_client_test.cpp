@@ -282,6 +282,78 @@ TEST_F(WebDavClientTest, RedirectsAreFollowedWithinTheSameServerOnly) {
     EXPECT_TRUE(refused.error().message.contains(QStringLiteral("another server"))) << refused.error().message.toStdString();
 }
 
+// Some servers leave "#" and "?" unencoded in the addresses they list; those are part of the
+// names, so every row acts on its own file and never on the one whose name is cut there.
+TEST(WebDavClientListing, RawHashAndQuestionMarkStayInTheirNames) {
+    const QByteArray listing =
+        "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">"
+        "<D:response><D:href>/dav/</D:href><D:propstat><D:prop><D:resourcetype><D:collection/></D:resourcetype>"
+        "</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>"
+        "@ENTRIES</D:multistatus>";
+    const QStringList hrefs = {QStringLiteral("/dav/report"), QStringLiteral("/dav/report#old"),
+                               QStringLiteral("/dav/hash#x"), QStringLiteral("/dav/q?x.txt"),
+                               QStringLiteral("http://127.0.0.41:1/dav/both?a#b")};
+    QByteArray entries;
+    for (const QString& href : hrefs) {
+        entries += "<D:response><D:href>" + href.toHtmlEscaped().toUtf8() +
+                   "</D:href><D:propstat><D:prop><D:resourcetype/></D:prop><D:status>HTTP/1.1 200 OK</D:status>"
+                   "</D:propstat></D:response>";
+    }
+    test::TestHttpServer::Options options;
+    options.address = QHostAddress(QStringLiteral("127.0.0.41"));
+    test::TestHttpServer server(options, [&](const test::TestHttpServer::Request& request) {
+        test::TestHttpServer::Response answer;
+        answer.contentType = "application/octet-stream";
+        answer.body = "";
+        if (request.method == "PROPFIND") {
+            answer.status = 207;
+            answer.contentType = "application/xml";
+            answer.body = QByteArray(listing).replace("@ENTRIES", entries);
+        } else if (request.method == "GET") {
+            answer.body = "content of " + request.target;
+        } else {
+            answer.status = request.method == "DELETE" ? 204 : 400;
+        }
+        return std::optional(answer);
+    });
+    ASSERT_TRUE(server.listening());
+    const WebDavClient dav({QString(), server.url(QStringLiteral("/dav/")), QStringLiteral("u"), QStringLiteral("p")},
+                           CurlEngine::create(QStringLiteral("raw-href-test")));
+    const std::optional<Listing> listed = awaitAnswer<Listing>(
+        [&](QObject* r, std::function<void(Listing)> done) { dav.readDir(QStringLiteral("/"), r, std::move(done)); });
+    ASSERT_TRUE(listed.has_value() && listed->ok());
+    std::vector<std::pair<QString, QString>> rows;
+    for (const WebDavEntry& entry : listed->value()) rows.emplace_back(entry.name, entry.path);
+    const std::vector<std::pair<QString, QString>> expected{
+        {QStringLiteral("report"), QStringLiteral("/report")},
+        {QStringLiteral("report#old"), QStringLiteral("/report#old")},
+        {QStringLiteral("hash#x"), QStringLiteral("/hash#x")},
+        {QStringLiteral("q?x.txt"), QStringLiteral("/q?x.txt")},
+        {QStringLiteral("both?a#b"), QStringLiteral("/both?a#b")},
+    };
+    ASSERT_EQ(rows, expected);
+
+    const QTemporaryDir local;
+    const std::vector<QByteArray> targets{"/dav/report", "/dav/report%23old", "/dav/hash%23x", "/dav/q%3Fx.txt",
+                                          "/dav/both%3Fa%23b"};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QString& path = rows[i].second;
+        SCOPED_TRACE(path.toStdString());
+        const QString file = local.filePath(QString::number(i));
+        const std::optional<Status> fetched = awaitAnswer<Status>([&](QObject* r, std::function<void(Status)> done) {
+            dav.download(path, file, nullptr, r, {}, std::move(done));
+        });
+        ASSERT_TRUE(fetched.has_value() && fetched->ok());
+        QFile got(file);
+        ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+        EXPECT_EQ(got.readAll(), "content of " + targets[i]);
+        const std::optional<Status> removed = awaitAnswer<Status>(
+            [&](QObject* r, std::function<void(Status)> done) { dav.remove(path, r, std::move(done)); });
+        ASSERT_TRUE(removed.has_value() && removed->ok());
+        EXPECT_EQ(server.requests().back().method + ' ' + server.requests().back().target, "DELETE " + targets[i]);
+    }
+}
+
 // Apache answers a move into missing folders with 500; a server that says 409, as WebDAV asks,
 // gets the folders made and the move repeated.
 TEST(WebDavClientMove, MissingTargetFoldersAreMadeAndTheMoveRepeated) {
