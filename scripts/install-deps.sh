@@ -17,8 +17,8 @@ packages=(
   xvfb xauth iproute2 dbus-daemon gnome-keyring zbar-tools
   # the installed launcher and metadata files checked by their validators
   desktop-file-utils appstream
-  # the WebDAV server the cloud-drive tests run against
-  apache2
+  # the WebDAV servers the cloud-drive tests run against
+  apache2 libnginx-mod-http-dav-ext lighttpd lighttpd-mod-webdav
   # fuzz targets (libFuzzer and the sanitizer runtimes; 16 is the first to capture structured bindings)
   clang-16 libclang-rt-16-dev
   # window tests: key presses, a tray host; the toolkit's Chinese texts and a Chinese font

@@ -1,17 +1,7 @@
 #include "support/apache_dav.h"
 
-#include "support/event_loop.h"
-#include "support/free_port.h"
-
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
 
-#include <csignal>
-
-#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace qm::test {
@@ -20,12 +10,7 @@ namespace {
 constexpr const char* kRealm = "quillmoss";
 constexpr const char* kModules = "/usr/lib/apache2/modules";
 
-bool writeFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QString config(const QString& root, quint16 port) {
+QString apacheConfig(const QString& root, quint16 port) {
     QString text = QStringLiteral(R"(ServerRoot "@R"
 ServerName 127.0.0.1
 Listen 127.0.0.1:@P
@@ -103,83 +88,22 @@ Redirect 302 /away http://localhost:@P/basic
 
 }  // namespace
 
-ApacheDav::ApacheDav() { running_ = start(); }
-
-ApacheDav::~ApacheDav() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
-    if (!process_.waitForFinished(10000)) process_.kill();
-    process_.waitForFinished(5000);
-}
-
-QString ApacheDav::url(const QString& location) const {
-    return QStringLiteral("http://127.0.0.1:%1/%2/").arg(port_).arg(location);
-}
-
-QString ApacheDav::dataPath() const { return root_.path() + QStringLiteral("/data"); }
-
-bool ApacheDav::makeFolder(const QString& path) const {
-    QString folder = dataPath();
-    for (const QString& segment : path.split(u'/', Qt::SkipEmptyParts)) {
-        folder += u'/' + segment;
-        if (!QDir().mkpath(folder)) return false;
-        // Started as root, the server writes as another user.
-        QFile::setPermissions(folder, QFile::Permissions(0x7777));
-    }
-    return true;
-}
-
-bool ApacheDav::serve(const QString& path, const QByteArray& content) const {
-    if (!makeFolder(path.left(path.lastIndexOf(u'/')))) return false;
-    QFile file(dataPath() + path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-bool ApacheDav::start() {
-    const QString root = root_.path();
+ApacheDav::ApacheDav() : LocalDavServer(QStringLiteral("data"), QHostAddress(QHostAddress::LocalHost)) {
     const QByteArray user = kUser;
     const QByteArray password = QByteArray(kPassword);
     const QByteArray digestHash =
         QCryptographicHash::hash(user + ':' + kRealm + ':' + password, QCryptographicHash::Md5).toHex();
     const QByteArray basicHash = QCryptographicHash::hash(password, QCryptographicHash::Sha1).toBase64();
-    port_ = freePort();
-    if (!root_.isValid() || port_ == 0 || !QDir(root).mkpath(QStringLiteral("data")) ||
-        !QDir(root).mkpath(QStringLiteral("run")) ||
-        !writeFile(root + QStringLiteral("/digest.pw"), user + ':' + kRealm + ':' + digestHash + '\n') ||
-        !writeFile(root + QStringLiteral("/basic.pw"), user + ":{SHA}" + basicHash + '\n') ||
-        !writeFile(root + QStringLiteral("/httpd.conf"), config(root, port_).toUtf8())) {
-        failure_ = QStringLiteral("cannot prepare the server folder");
-        return false;
-    }
-    const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup |
-                     QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
-    QFile::setPermissions(root, all & ~(QFile::WriteGroup | QFile::WriteOther));
-    QFile::setPermissions(dataPath(), all);
-    QFile::setPermissions(root + QStringLiteral("/run"), all);
+    launch(QStringLiteral("/usr/sbin/apache2"),
+           {QStringLiteral("-f"), root() + QStringLiteral("/httpd.conf"), QStringLiteral("-DFOREGROUND")},
+           {{QStringLiteral("digest.pw"), user + ':' + kRealm + ':' + digestHash + '\n'},
+            {QStringLiteral("basic.pw"), user + ":{SHA}" + basicHash + '\n'},
+            {QStringLiteral("httpd.conf"), apacheConfig(root(), port()).toUtf8()}},
+           QStringLiteral("error.log"));
+}
 
-    process_.setProcessChannelMode(QProcess::ForwardedChannels);
-    // A test that crashes must not leave its server running (holding its port and whatever the
-    // test program had open): the server ends with it.
-    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    process_.start(QStringLiteral("/usr/sbin/apache2"),
-                   {QStringLiteral("-f"), root + QStringLiteral("/httpd.conf"), QStringLiteral("-DFOREGROUND")});
-    if (!process_.waitForStarted(30000)) {
-        failure_ = QStringLiteral("apache2 does not start: ") + process_.errorString();
-        return false;
-    }
-    const bool answering = processEventsUntil(
-        [this] {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, port_);
-            return probe.waitForConnected(200);
-        },
-        30000);
-    if (!answering) {
-        QFile log(root + QStringLiteral("/error.log"));
-        log.open(QIODevice::ReadOnly);
-        failure_ = QStringLiteral("apache2 does not answer: ") + QString::fromUtf8(log.readAll());
-    }
-    return answering;
+QString ApacheDav::url(const QString& location) const {
+    return QStringLiteral("http://127.0.0.1:%1/%2/").arg(port()).arg(location);
 }
 
 }  // namespace qm::test

@@ -5,11 +5,11 @@
 
 namespace qm::test {
 
-// A loopback port that was free a moment ago (0 when none could be had); another program may
-// still take it before the caller listens on it.
-inline quint16 freePort() {
+// A port of the loopback `address` that was free a moment ago (0 when none could be had); another
+// program may still take it before the caller listens on it.
+inline quint16 freePort(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost)) {
     QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+    if (!probe.listen(address, 0)) return 0;
     return probe.serverPort();
 }
 

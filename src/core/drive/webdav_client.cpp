@@ -2,6 +2,7 @@
 
 #include "core/drive/auth_scheme_memory.h"
 #include "core/drive/webdav_listing.h"
+#include "core/drive/webdav_multistatus.h"
 #include "core/drive/webdav_paths.h"
 #include "core/foundation/decode_pool.h"
 #include "core/foundation/logger.h"
@@ -25,6 +26,10 @@ const QByteArray kListingBody =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
     "<d:propfind xmlns:d=\"DAV:\"><d:prop><d:resourcetype/><d:getcontenttype/><d:getcontentlength/>"
     "<d:getlastmodified/></d:prop></d:propfind>";
+
+const QByteArray kProbeBody =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<d:propfind xmlns:d=\"DAV:\"><d:prop><d:resourcetype/></d:prop></d:propfind>";
 
 QString schemeName(std::optional<HttpAuth::Scheme> scheme) {
     if (!scheme) return QStringLiteral("null");
@@ -55,6 +60,14 @@ QString failureText(const ClientResult& result) {
     if (failure.kind == HttpFailure::Kind::cancelled) return QString::fromLatin1(kRequestCancelledText);
     return failure.message;
 }
+
+ClientResult failureOf(const Error& error) { return HttpFailure{HttpFailure::Kind::invalidRequest, error.message, {}}; }
+
+// Folder addresses end in "/": some servers take MKCOL and MOVE of a folder only so.
+QString asFolder(const QString& path) { return path.endsWith(u'/') ? path : path + u'/'; }
+
+// What a depth-0 PROPFIND finds at an address.
+enum class Presence { missing, folder, file };
 
 Status webdavStatusOf(const ClientResult& result, std::initializer_list<int> alsoDone) {
     if (result.ok()) return {};
@@ -108,6 +121,16 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
         return request;
     }
 
+    Result<ClientRequest> propfindRequest(const QString& path, const QByteArray& depth, const QByteArray& body) const {
+        Result<ClientRequest> prepared = request("PROPFIND", path);
+        if (!prepared) return prepared;
+        ClientRequest propfind = std::move(prepared).value();
+        propfind.headers.emplace_back("Depth", depth);
+        propfind.headers.emplace_back("Content-Type", "application/xml; charset=utf-8");
+        propfind.body = body;
+        return propfind;
+    }
+
     // Sends with the drive's credentials, following a "302 Found" within the same origin.
     void send(ClientRequest request, QObject* receiver, ResultDone done, HttpClient::Progress progress = {},
               std::shared_ptr<WebDavCancelToken> cancel = {}, int redirectsLeft = kMaxRedirects) {
@@ -156,36 +179,147 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
         send(std::move(request), receiver, done, progress, cancel, redirectsLeft - 1);
     }
 
+    // What a depth-0 PROPFIND finds at `path`; 404 is "missing", any other refusal an error.
+    void probe(const QString& path, QObject* receiver, Done<Result<Presence>> done) {
+        Result<ClientRequest> propfind = propfindRequest(path, "0", kProbeBody);
+        if (!propfind) return done(propfind.error());
+        send(std::move(propfind).value(), receiver, [receiver, done = std::move(done)](const ClientResult& result) {
+            if (httpCodeOf(result) == 404) return done(Presence::missing);
+            if (!result.ok()) return done(Error{failureText(result)});
+            decodeOffThread<Result<Presence>>(
+                receiver,
+                [body = result.response().body]() -> Result<Presence> {
+                    const Result<bool> folder = parseIsFolder(body);
+                    if (!folder) return folder.error();
+                    return *folder ? Presence::folder : Presence::file;
+                },
+                done);
+        });
+    }
+
+    void sendTo(const QByteArray& method, const QString& path, const HeaderList& headers, QObject* receiver,
+                ResultDone done) {
+        Result<ClientRequest> prepared = request(method, path);
+        if (!prepared) return done(failureOf(prepared.error()));
+        ClientRequest sent = std::move(prepared).value();
+        sent.headers.insert(sent.headers.end(), headers.begin(), headers.end());
+        send(std::move(sent), receiver, std::move(done));
+    }
+
     void mkcolEach(QStringList folders, QObject* receiver, Done<Status> done) {
         if (folders.isEmpty()) return done({});
         const QString folder = folders.takeFirst();
-        Result<ClientRequest> mkcol = request("MKCOL", folder);
-        if (!mkcol) return done(mkcol.error());
-        send(std::move(mkcol).value(), receiver,
-             [self = shared_from_this(), folders, receiver, done](const ClientResult& result) {
-                 const Status made = webdavStatusOf(result, {405});
-                 if (!made) return done(made);
-                 self->mkcolEach(folders, receiver, done);
-             });
+        sendTo("MKCOL", folder, {}, receiver,
+               [self = shared_from_this(), folders, receiver, done](const ClientResult& result) {
+                   const Status made = webdavStatusOf(result, {405});
+                   if (!made) return done(made);
+                   self->mkcolEach(folders, receiver, done);
+               });
     }
 
-    void moveOnce(const QString& from, const QString& to, bool mayMakeParents, QObject* receiver, Done<Status> done) {
-        Result<ClientRequest> prepared = request("MOVE", from);
+    void mkdirAnswered(const QString& folder, bool mayMakeParents, QObject* receiver, const Done<Status>& done,
+                       const ClientResult& result) {
+        if (result.ok()) return done({});
+        const int code = httpCodeOf(result);
+        // Something has that name already (405, or 404 from a server that reads the rest of the
+        // address after a file's name as more path): done only when it is a folder.
+        if (code == 405 || code == 404) return confirmFolder(folder, Error{failureText(result)}, receiver, done);
+        if (code != 409 || !mayMakeParents) return done(Error{failureText(result)});
+        auto self = shared_from_this();
+        withMissingParents(
+            folder, result, receiver, [self, folder, receiver](ResultDone again) { self->sendTo("MKCOL", folder, {}, receiver, std::move(again)); },
+            [self, folder, receiver, done](const ClientResult& again) { self->mkdirAnswered(folder, false, receiver, done, again); });
+    }
+
+    // Asked by its folder address, a file is missing or refused on some servers: then it is asked
+    // for by its name.
+    void confirmFolder(const QString& folder, const Error& refused, QObject* receiver, const Done<Status>& done) {
+        probe(folder, receiver, [self = shared_from_this(), folder, refused, receiver, done](const Result<Presence>& found) {
+            if (found && *found == Presence::folder) return done({});
+            const QString name = folder.chopped(1);
+            self->probe(name, receiver, [name, refused, done](const Result<Presence>& named) {
+                if (named && *named == Presence::file)
+                    return done(Error{QStringLiteral("cannot make the folder %1: a file of that name exists").arg(name)});
+                done(refused);
+            });
+        });
+    }
+
+    // The folders of `parents` (from the root down) that the server says are missing: the deepest
+    // ones up to the first that exists.
+    void findMissing(QStringList parents, QStringList missing, QObject* receiver, Done<Result<QStringList>> done) {
+        if (parents.isEmpty()) return done(missing);
+        const QString deepest = parents.takeLast();
+        probe(deepest, receiver,
+              [self = shared_from_this(), parents, missing, deepest, receiver, done](const Result<Presence>& found) mutable {
+                  if (!found) return done(found.error());
+                  if (*found != Presence::missing) return done(missing);
+                  missing.prepend(deepest);
+                  self->findMissing(parents, missing, receiver, done);
+              });
+    }
+
+    // After a 409 the server is asked which of `target`'s parent folders are missing; those are
+    // made and `resend` tries again. With none missing the conflict is another one and `refused`
+    // stands. When making them or the new try fails, the folders made go again.
+    void withMissingParents(const QString& target, const ClientResult& refused, QObject* receiver,
+                            std::function<void(ResultDone)> resend, ResultDone finish) {
+        auto self = shared_from_this();
+        findMissing(parentFolders(target), {}, receiver, [=](const Result<QStringList>& missing) {
+            if (!missing) return finish(failureOf(missing.error()));
+            if (missing->isEmpty()) return finish(refused);
+            const QString top = missing->first();
+            self->mkcolEach(*missing, receiver, [=](const Status& made) {
+                if (!made) return self->removeMade(top, receiver, [finish, made] { finish(failureOf(made.error())); });
+                resend([=](const ClientResult& result) {
+                    if (result.ok()) return finish(result);
+                    self->removeMade(top, receiver, [finish, result] { finish(result); });
+                });
+            });
+        });
+    }
+
+    void removeMade(const QString& top, QObject* receiver, std::function<void()> then) {
+        sendTo("DELETE", top, {}, receiver, [top, then = std::move(then)](const ClientResult& result) {
+            if (!result.ok() && httpCodeOf(result) != 404)
+                webdavClientLog.warning(QStringLiteral("cannot remove the folder made for a failed attempt ") + top +
+                                        QStringLiteral(": ") + failureText(result));
+            then();
+        });
+    }
+
+    void sendMove(const QString& from, const QString& to, QObject* receiver, ResultDone done) {
         const Result<QString> destination = remoteUrl(account.url, to);
-        if (!prepared) return done(prepared.error());
-        if (!destination) return done(destination.error());
-        ClientRequest move = std::move(prepared).value();
-        move.headers.emplace_back("Destination", destination->toUtf8());
-        move.headers.emplace_back("Overwrite", "F");
-        send(std::move(move), receiver,
-             [self = shared_from_this(), from, to, mayMakeParents, receiver, done](const ClientResult& result) {
-                 if (result.ok() || httpCodeOf(result) == 207) return done({});
-                 if (httpCodeOf(result) != 409 || !mayMakeParents) return done(Error{failureText(result)});
-                 self->mkcolEach(parentFolders(to), receiver, [self, from, to, receiver, done](const Status& made) {
-                     if (!made) return done(made);
-                     self->moveOnce(from, to, false, receiver, done);
-                 });
-             });
+        if (!destination) return done(failureOf(destination.error()));
+        sendTo("MOVE", from, {{"Destination", destination->toUtf8()}, {"Overwrite", "F"}}, receiver, std::move(done));
+    }
+
+    void moveAnswered(const QString& from, const QString& to, bool mayMakeParents, QObject* receiver,
+                      const Done<Status>& done, const ClientResult& result) {
+        if (httpCodeOf(result) != 409 || !mayMakeParents)
+            return changeAnswered(result, QStringLiteral("moved"), {}, receiver, done);
+        auto self = shared_from_this();
+        withMissingParents(
+            to, result, receiver, [self, from, to, receiver](ResultDone again) { self->sendMove(from, to, receiver, std::move(again)); },
+            [self, from, to, receiver, done](const ClientResult& again) {
+                self->moveAnswered(from, to, false, receiver, done, again);
+            });
+    }
+
+    // A delete or move answered 207 names what it could not do; that list is read off the
+    // receiver's thread.
+    void changeAnswered(const ClientResult& result, const QString& doneWord, std::initializer_list<int> alsoDone,
+                        QObject* receiver, const Done<Status>& done) const {
+        if (!result.ok() || result.response().status != 207) return done(webdavStatusOf(result, alsoDone));
+        decodeOffThread<Status>(
+            receiver,
+            [body = result.response().body, baseUrl = account.url, doneWord]() -> Status {
+                const Result<std::vector<WebDavFailedEntry>> failed = parseFailedEntries(body, baseUrl);
+                if (!failed) return failed.error();
+                if (failed->empty()) return {};
+                return Error{failedEntriesText(doneWord, *failed)};
+            },
+            done);
     }
 };
 
@@ -211,13 +345,9 @@ std::optional<HttpAuth::Scheme> WebDavClient::settledScheme() const {
 }
 
 void WebDavClient::readDir(const QString& path, QObject* receiver, Done<Result<std::vector<WebDavEntry>>> done) const {
-    Result<ClientRequest> prepared = session_->request("PROPFIND", path);
-    if (!prepared) return done(prepared.error());
-    ClientRequest propfind = std::move(prepared).value();
-    propfind.headers.emplace_back("Depth", "1");
-    propfind.headers.emplace_back("Content-Type", "application/xml; charset=utf-8");
-    propfind.body = kListingBody;
-    session_->send(std::move(propfind), receiver,
+    Result<ClientRequest> propfind = session_->propfindRequest(path, "1", kListingBody);
+    if (!propfind) return done(propfind.error());
+    session_->send(std::move(propfind).value(), receiver,
                    [baseUrl = url(), receiver, done = std::move(done)](const ClientResult& result) {
                        if (!result.ok()) {
                            const bool tooLarge = result.failure().kind == HttpFailure::Kind::tooLarge;
@@ -247,26 +377,27 @@ void WebDavClient::isOnline(QObject* receiver, Done<PanResp> done) const {
 }
 
 void WebDavClient::mkdirAll(const QString& path, QObject* receiver, Done<Status> done) const {
-    Result<ClientRequest> mkcol = session_->request("MKCOL", path);
-    if (!mkcol) return done(mkcol.error());
-    session_->send(std::move(mkcol).value(), receiver,
-                   [session = session_, path, receiver, done = std::move(done)](const ClientResult& result) {
-                       if (httpCodeOf(result) != 409) return done(webdavStatusOf(result, {405}));
-                       QStringList levels = parentFolders(path);
-                       levels.append(path);
-                       session->mkcolEach(levels, receiver, done);
-                   });
+    const QString folder = asFolder(path);
+    session_->sendTo("MKCOL", folder, {}, receiver,
+                     [session = session_, folder, receiver, done = std::move(done)](const ClientResult& result) {
+                         session->mkdirAnswered(folder, true, receiver, done, result);
+                     });
 }
 
 void WebDavClient::move(const QString& from, const QString& to, QObject* receiver, Done<Status> done) const {
-    session_->moveOnce(from, to, true, receiver, std::move(done));
+    // A folder is moved by its folder address, onto one.
+    const QString target = from.endsWith(u'/') ? asFolder(to) : to;
+    session_->sendMove(from, target, receiver,
+                       [session = session_, from, target, receiver, done = std::move(done)](const ClientResult& result) {
+                           session->moveAnswered(from, target, true, receiver, done, result);
+                       });
 }
 
 void WebDavClient::remove(const QString& path, QObject* receiver, Done<Status> done) const {
-    Result<ClientRequest> request = session_->request("DELETE", path);
-    if (!request) return done(request.error());
-    session_->send(std::move(request).value(), receiver,
-                   [done = std::move(done)](const ClientResult& result) { done(webdavStatusOf(result, {404})); });
+    session_->sendTo("DELETE", path, {}, receiver,
+                     [session = session_, receiver, done = std::move(done)](const ClientResult& result) {
+                         session->changeAnswered(result, QStringLiteral("deleted"), {404}, receiver, done);
+                     });
 }
 
 void WebDavClient::upload(const QString& localPath, const QString& remotePath,

@@ -72,11 +72,15 @@ public:
     // Lists "/" and, on success, tells `memory` the scheme the server settled on. Never fails:
     // the answer is code 0 "连接成功" or -1 "连接异常：" with the error's text.
     void isOnline(QObject* receiver, Done<PanResp> done) const;
-    // Creates the folder with its missing parents; one that exists already counts as made.
+    // Creates the folder with the parents the server says are missing; a folder that exists
+    // already counts as made, a file of that name does not. When it fails, the parents it made go.
     void mkdirAll(const QString& path, QObject* receiver, Done<Status> done) const;
-    // Renames or moves without replacing what is at `to`; creates `to`'s missing parents.
+    // Renames or moves without replacing what is at `to`; creates `to`'s missing parents as
+    // `mkdirAll` does. A folder (`from` ending in "/") moves onto a folder address. Fails naming
+    // the entries the server could not move.
     void move(const QString& from, const QString& to, QObject* receiver, Done<Status> done) const;
     // Deletes a file, or a folder with everything in it; one that is gone counts as deleted.
+    // Fails naming the entries the server could not delete.
     void remove(const QString& path, QObject* receiver, Done<Status> done) const;
     // Sends the local file to `remotePath`, reporting bytes sent.
     void upload(const QString& localPath, const QString& remotePath, std::shared_ptr<WebDavCancelToken> cancel,

@@ -1,11 +1,11 @@
 #include "core/drive/webdav_listing.h"
 
 #include "core/drive/webdav_paths.h"
+#include "core/drive/webdav_xml.h"
 #include "core/foundation/logger.h"
 #include "core/net/http_date.h"
 
 #include <QDate>
-#include <QXmlStreamReader>
 
 #include <optional>
 
@@ -13,7 +13,6 @@ namespace qm {
 namespace {
 
 const Logger webdavListingLog(QStringLiteral("WebDavClient"));
-const QString kDav = QStringLiteral("DAV:");
 
 // Properties of one <propstat>, or of a <response> from those of its property sets with status 200.
 struct ListedProperties {
@@ -28,10 +27,6 @@ struct ListedResponse {
     QString href;
     ListedProperties properties;
 };
-
-bool isDav(const QXmlStreamReader& xml, QLatin1StringView name) {
-    return xml.namespaceUri() == kDav && xml.name() == name;
-}
 
 // Reads one multistatus answer. The current year is taken once: it places the two-digit years of
 // the old date form.
@@ -148,6 +143,23 @@ Result<std::vector<WebDavEntry>> parseFolderListing(const QByteArray& multistatu
     }
     if (xml.hasError()) return Error{QStringLiteral("the folder listing cannot be read: ") + xml.errorString()};
     return entries;
+}
+
+Result<bool> parseIsFolder(const QByteArray& multistatus) {
+    ListingReader reader(multistatus);
+    QXmlStreamReader& xml = reader.xml();
+    if (!xml.readNextStartElement() || !isDav(xml, QLatin1StringView("multistatus")))
+        return Error{QStringLiteral("the answer is not a WebDAV multistatus answer")};
+    while (xml.readNextStartElement()) {
+        if (!isDav(xml, QLatin1StringView("response"))) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        const ListedResponse response = reader.response();
+        if (response.properties.ok) return response.properties.collection;
+    }
+    if (xml.hasError()) return Error{QStringLiteral("the answer cannot be read: ") + xml.errorString()};
+    return Error{QStringLiteral("the answer describes nothing")};
 }
 
 }  // namespace qm

@@ -19,4 +19,8 @@ QString listingTooLargeText();
 // outside `baseUrl` or whose name is unsafe is left out too.
 Result<std::vector<WebDavEntry>> parseFolderListing(const QByteArray& multistatus, const QString& baseUrl);
 
+// Whether what a depth-0 PROPFIND answer describes is a folder; an error when the answer
+// describes nothing with status 200.
+Result<bool> parseIsFolder(const QByteArray& multistatus);
+
 }  // namespace qm

@@ -2,6 +2,7 @@
 
 #include "core/drive/pan_select_notifier.h"
 #include "core/drive/pan_state_notifier.h"
+#include "core/drive/webdav_media_type.h"
 #include "core/foundation/format_utils.h"
 #include "core/foundation/platform.h"
 #include "core/i18n/translations.h"
@@ -206,9 +207,10 @@ QWidget* PanManagerWidget::fileRow(const WebDavEntry& entry, const std::optional
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(10, 8, 8, 8);
     layout->setSpacing(10);
-    const TypeLook look = typeLookOf(entry.contentType);
+    const QString mediaType = mediaTypeOf(entry);
+    const TypeLook look = typeLookOf(mediaType);
     QWidget* leading = nullptr;
-    if (local && isImageFile(entry.contentType)) {
+    if (local && isImageFile(mediaType)) {
         leading = new FilePathThumbnail(local->getLocalFilePath(), FileType::image, 64, row);
         leading->setFixedSize(44, 44);
     } else {

@@ -1,6 +1,7 @@
 #include "ui/drive/pan_ops.h"
 
 #include "core/drive/pan_select_notifier.h"
+#include "core/drive/webdav_multistatus.h"
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/dialogs/confirm_dialog.h"
@@ -31,9 +32,10 @@ QString parentOf(const QString& path) {
     return trimmed.left(trimmed.lastIndexOf(u'/') + 1);
 }
 
+// A refused delete says the folder cannot be deleted; one that left some entries names them.
 void toastFailure(QWidget* anchor, const QString& error) {
-    showToast(anchor, error.contains(QStringLiteral("Forbidden")) ? t().general.cannotDeleteThisFolder()
-                                                                   : t().general.exception() + isolateValue(error));
+    const bool refused = error.contains(QStringLiteral("Forbidden")) && !error.contains(QString::fromLatin1(kFailedEntriesText));
+    showToast(anchor, refused ? t().general.cannotDeleteThisFolder() : t().general.exception() + isolateValue(error));
 }
 
 // Asks, then deletes the path `target` gives (none: the drive shows nothing) under the veil;

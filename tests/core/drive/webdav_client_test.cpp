@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -354,17 +355,114 @@ TEST(WebDavClientListing, RawHashAndQuestionMarkStayInTheirNames) {
     }
 }
 
-// Apache answers a move into missing folders with 500; a server that says 409, as WebDAV asks,
-// gets the folders made and the move repeated.
-TEST(WebDavClientMove, MissingTargetFoldersAreMadeAndTheMoveRepeated) {
-    int moves = 0;
-    test::TestHttpServer server({}, [&](const test::TestHttpServer::Request& request) {
+// Folders kept by a scripted server, by address ("/dav/a/"), as WebDAV's MKCOL, PROPFIND of depth
+// 0, DELETE and MOVE treat them. `refused` addresses answer MKCOL and MOVE with what is given.
+class ScriptedFolders {
+public:
+    explicit ScriptedFolders(QSet<QByteArray> folders) : folders(std::move(folders)) {}
+
+    std::optional<test::TestHttpServer::Response> answer(const test::TestHttpServer::Request& request) {
         test::TestHttpServer::Response answer;
         answer.body = "";
-        if (request.method == "MOVE") answer.status = ++moves == 1 ? 409 : 201;
-        else if (request.method == "MKCOL") answer.status = request.target == "/dav/a/" ? 405 : 201;
-        else answer.status = 400;
-        return std::optional(answer);
+        const QByteArray& target = request.target;
+        const QByteArray parent = target.left(target.lastIndexOf('/', target.size() - 2) + 1);
+        if (const auto refusal = refused.find(request.method + ' ' + target); refusal != refused.end()) {
+            answer.status = refusal.value();
+        } else if (request.method == "PROPFIND") {
+            answer.status = folders.contains(target) ? 207 : 404;
+            answer.contentType = "application/xml";
+            answer.body = "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>" + target +
+                          "</D:href><D:propstat><D:prop><D:resourcetype><D:collection/></D:resourcetype></D:prop>"
+                          "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response></D:multistatus>";
+        } else if (request.method == "MKCOL") {
+            answer.status = folders.contains(target) ? 405 : !folders.contains(parent) ? 409 : 201;
+            if (answer.status == 201) folders.insert(target);
+        } else if (request.method == "DELETE") {
+            answer.status = 204;
+            folders.removeIf([&](const QByteArray& folder) { return folder.startsWith(target); });
+        } else if (request.method == "MOVE") {
+            answer.status = 201;
+        } else {
+            answer.status = 400;
+        }
+        return answer;
+    }
+
+    QSet<QByteArray> folders;
+    QMap<QByteArray, int> refused;
+};
+
+QList<QByteArray> seenBy(const test::TestHttpServer& server) {
+    QList<QByteArray> seen;
+    for (const auto& request : server.requests()) seen.append(request.method + ' ' + request.target);
+    return seen;
+}
+
+// Only the parents the server says are missing are made, and a try that still fails takes them
+// away again.
+TEST(WebDavClientFolders, MakesTheMissingParentsOnlyAndRemovesThemWhenTheTryFails) {
+    const struct {
+        const char* name;
+        QString path;
+        QMap<QByteArray, int> refused;
+        bool ok;
+        QList<QByteArray> requests;
+        QSet<QByteArray> folders;  // afterwards, besides "/dav/" and "/dav/x/"
+    } cases[] = {
+        {"missing parents",
+         QStringLiteral("/p/q/r"),
+         {},
+         true,
+         {"MKCOL /dav/p/q/r/", "PROPFIND /dav/p/q/", "PROPFIND /dav/p/", "MKCOL /dav/p/", "MKCOL /dav/p/q/", "MKCOL /dav/p/q/r/"},
+         {"/dav/p/", "/dav/p/q/", "/dav/p/q/r/"}},
+        {"the folder is refused after its parents were made",
+         QStringLiteral("/deep/a/b"),
+         {{"MKCOL /dav/deep/a/b/", 409}},
+         false,
+         {"MKCOL /dav/deep/a/b/", "PROPFIND /dav/deep/a/", "PROPFIND /dav/deep/", "MKCOL /dav/deep/", "MKCOL /dav/deep/a/",
+          "MKCOL /dav/deep/a/b/", "DELETE /dav/deep/"},
+         {}},
+        {"a conflict with the parents there",
+         QStringLiteral("/x/y"),
+         {{"MKCOL /dav/x/y/", 409}},
+         false,
+         {"MKCOL /dav/x/y/", "PROPFIND /dav/x/"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedFolders folders({"/dav/", "/dav/x/"});
+        folders.refused = c.refused;
+        test::TestHttpServer server(test::serverAt(QStringLiteral("127.0.0.42")),
+                                    [&](const test::TestHttpServer::Request& request) { return folders.answer(request); });
+        ASSERT_TRUE(server.listening());
+        const WebDavClient dav({QString(), server.url(QStringLiteral("/dav/")), QStringLiteral("u"), QStringLiteral("p")},
+                               CurlEngine::create(QStringLiteral("parents-test")));
+        const std::optional<Status> made = awaitAnswer<Status>(
+            [&](QObject* r, std::function<void(Status)> done) { dav.mkdirAll(c.path, r, std::move(done)); });
+        ASSERT_TRUE(made.has_value());
+        EXPECT_EQ(made->ok(), c.ok) << (made->ok() ? std::string() : made->error().message.toStdString());
+        if (!c.ok) {
+            EXPECT_TRUE(made->error().message.contains(QStringLiteral("409"))) << made->error().message.toStdString();
+        }
+        EXPECT_EQ(seenBy(server), c.requests);
+        EXPECT_EQ(folders.folders, QSet<QByteArray>({"/dav/", "/dav/x/"}) | c.folders);
+    }
+}
+
+// A server that says 409, as WebDAV asks, gets the missing folders made and the move repeated; a
+// folder moves from and to folder addresses, which some servers require.
+TEST(WebDavClientMove, MissingTargetFoldersAreMadeAndTheMoveRepeated) {
+    int moves = 0;
+    ScriptedFolders folders({"/dav/", "/dav/a/"});
+    test::TestHttpServer server({}, [&](const test::TestHttpServer::Request& request) {
+        if (request.method == "MOVE") {
+            test::TestHttpServer::Response answer;
+            answer.body = "";
+            answer.status = ++moves == 1 ? 409 : 201;
+            return std::optional(answer);
+        }
+        return folders.answer(request);
     });
     const WebDavClient dav({QString(), server.url(QStringLiteral("/dav/")), QStringLiteral("u"), QStringLiteral("p")},
                            CurlEngine::create(QStringLiteral("move-test")));
@@ -372,13 +470,19 @@ TEST(WebDavClientMove, MissingTargetFoldersAreMadeAndTheMoveRepeated) {
         dav.move(QStringLiteral("/a/x y.txt"), QStringLiteral("/a/b/c/x y.txt"), r, std::move(done));
     });
     ASSERT_TRUE(moved.has_value() && moved->ok());
-    std::vector<QByteArray> seen;
-    for (const auto& request : server.requests()) seen.push_back(request.method + ' ' + request.target);
-    const std::vector<QByteArray> expected{"MOVE /dav/a/x%20y.txt", "MKCOL /dav/a/", "MKCOL /dav/a/b/", "MKCOL /dav/a/b/c/",
-                                           "MOVE /dav/a/x%20y.txt"};
-    EXPECT_EQ(seen, expected);
+    const QList<QByteArray> expected{"MOVE /dav/a/x%20y.txt", "PROPFIND /dav/a/b/c/", "PROPFIND /dav/a/b/",
+                                     "PROPFIND /dav/a/",      "MKCOL /dav/a/b/",      "MKCOL /dav/a/b/c/",
+                                     "MOVE /dav/a/x%20y.txt"};
+    EXPECT_EQ(seenBy(server), expected);
     EXPECT_EQ(server.requests().front().headers.value("destination"), server.url(QStringLiteral("/dav/a/b/c/x%20y.txt")).toUtf8());
     EXPECT_EQ(server.requests().front().headers.value("overwrite"), "F");
+
+    const std::optional<Status> folderMoved = awaitAnswer<Status>([&](QObject* r, std::function<void(Status)> done) {
+        dav.move(QStringLiteral("/a/b/"), QStringLiteral("/a/renamed"), r, std::move(done));
+    });
+    ASSERT_TRUE(folderMoved.has_value() && folderMoved->ok());
+    EXPECT_EQ(seenBy(server).last(), "MOVE /dav/a/b/");
+    EXPECT_EQ(server.requests().back().headers.value("destination"), server.url(QStringLiteral("/dav/a/renamed/")).toUtf8());
 }
 
 // Scripted answers: a Digest challenge, then a stale nonce, then the listing.

@@ -235,6 +235,19 @@ TEST_F(PanBrowserTest, AForbiddenDeleteSaysTheFolderCannotBeDeleted) {
     EXPECT_TRUE(served(QStringLiteral("/locked/x.txt")));
 }
 
+// Some of the folder's contents could not be removed: the toast names them instead of a success.
+TEST_F(PanBrowserTest, APartlyFailedDeleteNamesWhatWasKept) {
+    ASSERT_TRUE(server_->makeStuckFolder(QStringLiteral("/browse/part")));
+    open(QStringLiteral("/browse"));
+    ASSERT_EQ(rows(QStringLiteral("folderRow")).size(), 1);
+    button(rows(QStringLiteral("folderRow")).front(), t().general.delete_())->click();
+    confirmDelete(true);
+    ASSERT_TRUE(processEventsUntil([] { return toast().startsWith(t().general.exception()); }, 30000)) << toast().toStdString();
+    EXPECT_TRUE(toast().contains(QStringLiteral("/browse/part/stuck"))) << toast().toStdString();
+    EXPECT_TRUE(served(QStringLiteral("/browse/part/stuck/kept.txt")));
+    server_->unstick();
+}
+
 TEST_F(PanBrowserTest, DownloadsAFileThenOffersItLocally) {
     ASSERT_TRUE(server_->serve(QStringLiteral("/browse/fetch.log"), "log line"));
     open(QStringLiteral("/browse"));
