@@ -3,6 +3,7 @@
 
 #include "core/drive/auth_scheme_memory.h"
 #include "core/drive/webdav_client.h"
+#include "core/drive/webdav_multistatus.h"
 #include "core/net/curl_engine.h"
 #include "support/qt_print.h"
 #include "support/test_http_server.h"
@@ -483,6 +484,52 @@ TEST(WebDavClientMove, MissingTargetFoldersAreMadeAndTheMoveRepeated) {
     ASSERT_TRUE(folderMoved.has_value() && folderMoved->ok());
     EXPECT_EQ(seenBy(server).last(), "MOVE /dav/a/b/");
     EXPECT_EQ(server.requests().back().headers.value("destination"), server.url(QStringLiteral("/dav/a/renamed/")).toUtf8());
+}
+
+// A 207 answer to a delete or a move is a success only when every entry it names succeeded.
+TEST(WebDavClientChanges, AMultistatusAnswerFailsNamingTheEntriesLeft) {
+    const QByteArray stuck =
+        "<D:response><D:href>/dav/f/stuck%20%C3%BC/</D:href><D:status>HTTP/1.1 403 Forbidden</D:status></D:response>"
+        "<D:response><D:href>/dav/f/</D:href><D:status>HTTP/1.1 424 Failed Dependency</D:status></D:response>";
+    const QByteArray fine = "<D:response><D:href>/dav/f/a</D:href><D:status>HTTP/1.1 204 No Content</D:status></D:response>";
+    const struct {
+        const char* what;
+        QByteArray entries;
+        QStringList failure;  // empty: succeeds
+    } cases[] = {
+        {"every entry succeeded", fine, {}},
+        {"some entries were left", fine + stuck,
+         {QString::fromLatin1(kFailedEntriesText) + QStringLiteral("/f/stuck ü/ (403 Forbidden), /f/ (424 Failed Dependency)")}},
+        {"an answer that cannot be read", "<D:response><D:href>", {QStringLiteral("cannot be read")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestHttpServer server(test::serverAt(QStringLiteral("127.0.0.43")), [&](const test::TestHttpServer::Request&) {
+            test::TestHttpServer::Response answer;
+            answer.status = 207;
+            answer.contentType = "application/xml";
+            answer.body = "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">" + c.entries + "</D:multistatus>";
+            return std::optional(answer);
+        });
+        ASSERT_TRUE(server.listening());
+        const WebDavClient dav({QString(), server.url(QStringLiteral("/dav/")), QStringLiteral("u"), QStringLiteral("p")},
+                               CurlEngine::create(QStringLiteral("multistatus-test")));
+        const std::function<void(QObject*, std::function<void(Status)>)> changes[] = {
+            [&](QObject* r, std::function<void(Status)> done) { dav.remove(QStringLiteral("/f/"), r, std::move(done)); },
+            [&](QObject* r, std::function<void(Status)> done) {
+                dav.move(QStringLiteral("/f/"), QStringLiteral("/g"), r, std::move(done));
+            },
+        };
+        for (const auto& change : changes) {
+            const std::optional<Status> status = awaitAnswer<Status>(change);
+            ASSERT_TRUE(status.has_value());
+            EXPECT_EQ(status->ok(), c.failure.isEmpty()) << (status->ok() ? std::string() : status->error().message.toStdString());
+            for (const QString& text : c.failure) {
+                EXPECT_TRUE(!status->ok() && status->error().message.contains(text))
+                    << (status->ok() ? std::string("succeeded") : status->error().message.toStdString());
+            }
+        }
+    }
 }
 
 // Scripted answers: a Digest challenge, then a stale nonce, then the listing.
