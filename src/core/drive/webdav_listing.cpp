@@ -108,10 +108,10 @@ std::optional<WebDavEntry> entryOf(const ListedResponse& response, const QString
     }
     const ListedProperties& properties = response.properties;
     WebDavEntry entry;
+    // The resource type says whether it is a folder; a file listed as "name/" is the file "name".
+    const QString trimmed = path->endsWith(u'/') ? path->chopped(1) : *path;
     entry.isDir = properties.collection;
-    entry.path = entry.isDir && !path->endsWith(u'/') ? *path + u'/' : *path;
-    QString trimmed = entry.path;
-    while (trimmed.endsWith(u'/')) trimmed.chop(1);
+    entry.path = entry.isDir ? trimmed + u'/' : trimmed;
     entry.name = trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
     entry.contentType = properties.contentType;
     entry.size = entry.isDir ? 0 : properties.size;

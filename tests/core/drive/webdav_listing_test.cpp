@@ -63,6 +63,41 @@ TEST(WebDavListing, EveryHttpDateFormGivesTheModificationTime) {
     EXPECT_EQ(parsed->back().modified, std::nullopt) << "a date in no HTTP form is absent";
 }
 
+QByteArray typedResponseXml(const QByteArray& href, bool collection) {
+    return "<D:response><D:href>" + href + "</D:href><D:propstat><D:prop><D:resourcetype>" +
+           (collection ? "<D:collection/>" : "") + "</D:resourcetype></D:prop><D:status>HTTP/1.1 200 OK</D:status>"
+           "</D:propstat></D:response>";
+}
+
+// The resource type says what an entry is; its address only where it lies and what it is called.
+TEST(WebDavListing, AnEntryIsAFolderByItsTypeWhateverItsAddressEndsIn) {
+    struct Case {
+        QByteArray href;
+        bool collection;
+        QString path;
+        QString name;
+    };
+    const std::vector<Case> cases{
+        {"/dav/file.txt", false, QStringLiteral("/file.txt"), QStringLiteral("file.txt")},
+        {"/dav/listed-as-folder/", false, QStringLiteral("/listed-as-folder"), QStringLiteral("listed-as-folder")},
+        {"/dav/folder/", true, QStringLiteral("/folder/"), QStringLiteral("folder")},
+        {"/dav/no-slash", true, QStringLiteral("/no-slash/"), QStringLiteral("no-slash")},
+        {"//dav//double//", false, QStringLiteral("/double"), QStringLiteral("double")},
+        {"http://127.0.0.1/dav/Caf%C3%A9/", true, QStringLiteral("/Caf\u00e9/"), QStringLiteral("Caf\u00e9")},
+    };
+    QByteArray responses;
+    for (const Case& c : cases) responses += typedResponseXml(c.href, c.collection);
+    const Listing parsed = parseFolderListing(multistatus(responses), QStringLiteral("http://127.0.0.1/dav/"));
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message.toStdString();
+    ASSERT_EQ(parsed->size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const WebDavEntry& entry = (*parsed)[i];
+        EXPECT_EQ(entry.path, cases[i].path) << cases[i].href.toStdString();
+        EXPECT_EQ(entry.isDir, cases[i].collection) << cases[i].href.toStdString();
+        EXPECT_EQ(entry.name, cases[i].name) << cases[i].href.toStdString();
+    }
+}
+
 // Answers every request with a 207 that never ends, counting what it wrote.
 class EndlessListingServer : public QObject {
 public:
