@@ -50,6 +50,13 @@ inline constexpr DeploymentSetting kBackendTrustedCaFile{"QUILLMOSS_BACKEND_CA_F
 // The owner named in the about page's footer. Optional.
 inline constexpr DeploymentSetting kOwnerName{"QUILLMOSS_OWNER_NAME", "ownerName", "The owner's name"};
 
+// Every setting the program reads; the README's table lists the same.
+inline constexpr const DeploymentSetting* kAllDeploymentSettings[] = {
+    &kBackendUrl,         &kBackendRequestKey,      &kBackendCryptMethod, &kBackendSignCode,
+    &kBackendSignConstant, &kBackendTrustedCaFile,  &kImRelayUrl,         &kImAppId,
+    &kSupportGroupNumber, &kDrivePasswordKeySource, &kOwnerName,
+};
+
 // The deployment file: "Quillmoss/deployment.json" in the user's configuration folder
 // ($XDG_CONFIG_HOME, by default ~/.config) or else in a system one ($XDG_CONFIG_DIRS, by default
 // /etc/xdg); the first that exists. Empty when there is none.
