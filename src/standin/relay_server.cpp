@@ -45,6 +45,17 @@ std::string message(const QString& sender, const QString& data) {
     return frame({{"op", "message"}, {"sender", toJsonText(sender)}, {"elemType", 2}, {"data", toJsonText(data)}});
 }
 
+// The account part of a messaging id: the user id before the first "-".
+QStringView accountOf(const QString& imUserId) {
+    const qsizetype dash = imUserId.indexOf(QLatin1Char('-'));
+    return dash <= 0 ? QStringView() : QStringView(imUserId).left(dash);
+}
+
+bool sameAccount(const QString& sender, const QString& receiver) {
+    const QStringView account = accountOf(sender);
+    return !account.isEmpty() && account == accountOf(receiver);
+}
+
 }  // namespace
 
 class Session;
@@ -76,6 +87,7 @@ public:
         ws_.next_layer().tls().async_handshake(ssl::stream_base::server, [self](beast::error_code ec) {
             if (ec) return;
             self->ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+            self->ws_.read_message_max(relay::kLargestDeviceFrame);
             self->ws_.async_accept([self](beast::error_code ec) {
                 if (!ec) self->read();
             });
@@ -127,6 +139,11 @@ private:
             const QString data = f.requiredText("data");
             if (f.failed()) return write(result(seq, relay::kBadRequest, f.error().message));
             if (userId_.isEmpty()) return write(result(seq, relay::kNotLoggedIn, QStringLiteral("not logged in")));
+            if (!sameAccount(userId_, receiver)) {
+                relayServerLog.info(QStringLiteral("refused a message from %1 to %2").arg(userId_, receiver));
+                return write(result(seq, relay::kReceiverOfAnotherAccount,
+                                    QStringLiteral("messages go only to devices of the sender's own account")));
+            }
             relay_.deliver(receiver, message(userId_, data));
             return write(result(seq, 0, QString()));
         }

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
+
 #include <functional>
 #include <memory>
 
@@ -17,11 +19,16 @@ namespace qm::standin {
 //                    {"op":"logout","seq":N}
 //   relay -> device: {"op":"result","seq":N,"code":0,"desc":""}
 //                    {"op":"message","sender":"42-sp_ab","elemType":2,"data":"..."}
-// The sender of a message is the relay's word: the id its connection logged in with.
+// The sender of a message is the relay's word: the id its connection logged in with. A device
+// reaches only devices of its own account ("42-" ids for user 42); the backend reaches anyone.
 namespace relay {
 inline constexpr int kNotLoggedIn = 6014;
 inline constexpr int kSignatureRejected = 70001;
 inline constexpr int kBadRequest = 6017;
+inline constexpr int kReceiverOfAnotherAccount = 6018;
+// A device sends address requests and replies only, each at most a device record: a frame far
+// larger than those ends its connection.
+inline constexpr std::size_t kLargestDeviceFrame = 64 * 1024;
 }  // namespace relay
 
 // Whether `userSig` is the signature the backend issued for the messaging user `userId`; asked

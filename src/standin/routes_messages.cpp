@@ -47,6 +47,12 @@ void BackendService::addMessageRoutes(HttpRouter& router) {
                            f.requiredText("chatSearchKey")};
         if (f.failed()) return badRequest(f.error().message);
         if (message.msgId.isEmpty()) return badRequest(QStringLiteral("msgId is empty"));
+        // Every device of the user trusts the stored sender: it must be one of the caller's.
+        const std::optional<DeviceRow> sender = store_.device(call.userId, message.senderDeviceId.trimmed());
+        if (!sender || !sender->valid) {
+            return envelope(Code::notFound, QStringLiteral("the sender device %1 is not a signed-in device of this account")
+                                                .arg(message.senderDeviceId));
+        }
         if (store_.messageExists(call.userId, message.msgId)) {
             return envelope(Code::conflict, QStringLiteral("message %1 was sent already").arg(message.msgId));
         }

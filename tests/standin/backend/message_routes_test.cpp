@@ -6,7 +6,14 @@
 namespace qm::test {
 namespace {
 
-using MessageRoutes = StandinTest;
+class MessageRoutes : public StandinTest {
+protected:
+    // Signs `mobile` up and registers the device the messages below come from.
+    void signUpFromDevice(const QString& mobile) {
+        signUp(mobile);
+        ASSERT_TRUE(await(api_->registerDevice(device(QStringLiteral("sp_a")))).resp.isSuccess());
+    }
+};
 
 CloudMsgData textMessage(const QString& id, qint64 at, const QString& key = QStringLiteral("sp_a-sp_b")) {
     CloudMsgData m;
@@ -21,7 +28,7 @@ CloudMsgData textMessage(const QString& id, qint64 at, const QString& key = QStr
 }
 
 TEST_F(MessageRoutes, HistoryPagesGiveEveryMessageOnceInTheirOwnTimeOrder) {
-    signUp(QStringLiteral("13800000020"));
+    signUpFromDevice(QStringLiteral("13800000020"));
     for (int i = 0; i < 13; ++i) {
         ASSERT_TRUE(await(api_->sendMsgToFileHelper(textMessage(QStringLiteral("m%1").arg(i), 1000 + i))).isSuccess());
     }
@@ -53,11 +60,47 @@ TEST_F(MessageRoutes, HistoryPagesGiveEveryMessageOnceInTheirOwnTimeOrder) {
     EXPECT_EQ(await(api_->deleteMsg(QStringLiteral("m4"))).code, 404);
 }
 
+// Every device of the account takes the stored sender for true: only the caller's own signed-in
+// devices may be named.
+TEST_F(MessageRoutes, AMessageIsTakenOnlyFromOneOfTheCallersSignedInDevices) {
+    signUp(QStringLiteral("13800000024"));
+    ASSERT_TRUE(await(api_->registerDevice(device(QStringLiteral("sp_stranger")))).resp.isSuccess());
+    signUpFromDevice(QStringLiteral("13800000023"));
+    ASSERT_TRUE(await(api_->registerDevice(device(QStringLiteral("sp_gone")))).resp.isSuccess());
+    ASSERT_TRUE(await(api_->kickOffDevice(QStringLiteral("sp_gone"))).isSuccess());
+
+    struct Case {
+        const char* name;
+        QString sender;
+        int code;
+    };
+    const Case cases[] = {
+        {"one of the caller's devices", QStringLiteral("sp_a"), 0},
+        {"a device nobody registered", QStringLiteral("sp_nobody"), 404},
+        {"a device of another account", QStringLiteral("sp_stranger"), 404},
+        {"a device kicked off", QStringLiteral("sp_gone"), 404},
+        {"no device", QString(), 404},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloudMsgData message = textMessage(QStringLiteral("s%1").arg(n), 2000 + n);
+        ++n;
+        message.senderDeviceId = c.sender;
+        const Resp sent = await(api_->sendMsgToFileHelper(message));
+        EXPECT_EQ(sent.code, c.code) << sent.msg.toStdString();
+    }
+    received_.clear();
+    ASSERT_TRUE(await(api_->getMsgList(false, QStringLiteral("sp_a-sp_b"), true, 0)).isSuccess());
+    ASSERT_EQ(received_.size(), 1u) << "a refused message is not stored";
+    EXPECT_EQ(received_.front().senderDeviceId, QStringLiteral("sp_a"));
+}
+
 TEST_F(MessageRoutes, FilesTravelThroughObjectStorageByPresignedAddresses) {
     S3rver s3;
     if (s3.failure().startsWith(QStringLiteral("skip"))) GTEST_SKIP() << s3.failure().toStdString();
     ASSERT_TRUE(s3.running()) << s3.failure().toStdString();
-    signUp(QStringLiteral("13800000021"));
+    signUpFromDevice(QStringLiteral("13800000021"));
 
     FileMsgReqBody files;
     for (const auto& [id, name, size] : {std::tuple{"f1", "a b.txt", 5}, std::tuple{"f2", "../../etc/passwd", 3}}) {
@@ -114,13 +157,13 @@ TEST_F(MessageRoutes, FilesTravelThroughObjectStorageByPresignedAddresses) {
     EXPECT_TRUE(await(api_->reportStorageUsage(QStringLiteral("fm"), QStringLiteral("f1"), 5, true, QStringLiteral("ok"))).isSuccess());
 }
 
-class MessageObjects : public StandinTest {
+class MessageObjects : public MessageRoutes {
 protected:
     void SetUp() override {
-        StandinTest::SetUp();
+        MessageRoutes::SetUp();
         if (s3_.failure().startsWith(QStringLiteral("skip"))) GTEST_SKIP() << s3_.failure().toStdString();
         ASSERT_TRUE(s3_.running()) << s3_.failure().toStdString();
-        signUp(QStringLiteral("13800000022"));
+        signUpFromDevice(QStringLiteral("13800000022"));
     }
 
     static StorageAccessConfig storageAt(const QString& url) {

@@ -97,38 +97,81 @@ TEST_F(MessagingTest, MessagesFromSendersNotEntitledToThemAreIgnored) {
     auto desk = core(QStringLiteral("sp_desk"));
     ASSERT_TRUE(signIn(*desk).isSuccess());
     const QString deskId = desk->im().imUserId();
-
-    signUp(kOtherMobile, kPassword);
-    auto intruder = core(QStringLiteral("sp_intruder"));
-    ASSERT_TRUE(signIn(*intruder, kOtherMobile).isSuccess());
+    // A device of the same account reaches the desk through the relay: the desk must judge what it sends.
+    auto rogue = core(QStringLiteral("sp_rogue"));
+    ASSERT_TRUE(signIn(*rogue).isSuccess());
+    ASSERT_TRUE(waitFor([&] { return ids(*desk) == QStringList{QStringLiteral("sp_rogue")}; }));
 
     CloudDevice deskRecord;
     deskRecord.did = QStringLiteral("sp_desk");
     deskRecord.alias = QStringLiteral("Desk");
     CloudMsgData kick{QStringLiteral("forged-1"), imkind::kDeviceKickedOff, 0, QString::fromUtf8(jsonBytes(deskRecord.toJson())),
-                      QDateTime::currentDateTime(), QStringLiteral("sp_intruder"), QStringLiteral("sp_desk"),
+                      QDateTime::currentDateTime(), QStringLiteral("sp_rogue"), QStringLiteral("sp_desk"),
                       QStringLiteral("all")};
-    EXPECT_TRUE(sendRaw(*intruder, kick, deskId).ok()) << "the relay delivers it: the desk must judge it";
+    EXPECT_TRUE(sendRaw(*rogue, kick, deskId).ok()) << "the relay delivers it: the desk must judge it";
     CloudDevice fake = deskRecord;
-    fake.did = QStringLiteral("sp_intruder");
+    fake.did = QStringLiteral("sp_ghost");
     CloudMsgData online = kick;
     online.msgId = QStringLiteral("forged-2");
     online.msgType = imkind::kDeviceOnline;
     online.msgData = QString::fromUtf8(jsonBytes(fake.toJson()));
-    EXPECT_TRUE(sendRaw(*intruder, online, deskId).ok());
+    EXPECT_TRUE(sendRaw(*rogue, online, deskId).ok());
     CloudMsgData ask = kick;
     ask.msgId = QStringLiteral("forged-3");
     ask.msgType = imkind::kAddressRequest;
     ask.msgData.clear();
-    EXPECT_TRUE(sendRaw(*intruder, ask, deskId).ok());
+    ask.senderDeviceId = QStringLiteral("sp_ghost");
+    EXPECT_TRUE(sendRaw(*rogue, ask, deskId).ok());
 
     // The backend's next notice to the desk comes after the forged ones.
+    ASSERT_TRUE(await(rogue->account().logout()).ok());
+    ASSERT_TRUE(waitFor([&] { return ids(*desk).isEmpty(); }));
+    EXPECT_TRUE(desk->account().isLogined());
+    EXPECT_FALSE(desk->shown.contains(QStringLiteral("kickOffAlert")));
+    EXPECT_FALSE(desk->devices().hasCloudDevice(QStringLiteral("sp_ghost")));
+}
+
+TEST_F(MessagingTest, TheRelayCarriesADevicesMessagesOnlyWithinItsAccountAndNoLargeFrames) {
+    auto desk = core(QStringLiteral("sp_desk"));
+    ASSERT_TRUE(signIn(*desk).isSuccess());
+    const QString deskId = desk->im().imUserId();
+    QStringList senders;
+    desk->container().im().client()->addAdvancedMsgListener([&](const ImMessage& message) { senders << message.sender; });
+    signUp(kOtherMobile, kPassword);
+    auto intruder = core(QStringLiteral("sp_intruder"));
+    ASSERT_TRUE(signIn(*intruder, kOtherMobile).isSuccess());
+    const QString intruderAccount = QString::number(intruder->account().getUserId());
+
+    CloudMsgData ask{QStringLiteral("ask-1"), imkind::kAddressRequest, 0, QString(), QDateTime::currentDateTime(),
+                     QStringLiteral("sp_intruder"), QStringLiteral("sp_desk"), QStringLiteral("sp_desk-sp_intruder")};
+    struct Case {
+        const char* name;
+        QString receiver;
+        int code;
+    };
+    const Case cases[] = {
+        {"a device of another account", deskId, standin::relay::kReceiverOfAnotherAccount},
+        {"the backend's id", QString::fromLatin1(kImBackendSender), standin::relay::kReceiverOfAnotherAccount},
+        {"no account", QStringLiteral("-sp_desk"), standin::relay::kReceiverOfAnotherAccount},
+        {"an account its own is a prefix of", intruderAccount + QStringLiteral("0-sp_desk"),
+         standin::relay::kReceiverOfAnotherAccount},
+        {"a device of its own account", intruderAccount + QStringLiteral("-sp_other"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sendRaw(*intruder, ask, c.receiver).code, c.code);
+    }
+
+    // A frame larger than any address request or reply ends the sender's connection.
+    CloudMsgData large = ask;
+    large.msgData = QString(8 * 1024 * 1024, QLatin1Char('x'));
+    EXPECT_EQ(sendRaw(*intruder, large, intruderAccount + QStringLiteral("-sp_other")).code, RelayImClient::kConnectionFailed);
+
+    // The backend's next notice to the desk comes after anything the intruder sent.
     auto laptop = core(QStringLiteral("sp_laptop"));
     ASSERT_TRUE(signIn(*laptop).isSuccess());
     ASSERT_TRUE(waitFor([&] { return ids(*desk) == QStringList{QStringLiteral("sp_laptop")}; }));
-    EXPECT_TRUE(desk->account().isLogined());
-    EXPECT_FALSE(desk->shown.contains(QStringLiteral("kickOffAlert")));
-    EXPECT_FALSE(desk->devices().hasCloudDevice(QStringLiteral("sp_intruder")));
+    EXPECT_EQ(senders, QStringList{QString::fromLatin1(kImBackendSender)});
 }
 
 TEST_F(MessagingTest, TheRelayTakesOnlyTheSignatureTheBackendIssued) {
