@@ -126,6 +126,12 @@ void IpDetectDialog::startDetection() {
             return;
         }
         setStatus(t().general.currentIpCannotConnect());
+        // Only a device with an id can be asked for its addresses; without one the detection
+        // failed for a reason of its own, not for want of an answer.
+        if (!self_.did || self_.did->isEmpty()) return failDetection(QStringLiteral("this device has no device id"));
+        if (!probed.did || probed.did->isEmpty()) {
+            return failDetection(QStringLiteral("the device \"%1\" has no device id").arg(probed.alias));
+        }
         services_.requestIPDetect(self_, probed).then(this, [this](const std::optional<CloudMsgData>& request) {
             if (cancelled_ || closed_) return;
             if (!request) {
@@ -136,6 +142,12 @@ void IpDetectDialog::startDetection() {
             startPollingDetection(*request);
         });
     });
+}
+
+void IpDetectDialog::failDetection(const QString& error) {
+    log_.severe(QStringLiteral("IP探测过程中出现异常"), error);
+    setStatus(t().general.detectionException() + isolateValue(error));
+    afterUnlessCancelled(kFailureMs, [this] { completeDetection(target_, false); });
 }
 
 void IpDetectDialog::startPollingDetection(const CloudMsgData& request) {

@@ -88,6 +88,8 @@ protected:
     void reject() override;
 
 private:
+    // The detection could not be carried out: shows why and completes unreachable.
+    void failDetection(const QString& error);
     void startPollingDetection(const CloudMsgData& request);
     void pollTick(const CloudMsgData& request, int generation);
     void handleReply(const CloudMsgData& reply);

@@ -62,8 +62,8 @@ struct Completion {
 
 class IpDetectDialogTest : public ::testing::Test {
 protected:
-    const Device self_ = detectedDevice(QStringLiteral("sp_me"), QStringLiteral("10.0.0.2"));
-    const Device target_ = detectedDevice(QStringLiteral("sp_peer"), QStringLiteral("10.0.0.7"));
+    Device self_ = detectedDevice(QStringLiteral("sp_me"), QStringLiteral("10.0.0.2"));
+    Device target_ = detectedDevice(QStringLiteral("sp_peer"), QStringLiteral("10.0.0.7"));
 
     std::unique_ptr<IpDetectDialog> makeDialog() {
         IpDetectServices services;
@@ -73,6 +73,7 @@ protected:
         };
         services.getParcelnetDevice = [](const QString&) { return std::optional<Device>(); };
         services.requestIPDetect = [this](const Device&, const Device& peer) {
+            ++requestsSent_;
             if (!requestGoes_) return ready(std::optional<CloudMsgData>());
             CloudMsgData request;
             request.msgId = QStringLiteral("req-1");
@@ -106,6 +107,7 @@ protected:
     ImMsgReceiveProvider replies_;
     QStringList reachableIps_;
     bool requestGoes_ = true;
+    int requestsSent_ = 0;
     QStringList probes_;
     std::vector<Device> registered_;
     std::vector<Completion> completions_;
@@ -201,6 +203,42 @@ TEST_F(IpDetectDialogTest, FailuresCompleteWithTheTargetUnreachableTwoSecondsAft
         EXPECT_LE(dialog->pollCount(), IpDetectDialog::kMaxPolls + 1);
         clock_->advanceTo(c.completedAt + 3000);
         EXPECT_EQ(closedAt_, c.completedAt + 3000);
+    }
+}
+
+// A detection that cannot be carried out says why instead of reading as an unreachable device.
+TEST_F(IpDetectDialogTest, ADeviceWithoutIdFailsTheDetectionNamingWhy) {
+    struct Case {
+        const char* name;
+        bool selfHasId;
+        bool targetHasId;
+        QString reason;
+    };
+    const std::vector<Case> cases = {
+        {"this device without id", false, true, QStringLiteral("this device has no device id")},
+        {"the other device without id", true, false, QStringLiteral("the device \"Laptop\" has no device id")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        completions_.clear();
+        closedAt_ = -1;
+        requestsSent_ = 0;
+        clock_ = std::make_shared<ManualClock>();
+        self_.did = c.selfHasId ? std::optional<QString>(QStringLiteral("sp_me")) : std::nullopt;
+        target_.did = c.targetHasId ? std::optional<QString>(QStringLiteral("sp_peer")) : std::nullopt;
+        auto dialog = makeDialog();
+        dialog->startDetection();
+        clock_->advanceTo(1999);
+        EXPECT_TRUE(dialog->statusText().startsWith(t().general.detectionException())) << dialog->statusText().toStdString();
+        EXPECT_TRUE(dialog->statusText().contains(c.reason)) << dialog->statusText().toStdString();
+        EXPECT_EQ(requestsSent_, 0);
+        EXPECT_TRUE(completions_.empty());
+        clock_->advanceTo(2000);
+        ASSERT_EQ(completions_.size(), 1u);
+        EXPECT_EQ(completions_[0].device, target_);
+        EXPECT_FALSE(completions_[0].reachable);
+        clock_->advanceTo(5000);
+        EXPECT_EQ(closedAt_, 5000);
     }
 }
 
