@@ -8,6 +8,7 @@
 //
 //   webdav_listing_bench [entries] [runs]   (defaults 100000, 5)
 #include "bench_support.h"
+#include "cpu_use.h"
 
 #include "core/db/app_database.h"
 #include "core/db/pan_entity_dao.h"
@@ -127,12 +128,17 @@ int main(int argc, char** argv) {
     QStringList dates;
     const QByteArray listing = listingOf(entries, dates);
 
+    // On a busy machine the wall time counts the waits for a CPU too: the parsing thread's CPU
+    // time is printed beside it.
     std::vector<double> parses;
+    std::vector<double> parseCpu;
     std::vector<qm::WebDavEntry> parsedEntries;
     for (int run = 0; run < runs; ++run) {
+        const double cpuBefore = qm::bench::mainThreadCpuSeconds();
         const auto start = Clock::now();
         auto parsed = qm::parseFolderListing(listing, kBaseUrl);
         parses.push_back(millisSince(start));
+        parseCpu.push_back((qm::bench::mainThreadCpuSeconds() - cpuBefore) * 1000.0);
         if (!parsed || parsed->size() != static_cast<std::size_t>(entries) || !parsed->back().modified) {
             std::fprintf(stderr, "failed: the listing did not parse into %d dated entries\n", entries);
             return 1;
@@ -155,7 +161,8 @@ int main(int argc, char** argv) {
     }
 
     std::printf("listing of %d entries, %.1f MiB\n", entries, static_cast<double>(listing.size()) / (1024.0 * 1024.0));
-    std::printf("parse into entries: %8.1f ms (median of %d; goal < 500 ms)\n", median(parses), runs);
+    std::printf("parse into entries: %8.1f ms, CPU %.0f ms (medians of %d; goal < 500 ms)\n", median(parses),
+                median(parseCpu), runs);
     std::printf("baseline, the former date parse alone: %8.1f ms\n", baseline);
     std::printf("load average %s\n", loadAverage().c_str());
     if (entries >= 7000) {

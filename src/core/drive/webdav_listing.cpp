@@ -100,8 +100,8 @@ private:
     const int currentYear_;
 };
 
-std::optional<WebDavEntry> entryOf(const ListedResponse& response, const QString& baseUrl) {
-    const std::optional<QString> path = pathUnderBase(baseUrl, response.href);
+std::optional<WebDavEntry> entryOf(const ListedResponse& response, const QStringList& base) {
+    const std::optional<QString> path = pathUnderBase(base, response.href);
     if (!path || *path == QStringLiteral("/")) {
         webdavListingLog.warning(QStringLiteral("left out a listed entry with an unsafe name or address: ") + response.href);
         return std::nullopt;
@@ -131,6 +131,7 @@ Result<std::vector<WebDavEntry>> parseFolderListing(const QByteArray& multistatu
     std::vector<WebDavEntry> entries;
     if (!xml.readNextStartElement() || !isDav(xml, QLatin1StringView("multistatus")))
         return Error{QStringLiteral("the folder listing is not a WebDAV multistatus answer")};
+    const QStringList base = baseSegments(baseUrl);
     bool first = true;
     while (xml.readNextStartElement()) {
         if (!isDav(xml, QLatin1StringView("response"))) {
@@ -139,7 +140,7 @@ Result<std::vector<WebDavEntry>> parseFolderListing(const QByteArray& multistatu
         }
         const ListedResponse response = reader.response();
         if (std::exchange(first, false) || !response.properties.ok) continue;
-        if (std::optional<WebDavEntry> entry = entryOf(response, baseUrl)) entries.push_back(std::move(*entry));
+        if (std::optional<WebDavEntry> entry = entryOf(response, base)) entries.push_back(std::move(*entry));
     }
     if (xml.hasError()) return Error{QStringLiteral("the folder listing cannot be read: ") + xml.errorString()};
     return entries;

@@ -45,8 +45,13 @@ Result<QString> remoteUrl(const QString& baseUrl, const QString& path) {
     return url;
 }
 
+QStringList baseSegments(const QString& baseUrl) { return decodedSegments(QUrl(baseUrl).path(QUrl::FullyEncoded)); }
+
 std::optional<QString> pathUnderBase(const QString& baseUrl, const QString& href) {
-    const QStringList base = decodedSegments(QUrl(baseUrl).path(QUrl::FullyEncoded));
+    return pathUnderBase(baseSegments(baseUrl), href);
+}
+
+std::optional<QString> pathUnderBase(const QStringList& base, const QString& href) {
     const QString encodedPath = listedAddressPath(href);
     const QStringList segments = decodedSegments(encodedPath);
     if (segments.size() < base.size() || segments.mid(0, base.size()) != base) return std::nullopt;

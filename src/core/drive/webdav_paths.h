@@ -23,6 +23,10 @@ Result<QString> remoteUrl(const QString& baseUrl, const QString& path);
 // not a safe name.
 std::optional<QString> pathUnderBase(const QString& baseUrl, const QString& href);
 
+// The decoded segments of the base address's path, for reading many addresses against one base.
+QStringList baseSegments(const QString& baseUrl);
+std::optional<QString> pathUnderBase(const QStringList& baseSegments, const QString& href);
+
 // The path's parent folders from the root, each with a trailing "/": "/a/b/c" gives "/a/",
 // "/a/b/".
 QStringList parentFolders(const QString& path);
