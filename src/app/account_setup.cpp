@@ -1,5 +1,6 @@
 #include "app/account_setup.h"
 
+#include "app/deployment_pages.h"
 #include "app/file_helper_setup.h"
 
 #include "core/account/account_notifier.h"
@@ -55,7 +56,7 @@ Result<AccountScreenServices> AccountSetup::services() {
     services.copyText = [&container = container_](const QString& text) { container.clipboard().copy(text, true); };
     const Result<std::optional<QString>> group = readOptionalDeploymentValue(kSupportGroupNumber);
     if (group && *group) services.supportGroupNumber = **group;
-    services.privacyPolicyUrl = QUrl(QString::fromLatin1(kPrivacyPolicyUrl));
+    services.privacyPolicyUrl = deploymentPrivacyPolicy();
     services.makeAvatar = [this](int size, QWidget* parent) { return makeUserHeadImage(size, parent); };
     return services;
 }

@@ -17,8 +17,6 @@ class ShellNavigator;
 // navigator `navigator` gives (none before the shell exists), their alerts over `window`.
 class AccountSetup {
 public:
-    static constexpr auto kPrivacyPolicyUrl = "https://quillmoss.app/privacy";
-
     AccountSetup(AppContainer& container, QWidget& window, std::function<ShellNavigator*()> navigator);
     ~AccountSetup();
 

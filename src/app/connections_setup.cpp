@@ -2,6 +2,7 @@
 
 #include "app/app_container.h"
 #include "app/chat_setup.h"
+#include "app/deployment_pages.h"
 #include "app/drive_setup.h"
 #include "app/file_helper_setup.h"
 #include "core/account/account_notifier.h"
@@ -121,7 +122,7 @@ ConnectionsServices ConnectionsSetup::services() {
     services.openUrl = [](const QUrl& page) {
         if (!QDesktopServices::openUrl(page)) connectionsSetupLog.warning(QStringLiteral("cannot open ") + page.toString());
     };
-    services.webSite = QUrl(QString::fromLatin1(kWebSite));
+    services.webSite = deploymentWebSite();
 
     ConnectionsPages& pages = services.pages;
     pages.push = [this](QWidget* page, const QString& title) { push(page, title); };

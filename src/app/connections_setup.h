@@ -34,9 +34,6 @@ public:
                      std::function<void(const QString&)> setWindowTitle);
     ~ConnectionsSetup();
 
-    // The product's web site, whose usage and clients pages the header menu opens.
-    static constexpr auto kWebSite = "https://quillmoss.app";
-
     // Opens the pending-files screen; a placeholder until that screen is installed.
     void setOpenPendingFiles(std::function<void()> open) { openPendingFiles_ = std::move(open); }
     // Open the troubleshooting page and the account overview; placeholders until installed.

@@ -2,6 +2,7 @@
 
 #include "app/app_container.h"
 #include "app/chat_setup.h"
+#include "app/deployment_pages.h"
 #include "core/account/account_notifier.h"
 #include "core/account/user_config_provider.h"
 #include "core/backend/kvo_api.h"
@@ -80,7 +81,7 @@ StorageAccessServices storageAccessServices(KvoApi& api, UserConfigProvider& con
     services.openUrl = [](const QUrl& page) {
         if (!QDesktopServices::openUrl(page)) fileHelperSetupLog.warning(QStringLiteral("cannot open ") + page.toString());
     };
-    services.usagePage = QUrl(QString::fromLatin1(ConnectionsSetup::kWebSite) + QStringLiteral("/usage.html"));
+    services.usagePage = webSitePage(deploymentWebSite(), QStringLiteral("/usage.html"));
     return services;
 }
 

@@ -1,6 +1,7 @@
 #include "app/account_setup.h"
 #include "app/app_container.h"
 #include "app/connections_setup.h"
+#include "app/deployment_pages.h"
 #include "app/error_hooks.h"
 #include "app/file_manager_setup.h"
 #include "app/messaging_setup.h"
@@ -112,7 +113,7 @@ int main(int argc, char* argv[]) {
     qm::SettingsNotifier& settingsNotifier = *settings.value();
     qm::KVOApp root(application, settingsNotifier, *container.dynamicColors());
     if (qm::agreementGateApplies(*store)) {
-        return qm::runAgreementGate(*store, QColor(root.theme().scheme.secondary), QUrl(QString::fromLatin1(qm::AccountSetup::kPrivacyPolicyUrl)));
+        return qm::runAgreementGate(*store, QColor(root.theme().scheme.secondary), qm::deploymentPrivacyPolicy());
     }
     const qm::WindowLanguage language(locales);
     // Back in the foreground: this device's addresses may have changed meanwhile.

@@ -2,6 +2,7 @@
 
 #include "app/app_container.h"
 #include "app/connections_setup.h"
+#include "app/deployment_pages.h"
 #include "core/account/account_notifier.h"
 #include "core/account/app_update_provider.h"
 #include "core/clipboard/clipboard_notifier.h"
@@ -93,8 +94,8 @@ AboutScreenServices SettingsScreens::aboutServices() {
         settingsSetupLog.warning(QStringLiteral("the owner's name cannot be read"), owner.error().message);
     }
     services.currentYear = [] { return QDate::currentDate().year(); };
-    services.webSite = QUrl(QString::fromLatin1(ConnectionsSetup::kWebSite));
-    services.homePage = QUrl(QString::fromLatin1(ConnectionsSetup::kWebSite) + QStringLiteral("/index.html"));
+    services.webSite = deploymentWebSite();
+    services.homePage = webSitePage(services.webSite, QStringLiteral("/index.html"));
     services.push = [this](QWidget* page, const QString& title) { push(page, title); };
     services.openUrl = openInBrowser;
     services.toast = [](QWidget* anchor, const QString& text) { showToast(anchor, text); };

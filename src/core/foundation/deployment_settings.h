@@ -49,12 +49,19 @@ inline constexpr DeploymentSetting kBackendTrustedCaFile{"QUILLMOSS_BACKEND_CA_F
 
 // The owner named in the about page's footer. Optional.
 inline constexpr DeploymentSetting kOwnerName{"QUILLMOSS_OWNER_NAME", "ownerName", "The owner's name"};
+// The product's web site (an origin) whose usage, clients, home and history pages the screens open.
+// Optional: without it those entries are not shown.
+inline constexpr DeploymentSetting kWebSite{"QUILLMOSS_WEB_SITE", "webSite", "The product web site"};
+// The privacy policy web page the agreement's privacy link opens. Optional: without it the link does nothing.
+inline constexpr DeploymentSetting kPrivacyPolicyUrl{"QUILLMOSS_PRIVACY_URL", "privacyPolicyUrl",
+                                                     "The privacy policy address"};
 
 // Every setting the program reads; the README's table lists the same.
 inline constexpr const DeploymentSetting* kAllDeploymentSettings[] = {
     &kBackendUrl,         &kBackendRequestKey,      &kBackendCryptMethod, &kBackendSignCode,
     &kBackendSignConstant, &kBackendTrustedCaFile,  &kImRelayUrl,         &kImAppId,
-    &kSupportGroupNumber, &kDrivePasswordKeySource, &kOwnerName,
+    &kSupportGroupNumber, &kDrivePasswordKeySource, &kOwnerName,          &kWebSite,
+    &kPrivacyPolicyUrl,
 };
 
 // The deployment file: "Quillmoss/deployment.json" in the user's configuration folder

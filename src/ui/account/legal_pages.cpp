@@ -87,7 +87,8 @@ AgreementDialog::AgreementDialog(QUrl privacyPolicyUrl, std::function<void()> on
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     text_->setOnLink([privacyPolicyUrl = std::move(privacyPolicyUrl)](const QUrl& link) {
-        if (link.toString() == QStringLiteral("privacy")) openPrivacyPage(privacyPolicyUrl);
+        // Without a privacy policy address of the deployment the link leads nowhere.
+        if (link.toString() == QStringLiteral("privacy") && !privacyPolicyUrl.isEmpty()) openPrivacyPage(privacyPolicyUrl);
     });
     column->addWidget(text_, 1);
     agree_ = makeWideButton(strings.general.agreeAndContinue(), this);

@@ -62,7 +62,12 @@ StorageAccessManagerPage::StorageAccessManagerPage(StorageAccessServices service
     auto* addNew = new QPushButton(strings.general.addNewConfig());
     addNew->setDefault(true);
     connect(addNew, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
-    auto* docs = new QPushButton(strings.general.viewConfigDoc());
+    // The documentation is the deployment's web site's; without a site there is none to open.
+    auto* docs = new QPushButton(strings.general.viewConfigDoc() + QStringLiteral(" (") +
+                                 isolateValue(services_.usagePage.adjusted(QUrl::RemovePath).toString()) + u')');
+    docs->setObjectName(QStringLiteral("viewConfigDoc"));
+    docs->setAccessibleName(docs->text());
+    docs->setVisible(!services_.usagePage.isEmpty());
     connect(docs, &QPushButton::clicked, this, [this] {
         if (services_.openUrl) services_.openUrl(services_.usagePage);
     });

@@ -39,7 +39,7 @@ struct StorageAccessServices {
     std::function<void(QWidget* page, const QString& title)> push;
     std::function<void()> pop;
     std::function<void(const QUrl&)> openUrl;
-    QUrl usagePage;  // the product's usage page
+    QUrl usagePage;  // the product's usage page; none hides the documentation button
 };
 
 // The user's storage configurations: one row each with the current one chosen; a tap makes a

@@ -91,7 +91,7 @@ struct ConnectionsServices {
     ConnectionsPages pages;
     MobileTabActions mobile;  // used only when not `desktop`
     std::function<void(const QUrl&)> openUrl;
-    QUrl webSite;  // the product's web site, for the usage and clients pages
+    QUrl webSite;  // the product's web site, for the usage and clients pages; none hides them
     std::function<void(const QString&)> setWindowTitle;
 };
 

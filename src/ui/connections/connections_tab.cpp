@@ -120,6 +120,13 @@ ConnectionsTab::~ConnectionsTab() = default;
 // the start step follows the first frame.
 void ConnectionsTab::create() {
     mainMenus_ = services_.desktop ? HomeMenus::desktopMenus() : HomeMenus::mobileMenus();
+    // The usage and clients pages are the deployment's web site's; without one they are not offered.
+    if (services_.webSite.isEmpty()) {
+        mainMenus_.removeIf([](const QString& text) {
+            const std::optional<HomeMenu> entry = HomeMenus::fromText(text);
+            return entry == HomeMenu::help || entry == HomeMenu::download;
+        });
+    }
     statusText_ = t().general.searchNearbyDevices();
     list_->setStatusText(statusText_);
     PCHomeHeader* header = getHomeHeader(

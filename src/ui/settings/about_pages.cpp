@@ -145,6 +145,7 @@ AboutSettingsPage::AboutSettingsPage(AboutScreenServices services, QWidget* pare
                                  },
                                  links);
     history->setObjectName(QStringLiteral("changelog"));
+    history->setVisible(!services_.webSite.isEmpty());
     rows->addWidget(history);
     list->addWidget(links);
     list->addStretch(1);
@@ -191,6 +192,7 @@ AboutPage::AboutPage(AboutScreenServices services, QWidget* parent) : QWidget(pa
         if (services_.openUrl) services_.openUrl(services_.webSite);
     });
     identity->addWidget(site, 0, Qt::AlignHCenter);
+    site->setVisible(!services_.webSite.isEmpty());
     list->addWidget(card);
 
     // Made once per process: it keeps the language of its first showing until a restart.
@@ -213,6 +215,7 @@ AboutPage::AboutPage(AboutScreenServices services, QWidget* parent) : QWidget(pa
                                                          if (services_.openUrl) services_.openUrl(services_.homePage);
                                                      },
                                                      links));
+    links->findChild<EntryRow*>(QStringLiteral("homepage"))->setVisible(!services_.homePage.isEmpty());
     addLink(QStringLiteral("license"), new EntryRow(IconKind::text, kEntryGreen, strings.general.license(), QStringLiteral("查看开源许可证"),
                                                     [this] {
                                                         if (services_.showLicenses) services_.showLicenses(this);

@@ -24,8 +24,10 @@ struct AboutScreenServices {
     // The owner named in the identity card's footer; none leaves the name out.
     std::optional<QString> ownerName;
     std::function<int()> currentYear;
-    QUrl webSite;   // shown by its domain on the about page
-    QUrl homePage;  // the "Homepage" row
+    // The deployment's web site, shown by its domain on the about page, and its home page for the
+    // "Homepage" row; without them the site, the row and the change log are not shown.
+    QUrl webSite;
+    QUrl homePage;
     std::function<void(QWidget* page, const QString& title)> push;
     std::function<void(const QUrl&)> openUrl;
     std::function<void(QWidget* anchor, const QString& text)> toast;

@@ -299,6 +299,19 @@ TEST_F(ConnectionsTabTest, SignedInOwnDevicesAreListedOnceInTheirSection) {
     EXPECT_EQ(titles, (QStringList{QStringLiteral("My Devices"), QStringLiteral("External Devices")}));
 }
 
+TEST_F(ConnectionsTabTest, WithoutAWebSiteTheMenuOffersNoneOfItsPages) {
+    test::FakeUser user;
+    ConnectionsServices s = services();
+    s.user = &user;
+    s.webSite = QUrl();
+    ConnectionsTab tab(s);
+    tab.show();
+    settle();
+    EXPECT_EQ(tab.mainMenus().size(), 3);
+    EXPECT_FALSE(tab.mainMenus().contains(QStringLiteral("Instructions")));
+    EXPECT_FALSE(tab.mainMenus().contains(QStringLiteral("Download Clients")));
+}
+
 TEST_F(ConnectionsTabTest, MenuActionsOpenTheirTargets) {
     test::FakeUser user;
     ConnectionsServices s = services();

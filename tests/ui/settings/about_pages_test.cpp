@@ -101,6 +101,23 @@ TEST_F(AboutPagesTest, LinksOpenTheirPages) {
     EXPECT_EQ(pushed.last(), QStringLiteral("Parcelnet License"));
 }
 
+// The site is the deployment's: without one nothing offers to open a made-up address.
+TEST_F(AboutPagesTest, WithoutAWebSiteItsEntriesAreNotShown) {
+    AboutScreenServices without = services();
+    without.webSite = QUrl();
+    without.homePage = QUrl();
+    AboutSettingsPage page(without);
+    page.show();
+    ASSERT_NE(row(&page, QStringLiteral("Changelog")), nullptr);
+    EXPECT_FALSE(row(&page, QStringLiteral("Changelog"))->isVisible());
+    EXPECT_TRUE(row(&page, QStringLiteral("User Agreement"))->isVisible());
+    AboutPage about(without);
+    about.show();
+    EXPECT_FALSE(about.findChild<QPushButton*>(QStringLiteral("webSite"))->isVisible());
+    EXPECT_FALSE(row(&about, QStringLiteral("Homepage"))->isVisible());
+    EXPECT_TRUE(row(&about, QStringLiteral("License"))->isVisible());
+}
+
 TEST_F(AboutPagesTest, DescriptionHasEachLineTrimmedBetweenEmptyLines) {
     EXPECT_EQ(aboutDescription(QStringLiteral("Quillmoss is a fork.")), QStringLiteral("\nQuillmoss is a fork.\n"));
     EXPECT_EQ(aboutDescription(QStringLiteral("  one  \n   two ")), QStringLiteral("\none\ntwo\n"));
