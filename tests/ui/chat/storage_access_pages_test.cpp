@@ -100,6 +100,30 @@ TEST(StorageAccessPagesTest, WithoutConfigurationsTheAddAndDocumentationButtonsS
     EXPECT_FALSE(page.currentId());
 }
 
+// The documentation is the deployment's web site's: shown with its address, or not at all.
+TEST(StorageAccessPagesTest, TheDocumentationButtonNamesTheDeploymentsSiteAndIsHiddenWithoutOne) {
+    StorageBackend backend;
+    QStringList opened;
+    StorageAccessServices withSite = backend.services();
+    withSite.usagePage = QUrl(QStringLiteral("https://docs.example.org/usage.html"));
+    withSite.openUrl = [&opened](const QUrl& page) { opened << page.toString(); };
+    StorageAccessManagerPage page(withSite, {});
+    page.fetch();
+    settle();
+    auto* docs = page.findChild<QPushButton*>(QStringLiteral("viewConfigDoc"));
+    ASSERT_NE(docs, nullptr);
+    EXPECT_TRUE(docs->isVisibleTo(&page));
+    EXPECT_TRUE(docs->text().startsWith(t().general.viewConfigDoc()));
+    EXPECT_TRUE(docs->text().contains(QStringLiteral("https://docs.example.org"))) << docs->text().toStdString();
+    docs->click();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://docs.example.org/usage.html")});
+
+    StorageAccessManagerPage withoutSite(backend.services(), {});
+    withoutSite.fetch();
+    settle();
+    EXPECT_FALSE(withoutSite.findChild<QPushButton*>(QStringLiteral("viewConfigDoc"))->isVisibleTo(&withoutSite));
+}
+
 TEST(StorageAccessPagesTest, ASwitchShowsOnlyAfterTheBackendTookIt) {
     StorageBackend backend;
     backend.configs = {stored(1, QStringLiteral("s3")), stored(2, QStringLiteral("minio"))};
