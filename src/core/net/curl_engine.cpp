@@ -42,7 +42,16 @@ CurlEngine::TransferId CurlEngine::start(std::unique_ptr<CurlTransfer> transfer)
     const TransferId id = nextId_++;
     {
         const std::lock_guard lock(inboxMutex_);
-        inbox_.push_back(Command{id, std::move(transfer)});
+        // Read under the lock that the final sweep of the inbox takes after the loop ended: a
+        // transfer is either in the inbox before that sweep or refused here, never left behind.
+        if (!stopping_) {
+            inbox_.push_back(Command{id, std::move(transfer)});
+            transfer = nullptr;
+        }
+    }
+    if (transfer) {
+        transfer->fail(shutDown());
+        return id;
     }
     wake();
     return id;
@@ -78,12 +87,14 @@ void CurlEngine::run() {
         }
     }
     const HttpFailure failure = shutDown();
+    std::vector<Command> left;
     {
         const std::lock_guard lock(inboxMutex_);
-        for (Command& command : inbox_) {
-            if (command.transfer) command.transfer->fail(failure);
-        }
-        inbox_.clear();
+        left.swap(inbox_);
+    }
+    // Outside the lock: a callback may start another transfer, which `start` then refuses.
+    for (Command& command : left) {
+        if (command.transfer) command.transfer->fail(failure);
     }
     while (!running_.empty()) end(running_.begin()->first, &failure, CURLE_OK);
 }
