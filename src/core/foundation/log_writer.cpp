@@ -22,6 +22,12 @@ constexpr std::size_t kFullBatch = 1024;
 // Bytes of encoded lines handed to the file at a time.
 constexpr std::size_t kWriteBytes = 64 * 1024;
 
+LogRecord droppedRecord(std::size_t dropped) {
+    return LogRecord{LogLevel::Warning, QStringLiteral("LogWriter"),
+                     QStringLiteral("%1 log entries were dropped: the log file fell behind").arg(dropped),
+                     std::chrono::system_clock::now(), std::nullopt, std::nullopt};
+}
+
 }  // namespace
 
 LogWriter::LogWriter(const std::string& path) : file_(std::make_unique<spdlog::details::file_helper>()) {
@@ -46,7 +52,10 @@ void LogWriter::add(Entry entry) {
     {
         const std::lock_guard lock(mutex_);
         if (stopping_) return;
-        if (queue_.size() >= kQueuedEntries) queue_.pop_front();
+        if (queue_.size() >= kQueuedEntries) {
+            queue_.pop_front();
+            ++dropped_;
+        }
         queue_.push_back(std::move(entry));
         wake = std::exchange(writerWaiting_, false) || queue_.size() == kFullBatch;
     }
@@ -64,8 +73,11 @@ void LogWriter::run() {
         wake_.wait_for(lock, kGathering, [this] { return stopping_ || queue_.size() >= kFullBatch; });
         batch.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.end()));
         queue_.clear();
+        const std::size_t dropped = std::exchange(dropped_, 0);
         const bool last = stopping_;
         lock.unlock();
+        // The dropped entries were older than any of the batch: the line stands where they were.
+        if (dropped > 0) batch.insert(batch.begin(), droppedRecord(dropped));
         write(batch);
         batch.clear();
         if (last) return;

@@ -37,7 +37,7 @@ public:
     LogWriter& operator=(const LogWriter&) = delete;
 
     // Never waits for the disk. When the file falls far behind, the oldest queued entries are
-    // dropped rather than making the caller wait.
+    // dropped rather than making the caller wait; one line in their place says how many.
     void add(Entry entry);
 
 private:
@@ -48,6 +48,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Entry> queue_;   // guarded by `mutex_`
+    std::size_t dropped_ = 0;     // guarded by `mutex_`: entries dropped since the last batch
     bool writerWaiting_ = false;  // guarded by `mutex_`: only then does a new entry wake it
     bool stopping_ = false;       // guarded by `mutex_`
     std::thread thread_;
