@@ -186,5 +186,37 @@ TEST_F(TextFilePage, CopyWorksOnlyOnceTheTextIsRead) {
     EXPECT_EQ(toastText(&page), t().general.copySuccess());
 }
 
+// A file longer than what the page shows: its start is shown and a line says how much of how
+// much; a character that the limit cuts is left out rather than failing the read.
+TEST_F(TextFilePage, ALongFileShowsItsStartAndSaysSo) {
+    constexpr qint64 kShown = TextTilePreviewPage::kShownBytes;
+    QByteArray line(79, 'a');
+    line += '\n';
+    QByteArray exact = line.repeated(static_cast<int>(kShown / line.size()));
+    exact += QByteArray(static_cast<int>(kShown - exact.size()), 'a');
+    QByteArray across = exact.left(static_cast<int>(kShown - 1)) + "\xc3\xa9";  // "é" across the limit
+    across += line.repeated(static_cast<int>(2 * kShown / line.size()));
+    const struct Case {
+        const char* name;
+        QByteArray bytes;
+        qsizetype shownCharacters;
+        bool cut;
+    } cases[] = {
+        {"exactly the limit", exact, kShown, false},
+        {"past the limit", across, kShown - 1, true},
+    };
+    for (const Case& c : cases) {
+        TextTilePreviewPage page(write(QString::fromLatin1(c.name), c.bytes));
+        ASSERT_TRUE(test::processEventsUntil([&] { return page.text() || page.notice()->isVisibleTo(&page); }))
+            << c.name;
+        ASSERT_TRUE(page.text().has_value()) << c.name;
+        EXPECT_EQ(page.text()->size(), c.shownCharacters) << c.name;
+        EXPECT_EQ(page.textView()->toPlainText().size(), c.shownCharacters) << c.name;
+        EXPECT_EQ(page.cutNotice()->isVisibleTo(&page), c.cut) << c.name;
+        if (!c.cut) continue;
+        EXPECT_EQ(page.cutNotice()->text(), t().fileViews.textCut(QStringLiteral("2.0 MB"), QStringLiteral("6.0 MB"))) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace qm
