@@ -756,15 +756,17 @@ void AppContainer::makeCloudStore(KvoApi& api) {
     };
     files.signedIn = [this] { return account_->isLogined(); };
     files.cacheFilePath = [](const QString& fileName) { return generateCacheFileHelperDir(fileName); };
+    const auto saveDir = [this] {
+        const Result<QString> folder = userFileSaveDir();
+        return folder ? folder.value() : QString();
+    };
+    files.saveDir = saveDir;
     cloudFiles_ = std::make_unique<CloudFileStore>(database(), std::move(files));
 
     CloudMsgStoreServices messages;
     messages.user = account_.get();
     messages.ownDid = [this] { return ownDid(); };
-    messages.saveDir = [this] {
-        const Result<QString> folder = userFileSaveDir();
-        return folder ? folder.value() : QString();
-    };
+    messages.saveDir = saveDir;
     messages.showToast = [this](const QString& text) {
         if (accountScreens_.showToast) accountScreens_.showToast(text);
     };

@@ -2,6 +2,7 @@
 
 #include "core/foundation/file_paths.h"
 #include "core/foundation/logger.h"
+#include "core/foundation/outside_name.h"
 #include "core/foundation/peer_text.h"
 
 #include <QDateTime>
@@ -19,17 +20,20 @@ const QString kPngType = QStringLiteral("image/png");
 
 // "kvo_clipboard_<ms>.png", or with "-2", "-3" ... before ".png" when an image saved in the same
 // millisecond holds that name already.
-QString freeCacheName(const QString& folder) {
-    const QString stem = folder + QStringLiteral("/kvo_clipboard_") + QString::number(QDateTime::currentMSecsSinceEpoch());
-    QString path = stem + QStringLiteral(".png");
-    for (int n = 2; QFileInfo::exists(path); ++n) path = stem + u'-' + QString::number(n) + QStringLiteral(".png");
+Result<QString> freeCacheName(const QString& folder) {
+    const QString stem = QStringLiteral("kvo_clipboard_") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    Result<QString> path = pathInFolder(folder, stem + QStringLiteral(".png"), OutsideName::single);
+    for (int n = 2; path && QFileInfo::exists(*path); ++n)
+        path = pathInFolder(folder, stem + u'-' + QString::number(n) + QStringLiteral(".png"), OutsideName::single);
     return path;
 }
 
 Result<QString> saveClipboardImage(const QByteArray& png) {
     const Result<QString> folder = clipboardCachePath();
     if (!folder) return folder.error();
-    const QString path = freeCacheName(*folder);
+    const Result<QString> free = freeCacheName(*folder);
+    if (!free) return free.error();
+    const QString& path = *free;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
         return Error{QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString()};

@@ -1,25 +1,27 @@
 #include "core/cloud/cloud_file_paths.h"
 
+#include "core/cloud/msg_file_data.h"
 #include "core/foundation/app_paths.h"
-#include "core/lan/received_file.h"
+#include "core/foundation/outside_name.h"
 
 #include <QDateTime>
 #include <QDir>
 
 namespace qm {
 
-QString safeBaseName(const QString& fileName, const QString& fallback) {
-    QString name = fileName;
-    name.replace(u'\\', u'/');
-    name = name.section(u'/', -1);
-    return splitReceivedName(name).ok() ? name : fallback;
+Result<QString> receivedFilePath(const QString& saveDir, const MsgFileData& file) {
+    Result<QString> byName = pathInFolder(saveDir, file.fileName, OutsideName::lastPart);
+    if (byName) return byName;
+    if (Result<QString> byId = pathInFolder(saveDir, file.fileId, OutsideName::single)) return byId;
+    return byName.error();
 }
 
 Result<QString> generateCacheFileHelperDir(const QString& fileName) {
     const QString folder = appSupportDir() + QStringLiteral("/file_helper/") +
                            QString::number(QDateTime::currentMSecsSinceEpoch());
     if (!QDir().mkpath(folder)) return Error{QStringLiteral("cannot create the folder %1").arg(folder)};
-    return folder + u'/' + safeBaseName(fileName, QStringLiteral("file"));
+    if (Result<QString> named = pathInFolder(folder, fileName, OutsideName::lastPart)) return named;
+    return pathInFolder(folder, QStringLiteral("file"), OutsideName::single);
 }
 
 }  // namespace qm

@@ -6,14 +6,15 @@
 
 namespace qm {
 
-// The last part of a name another device sent (after any "/" or "\"), so a file lands in the
-// folder it is meant for and nowhere else; `fallback` when nothing usable is left (empty, ".",
-// "..", control characters).
-QString safeBaseName(const QString& fileName, const QString& fallback);
+struct MsgFileData;
 
-// A path for `fileName` (reduced as above) in a new folder named by the current time in
-// milliseconds under "file_helper" of the application support folder; the folder is made, the
-// file is not.
+// Where a received cloud file lands in `saveDir`: its name (what follows the sender's folders),
+// else its id when the name cannot be one; or why neither may name a file there.
+Result<QString> receivedFilePath(const QString& saveDir, const MsgFileData& file);
+
+// A path for `fileName` (what follows the sender's folders, else "file") in a new folder named by
+// the current time in milliseconds under "file_helper" of the application support folder; the
+// folder is made, the file is not.
 Result<QString> generateCacheFileHelperDir(const QString& fileName);
 
 }  // namespace qm

@@ -1,7 +1,10 @@
 #include "core/cloud/cloud_file_store.h"
 
+#include "core/cloud/cloud_file_paths.h"
+#include "core/foundation/outside_name.h"
 #include "core/i18n/translations.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -112,6 +115,11 @@ Result<QString> CloudFileStore::localPathOf(const MsgFileData& file) const {
     return services_.cacheFilePath(file.fileName);
 }
 
+Result<QString> CloudFileStore::downloadPathOf(const MsgFileData& file) const {
+    if (!services_.saveDir) return localPathOf(file);
+    return receivedFilePath(services_.saveDir(), file);
+}
+
 Future<Status> CloudFileStore::addPreUploadFileMsg(const MsgFileData& file) {
     if (!file.fileLocalPath) return ready(Status(Error{QStringLiteral("the file %1 to send has no path").arg(file.fileId)}));
     LocalFileMsgTbCompanion row = rowOf(file);
@@ -145,8 +153,7 @@ std::optional<LocalFileMsgTbCompanion> CloudFileStore::doneBefore(const QString&
 }
 
 Future<Status> CloudFileStore::addDownloadFileMsg(const MsgFileData& file, bool force, bool autoDownload) {
-    const Result<QString> localPath = localPathOf(file);
-    if (!localPath) return ready(Status(localPath.error()));
+    const Result<QString> localPath = downloadPathOf(file);
     // Only the very file this device fetched before counts as there: another one that happens to
     // have the name stays, and the download takes a free name beside it.
     if (std::optional<LocalFileMsgTbCompanion> done = doneBefore(file.fileId, file.fileSize)) {
@@ -155,9 +162,16 @@ Future<Status> CloudFileStore::addDownloadFileMsg(const MsgFileData& file, bool 
     }
     LocalFileMsgTbCompanion row = rowOf(file);
     row.getUrl = file.getUrl.value_or(QString());
-    row.fileLocalPath = localPath.value();
     row.isUpload = false;
     row.percent = 0;
+    if (!localPath) {
+        log_.warning(QStringLiteral("a received file gets no local path"), localPath.error().message);
+        row.fileHandleState = std::optional<qint64>(filestate::kFailed);
+        row.fileHandleMsg = localPath.error().message;
+        row.fileLocalPath = QString();
+        return store(row);
+    }
+    row.fileLocalPath = localPath.value();
     row.fileHandleMsg = t().general.preparingDownload();
     row.fileHandleState = std::optional<qint64>(filestate::kPrepared);
     const qint64 limit = services_.maxAutoDownloadSize ? services_.maxAutoDownloadSize() : 0;
@@ -217,6 +231,20 @@ Future<Status> CloudFileStore::loadLocalFiles(const QStringList& msgIds) {
 const LocalFileMsgTbCompanion* CloudFileStore::getFileMsg(const QString& fileId) const {
     const auto found = rows_.find(fileId);
     return found == rows_.end() ? nullptr : &found->second;
+}
+
+void CloudFileStore::deleteReceivedFiles(const std::vector<MsgFileData>& files) const {
+    const QString saveDir = services_.saveDir ? services_.saveDir() : QString();
+    for (const MsgFileData& file : files) {
+        const LocalFileMsgTbCompanion* row = getFileMsg(file.fileId);
+        if (!row || row->isUpload.value_or(true) || stateOf(*row) != filestate::kDone) continue;
+        const QString path = row->fileLocalPath.value_or(QString());
+        if (!liesInFolder(saveDir, path)) {
+            log_.warning(QStringLiteral("kept a file outside the save folder: ") + path);
+            continue;
+        }
+        if (QFileInfo(path).isFile() && !QFile::remove(path)) log_.warning(QStringLiteral("cannot delete ") + path);
+    }
 }
 
 Future<Status> CloudFileStore::setFileHandleData(const QString& fileId, qint64 state, const QString& message,

@@ -30,6 +30,8 @@ struct CloudFileServices {
     std::function<bool()> signedIn;
     // A fresh path for `fileName` in a new folder under the file-helper folder.
     std::function<Result<QString>(const QString& fileName)> cacheFilePath;
+    // The folder received files go to now.
+    std::function<QString()> saveDir;
 };
 
 // Handle states of a cloud file row.
@@ -62,12 +64,17 @@ public:
     Future<Status> addUploadFileMsgTask(const QString& fileId, const QString& putUrl);
     // Stores the row of a received file and queues its download, or leaves it waiting for a
     // manual one (state 4): a pull without automatic download, or a file over the limit unless
-    // `force`. A file this device finished downloading before is not fetched again.
+    // `force`. A file this device finished downloading before is not fetched again. The file lands
+    // in the save folder under its name (else its id), whatever path the message names; a file
+    // that neither may name is stored failed (state 3) with the reason.
     Future<Status> addDownloadFileMsg(const MsgFileData& file, bool force, bool autoDownload = true);
     Future<Status> saveParcelnetFileMsg(const MsgFileData& file) override;
     // Puts the rows of these messages into memory.
     Future<Status> loadLocalFiles(const QStringList& msgIds);
     const LocalFileMsgTbCompanion* getFileMsg(const QString& fileId) const;
+    // Removes the local files of `files` that this program received and wrote into the save
+    // folder, as their rows record them; any other path a message names is left alone.
+    void deleteReceivedFiles(const std::vector<MsgFileData>& files) const;
     Future<Status> setFileHandleData(const QString& fileId, qint64 state, const QString& message,
                                      std::optional<double> percent = std::nullopt);
     // Sign-out: drops both queues and cancels the running transfers, which end failed.
@@ -90,6 +97,8 @@ private:
     Future<Status> store(const LocalFileMsgTbCompanion& row);
     // The file's own path, else a fresh one in the file-helper folder.
     Result<QString> localPathOf(const MsgFileData& file) const;
+    // Where a received file is downloaded to.
+    Result<QString> downloadPathOf(const MsgFileData& file) const;
     std::optional<LocalFileMsgTbCompanion> doneBefore(const QString& fileId, qint64 size) const;
 
     LocalFileMsgDao dao_;

@@ -275,7 +275,9 @@ void CloudMsgStore::addDownloads(std::shared_ptr<ReceivedFiles> received, std::s
         MsgFileData file = received->files[index];
         file.isUpload = false;
         const QString saveDir = services_.saveDir ? services_.saveDir() : QString();
-        file.fileLocalPath = saveDir + u'/' + safeBaseName(file.fileName, file.fileId);
+        // Neither the sender's path nor a name or id that cannot name a file here is kept.
+        const Result<QString> local = receivedFilePath(saveDir, file);
+        file.fileLocalPath = local ? std::optional<QString>(local.value()) : std::nullopt;
         received->saved.push_back(file);
         fileStore_.addDownloadFileMsg(file, false, received->autoDownload).then(this, [this, received, index](const Status& added) {
             if (!added) imLog.warning(QStringLiteral("handle msg error"), added.error().message);

@@ -3,6 +3,7 @@
 #include "core/foundation/errno_text.h"
 #include "core/foundation/file_names.h"
 #include "core/foundation/logger.h"
+#include "core/foundation/outside_name.h"
 #include "core/foundation/peer_text.h"
 #include "core/foundation/thread_bridge.h"
 #include "core/lan/partial_uploads.h"
@@ -29,11 +30,6 @@ const Logger receiveLog(QStringLiteral("ReceiveController"));
 
 constexpr int kMaxNumberedNames = 100000;
 constexpr int kPartialNameAttempts = 16;
-
-Error refused(const QString& name, const QString& why) {
-    return Error{QStringLiteral("Refused file name \"%1\": %2").arg(name, why)};
-}
-
 
 // A new file for received bytes in an open folder; never follows a link planted at the name and
 // never opens a file that exists.
@@ -75,22 +71,6 @@ Status setModificationTime(const QString& path, qint64 milliseconds) {
     return {};
 }
 
-Result<QStringList> splitReceivedName(const QString& name) {
-    for (const QChar c : name)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return refused(name, QStringLiteral("control character"));
-    if (name.startsWith(u'/')) return refused(name, QStringLiteral("absolute path"));
-    // A letter and a colon; checked by hand, as a regular expression cost more than the rest of the check.
-    const bool drive = name.size() >= 2 && name[0].unicode() < 0x80 && name[0].isLetter() && name[1] == u':';
-    if (drive) return refused(name, QStringLiteral("drive prefix"));
-    const QStringList parts = name.split(u'/');
-    for (const QString& part : parts) {
-        if (part.isEmpty()) return refused(name, QStringLiteral("empty path part"));
-        if (part == QStringLiteral(".") || part == QStringLiteral(".."))
-            return refused(name, QStringLiteral("relative path part"));
-    }
-    return parts;
-}
-
 QString ReceiveTarget::nameFor(int attempt) const { return attempt == 1 ? fileName : withCount(fileName, attempt); }
 
 QString ReceiveTarget::pathFor(int attempt) const { return folder + u'/' + nameFor(attempt); }
@@ -116,7 +96,9 @@ Result<ReceiveTarget> prepareReceiveTarget(const QString& destination, const QSt
 }
 
 Result<ReceiveTarget> prepareReceiveTarget(ReceiveDestination& destination, const QString& desiredName) {
-    const auto parts = splitReceivedName(desiredName);
+    if (const Result<QString> inside = pathInFolder(destination.path(), desiredName, OutsideName::relativePath); !inside)
+        return inside.error();
+    const Result<QStringList> parts = outsideNameParts(desiredName, OutsideName::relativePath);
     if (!parts) return parts.error();
     QString folder = destination.path();
     for (qsizetype i = 0; i + 1 < parts->size(); ++i) folder += u'/' + parts->at(i);

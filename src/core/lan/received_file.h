@@ -21,10 +21,6 @@ struct CreatedFile {
     int fd = -1;
 };
 
-// The folders and the file name of a name to save under, or why it is refused: "..", ".", empty
-// parts, absolute paths, drive prefixes, NUL and control characters.
-Result<QStringList> splitReceivedName(const QString& name);
-
 // Where a file of an offered name (possibly with "/"-separated folders) lands: its folder, open,
 // and its name there. Files are made and renamed through the open folder, so a link put in place
 // of a folder later cannot lead them elsewhere. The destination's own descriptor is shared by the
@@ -57,9 +53,8 @@ private:
     std::shared_ptr<const UniqueFd> folder_;  // guarded by `mutex_`
 };
 
-// The target of an offered name below `destination`. Refuses names that could leave the
-// destination or that no file can carry: "..", ".", empty parts, absolute paths, drive prefixes,
-// NUL and control characters. Below the destination the folders are made and entered one at a
+// The target of an offered name below `destination`. Refuses what pathInFolder refuses (a
+// relative path): names that could leave the destination or that no file can carry. Below the destination the folders are made and entered one at a
 // time without following links, so no folder is ever made outside it.
 Result<ReceiveTarget> prepareReceiveTarget(ReceiveDestination& destination, const QString& desiredName);
 Result<ReceiveTarget> prepareReceiveTarget(const QString& destination, const QString& desiredName);

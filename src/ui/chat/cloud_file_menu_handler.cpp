@@ -138,11 +138,11 @@ void CloudFileMenuHandler::handleDelete(const std::vector<MsgFileData>& files, c
     const bool deleteFiles = answer->deleteFiles;
     // The store toasts the outcome. The files go only with the message: a refused delete leaves
     // the message, which must still find its files.
-    services_.messages->deleteMsg(remote, file.msgId).then(services_.messages, [overlay, files, deleteFiles](bool deleted) {
+    CloudFileStore* fileStore = services_.files;
+    services_.messages->deleteMsg(remote, file.msgId).then(services_.messages, [overlay, files, deleteFiles, fileStore](bool deleted) {
         if (deleted && deleteFiles) {
-            for (const MsgFileData& each : files) {
-                if (each.isFileExist()) each.deleteFile();
-            }
+            // Only what this device received and wrote: a path a message names may be anyone's file.
+            fileStore->deleteReceivedFiles(files);
         } else if (deleteFiles) {
             cloudFileMenuHandlerLog.warning(QStringLiteral("the message stays, so its local files are kept"));
         }

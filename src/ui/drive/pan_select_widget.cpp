@@ -3,6 +3,7 @@
 #include "core/drive/pan_select_notifier.h"
 #include "core/drive/pan_state_notifier.h"
 #include "core/drive/pan_upload_plan.h"
+#include "core/foundation/outside_name.h"
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/dialogs/notice_dialog.h"
@@ -105,7 +106,14 @@ void PanSelectWidget::handleResend() {
     const QString uuid = chosen_->data->uuid;
     const PanSelectorDataRef shown = services_.select->getPanSelectorData(uuid);
     const QString folder = shown ? shown->getSelectPath() : QStringLiteral("/");
-    pending_.panPath = folder + pending_.fileName;
+    // The name may come from another device: one file lands in the chosen folder, under its own name.
+    const Result<QStringList> name = outsideNameParts(pending_.fileName, OutsideName::lastPart);
+    if (!name) {
+        showToast(this, t().general.exception() + isolateValue(name.error().message));
+        return;
+    }
+    const QString fileName = name->last();
+    pending_.panPath = folder + fileName;
     const std::optional<WebDavClient> client =
         services_.drives->getPanPass(uuid) ? services_.drives->getWebDavClient(uuid) : std::nullopt;
     if (!client || !pending_.localPath) {
@@ -113,7 +121,7 @@ void PanSelectWidget::handleResend() {
         return;
     }
     queuePanUploads(*services_.drives, *client, folder,
-                    {PanUploadItem{pending_.fileName, *pending_.localPath, pending_.fileType, pending_.fileSize}}, this,
+                    {PanUploadItem{fileName, *pending_.localPath, pending_.fileType, pending_.fileSize}}, this,
                     [this](const Result<int>& queued) {
                         if (!queued) return showToast(this, t().general.exception() + isolateValue(queued.error().message));
                         showToast(this, QStringLiteral("转发成功"));

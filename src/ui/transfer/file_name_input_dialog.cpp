@@ -3,7 +3,7 @@
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "core/lan/receive_renaming.h"
-#include "core/lan/received_file.h"
+#include "core/foundation/outside_name.h"
 #include "ui/transfer/transfer_widgets.h"
 
 #include <QLabel>
@@ -41,7 +41,7 @@ void FileNameInputDialog::submit() {
     if (result_) return;  // the first submit closed it
     const QString name = completeTypedName(field_->text(), offeredName_);
     // The receiving side refuses such a name when the file arrives; say so while it can be fixed.
-    if (const auto checked = splitReceivedName(name); !checked.ok()) {
+    if (const auto checked = outsideNameParts(name, OutsideName::relativePath); !checked.ok()) {
         error_->setText(isolateValue(checked.error().message));
         error_->show();
         return;

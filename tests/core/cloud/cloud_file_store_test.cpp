@@ -1,7 +1,10 @@
 #include "cloud_store_fixture.h"
 
+#include "core/foundation/outside_name.h"
+#include "core/foundation/peer_text.h"
 #include "core/i18n/translations.h"
 #include "core/lan/network_state.h"
+#include "support/hostile_names.h"
 #include "support/test_http_server.h"
 
 #include <QDir>
@@ -154,6 +157,94 @@ TEST_F(CloudFileStoreTest, DownloadsTakeTheirOwnFreeNameAndLeaveNothingBehindWhe
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& r) {
         return r.message.contains(QStringLiteral("file-ok @ 127.0.0.1:"));
     })) << "the file id and host stand for the address";
+}
+
+TEST_F(CloudFileStoreTest, AFileMessageNeverPlacesAFileOutsideTheSaveFolder) {
+    TestHttpServer storage({}, [](const TestHttpServer::Request&) -> std::optional<TestHttpServer::Response> {
+        return TestHttpServer::Response{200, "application/octet-stream", "[Desktop Entry]"};
+    });
+    ASSERT_TRUE(storage.listening());
+    const QString outside = homePath() + QStringLiteral("/outside");
+    test::plantLinks(folder(), outside);
+    // Each hostile text is the file's name and its id, so the fallback to the id is hostile too;
+    // the one that once wrote a program started at login leads.
+    std::vector<MsgFileData> sent;
+    MsgFileData autostart = file(QStringLiteral("../.config/autostart/evil.desktop"), 15, QStringLiteral(".."));
+    sent.push_back(autostart);
+    for (const test::HostileName& hostile : test::hostileNames()) sent.push_back(file(hostile.name, 15, hostile.name));
+    for (MsgFileData& each : sent) {
+        each.getUrl = storage.url(QStringLiteral("/object"));
+        each.fileLocalPath = homePath() + QStringLiteral("/.bashrc");  // the sender's path means nothing here
+    }
+    const CloudMsgData message = files(QStringLiteral("hostile-m"), sent);
+    ASSERT_TRUE(await(store_->handleReceiveMsg(message, true, true, 7)).ok());
+    ASSERT_TRUE(processEventsUntil([&] {
+        return std::all_of(sent.begin(), sent.end(), [&](const MsgFileData& f) { return ended(f.fileId); });
+    }, 30000));
+
+    const LocalMsgDataTbCompanion* stored = store_->getMsg(message.chatSearchKey, QStringLiteral("hostile-m"));
+    ASSERT_NE(stored, nullptr);
+    const FileMsgReqBody kept = FileMsgReqBody::fromJson(OrderedJson::parse(stored->msgData->toStdString())).value();
+    ASSERT_EQ(kept.files.size(), sent.size());
+    for (const MsgFileData& each : kept.files) {
+        const std::string label = peerText(each.fileId).toStdString();
+        const LocalFileMsgTbCompanion* row = files_->getFileMsg(each.fileId);
+        ASSERT_NE(row, nullptr) << label;
+        if (each.fileLocalPath) {
+            EXPECT_TRUE(test::namesPlaceIn(folder(), *each.fileLocalPath)) << label;
+        }
+        if (stateOf(each.fileId) == filestate::kDone) {
+            EXPECT_TRUE(test::namesPlaceIn(folder(), *row->fileLocalPath) && liesInFolder(folder(), *row->fileLocalPath)) << label;
+        } else {
+            // Refused before any byte moved, and the row says why.
+            EXPECT_EQ(stateOf(each.fileId), filestate::kFailed) << label;
+            EXPECT_EQ(each.fileLocalPath, std::nullopt) << label;
+            EXPECT_TRUE(row->fileHandleMsg->startsWith(QStringLiteral("Refused name"))) << label << row->fileHandleMsg->toStdString();
+        }
+    }
+    EXPECT_EQ(stateOf(autostart.fileId), filestate::kFailed);
+    EXPECT_FALSE(QFileInfo::exists(homePath() + QStringLiteral("/.config/autostart")));
+    EXPECT_EQ(test::escapedInto(outside), QStringList{});
+    // Names reduced to what follows the sender's folders arrive under that name.
+    EXPECT_TRUE(QFileInfo(folder() + QStringLiteral("/escape.txt")).isFile());
+    EXPECT_TRUE(QFileInfo(folder() + QStringLiteral("/passwd")).isFile());
+
+    // Deleting the message's files removes what this device wrote into the save folder, never
+    // a file a message only names.
+    QFile bashrc(homePath() + QStringLiteral("/.bashrc"));
+    ASSERT_TRUE(bashrc.open(QIODevice::WriteOnly));
+    bashrc.close();
+    std::vector<MsgFileData> named = kept.files;
+    for (MsgFileData& each : named) each.fileLocalPath = bashrc.fileName();
+    files_->deleteReceivedFiles(named);
+    EXPECT_TRUE(bashrc.exists());
+    EXPECT_FALSE(QFileInfo::exists(folder() + QStringLiteral("/escape.txt")));
+    EXPECT_FALSE(QFileInfo::exists(folder() + QStringLiteral("/passwd")));
+    EXPECT_TRUE(QFileInfo(outside + QStringLiteral("/target.txt")).isFile());
+}
+
+TEST_F(CloudFileStoreTest, OnlyFilesThisDeviceReceivedAreDeletedWithTheirMessage) {
+    MsgFileData sentFile = file(QStringLiteral("file-sent"), 3, QStringLiteral("mine.txt"));
+    sentFile.isUpload = true;
+    sentFile.fileLocalPath = writeFile(QStringLiteral("mine.txt"), "abc");
+    ASSERT_TRUE(await(files_->addPreUploadFileMsg(sentFile)).ok());
+    ASSERT_TRUE(await(files_->setFileHandleData(sentFile.fileId, filestate::kDone, QStringLiteral("上传完成"))).ok());
+    // A record of the LAN whose path lies outside the save folder, and one inside it.
+    MsgFileData elsewhere = file(QStringLiteral("file-elsewhere"), 3, QStringLiteral("notes.txt"));
+    elsewhere.fileLocalPath = homePath() + QStringLiteral("/notes.txt");
+    QFile notes(*elsewhere.fileLocalPath);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    ASSERT_TRUE(await(files_->saveParcelnetFileMsg(elsewhere)).ok());
+    MsgFileData lan = file(QStringLiteral("file-lan"), 3, QStringLiteral("album/got.txt"));
+    ASSERT_TRUE(QDir().mkpath(folder() + QStringLiteral("/album")));
+    lan.fileLocalPath = writeFile(QStringLiteral("album/got.txt"), "abc");
+    ASSERT_TRUE(await(files_->saveParcelnetFileMsg(lan)).ok());
+
+    files_->deleteReceivedFiles({sentFile, elsewhere, lan, file(QStringLiteral("file-unknown"), 1)});
+    EXPECT_TRUE(QFileInfo(*sentFile.fileLocalPath).isFile()) << "the file this device sent is the user's own";
+    EXPECT_TRUE(notes.exists());
+    EXPECT_FALSE(QFileInfo::exists(*lan.fileLocalPath));
 }
 
 TEST_F(CloudFileStoreTest, AutomaticDownloadStopsAtTheExactLimitOfEachConnection) {

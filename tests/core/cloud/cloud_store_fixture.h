@@ -38,6 +38,7 @@ protected:
         };
         files.signedIn = [this] { return user_.signedIn; };
         files.cacheFilePath = [this](const QString& name) { return Result<QString>(homePath() + QStringLiteral("/cache/") + name); };
+        files.saveDir = [this] { return saveDir(); };
         files_ = std::make_unique<CloudFileStore>(database(), std::move(files));
         CloudMsgStoreServices services;
         services.user = &user_;

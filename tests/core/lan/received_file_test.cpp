@@ -1,8 +1,10 @@
 #include "core/foundation/file_names.h"
 #include "core/foundation/app_paths.h"
+#include "core/foundation/outside_name.h"
 #include "core/lan/partial_uploads.h"
 #include "core/lan/received_file.h"
 #include "support/event_loop.h"
+#include "support/hostile_names.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -79,6 +81,23 @@ TEST_F(ReceivedFileTest, RefusesNamesThatLeaveTheDestinationOrCarryNoFile) {
     }
     EXPECT_TRUE(QDir(dest()).isEmpty());
     EXPECT_EQ(everything(), QStringList{QStringLiteral("dest")});
+}
+
+TEST_F(ReceivedFileTest, HostileNamesOfferedOverTheLanStayInTheDestinationOrAreRefused) {
+    const QString outside = dir_.filePath(QStringLiteral("outside"));
+    test::plantLinks(dest(), outside);
+    for (const test::HostileName& hostile : test::hostileNames()) {
+        const auto created = createReceivedFile(dest(), hostile.name);
+        // Folders of a folder send are kept, so only a "\" (an ordinary character here) passes.
+        const bool passes = hostile.label == "backslash" || hostile.label == "backslash-parent";
+        ASSERT_EQ(created.ok(), passes) << hostile.label << ": " << (created ? created->path : created.error().message).toStdString();
+        if (!created) continue;
+        ::close(created->fd);
+        EXPECT_TRUE(test::namesPlaceIn(dest(), created->path)) << hostile.label;
+        EXPECT_TRUE(liesInFolder(dest(), created->path)) << hostile.label;
+    }
+    EXPECT_EQ(test::escapedInto(outside), QStringList{});
+    EXPECT_FALSE(QFileInfo::exists(dest() + QStringLiteral("/a"))) << "no folder of a path too long to hold a file";
 }
 
 TEST_F(ReceivedFileTest, NoFolderIsMadeOutsideTheDestinationWhateverLinksLieInside) {

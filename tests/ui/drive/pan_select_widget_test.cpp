@@ -1,13 +1,17 @@
 #include "drive_screens_fixture.h"
 
 #include "core/i18n/translations.h"
+#include "support/hostile_names.h"
 #include "support/qt_print.h"
 #include "ui/drive/pan_manager_widget.h"
 #include "ui/drive/pan_select_widget.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <map>
 
 namespace qm {
 namespace {
@@ -74,6 +78,45 @@ TEST_F(PanSelectWidgetTest, ForwardsIntoTheShownFolderOfTheFirstDriveWithoutRepl
     ASSERT_TRUE(uploaded(QStringLiteral("/fwd/report-3.txt"), "newer"));
     EXPECT_TRUE(uploaded(QStringLiteral("/fwd/report.txt"), "older"));
     EXPECT_TRUE(picker->isVisible());
+}
+
+TEST_F(PanSelectWidgetTest, AForwardedNameFromAnotherDeviceLandsInTheShownFolderOrIsRefused) {
+    ASSERT_TRUE(server_->serve(QStringLiteral("/hostile/.keep"), ""));
+    addDrives({{drive(1, QStringLiteral("basic")), true}});
+    QString shown = QStringLiteral("/");
+    // What follows the sender's folders names the file; nothing else of the name counts.
+    const std::map<std::string, QString> lands{
+        {"parent", QStringLiteral("escape.txt")},        {"parent-inside", QStringLiteral("escape-2.txt")},
+        {"backslash-parent", QStringLiteral("escape-3.txt")}, {"absolute", QStringLiteral("passwd")},
+        {"deep", QStringLiteral("f.txt")},                {"through-link", QStringLiteral("escape-4.txt")},
+        // Links lie on this device, not on the drive: there these are plain names.
+        {"file-link", QStringLiteral("file-link")},       {"folder-link", QStringLiteral("link-out")},
+    };
+    for (const test::HostileName& hostile : test::hostileNames()) {
+        PanLocalEntity pending = pendingFile(QStringLiteral("local.txt"), "forwarded");
+        pending.fileName = hostile.name;
+        PanSelectWidget* picker = openPicker(pending);
+        ASSERT_NE(picker, nullptr);
+        // The listing the picker starts with ends before the folder is walked into.
+        ASSERT_TRUE(shows(1, shown)) << hostile.label;
+        picker->findChild<PanManagerWidget*>()->listFiles(QStringLiteral("/hostile"));
+        ASSERT_TRUE(shows(1, QStringLiteral("/hostile/"))) << hostile.label;
+        shown = QStringLiteral("/hostile/");
+        picker->forwardButton()->click();
+        if (const auto found = lands.find(hostile.label); found != lands.end()) {
+            EXPECT_TRUE(uploaded(QStringLiteral("/hostile/") + found->second, "forwarded")) << hostile.label;
+        } else {
+            EXPECT_TRUE(processEventsUntil([] { return toast().contains(QStringLiteral("Refused name")); })) << hostile.label;
+        }
+        picker->window()->close();
+    }
+    EXPECT_EQ(QDir(server_->dataPath() + QStringLiteral("/hostile")).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{});
+    QStringList expected;
+    for (const auto& [label, name] : lands) expected << name;
+    expected.sort();
+    const QDir folder(server_->dataPath() + QStringLiteral("/hostile"));
+    EXPECT_TRUE(processEventsUntil([&] { return folder.entryList(QDir::Files, QDir::Name) == expected; }, 10000))
+        << folder.entryList(QDir::Files, QDir::Name).join(u' ').toStdString();
 }
 
 TEST_F(PanSelectWidgetTest, ADriveWithoutPasswordCannotBeBrowsedOrForwardedTo) {
