@@ -1,10 +1,14 @@
 #include "core/drive/pan_state_notifier.h"
 
-#include "core/drive/webdav_paths.h"
 #include "core/foundation/logger.h"
+#include "core/foundation/outside_name.h"
+#include "core/foundation/thread_bridge.h"
 #include "core/lan/received_file.h"
 #include "core/net/curl_engine.h"
 #include "core/settings/persistence_service.h"
+
+#include <QFile>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -16,6 +20,16 @@ namespace {
 const Logger panStateNotifierLog(QStringLiteral("panStateProvider"));
 
 constexpr std::chrono::seconds kQueueInterval{3};
+
+QThreadPool& downloadNamePool() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;  // lives as long as the process, like the application thread
+        made->setMaxThreadCount(1);
+        made->setObjectName(QStringLiteral("download-names"));
+        return made;
+    }();
+    return *pool;
+}
 
 template <typename Match>
 UserPanStateRef findEntry(const std::vector<UserPanStateRef>& entries, Match match) {
@@ -171,33 +185,43 @@ void PanStateNotifier::addSendEntry(const WebDavClient& client, PanLocalEntity e
 void PanStateNotifier::addDownloadEntry(const WebDavClient& client, const WebDavEntry& entry) {
     const UserPanStateRef drive = getPanSate(client.id());
     if (!drive || !drive->pass) return;
-    if (!isSafeEntryName(entry.name)) {
-        panStateNotifierLog.warning(QStringLiteral("a drive file with an unsafe name is not downloaded: ") + entry.name);
-        return;
-    }
     const Result<QString> folder = saveDir_ ? saveDir_() : Result<QString>(Error{QStringLiteral("no save folder")});
     if (!folder) {
         panStateNotifierLog.warning(QStringLiteral("no folder to download into"), folder.error().message);
         return;
     }
     // The name is taken now, by an empty file, so the record names the file the download
-    // becomes and never one that was there before.
-    const Result<CreatedFile> reserved = createReceivedFile(*folder, entry.name);
-    if (!reserved) {
-        panStateNotifierLog.warning(QStringLiteral("cannot create the downloaded file"), reserved.error().message);
-        return;
-    }
-    ::close(reserved->fd);
-    panStateNotifierLog.info(QStringLiteral("download file save to ") + reserved->path);
-    PanLocalEntity entity;
-    entity.fileName = entry.name;
-    entity.fileType = entry.contentType;
-    entity.fileSize = entry.size;
-    entity.webdavClientId = client.id();
-    entity.panPath = entry.path;
-    entity.localPath = reserved->path;
-    entity.timestamp = QDateTime::currentDateTime();
-    startTransfer(*drive, std::move(entity), false);
+    // becomes and never one that was there before. The disk is not the application thread's; one
+    // thread takes the names in the order the downloads were asked for.
+    const Reply<Result<QString>> reserved(this, [this, clientId = client.id(), entry](const Result<QString>& path) {
+        if (!path) {
+            panStateNotifierLog.warning(QStringLiteral("cannot create the downloaded file"), path.error().message);
+            if (handlerServices_.showToast) handlerServices_.showToast(QStringLiteral("文件上传异常：") + path.error().message);
+            return;
+        }
+        const UserPanStateRef current = getPanSate(clientId);
+        if (!current || !current->pass) {  // the drive went meanwhile
+            QFile::remove(*path);
+            return;
+        }
+        panStateNotifierLog.info(QStringLiteral("download file save to ") + *path);
+        PanLocalEntity entity;
+        entity.fileName = entry.name;
+        entity.fileType = entry.contentType;
+        entity.fileSize = entry.size;
+        entity.webdavClientId = clientId;
+        entity.panPath = entry.path;
+        entity.localPath = *path;
+        entity.timestamp = QDateTime::currentDateTime();
+        startTransfer(*current, std::move(entity), false);
+    });
+    downloadNamePool().start([reserved, folder = *folder, name = entry.name] {
+        if (const Result<QString> inside = pathInFolder(folder, name, OutsideName::single); !inside) return reserved(inside.error());
+        const Result<CreatedFile> created = createReceivedFile(folder, name);
+        if (!created) return reserved(created.error());
+        ::close(created->fd);
+        reserved(created->path);
+    });
 }
 
 void PanStateNotifier::startTransfer(const UserPanState& drive, PanLocalEntity entity, bool isUpload) {

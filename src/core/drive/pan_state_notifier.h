@@ -68,8 +68,9 @@ public:
     // Records `entity` (a local file and its destination on the drive) and starts or queues its
     // upload; without the drive or its password nothing happens.
     void addSendEntry(const WebDavClient& client, PanLocalEntity entity);
-    // Records a download of the listed file into the save folder under a free name, and starts
-    // or queues it.
+    // Records a download of the listed file into the save folder under a free name, taken off the
+    // application thread, and starts or queues it; a listed name that cannot name a file there is
+    // refused with a toast saying why.
     void addDownloadEntry(const WebDavClient& client, const WebDavEntry& entry);
     // The handler under the key (made, with `task`, when missing), or none while it is busy.
     PanFileHandler* getAvailableFileHandler(const QString& key, const std::optional<PanIsolateData>& task = std::nullopt);

@@ -2,6 +2,7 @@
 
 #include "core/drive/pan_select_notifier.h"
 #include "core/drive/webdav_multistatus.h"
+#include "core/foundation/outside_name.h"
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/dialogs/confirm_dialog.h"
@@ -96,6 +97,11 @@ void PanFolderNameDialog::confirm() {
     const QString name = field_->text();
     if (name.isEmpty()) {
         showToast(this, t().general.pleaseEnterName());
+        return;
+    }
+    // One folder, named as typed: "a/b" would make two, ".." would leave the shown folder.
+    if (const Result<QStringList> one = outsideNameParts(name, OutsideName::single); !one) {
+        showToast(this, isolateValue(one.error().message));
         return;
     }
     if (!onConfirm_) return;

@@ -4,12 +4,17 @@
 #include "core/db/db_test_support.h"
 #include "core/db/pan_entity_dao.h"
 #include "core/drive/pan_state_notifier.h"
+#include "core/foundation/logger.h"
 #include "support/event_loop.h"
+#include "support/hostile_names.h"
 #include "support/qt_print.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
+
+#include <atomic>
 
 namespace qm {
 namespace {
@@ -176,6 +181,53 @@ TEST_F(PanTransferTest, DownloadTakesAFreeNameAndTheRecordNamesIt) {
     notifier_->addDownloadEntry(clientOf(1), unsafe);
     processEventsUntil([] { return false; }, 200);
     EXPECT_EQ(notifier_->fileStates().state().entries->size(), 1u);
+}
+
+TEST_F(PanTransferTest, AListedNameThatCannotNameAFileHereIsRefusedWithItsReason) {
+    addDrives({drive(1, QStringLiteral("basic"))});
+    const QString outside = homePath() + QStringLiteral("/outside");
+    test::plantLinks(saveDir(), outside);
+    const std::vector<test::HostileName> names = test::hostileNames();
+    for (const test::HostileName& hostile : names) {
+        WebDavEntry entry;
+        entry.path = QStringLiteral("/down/listed.txt");
+        entry.name = hostile.name;
+        entry.size = 3;
+        notifier_->addDownloadEntry(clientOf(1), entry);
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return toasts_.size() == static_cast<qsizetype>(names.size()); }, 10000)) << toasts_.size();
+    for (qsizetype i = 0; i < toasts_.size(); ++i)
+        EXPECT_TRUE(toasts_[i].startsWith(QStringLiteral("文件上传异常：Refused name"))) << names[i].label << ": " << toasts_[i].toStdString();
+    EXPECT_TRUE(notifier_->fileStates().state().entries->empty());
+    EXPECT_EQ(QDir(saveDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              (QStringList{QStringLiteral("file-link"), QStringLiteral("link-out")}));
+    EXPECT_EQ(test::escapedInto(outside), QStringList{});
+}
+
+TEST_F(PanTransferTest, TheDownloadedFileIsMadeOffTheApplicationThread) {
+    addDrives({drive(1, QStringLiteral("basic"))});
+    makeServed(QStringLiteral("/down/off.txt"), "off");
+    // The file's folder is logged where the file is made.
+    std::atomic<int> madeOnApplicationThread{0};
+    std::atomic<int> made{0};
+    QThread* const application = QThread::currentThread();
+    Logger::setRootListener([&](const LogRecord& record) {
+        if (!record.message.startsWith(QStringLiteral("创建路径："))) return;
+        ++made;
+        if (QThread::currentThread() == application) ++madeOnApplicationThread;
+    });
+    WebDavEntry entry;
+    entry.path = QStringLiteral("/down/off.txt");
+    entry.name = QStringLiteral("off.txt");
+    entry.size = 3;
+    notifier_->addDownloadEntry(clientOf(1), entry);
+    const PanFileStateRef state = finished(0);
+    Logger::setRootListener({});
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->result->code, 0);
+    EXPECT_EQ(read(saveDir() + QStringLiteral("/off.txt")), "off");
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(madeOnApplicationThread, 0);
 }
 
 TEST_F(PanTransferTest, CancelledDownloadLeavesNoFileAndASecondCancelSaysSo) {

@@ -191,6 +191,20 @@ TEST_F(PanBrowserTest, CreatesAndRenamesFoldersThroughTheirDialogs) {
     EXPECT_TRUE(served(QStringLiteral("/browse/again")));
 }
 
+TEST_F(PanBrowserTest, AFolderNameThatWouldMakeMoreThanOneFolderIsRefusedAndTheDialogStays) {
+    ASSERT_TRUE(server_->makeFolder(QStringLiteral("/typed")));
+    open(QStringLiteral("/typed"));
+    bar_->createButton()->click();
+    for (const QString& typed : {QStringLiteral("a/b"), QStringLiteral(".."), QStringLiteral("a\\b"), QStringLiteral("line\nbreak")}) {
+        PanFolderNameDialog* dialog = answerName(typed);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(toast().contains(QStringLiteral("Refused name"))) << typed.toStdString() << ": " << toast().toStdString();
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    processEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(QDir(server_->dataPath() + QStringLiteral("/typed")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+}
+
 TEST_F(PanBrowserTest, DeletesOnlyAfterConfirmationByTheEntrysOwnPath) {
     ASSERT_TRUE(server_->serve(QStringLiteral("/browse/odd %name/x.txt"), "x"));
     ASSERT_TRUE(server_->serve(QStringLiteral("/browse/gone.txt"), "x"));
