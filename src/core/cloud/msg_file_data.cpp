@@ -29,6 +29,13 @@ FileType MsgFileData::fileTypeOf(qint64 code) {
     }
 }
 
+MsgFileData MsgFileData::forOtherDevices() const {
+    MsgFileData sent = *this;
+    sent.fileLocalPath.reset();
+    sent.isUpload.reset();
+    return sent;
+}
+
 bool MsgFileData::isFileExist() const {
     if (!fileLocalPath || fileLocalPath->isEmpty()) return false;
     return QFileInfo(*fileLocalPath).isFile();

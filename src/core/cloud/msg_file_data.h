@@ -36,6 +36,10 @@ struct MsgFileData {
     FileType getFileTypeEnum() const { return fileTypeOf(fileType); }
     QString getFileTypeName() const { return fileTypeNameOf(getFileTypeEnum()); }
 
+    // The record as it goes to the user's other devices: what a receiver reads, without this
+    // device's local path or direction, which are its own.
+    MsgFileData forOtherDevices() const;
+
     // Whether a file lies at `fileLocalPath`; false without one.
     bool isFileExist() const;
     // Removes the file at `fileLocalPath` when there is one.

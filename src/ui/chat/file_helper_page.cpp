@@ -238,7 +238,9 @@ void FileHelperPage::sendCloudFiles(const std::vector<CrossFile>& files, Transfe
     CloudMsgData local{msgId, 1, 0, json, QDateTime::currentDateTime(), me.did.value_or(QString()), getReceiverDid(),
                        getChatSearchKey()};
     CloudMsgData wire = local;
-    wire.msgData = QString::fromLatin1(json.toUtf8().toBase64());
+    std::vector<MsgFileData> sent;
+    for (const MsgFileData& file : list) sent.push_back(file.forOtherDevices());
+    wire.msgData = QString::fromLatin1(FileMsgReqBody{sent}.toJsonText().toUtf8().toBase64());
     std::vector<QString> fileIds;
     for (const MsgFileData& file : list) fileIds.push_back(file.fileId);
 

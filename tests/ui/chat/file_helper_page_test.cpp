@@ -146,6 +146,17 @@ TEST_F(FileHelperTest, PendingFilesAreKeptUntilTheRelayAcceptedTheMessage) {
     const LocalMsgDataTbCompanion* accepted = store_->getMsg(page.getChatSearchKey(), relayed_[0].msgId);
     ASSERT_NE(accepted, nullptr);
     EXPECT_EQ(accepted->status, 1);
+    // The other devices get the file's name, kind and size, never where it lies here.
+    const QByteArray payload = QByteArray::fromBase64(relayed_[0].msgData.toLatin1());
+    const Result<OrderedJson> relayedBody = parseJsonObject(payload);
+    ASSERT_TRUE(relayedBody);
+    const OrderedJson& relayedFile = (*relayedBody)["files"][0];
+    EXPECT_TRUE(relayedFile["fileLocalPath"].is_null()) << payload.toStdString();
+    EXPECT_TRUE(relayedFile["isUpload"].is_null());
+    EXPECT_FALSE(payload.contains(QFileInfo(file.path.value_or(QString())).absolutePath().toUtf8()));
+    EXPECT_EQ(relayedFile["fileName"], "photo.jpg");
+    EXPECT_TRUE(accepted->msgData->contains(QStringLiteral("\"fileLocalPath\":\"") + file.path.value_or(QString())))
+        << "this device keeps its own path";
 }
 
 TEST_F(FileHelperTest, FileTypesAreDescribedByTheirCodes) {
