@@ -4,9 +4,12 @@
 # /info five times a second meanwhile. Reported: the announcements the program took in a second
 # (its "[DISCOVER/UDP]" lines), the CPU time of its application thread, its resident memory
 # before and after, the /info latency, the stored device history, and the time of the next start
-# with that history until /info answers.
+# with that history until /info answers. With SPOOF (a network, such as 10.77.0.0/24) each
+# announcement leaves from the next made-up source address of that network instead of host 2's,
+# which the limit per source does not stop; then the answers the program sent and the lines saying
+# what its budget for all sources turned away are reported too.
 #
-#   bash bench/flood_bench.sh BUILD/src/app/quillmoss [LAN_SANDBOX] [SECONDS] [RATE]
+#   bash bench/flood_bench.sh BUILD/src/app/quillmoss [LAN_SANDBOX] [SECONDS] [RATE] [SPOOF]
 #
 # Needs root, python3, curl and lan-sandbox (default /work/shared/tools/lan-sandbox). The window
 # is drawn offscreen. Build in Release for figures that stand for the program.
@@ -15,6 +18,7 @@ app=$(realpath "$1")
 sandbox=${2:-/work/shared/tools/lan-sandbox}
 seconds=${3:-60}
 rate=${4:-100}
+spoof=${5:-}
 flooder=$(dirname "$0")/../tests/e2e/flood/announce_flood.py
 [[ -x $app ]] || { echo "no program at $1"; exit 2; }
 [[ -x $sandbox ]] || { echo "lan-sandbox not found: $sandbox"; exit 2; }
@@ -66,10 +70,13 @@ echo "first start until /info answers: $(wait_for_info) ms"
 sleep 5  # the start-up scan and announcements are over
 rss_before=$(rss_mb)
 ticks_before=$(thread_ticks)
-lines_before=$(cat "$log_dir"/*.log | grep -c '\[DISCOVER/UDP\] flood-')
+count_lines() { cat "$log_dir"/*.log | grep -c -- "$1"; }
+lines_before=$(count_lines '[DISCOVER/UDP] flood-')
+answers_before=$(count_lines '[RESPONSE/UDP] Announcement of flood-')
+posts_before=$(count_lines '[RESPONSE/TCP] register peer device: flood-')
 echo "load average before the flood: $(cat /proc/loadavg)"
 
-in_host 2 python3 "$flooder" --rate "$rate" --seconds "$seconds" >"$work/flood.log" 2>&1 &
+in_host 2 python3 "$flooder" --rate "$rate" --seconds "$seconds" ${spoof:+--spoof-sources "$spoof"} >"$work/flood.log" 2>&1 &
 flood=$!
 : >"$work/info.txt"
 while kill -0 "$flood" 2>/dev/null; do
@@ -81,8 +88,8 @@ wait "$flood"
 ticks_after=$(thread_ticks)
 rss_after=$(rss_mb)
 load=$(cat /proc/loadavg)
-sleep 2  # the last history write
-lines_after=$(cat "$log_dir"/*.log | grep -c '\[DISCOVER/UDP\] flood-')
+sleep 12  # the last history write, the answers still on their way and the budget's last report
+lines_after=$(count_lines '[DISCOVER/UDP] flood-')
 
 sent=$(sed -n 's/^SENT \([0-9]*\) .*/\1/p' "$work/flood.log")
 taken=$((lines_after - lines_before))
@@ -95,6 +102,10 @@ echo "  application thread CPU during the flood: $cpu %"
 echo "  resident memory: $rss_before MB before, $rss_after MB after"
 echo "  /info during the flood: $asked asked, $timeouts unanswered within 5 s, latency ms median $(grep -v timeout "$work/info.txt" | percentile 50), p95 $(grep -v timeout "$work/info.txt" | percentile 95), max $(grep -v timeout "$work/info.txt" | percentile 100)"
 echo "  load average right after the flood: $load"
+if [[ -n $spoof ]]; then
+  echo "  from made-up sources of $spoof: register answers posted $(($(count_lines '[RESPONSE/TCP] register peer device: flood-') - posts_before)), multicast answers sent $(($(count_lines '[RESPONSE/UDP] Announcement of flood-') - answers_before))"
+  echo "  lines about what the budget turned away: $(count_lines 'Discovery over budget')"
+fi
 stored=$(python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1])).get("pn_device_history", [])))' \
   "$home/.local/share/Quillmoss/preferences.json")
 echo "  devices in the stored history: $stored"

@@ -260,6 +260,7 @@ Result<MulticastService*> AppContainer::multicast() {
         };
         environment.discoveryLog = [&log](const QString& line) { log.addLog(line); };
         environment.registerDevice = [this](const Device& device) { return registerNearbyDevice(device); };
+        environment.knownDevice = [this](const Device& device) { return nearbyDevices_ && nearbyDevices_->knows(device); };
         environment.enableDeviceSyncClipboard = [this](const QString& did, bool allowed) {
             return enableDeviceSyncClipboard(did, allowed);
         };

@@ -26,7 +26,10 @@ QString peerLabel(const Device& device) {
 }
 
 MulticastService::MulticastService(MulticastEnvironment environment, DeviceInfoResult deviceInfo, QObject* parent)
-    : QObject(parent), environment_(std::move(environment)), deviceInfo_(std::move(deviceInfo)) {
+    : QObject(parent),
+      environment_(std::move(environment)),
+      deviceInfo_(std::move(deviceInfo)),
+      budget_(environment_.budget) {
     clock_.start();
 }
 
@@ -138,12 +141,29 @@ void MulticastService::handleDatagram(const QByteArray& bytes, const QString& so
     case DatagramOutcome::Kind::invalid:
         log(peerText(outcome.error));  // the reason may quote what the peer sent
         return;
-    case DatagramOutcome::Kind::peer:
-        if (onDevice_) onDevice_(*outcome.peer);
-        if (outcome.wantsAnswer && environment_.runningServer() && firstOfRound(outcome.peer->fingerprint))
-            answerAnnouncement(*outcome.peer);
+    case DatagramOutcome::Kind::peer: {
+        const Device& peer = *outcome.peer;
+        const bool known = environment_.knownDevice && environment_.knownDevice(peer);
+        if (!known && !spend(DiscoveryBudget::Spend::newDevice)) return;
+        if (onDevice_) onDevice_(peer);
+        if (outcome.wantsAnswer && environment_.runningServer() && firstOfRound(peer.fingerprint) &&
+            spend(DiscoveryBudget::Spend::registerPost))
+            answerAnnouncement(peer);
         return;
     }
+    }
+}
+
+bool MulticastService::spend(DiscoveryBudget::Spend spend) {
+    if (budget_.admit(spend, clock_.elapsed())) return true;
+    if (!budgetReportDue_) {
+        budgetReportDue_ = true;
+        QTimer::singleShot(static_cast<int>(budget_.limits().reportEveryMs), this, [this] {
+            budgetReportDue_ = false;
+            log(budget_.takeDropped().toString());
+        });
+    }
+    return false;
 }
 
 // --- answers
@@ -175,6 +195,8 @@ void MulticastService::answerAnnouncement(const Device& announcer) {
 }
 
 void MulticastService::answerByDatagram(const Device& announcer) {
+    // Each answer goes to the whole group, which registers this device again.
+    if (!spend(DiscoveryBudget::Spend::multicastAnswer)) return;
     const SettingsState settings = environment_.settings();
     const SocketSet sockets = environment_.sockets(QHostAddress(settings.multicastGroup), std::nullopt);
     sendFromEach(sockets, multicastDtoWith(listenerDeviceInfo_, false).toDatagram());

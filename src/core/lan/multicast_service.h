@@ -6,6 +6,7 @@
 #include "core/lan/api_route.h"
 #include "core/lan/connect_dto.h"
 #include "core/lan/device.h"
+#include "core/lan/discovery_budget.h"
 #include "core/lan/discovery_dtos.h"
 #include "core/lan/lan_probes.h"
 #include "core/lan/multicast_datagram.h"
@@ -45,9 +46,12 @@ struct MulticastEnvironment {
     std::function<void(QObject* receiver, std::function<void()> fn)> whenIdentityReady;
     std::function<void(const QString&)> discoveryLog;
     std::function<Status(const Device&)> registerDevice;
+    // True for a device the nearby list holds already; any other spends the budget for new devices.
+    std::function<bool(const Device&)> knownDevice;
     // Stores for a device id whether clipboard sync with it is allowed.
     std::function<Future<Status>(const QString& did, bool allowed)> enableDeviceSyncClipboard;
     SocketFactory sockets = getSockets;
+    DiscoveryBudget::Limits budget;
 };
 
 // Multicast discovery (announcements, the listener and its answers) and the small client
@@ -71,7 +75,8 @@ public:
     // to `onDevice`; false (and nothing bound) when already listening.
     bool startListener(std::function<void(const Device&)> onDevice);
     // What the listener does with one datagram that arrived from `sourceIp`; beyond a few a
-    // second from one source, nothing.
+    // second from one source, nothing, and beyond the budget for all sources no new device,
+    // register answer or multicast answer.
     void handleDatagram(const QByteArray& bytes, const QString& sourceIp);
 
     // This device's datagram, with both announcement flags set to `announcement`.
@@ -103,6 +108,8 @@ private:
     void announcementPass(std::shared_ptr<Announcement> announcement, std::size_t index);
     // True for the first announcement of `fingerprint` in a round, and records it.
     bool firstOfRound(const QString& fingerprint);
+    // True when the budget has room for `spend`; what it turns away is reported in one line later.
+    bool spend(DiscoveryBudget::Spend spend);
     void answerAnnouncement(const Device& announcer);
     void answerByDatagram(const Device& announcer);
     void postMessage(ApiRoute route, const Device& peer, const DirectMessageEntry& entry,
@@ -123,6 +130,8 @@ private:
     std::function<void(const Device&)> onDevice_;
     QElapsedTimer clock_;
     SourceRateLimit perSource_{SourceRateLimit::Limits{}};
+    DiscoveryBudget budget_;
+    bool budgetReportDue_ = false;
     QHash<QString, qint64> answeredAtMs_;  // fingerprint -> time of its last answer on `clock_`
 };
 

@@ -84,6 +84,10 @@ std::optional<Device> NearbyDevicesNotifier::getByDid(const QString& did) const 
     return std::nullopt;
 }
 
+bool NearbyDevicesNotifier::knows(const Device& device) const {
+    return (device.did && state().find(*device.did)) || state().find(device.fingerprint);
+}
+
 void NearbyDevicesNotifier::clearFoundDevices() {
     update([](NearbyDevicesState s) {
         s.onlineFPs.clear();

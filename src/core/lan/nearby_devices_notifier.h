@@ -56,6 +56,8 @@ public:
     // The known devices with an id, each with its online state, online ones first, one per address.
     std::vector<Device> getDevices() const;
     std::optional<Device> getByDid(const QString& did) const;
+    // True when the list holds the device, under its id or its fingerprint.
+    bool knows(const Device& device) const;
     void clearFoundDevices();
 
     // Asks every other address of the /24 subnet of `localIp` for its info and registers each

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/foundation/token_bucket.h"
+
 #include <QHash>
 #include <QString>
 
@@ -22,13 +24,8 @@ public:
     bool admit(const QString& source, qint64 nowMs);
 
 private:
-    struct Bucket {
-        double tokens = 0;
-        qint64 updatedMs = 0;
-    };
-
     Limits limits_;
-    QHash<QString, Bucket> buckets_;
+    QHash<QString, TokenBucket> buckets_;
 };
 
 }  // namespace qm

@@ -43,6 +43,10 @@ constexpr int kBusyRetryMs = 200;
 // A rebuild makes every tile anew (a few milliseconds); the newest message of a device changes
 // with each file of a session, so those changes rebuild the tab at most ten times a second.
 constexpr qint64 kMessageRebuildGapMs = 100;
+// Devices are heard in runs too (every announcement registers its device again, a scan finds
+// dozens at once, and a host that makes up identities sends hundreds a second): at most four
+// rebuilds a second for them.
+constexpr qint64 kDeviceRebuildGapMs = 250;
 constexpr const char* kTileKey = "tileKey";
 
 QLabel* helpText(const QString& text) {
@@ -93,13 +97,14 @@ ConnectionsTab::ConnectionsTab(ConnectionsServices services, QWidget* parent)
     rebuildTimer_.setInterval(0);
     connect(&rebuildTimer_, &QTimer::timeout, this, &ConnectionsTab::rebuild);
     const auto later = [this] { scheduleRebuild(); };
-    if (services_.nearby) connect(services_.nearby, &NotifierSignals::changed, this, later);
+    if (services_.nearby)
+        connect(services_.nearby, &NotifierSignals::changed, this, [this] { scheduleRebuildAfterGap(kDeviceRebuildGapMs); });
     if (services_.pcUIState) connect(services_.pcUIState, &NotifierSignals::changed, this, later);
     if (services_.self) connect(services_.self, &NotifierSignals::changed, this, later);
     if (services_.user) connect(services_.user, &NotifierSignals::changed, this, later);
     if (services_.cloudDevices) connect(services_.cloudDevices, &NotifierSignals::changed, this, later);
     if (services_.timelines)
-        connect(services_.timelines, &NotifierSignals::changed, this, [this] { scheduleRebuildAfterGap(); });
+        connect(services_.timelines, &NotifierSignals::changed, this, [this] { scheduleRebuildAfterGap(kMessageRebuildGapMs); });
     if (services_.drives.changes) connect(services_.drives.changes, &NotifierSignals::changed, this, later);
     (void)Translations::of(this, [this, tips](const Strings&) {
         tips[0]->setProperty("text", t().sendTab.help());
@@ -258,10 +263,10 @@ std::optional<QColor> ConnectionsTab::highlightWhen(bool selected) const {
 
 void ConnectionsTab::scheduleRebuild() { rebuildTimer_.start(0); }
 
-void ConnectionsTab::scheduleRebuildAfterGap() {
+void ConnectionsTab::scheduleRebuildAfterGap(qint64 gapMs) {
     if (rebuildTimer_.isActive()) return;  // a rebuild is due anyway
-    const qint64 since = sinceRebuild_.isValid() ? sinceRebuild_.elapsed() : kMessageRebuildGapMs;
-    rebuildTimer_.start(static_cast<int>(std::max<qint64>(0, kMessageRebuildGapMs - since)));
+    const qint64 since = sinceRebuild_.isValid() ? sinceRebuild_.elapsed() : gapMs;
+    rebuildTimer_.start(static_cast<int>(std::max<qint64>(0, gapMs - since)));
 }
 
 void ConnectionsTab::rebuild() {

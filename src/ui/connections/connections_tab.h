@@ -86,8 +86,8 @@ private:
     void setStatusText(const QString& text);
     void scheduleRebuild();
     // For changes that come in runs (a received file each, many a second): at most one rebuild
-    // per kMessageRebuildGapMs, the first at once.
-    void scheduleRebuildAfterGap();
+    // per `gapMs`, the first at once.
+    void scheduleRebuildAfterGap(qint64 gapMs);
     void rebuild();
     void buildOwnDevices(QVBoxLayout* column);
     void buildDrives(QVBoxLayout* column);

@@ -1,6 +1,7 @@
 #include "core/cloud/direct_message_entry.h"
 #include "core/lan/lan_logs.h"
 #include "core/lan/multicast_service.h"
+#include "core/lan/discovery_budget.h"
 #include "core/lan/source_rate_limit.h"
 #include "core/lan/target_address.h"
 #include "support/event_loop.h"
@@ -8,6 +9,7 @@
 #include "support/test_http_server.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -24,8 +26,12 @@ using test::TestHttpServer;
 // datagram answers are counted, not sent.
 class MulticastServiceTest : public ::testing::Test {
 protected:
-    MulticastServiceTest() {
+    MulticastServiceTest() { makeService({}); }
+
+    void makeService(DiscoveryBudget::Limits budget) {
         MulticastEnvironment env;
+        env.budget = budget;
+        env.knownDevice = [this](const Device& device) { return knownFingerprints.contains(device.fingerprint); };
         env.settings = [this] { return settings; };
         env.alias = [] { return QStringLiteral("Me"); };
         env.fingerprint = [] { return QStringLiteral("MYFP"); };
@@ -101,6 +107,7 @@ protected:
     std::vector<std::pair<QString, bool>> stored;
     std::vector<std::pair<QString, std::optional<quint16>>> socketRequests;
     bool failRegistration = false;
+    QStringList knownFingerprints;
     bool identityReady = true;
     std::vector<std::function<void()>> waitingForIdentity;
     std::unique_ptr<MulticastService> service;
@@ -582,6 +589,77 @@ TEST_F(MulticastServiceTest, AFloodFromOneSourceIsDroppedBeforeItIsRead) {
     service->handleDatagram(announcement.toDatagram(), QStringLiteral("10.0.0.67"));
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.back().fingerprint, QStringLiteral("OTHERFP"));
+}
+
+// Announcements from made-up sources, a new identity each, pass the per-source limit; the budget
+// for all sources lets a few new devices, register answers and multicast answers through a
+// second, and what it turns away is told in a line per report, not a line per datagram.
+TEST_F(MulticastServiceTest, AFloodOfNewIdentitiesFromManySourcesIsHeldToTheBudget) {
+    const DiscoveryBudget::Limits limits{.newDevices = {20, 40}, .registerPosts = {10, 20}, .multicastAnswers = {5, 8},
+                                         .reportEveryMs = 300};
+    makeService(limits);
+    server = OwnServerFacts{40001, false, false};
+    std::vector<Device> heard;
+    ASSERT_TRUE(service->startListener([&](const Device& d) { heard.push_back(d); }));
+    logs.clear();
+    MulticastDto announcement = service->getMulticastDto(true);
+    announcement.port = 9;  // nothing listens there: each register answer falls back to a datagram
+    announcement.allIps = std::nullopt;
+    QElapsedTimer flooding;
+    flooding.start();
+    constexpr int kFlood = 1000;
+    for (int i = 0; i < kFlood; ++i) {
+        announcement.fingerprint = QStringLiteral("FLOOD%1").arg(i);
+        announcement.did = QStringLiteral("sp_flood%1").arg(i);
+        announcement.alias = QStringLiteral("flood-%1").arg(i);
+        service->handleDatagram(announcement.toDatagram(), QStringLiteral("127.0.%1.%2").arg(1 + i / 250).arg(1 + i % 250));
+    }
+    // A device the list holds is heard all the same.
+    knownFingerprints << QStringLiteral("KNOWNFP");
+    announcement.fingerprint = QStringLiteral("KNOWNFP");
+    announcement.announcement = announcement.announce = false;
+    service->handleDatagram(announcement.toDatagram(), QStringLiteral("127.0.9.1"));
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back().fingerprint, QStringLiteral("KNOWNFP"));
+
+    const auto lines = [&](const QString& prefix) {
+        return static_cast<int>(std::count_if(logs.begin(), logs.end(), [&](const QString& l) { return l.startsWith(prefix); }));
+    };
+    const QString answerPrefix = QStringLiteral("[RESPONSE/UDP] Announcement of ");
+    const QString summary = QStringLiteral("Discovery over budget: ");
+    // What the reports say was turned away.
+    const auto dropped = [&] {
+        DiscoveryBudget::Dropped total;
+        const QRegularExpression counts(QStringLiteral("dropped (\\d+) new devices, (\\d+) register answers, (\\d+) multicast answers"));
+        for (const QString& line : logs) {
+            const QRegularExpressionMatch match = counts.match(line);
+            if (!line.startsWith(summary) || !match.hasMatch()) continue;
+            total.newDevices += match.captured(1).toLongLong();
+            total.registerPosts += match.captured(2).toLongLong();
+            total.multicastAnswers += match.captured(3).toLongLong();
+        }
+        return total;
+    };
+    const int newlyHeard = static_cast<int>(heard.size()) - 1;
+    const int answered = static_cast<int>(registered.size());  // each answer registers its announcer first
+    // Every answer let through ends on its own (nothing listens on loopback port 9), then is reported.
+    EXPECT_TRUE(test::processEventsUntil([&] {
+        const DiscoveryBudget::Dropped total = dropped();
+        return total.newDevices == kFlood - newlyHeard && lines(answerPrefix) + total.multicastAnswers == answered;
+    }, 30000)) << logs.join(u'\n').toStdString();
+
+    const double seconds = static_cast<double>(flooding.elapsed()) / 1000.0 + 1;
+    const auto allowance = [&](TokenBucket::Rate rate) { return static_cast<int>(rate.burst + rate.perSecond * seconds); };
+    EXPECT_GE(newlyHeard, static_cast<int>(limits.newDevices.burst));
+    EXPECT_LE(newlyHeard, allowance(limits.newDevices));
+    EXPECT_GE(answered, static_cast<int>(limits.registerPosts.burst));
+    EXPECT_LE(answered, allowance(limits.registerPosts));
+    const int datagramAnswers = lines(answerPrefix);
+    EXPECT_GE(datagramAnswers, static_cast<int>(limits.multicastAnswers.burst));
+    EXPECT_LE(datagramAnswers, allowance(limits.multicastAnswers));
+    EXPECT_EQ(dropped().registerPosts, newlyHeard - answered);
+    EXPECT_LE(lines(summary), 3);
+    EXPECT_LE(logs.size(), answered * 2 + 3) << "a line per answer let through, a few reports, nothing per datagram";
 }
 
 }  // namespace

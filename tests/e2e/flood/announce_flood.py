@@ -3,12 +3,18 @@
 
   announce_flood.py --rate 100 --seconds 60 [--group 224.0.0.167] [--port 53317]
                     [--alias-size N] [--all-ips ADDRESS --ip-repeats N] [--count N]
+                    [--spoof-sources 10.77.0.0/24]
+
+With --spoof-sources each datagram leaves from the next made-up address of that network (raw
+socket, needs root), as a host that forges its source addresses would send them.
 
 Prints "SENT <n> in <ms> ms" at the end. Runs only inside lan-sandbox hosts.
 """
 import argparse
+import ipaddress
 import json
 import socket
+import struct
 import time
 import uuid
 
@@ -34,6 +40,25 @@ def announcement(index, args):
     }).encode()
 
 
+def spoofed_sender(network, group, port):
+    """A function that sends a datagram from the next address of `network` to the group."""
+    sock = socket.socket(socket.AF_INET, socket.SOCK_RAW, socket.IPPROTO_RAW)
+    sock.setsockopt(socket.IPPROTO_IP, socket.IP_HDRINCL, 1)
+    sources = [str(host) for host in ipaddress.ip_network(network).hosts()]
+    state = {"next": 0}
+
+    def send(payload):
+        source = sources[state["next"] % len(sources)]
+        state["next"] += 1
+        udp = struct.pack("!HHHH", 40000 + state["next"] % 20000, port, 8 + len(payload), 0)  # no UDP checksum
+        # Version 4, header of 5 words, TTL 1, UDP; the kernel fills in the length, id and checksum.
+        ip = struct.pack("!BBHHHBBH4s4s", 0x45, 0, 0, 0, 0x4000, 1, socket.IPPROTO_UDP, 0,
+                         socket.inet_aton(source), socket.inet_aton(group))
+        sock.sendto(ip + udp + payload, (group, 0))
+
+    return send
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rate", type=float, default=100)
@@ -46,10 +71,17 @@ def main():
     parser.add_argument("--all-ips", default="")
     parser.add_argument("--ip-repeats", type=int, default=1)
     parser.add_argument("--repeat-each", type=int, default=1, help="send each datagram this many times")
+    parser.add_argument("--spoof-sources", default="", help="send each datagram from the next address of this network")
     args = parser.parse_args()
 
-    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM, socket.IPPROTO_UDP)
-    sock.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_TTL, 1)
+    if args.spoof_sources:
+        send = spoofed_sender(args.spoof_sources, args.group, args.port)
+    else:
+        sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM, socket.IPPROTO_UDP)
+        sock.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_TTL, 1)
+
+        def send(payload):
+            sock.sendto(payload, (args.group, args.port))
     total = args.count or int(args.rate * args.seconds)
     start = time.monotonic()
     sent = 0
@@ -60,7 +92,7 @@ def main():
             time.sleep(delay)
         datagram = announcement(index, args)
         for _ in range(args.repeat_each):
-            sock.sendto(datagram, (args.group, args.port))
+            send(datagram)
             sent += 1
     print("SENT %d in %d ms" % (sent, (time.monotonic() - start) * 1000), flush=True)
 

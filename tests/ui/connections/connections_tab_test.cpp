@@ -19,6 +19,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -128,6 +129,43 @@ TEST_F(ConnectionsTabTest, TheLastOfARunOfNewMessagesIsShown) {
     timelines.set(QStringLiteral("d2"), start.addSecs(41), QStringLiteral("file 41"));
     const QStringList phoneFirst{QStringLiteral("Phone+"), QStringLiteral("Laptop+")};
     EXPECT_TRUE(test::processEventsUntil([&] { return aliases(tab.lanDevices()) == phoneFirst; }, 30000));
+}
+
+// Every device heard changes the nearby list, hundreds of times a second when a host makes up
+// identities: the tiles are drawn anew a few times a second meanwhile, and the last change
+// reaches the screen. (Two devices whose records keep changing: drawing them costs little, so the
+// count of drawings tells the coalescing, not the machine's speed.)
+TEST_F(ConnectionsTabTest, ARunOfHeardDevicesIsDrawnAFewTimesASecond) {
+    test::FakeTimelines timelines;
+    const auto shown = shownTab(timelines);
+    ConnectionsTab& tab = *shown;
+    const auto heard = [&](int i) {
+        return nearby()->registerDevice(peer(QStringLiteral("Made-up %1").arg(i), QStringLiteral("m%1").arg(i % 2)));
+    };
+    ASSERT_TRUE(heard(0).ok());
+    ASSERT_TRUE(test::processEventsUntil([&] { return tab.lanItems().size() == 1; }));
+    // Each drawing makes every tile anew, so a tile kept from the last one tells whether it was drawn.
+    QPointer<DeviceListItem> drawnTile = tab.lanItems().front();
+    int drawings = 0;
+    QElapsedTimer running;
+    running.start();
+    constexpr int kHeard = 200;
+    for (int i = 1; i <= kHeard; ++i) {
+        ASSERT_TRUE(heard(i).ok());
+        test::processEventsUntil([] { return false; }, 4);
+        if (!drawnTile) {
+            ++drawings;
+            drawnTile = tab.lanItems().value(0);
+        }
+    }
+    const qint64 elapsedMs = running.elapsed();
+    EXPECT_LE(drawings, elapsedMs / 250 + 2) << "over " << elapsedMs << " ms";
+    const auto lastShown = [&] {
+        return std::any_of(tab.lanDevices().begin(), tab.lanDevices().end(),
+                           [&](const Device& d) { return d.alias == QStringLiteral("Made-up %1").arg(kHeard); });
+    };
+    EXPECT_TRUE(test::processEventsUntil(lastShown, 5000));
+    EXPECT_EQ(tab.lanItems().size(), 2);
 }
 
 TEST_F(ConnectionsTabTest, RefreshProbesEveryKnownDeviceAndShowsWhoIsOnline) {
