@@ -27,7 +27,18 @@ WebSocketClientConfig relayConfig() {
     }
     config.url = url.value();
     config.trustedCaPem = backend->trustedCaPem;
+    config.connectTimeout = std::chrono::seconds(10);
+    config.pingInterval = std::chrono::seconds(20);
+    // A notice carries one message as the backend took it; a frame far over any such is no notice.
+    config.largestFrame = 4 * 1024 * 1024;
     return config;
+}
+
+RelayTiming relayTiming() {
+    RelayTiming timing;
+    timing.answerTimeout = std::chrono::seconds(20);
+    timing.reconnect = RetryBackoff{std::chrono::seconds(1), std::chrono::seconds(30)};
+    return timing;
 }
 
 }  // namespace
@@ -54,7 +65,7 @@ std::unique_ptr<ImService> makeMessagingChannel(AppContainer& container, Message
     services.addDetectReply = std::move(store.addDetectReply);
     auto handler = std::make_shared<ImMsgHandler>(std::move(services));
     return std::make_unique<ChannelImService>(
-        std::make_unique<RelayImClient>(relayConfig()), appId.ok() ? appId.value() : QString(),
+        std::make_unique<RelayImClient>(relayConfig(), relayTiming()), appId.ok() ? appId.value() : QString(),
         [handler](const CloudMsgData& message, const QString& sender) { handler->handleMsg(message, sender); });
 }
 

@@ -26,7 +26,10 @@ TestAuthority makeAuthority() {
     const auto at = [&dir](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
     QFile extensions(at("server.ext"));
     extensions.open(QIODevice::WriteOnly);
-    extensions.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n");
+    // Hostile servers in tests that must pass the certificate check listen on 127.0.0.80 to 127.0.0.89.
+    QByteArray names = "IP:127.0.0.1,DNS:localhost";
+    for (int last = 80; last <= 89; ++last) names += ",IP:127.0.0." + QByteArray::number(last);
+    extensions.write("subjectAltName=" + names + "\nbasicConstraints=CA:FALSE\n");
     extensions.close();
     const bool made =
         openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),

@@ -7,9 +7,9 @@
 
 namespace qm::test {
 
-// A certificate authority of the tests and a server certificate it issued for 127.0.0.1, made
-// once per test program with the openssl tool. Clients trust the authority; nothing switches
-// certificate checks off.
+// A certificate authority of the tests and a server certificate it issued for 127.0.0.1 (and
+// 127.0.0.80 to 127.0.0.89), made once per test program with the openssl tool. Clients trust the
+// authority; nothing switches certificate checks off.
 struct TestAuthority {
     QByteArray authorityPem;
     QByteArray serverCertificatePem;

@@ -1,5 +1,8 @@
 #include "core/cloud/relay_im_client.h"
 
+#include "core/cloud/relay_frame.h"
+#include "core/foundation/duration_text.h"
+
 #include <QUuid>
 
 #include <algorithm>
@@ -7,22 +10,17 @@
 namespace qm {
 namespace {
 
-ImResult resultOf(const OrderedJson& frame) {
-    JsonFields f(frame, QStringLiteral("relay result"));
-    ImResult result{static_cast<int>(f.requiredInt("code")), f.optionalText("desc").value_or(QString())};
-    if (f.failed()) return {RelayImClient::kConnectionFailed, f.error().message};
-    return result;
-}
-
-// A lost connection is opened again after 1 s, then after twice as long each time, up to this.
-constexpr int kFirstReconnectDelayMs = 1000;
-constexpr int kLongestReconnectDelayMs = 30000;
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-RelayImClient::RelayImClient(WebSocketClientConfig relay, QObject* parent) : QObject(parent), relay_(std::move(relay)) {
+RelayImClient::RelayImClient(WebSocketClientConfig relay, RelayTiming timing, QObject* parent)
+    : QObject(parent), relay_(std::move(relay)), timing_(timing) {
     reconnectTimer_.setSingleShot(true);
     connect(&reconnectTimer_, &QTimer::timeout, this, &RelayImClient::reconnect);
+    answerTimer_.setSingleShot(true);
+    connect(&answerTimer_, &QTimer::timeout, this, &RelayImClient::expireRequests);
 }
 
 RelayImClient::~RelayImClient() = default;
@@ -50,14 +48,13 @@ void RelayImClient::connectSocket() {
             return;
         }
         if (listener_.onConnectFailed) listener_.onConnectFailed(kConnectionFailed, opened.error().message);
-        failPending({kConnectionFailed, opened.error().message});
-        dropSocket();
+        connectionLost(opened.error().message);
     };
     handlers.onText = [this, generation](const QString& text) {
         if (generation == generation_) onText(text);
     };
     handlers.onClosed = [this, generation](const QString& reason) {
-        if (generation == generation_) onClosed(reason);
+        if (generation == generation_) connectionLost(QStringLiteral("the relay connection closed: ") + reason);
     };
     socket_ = WebSocketClient::connect(relay_, this, std::move(handlers));
 }
@@ -65,13 +62,14 @@ void RelayImClient::connectSocket() {
 void RelayImClient::login(const QString& userId, const QString& userSig, std::function<void(ImResult)> done) {
     if (!initialised_) return done({kNotInitialised, QStringLiteral("the client is not initialised")});
     reconnectTimer_.stop();
+    // Kept to log in again by itself while the relay cannot be reached, until a logout.
+    credentials_ = Credentials{userId, userSig};
     if (!socket_) connectSocket();
     request({{"op", "login"}, {"userId", toJsonText(userId)}, {"userSig", toJsonText(userSig)}},
-            [this, userId, userSig, done = std::move(done)](const ImResult& result) {
+            [this, done = std::move(done)](const ImResult& result) {
                 loggedIn_ = result.ok();
-                // Kept to log in again by itself when the connection is lost.
-                credentials_ = loggedIn_ ? std::optional<Credentials>(Credentials{userId, userSig}) : std::nullopt;
-                reconnectDelayMs_ = kFirstReconnectDelayMs;
+                if (result.ok()) failedReconnects_ = 0;
+                else if (result.code != kConnectionFailed) credentials_.reset();  // refused: not tried again
                 done(result);
             });
 }
@@ -79,11 +77,13 @@ void RelayImClient::login(const QString& userId, const QString& userSig, std::fu
 void RelayImClient::logout(std::function<void(ImResult)> done) {
     credentials_.reset();
     reconnectTimer_.stop();
+    failedReconnects_ = 0;
     if (!socket_) return done({});
     request({{"op", "logout"}}, [this, done = std::move(done)](const ImResult& result) {
         loggedIn_ = false;
-        credentials_.reset();  // also when a login still under way answered meanwhile
+        if (credentials_) return done(result);  // a login came since: the connection is kept for it
         dropSocket();
+        failPending({kConnectionFailed, QStringLiteral("the relay connection closed at the logout")});
         done(result);
     });
 }
@@ -107,70 +107,76 @@ void RelayImClient::sendMessage(const QString& messageId, const QString& receive
 void RelayImClient::request(OrderedJson request, std::function<void(ImResult)> done) {
     const qint64 seq = nextSeq_++;
     request["seq"] = seq;
-    pending_[seq] = std::move(done);
+    pending_[seq] = Pending{std::move(done), Clock::now() + timing_.answerTimeout};
+    // Requests are numbered in order and wait equally long: the timer runs for the oldest.
+    if (!answerTimer_.isActive()) answerTimer_.start(timing_.answerTimeout);
     socket_->send(QString::fromStdString(request.dump()));
 }
 
+void RelayImClient::expireRequests() {
+    if (pending_.empty()) return;
+    const auto left = std::chrono::duration_cast<milliseconds>(pending_.begin()->second.deadline - Clock::now());
+    if (left.count() > 0) return answerTimer_.start(left);
+    connectionLost(QStringLiteral("the relay answered no request within ") + durationText(timing_.answerTimeout));
+}
+
 void RelayImClient::onText(const QString& text) {
-    const Result<OrderedJson> frame = parseJsonObject(text.toUtf8());
+    const Result<RelayFrame> frame = RelayFrame::decode(text.toUtf8());
     if (!frame.ok()) {
-        log_.warning(QStringLiteral("the relay sent no JSON object"), frame.error().message);
+        log_.warning(QStringLiteral("the relay sent an unreadable frame"), frame.error().message);
         return;
     }
-    JsonFields f(*frame, QStringLiteral("relay frame"));
-    const QString op = f.requiredText("op");
-    if (op == QStringLiteral("result")) {
-        const qint64 seq = f.requiredInt("seq");
-        const auto waiting = pending_.find(seq);
-        if (f.failed() || waiting == pending_.end()) return;
-        std::function<void(ImResult)> done = std::move(waiting->second);
+    if (frame->kind == RelayFrame::Kind::answer) {
+        const auto waiting = pending_.find(frame->seq);
+        if (waiting == pending_.end()) return;
+        std::function<void(ImResult)> done = std::move(waiting->second.done);
         pending_.erase(waiting);
-        done(resultOf(*frame));
+        if (pending_.empty()) answerTimer_.stop();
+        done(frame->result.ok() ? *frame->result : ImResult{kConnectionFailed, frame->result.error().message});
         return;
     }
-    if (op == QStringLiteral("message")) {
-        const ImMessage message{static_cast<int>(f.requiredInt("elemType")), f.optionalText("data"), f.requiredText("sender")};
-        if (f.failed()) {
-            log_.warning(QStringLiteral("the relay sent a malformed message"), f.error().message);
-            return;
-        }
-        for (const auto& listener : messageListeners_) listener(message);
+    if (frame->kind == RelayFrame::Kind::message) {
+        for (const auto& listener : messageListeners_) listener(frame->message);
     }
 }
 
-void RelayImClient::onClosed(const QString& reason) {
+void RelayImClient::connectionLost(const QString& reason) {
+    log_.warning(QStringLiteral("the relay connection is lost"), reason);
     loggedIn_ = false;
-    failPending({kConnectionFailed, QStringLiteral("the relay connection closed: ") + reason});
     dropSocket();
     scheduleReconnect();
+    // Last: a waiting caller may log in or out again from here.
+    failPending({kConnectionFailed, reason});
 }
 
 void RelayImClient::scheduleReconnect() {
     if (!credentials_ || reconnectTimer_.isActive()) return;
-    reconnectTimer_.start(reconnectDelayMs_);
-    reconnectDelayMs_ = std::min(reconnectDelayMs_ * 2, kLongestReconnectDelayMs);
+    ++failedReconnects_;
+    const milliseconds delay = timing_.reconnect.delay(failedReconnects_);
+    log_.info(QStringLiteral("trying the relay again in ") + durationText(delay));
+    reconnectTimer_.start(delay);
 }
 
 void RelayImClient::reconnect() {
     if (!credentials_) return;
     log_.info(QStringLiteral("logging in to the relay again"));
     const Credentials credentials = *credentials_;
-    const int nextDelayMs = reconnectDelayMs_;
-    login(credentials.userId, credentials.userSig, [this, nextDelayMs, credentials](const ImResult& result) {
+    login(credentials.userId, credentials.userSig, [this, credentials](const ImResult& result) {
         if (result.ok()) return;
         log_.warning(QStringLiteral("could not log in to the relay again"), result.desc);
-        // Refused or unreachable: the same credentials are tried again later, until a logout.
+        if (result.code == kConnectionFailed) return;  // the next try is set already
+        // Refused: the same credentials are tried again later, until a logout.
         credentials_ = credentials;
-        reconnectDelayMs_ = nextDelayMs;
         dropSocket();
         scheduleReconnect();
     });
 }
 
 void RelayImClient::failPending(const ImResult& result) {
-    std::map<qint64, std::function<void(ImResult)>> waiting;
+    std::map<qint64, Pending> waiting;
     waiting.swap(pending_);
-    for (auto& [seq, done] : waiting) done(result);
+    answerTimer_.stop();
+    for (auto& [seq, request] : waiting) request.done(result);
 }
 
 void RelayImClient::dropSocket() {

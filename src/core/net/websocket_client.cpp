@@ -1,6 +1,7 @@
 // The program's one WebSocket client; Boost.Beast stays inside this file and the TLS layer under it.
 #include "core/net/websocket_client.h"
 
+#include "core/foundation/duration_text.h"
 #include "core/foundation/thread_bridge.h"
 #include "core/net/websocket_tls_layer.h"
 
@@ -69,22 +70,31 @@ struct WebSocketClient::Impl {
         } catch (const std::exception& error) {
             return failOpen(QStringLiteral("the trusted certificates cannot be used: ") + QString::fromUtf8(error.what()));
         }
+        openDeadline.expires_after(config.connectTimeout);
+        openDeadline.async_wait([this](beast::error_code ec) {
+            if (!ec && !open) failOpen(QStringLiteral("no connection within ") + durationText(config.connectTimeout));
+        });
         ws.emplace(ioc, tls);
         if (!SSL_set_tlsext_host_name(ws->next_layer().tls().native_handle(), host.c_str())) {
             return failOpen(QStringLiteral("the server name cannot be sent"));
         }
         resolver.async_resolve(host, port, [this](beast::error_code ec, tcp::resolver::results_type found) {
             if (ec) return failOpen(describeError(ec));
-            ws->next_layer().tcp().expires_after(config.connectTimeout);
             ws->next_layer().tcp().async_connect(found, [this](beast::error_code ec, const tcp::endpoint&) {
                 if (ec) return failOpen(describeError(ec));
                 ws->next_layer().tls().async_handshake(ssl::stream_base::client, [this](beast::error_code ec) {
                     if (ec) return failOpen(describeError(ec));
-                    ws->next_layer().tcp().expires_never();
-                    ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+                    websocket::stream_base::timeout bounds;
+                    bounds.handshake_timeout = config.connectTimeout;  // also the close's
+                    // Beast pings every half of this and gives up when nothing came in between.
+                    bounds.idle_timeout = 2 * config.pingInterval;
+                    bounds.keep_alive_pings = true;
+                    ws->set_option(bounds);
+                    ws->read_message_max(config.largestFrame);
                     ws->async_handshake(host + ':' + port, target, [this](beast::error_code ec) {
                         if (ec) return failOpen(describeError(ec));
                         open = true;
+                        openDeadline.cancel();
                         deliver([onOpen = handlers.onOpen] {
                             if (onOpen) onOpen(Status());
                         });
@@ -96,9 +106,18 @@ struct WebSocketClient::Impl {
         });
     }
 
+    // Once: the deadline and the step it cut short may both report.
     void failOpen(const QString& reason) {
+        if (openFailed) return;
+        openFailed = true;
         closed = true;
         work.reset();
+        openDeadline.cancel();
+        resolver.cancel();
+        if (ws) {
+            beast::error_code ignored;  // ends the step under way
+            ws->next_layer().tcp().socket().close(ignored);
+        }
         if (closeDeadline) closeDeadline->cancel();
         deliver([onOpen = handlers.onOpen, reason] {
             if (onOpen) onOpen(Error{reason});
@@ -107,7 +126,7 @@ struct WebSocketClient::Impl {
 
     void readNext() {
         ws->async_read(buffer, [this](beast::error_code ec, std::size_t) {
-            if (ec) return ended(ec == websocket::error::closed ? QStringLiteral("closed by the server") : describeError(ec));
+            if (ec) return ended(readFailure(ec));
             QString text = QString::fromStdString(beast::buffers_to_string(buffer.data()));
             buffer.consume(buffer.size());
             deliver([onText = handlers.onText, text = std::move(text)] {
@@ -115,6 +134,17 @@ struct WebSocketClient::Impl {
             });
             readNext();
         });
+    }
+
+    QString readFailure(const beast::error_code& ec) const {
+        if (ec == websocket::error::closed) return QStringLiteral("closed by the server");
+        if (ec == beast::error::timeout) {
+            return QStringLiteral("the server answered no ping within ") + durationText(config.pingInterval);
+        }
+        if (ec == websocket::error::message_too_big) {
+            return QStringLiteral("the server sent a frame over %1 bytes").arg(config.largestFrame);
+        }
+        return describeError(ec);
     }
 
     void queue(std::string text) {
@@ -140,6 +170,7 @@ struct WebSocketClient::Impl {
         closed = true;
         if (!open) {
             work.reset();
+            openDeadline.cancel();
             resolver.cancel();
             if (ws) ws->next_layer().tcp().cancel();
             return;
@@ -179,6 +210,8 @@ struct WebSocketClient::Impl {
     bool open = false;
     bool writing = false;
     bool closed = false;
+    bool openFailed = false;
+    asio::steady_timer openDeadline{ioc};
     std::optional<asio::steady_timer> closeDeadline;
     std::thread thread;
     std::atomic<bool> finished = false;

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -17,7 +18,13 @@ struct WebSocketClientConfig {
     // Certificate authorities to trust instead of the system's; empty: the system's. The server's
     // name is checked against its certificate either way.
     QByteArray trustedCaPem;
+    // From the start to an open WebSocket: name lookup, connecting, TLS and the upgrade.
     std::chrono::milliseconds connectTimeout{std::chrono::seconds(10)};
+    // Once open, a ping goes out this often; a server that sends nothing, not even the answer to a
+    // ping, before the next one is due is taken as gone (a half-open connection) and closed.
+    std::chrono::milliseconds pingInterval{std::chrono::seconds(20)};
+    // A larger frame from the server closes the connection.
+    std::size_t largestFrame = 4 * 1024 * 1024;
 };
 
 // A WebSocket over TLS to one server, on a thread of its own. Text frames go out in the order
@@ -26,7 +33,7 @@ struct WebSocketClientConfig {
 class WebSocketClient {
 public:
     struct Handlers {
-        std::function<void(Status)> onOpen;  // connected and upgraded, or why not
+        std::function<void(Status)> onOpen;  // connected and upgraded, or why not (at the latest after connectTimeout)
         std::function<void(QString)> onText;
         std::function<void(QString reason)> onClosed;  // after a successful open only
     };
