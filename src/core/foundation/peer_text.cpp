@@ -5,9 +5,16 @@
 namespace qm {
 namespace {
 
+// The marks, embeddings, overrides and isolates of bidirectional text: in a log line they turn what
+// follows around ("invoice\u202Efdp.exe" reads as "invoiceexe.pdf") or hide where a text ends.
+bool isBidiControl(char16_t c) {
+    return c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
 bool needsEscape(QChar c) {
     // Printable ASCII, most of any name, is never escaped: the category look-up is skipped for it.
     if (c.unicode() >= 0x20 && c.unicode() < 0x7f) return false;
+    if (isBidiControl(c.unicode())) return true;
     const QChar::Category category = c.category();
     return category == QChar::Other_Control || category == QChar::Separator_Line ||
            category == QChar::Separator_Paragraph;

@@ -10,9 +10,10 @@ namespace qm {
 inline constexpr qsizetype kPeerTextLogLength = 256;
 inline constexpr qsizetype kPeerRecordLogLength = 1024;
 
-// `text`, which another device chose, made fit for one log line: control characters and line
-// separators are written as escapes ("\n", "\r", "\t", "\x1b", "\u2028"), so that the text can
-// never start a line of its own, and a text longer than `maxLength` is cut there and ends with "…".
+// `text`, which another device chose, made fit for one log line: control characters, line
+// separators and the controls of bidirectional text are written as escapes ("\n", "\r", "\t",
+// "\x1b", "\u2028", "\u202e"), so that the text can never start a line of its own or turn the
+// rest of the line around, and a text longer than `maxLength` is cut there and ends with "…".
 QString peerText(QStringView text, qsizetype maxLength = kPeerTextLogLength);
 
 }  // namespace qm

@@ -19,6 +19,13 @@ TEST(PeerText, ControlCharactersBecomeEscapes) {
         {QString::fromUtf16(u"nul\0end", 7), QStringLiteral("nul\\x00end")},
         {QString::fromUtf16(u"del\x7f c1\x85"), QStringLiteral("del\\x7f c1\\x85")},
         {QString::fromUtf16(u"line\u2028para\u2029"), QStringLiteral("line\\u2028para\\u2029")},
+        // Bidirectional controls would reorder the rest of the line as a viewer shows it.
+        {QString::fromUtf16(u"invoice\u202efdp.exe"), QStringLiteral("invoice\\u202efdp.exe")},
+        {QString::fromUtf16(u"\u202a\u202b\u202c\u202d"), QStringLiteral("\\u202a\\u202b\\u202c\\u202d")},
+        {QString::fromUtf16(u"\u2066a\u2067b\u2068c\u2069"), QStringLiteral("\\u2066a\\u2067b\\u2068c\\u2069")},
+        {QString::fromUtf16(u"\u200eltr\u200frtl\u061calm"), QStringLiteral("\\u200eltr\\u200frtl\\u061calm")},
+        // Other format characters draw a text, they do not reorder the line: kept.
+        {QString::fromUtf16(u"👩\u200d💻 عربي"), QString::fromUtf16(u"👩\u200d💻 عربي")},
     };
     for (const auto& c : cases) EXPECT_EQ(peerText(c.given), c.logged) << c.given.toStdString();
 }
