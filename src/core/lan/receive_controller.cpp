@@ -285,20 +285,23 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
         f.token.reset();  // one upload per token
     });
 
-    // A body longer than the file the user accepted is refused before anything is written.
+    // A body that says it is longer or shorter than the file the user accepted is refused before
+    // anything is written; one without a length is held to the offered size as it arrives.
     const auto offeredBytes = static_cast<std::uint64_t>(std::max<qint64>(offered.size, 0));
-    if (request.contentLength && *request.contentLength > offeredBytes) {
-        const QString tooLong = QStringLiteral("The body of %1 bytes is longer than the %2 bytes offered")
-                                    .arg(*request.contentLength)
-                                    .arg(offered.size);
-        receiveControllerLog.severe(QStringLiteral("Failed to save file"), tooLong);
-        failFile(sessionId, *fileId, tooLong);
+    if (request.contentLength && *request.contentLength != offeredBytes) {
+        const QString wrongLength = QStringLiteral("The body of %1 bytes is %2 than the %3 bytes offered")
+                                        .arg(*request.contentLength)
+                                        .arg(*request.contentLength > offeredBytes ? QStringLiteral("longer")
+                                                                                   : QStringLiteral("shorter"))
+                                        .arg(offered.size);
+        receiveControllerLog.severe(QStringLiteral("Failed to save file"), wrongLength);
+        failFile(sessionId, *fileId, wrongLength);
         return completeUpload(ex, sessionId, *fileId);
     }
 
     SaveFileOptions options;
     options.lastModifiedMilli = offered.lastModifiedMilli;
-    options.maxBytes = offered.size;
+    options.expectedBytes = offered.size;
     if (offered.size > 0) {
         options.onProgress = [this, sessionId, id = *fileId, size = offered.size](qint64 written) {
             if (sessionWithId(sessionId))

@@ -53,9 +53,9 @@ Result<UniqueFd> enterFolder(const UniqueFd& parent, const QString& name, const 
     return Error{QStringLiteral("Could not open the folder %1: %2").arg(shownPath, errnoText())};
 }
 
-std::optional<std::uint64_t> maxBodyBytes(std::optional<qint64> maxBytes) {
-    if (!maxBytes) return std::nullopt;
-    return static_cast<std::uint64_t>(std::max<qint64>(*maxBytes, 0));
+std::optional<std::uint64_t> maxBodyBytes(std::optional<qint64> expectedBytes) {
+    if (!expectedBytes) return std::nullopt;
+    return static_cast<std::uint64_t>(std::max<qint64>(*expectedBytes, 0));
 }
 
 }  // namespace
@@ -191,14 +191,14 @@ struct ReceivedFileSink::Saving {
         : lastModifiedMilli(options.lastModifiedMilli),
           restoreModificationTime(std::move(options.restoreModificationTime)),
           onCreated(std::move(options.onCreated)),
-          maxBytes(options.maxBytes),
+          expectedBytes(options.expectedBytes),
           onPlaced(std::move(options.onPlaced)),
           progress(std::move(options.onProgress), context) {}
 
     const std::optional<qint64> lastModifiedMilli;
     const std::function<Status(const QString&, qint64)> restoreModificationTime;
     const std::function<void(const QString&)> onCreated;
-    const std::optional<qint64> maxBytes;
+    const std::optional<qint64> expectedBytes;
     const std::function<void()> onPlaced;
     Progress progress;  // disk thread only
 
@@ -235,7 +235,7 @@ ReceivedFileSink::ReceivedFileSink(std::shared_ptr<ReceiveDestination> destinati
                                     [saving = saving_](std::uint64_t written) {
                                         saving->progress.report(static_cast<qint64>(written));
                                     },
-                                    maxBodyBytes(saving_->maxBytes)}) {}
+                                    maxBodyBytes(saving_->expectedBytes)}) {}
 
 SinkRoom ReceivedFileSink::write(std::string_view chunk, std::function<void()> resume) {
     return writer_.write(chunk, std::move(resume));
@@ -268,6 +268,12 @@ std::function<void(Status)> ReceivedFileSink::completion(std::function<void(Stat
             if (done) done(outcome);
             return;
         }
+        // A body that ended early (an HTTP/1.0 upload closed without a length, a chunked one cut
+        // at a chunk's end) arrived "whole" for the server, but it is not the file.
+        if (outcome.ok() && saving->expectedBytes && saving->progress.last() < *saving->expectedBytes)
+            outcome = Error{QStringLiteral("The body ended after %1 of the %2 bytes offered")
+                                .arg(saving->progress.last())
+                                .arg(*saving->expectedBytes)};
         if (outcome.ok() && saving->lastModifiedMilli) {
             // The bytes are all there: a time the file system will not take costs only the time.
             if (const Status restored = saving->restoreModificationTime(partial, *saving->lastModifiedMilli); !restored)

@@ -86,8 +86,9 @@ struct SaveFileOptions {
     std::function<Status(const QString& path, qint64 milliseconds)> restoreModificationTime = setModificationTime;
     // The path of the partial file the body is written to; called on the disk thread.
     std::function<void(const QString& path)> onCreated;
-    // The most bytes the file may have (its offered size): a longer body fails and is cut there.
-    std::optional<qint64> maxBytes;
+    // The bytes the file must have (its offered size): a longer body fails and is cut there, and
+    // one that ends short of it fails at its end.
+    std::optional<qint64> expectedBytes;
     // Called on the disk thread once the complete file is in place and its outcome has been
     // handed on (the sink's `done` has returned).
     std::function<void()> onPlaced;
@@ -98,8 +99,8 @@ struct SaveFileOptions {
 // nor the disk ever stalls the application thread; `onProgress` runs on the thread of `context`.
 // When the body ends it closes the file, restores the modification time (a file system that
 // refuses that keeps the file: the time is only logged as not set) and renames it to the first
-// free name (see placeCompleteFile); when the file cannot be made or placed, or the body or a
-// write fails, it removes what was written instead.
+// free name (see placeCompleteFile); when the file cannot be made or placed, the body or a write
+// fails, or the body ends short of the expected size, it removes what was written instead.
 class ReceivedFileSink final : public BodySink {
 public:
     ReceivedFileSink(std::shared_ptr<ReceiveDestination> destination, const QString& desiredName, SaveFileOptions options,

@@ -722,9 +722,11 @@ TEST_F(ReceiveServerTest, ABodyLongerThanAnnouncedKeepsOnlyTheAnnouncedBytes) {
     EXPECT_EQ(saved.readAll(), "ABCD");
 }
 
-TEST_F(ReceiveServerTest, ABodyLongerThanTheOfferedFileFailsAndLeavesNoFile) {
+TEST_F(ReceiveServerTest, ABodyOfAnotherSizeThanTheOfferedFileFailsAndLeavesNoFile) {
     start();
     const QStringList chunked{QStringLiteral("-H"), QStringLiteral("Transfer-Encoding: chunked")};
+    // An HTTP/1.0 request without a length has no body: the upload ends at its header.
+    const QStringList http10{QStringLiteral("HTTP/1.0, no length")};
     struct Case {
         const char* name;
         qint64 offered;
@@ -734,21 +736,35 @@ TEST_F(ReceiveServerTest, ABodyLongerThanTheOfferedFileFailsAndLeavesNoFile) {
     } const cases[] = {
         // Refused from its length alone, before a byte is written.
         {"announced longer", 4, "0123456789", {}, QStringLiteral("The body of 10 bytes is longer than the 4 bytes offered")},
+        {"announced shorter", 1000, QByteArray(500, 's'), {}, QStringLiteral("The body of 500 bytes is shorter than the 1000 bytes offered")},
+        {"announced empty", 1000, QByteArray(), {}, QStringLiteral("The body of 0 bytes is shorter than the 1000 bytes offered")},
         {"chunked, small", 4, "0123456789", chunked, QStringLiteral("longer than the 4 bytes expected")},
         // Cut once it passes the offered size, long before its end.
         {"chunked, large", 100000, QByteArray(8 * 1024 * 1024, 'x'), chunked, QStringLiteral("longer than the 100000 bytes expected")},
+        // Written as it comes, then removed when it ends short of the offered size.
+        {"chunked, shorter", 1000, QByteArray(500, 's'), chunked, QStringLiteral("The body ended after 500 of the 1000 bytes offered")},
+        {"chunked, empty", 1000, QByteArray(), chunked, QStringLiteral("The body ended after 0 of the 1000 bytes offered")},
+        {"HTTP/1.0 without a length", 1000, QByteArray(), http10, QStringLiteral("The body ended after 0 of the 1000 bytes offered")},
     };
     int round = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString name = QStringLiteral("long%1.bin").arg(++round);
+        const QString name = QStringLiteral("sized%1.bin").arg(++round);
         const auto answer = offerAndAccept({fileDto(QStringLiteral("f"), name, c.offered)});
-        const Reply reply = curl(c.extraArgs + postFile(ApiRoute::upload, writeSource(name, c.body), uploadQuery(answer, QStringLiteral("f"))));
+        Reply reply;
+        if (c.extraArgs == http10) {
+            const QByteArray raw = runProcess(QStringLiteral("bash"), {QStringLiteral("-c"),
+                QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/%1; printf 'POST %2?%3 HTTP/1.0\r\nHost: x\r\n\r\n' >&3; timeout 10 cat <&3")
+                    .arg(port_).arg(apiRouteV2(ApiRoute::upload), uploadQuery(answer, QStringLiteral("f")))}).out;
+            reply = {raw.mid(raw.indexOf(' ') + 1, 3).toInt(), raw.mid(raw.indexOf("\r\n\r\n") + 4)};
+        } else {
+            reply = curl(c.extraArgs + postFile(ApiRoute::upload, writeSource(name, c.body), uploadQuery(answer, QStringLiteral("f"))));
+        }
         EXPECT_EQ(reply.status, 500);
         EXPECT_EQ(reply.body, R"({"message":"Could not save file"})");
         EXPECT_TRUE(logged(c.error)) << logLines_.join(u'\n').toStdString();
         ASSERT_TRUE(processEventsUntil([&] { return !session().has_value(); }));
-        EXPECT_FALSE(QFile::exists(dest() + u'/' + name));
+        EXPECT_EQ(QDir(dest()).entryList(QDir::Files | QDir::Hidden), QStringList{}) << "nothing of the file stays";
     }
 }
 
@@ -842,10 +858,10 @@ TEST_F(ReceiveServerTest, ADestinationRemovedDuringASessionIsMadeAgain) {
 }
 
 // A body still arriving when its sender cancels is written to its end and stays, answered 500;
-// the progress shows the share of the offered size that arrived.
+// the progress shows the share of the offered size that arrived: all of it.
 TEST_F(ReceiveServerTest, AFileCompletedAfterTheSenderCancelledStaysWithItsShareShown) {
     start();
-    const auto answer = offerAndAccept({fileDto(QStringLiteral("f"), QStringLiteral("f.bin"), 200000)});
+    const auto answer = offerAndAccept({fileDto(QStringLiteral("f"), QStringLiteral("f.bin"), 150000)});
     QProcess sending;
     ASSERT_NO_FATAL_FAILURE(heldBackUpload(sending, uploadQuery(answer, QStringLiteral("f"))));
     EXPECT_EQ(curl(post(ApiRoute::cancel, QStringLiteral("sessionId=") + answer.sessionId)).status, 200);
@@ -857,7 +873,7 @@ TEST_F(ReceiveServerTest, AFileCompletedAfterTheSenderCancelledStaysWithItsShare
     EXPECT_EQ(QFileInfo(dest() + QStringLiteral("/f.bin")).size(), 150000);
     EXPECT_EQ(session()->status, SessionStatus::canceledBySender);
     EXPECT_EQ(session()->file(QStringLiteral("f"))->status, FileStatus::sending);
-    EXPECT_DOUBLE_EQ(progress_.getProgress(answer.sessionId, QStringLiteral("f")), 0.75);
+    EXPECT_DOUBLE_EQ(progress_.getProgress(answer.sessionId, QStringLiteral("f")), 1.0);
     server_->closeSession();
 }
 
