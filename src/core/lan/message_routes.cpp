@@ -8,6 +8,7 @@
 #include "core/lan/api_route.h"
 #include "core/lan/claimed_sender.h"
 #include "core/lan/connect_dto.h"
+#include "core/lan/route_bodies.h"
 #include "core/lan/server_utils.h"
 
 #include <QUuid>
@@ -24,15 +25,29 @@ void refuseClipboardText(HttpExchange& exchange) {
 }
 
 // The body of a message route: a message entry whose "status" (which must be there) becomes 1.
-Result<DirectMessageEntry> readMessage(const Result<QByteArray>& body) {
-    if (!body) return body.error();
-    const Result<OrderedJson> json = parseJsonObject(*body);
+Result<DirectMessageEntry> decodeMessage(const QByteArray& body) {
+    const Result<OrderedJson> json = parseJsonObject(body);
     if (!json) return json.error();
     if (!json->contains("status")) return Error{QStringLiteral("DirectMessageEntry: \"status\" is missing")};
     OrderedJson received = *json;
     received["status"] = 1;
     return DirectMessageEntry::fromJson(received);
 }
+
+// The body of a pairing request.
+struct ClipboardSettingRequest {
+    QString alias;
+    QString did;
+    bool clipboardEnabled = false;
+
+    static Result<ClipboardSettingRequest> fromJson(const OrderedJson& json) {
+        JsonFields fields(json, QStringLiteral("ClipboardSettingRequest"));
+        ClipboardSettingRequest request{fields.requiredText("alias"), fields.requiredText("did"),
+                                        fields.requiredBool("clipboardEnabled")};
+        if (fields.failed()) return fields.error();
+        return request;
+    }
+};
 
 }  // namespace
 
@@ -45,8 +60,7 @@ void MessageRoutes::installRoutes(HttpRouter& router) {
 }
 
 void MessageRoutes::directMessageHandler(const ExchangePtr& ex) {
-    ex->readBody([this, ex](Result<QByteArray> body) {
-        const Result<DirectMessageEntry> entry = readMessage(body);
+    ex->readDecodedBody<DirectMessageEntry>(kDirectMessageBodyLimit, decodeMessage, [this, ex](Result<DirectMessageEntry> entry) {
         if (!entry) return answerServerError(*ex);
         switch (entry->messageType) {
         case DirectMessageEntry::clipboard:
@@ -89,8 +103,7 @@ void MessageRoutes::saveCloudText(const DirectMessageEntry& entry, std::function
 }
 
 void MessageRoutes::syncClipboardHandler(const ExchangePtr& ex) {
-    ex->readBody([this, ex](Result<QByteArray> body) {
-        const Result<DirectMessageEntry> entry = readMessage(body);
+    ex->readDecodedBody<DirectMessageEntry>(kClipboardBodyLimit, decodeMessage, [this, ex](Result<DirectMessageEntry> entry) {
         if (!entry) return answerServerError(*ex);
         if (entry->messageType != DirectMessageEntry::clipboard) return ServerUtils::responseJson(*ex, 200);
         if (!fromClaimedSender(*ex, entry->senderDeviceId)) return refuseClipboardText(*ex);
@@ -128,9 +141,7 @@ bool MessageRoutes::fromClaimedSender(const HttpExchange& ex, const QString& did
 }
 
 void MessageRoutes::connectHandler(const ExchangePtr& ex) {
-    ex->readBody([this, ex](Result<QByteArray> body) {
-        const Result<OrderedJson> json = body ? parseJsonObject(*body) : Result<OrderedJson>(body.error());
-        const Result<ConnectDto> request = json ? ConnectDto::fromJson(*json) : Result<ConnectDto>(json.error());
+    ex->readDecodedBody<ConnectDto>(kDeviceRecordBodyLimit, decodeJsonBody<ConnectDto>, [this, ex](Result<ConnectDto> request) {
         if (!request) return answerServerError(*ex);
         // The caller is registered as it describes itself, not at the request's address.
         if (!services_.registerDevice(request->device)) return answerServerError(*ex);
@@ -143,14 +154,10 @@ void MessageRoutes::isConnectHandler(const ExchangePtr& ex) {
 }
 
 void MessageRoutes::requestClipboardSetting(const ExchangePtr& ex) {
-    ex->readBody([this, ex](Result<QByteArray> body) {
-        const Result<OrderedJson> json = body ? parseJsonObject(*body) : Result<OrderedJson>(body.error());
-        if (!json) return answerServerError(*ex);
-        JsonFields fields(*json, QStringLiteral("ClipboardSettingRequest"));
-        const QString alias = fields.requiredText("alias");
-        const QString did = fields.requiredText("did");
-        const bool enabled = fields.requiredBool("clipboardEnabled");
-        if (fields.failed()) return answerServerError(*ex);
+    ex->readDecodedBody<ClipboardSettingRequest>(kDeviceRecordBodyLimit, decodeJsonBody<ClipboardSettingRequest>,
+                                                 [this, ex](Result<ClipboardSettingRequest> request) {
+        if (!request) return answerServerError(*ex);
+        const QString did = request->did;
         if (!fromClaimedSender(*ex, did)) return ServerUtils::responseJson(*ex, 200, OrderedJson{{"allowed", false}});
         const auto store = [this, ex, did](bool allowed) {
             services_.enableDeviceSyncClipboard(did, allowed).then(this, [ex, allowed](const Status& stored) {
@@ -158,8 +165,8 @@ void MessageRoutes::requestClipboardSetting(const ExchangePtr& ex) {
                 ServerUtils::responseJson(*ex, 200, OrderedJson{{"allowed", allowed}});
             });
         };
-        if (!enabled) return store(false);
-        services_.askPermission(alias + QStringLiteral(" 请求剪贴板自动同步"), QStringLiteral("允许后，这两个剪贴板将会自动同步"))
+        if (!request->clipboardEnabled) return store(false);
+        services_.askPermission(request->alias + QStringLiteral(" 请求剪贴板自动同步"), QStringLiteral("允许后，这两个剪贴板将会自动同步"))
             .then(this, store);
     });
 }

@@ -11,6 +11,7 @@
 #include "core/lan/nearby_devices_notifier.h"
 #include "core/lan/progress_notifier.h"
 #include "core/lan/received_file.h"
+#include "core/lan/route_bodies.h"
 #include "core/lan/transfer_dtos.h"
 #include "core/lan/upload_answer.h"
 
@@ -35,17 +36,6 @@ const QString kBlocked = QStringLiteral("Blocked by another session");
 const QString kMalformed = QStringLiteral("Request body malformed");
 const QString kInvalidState = QStringLiteral("Server is in invalid state");
 const QString kCouldNotSave = QStringLiteral("Could not save file");
-
-// A register body describes one device: a few hundred bytes.
-constexpr std::uint64_t kRegisterBodyLimit = 64 * 1024;
-
-// A body as a JSON object turned into `Dto`.
-template <typename Dto>
-Result<Dto> decodeJsonBody(const QByteArray& body) {
-    const Result<OrderedJson> json = parseJsonObject(body);
-    if (!json) return json.error();
-    return Dto::fromJson(*json);
-}
 
 }  // namespace
 
@@ -102,7 +92,7 @@ void ReceiveController::infoHandler(const ExchangePtr& ex, const Own& own) {
 }
 
 void ReceiveController::registerHandler(const ExchangePtr& ex, const Own& own) {
-    ex->readDecodedBody<RegisterDto>(kRegisterBodyLimit, decodeJsonBody<RegisterDto>, [this, ex, own](Result<RegisterDto> dto) {
+    ex->readDecodedBody<RegisterDto>(kDeviceRecordBodyLimit, decodeJsonBody<RegisterDto>, [this, ex, own](Result<RegisterDto> dto) {
         if (!dto) return ServerUtils::responseMessage(*ex, 400, kMalformed);
         if (dto->fingerprint == own.fingerprint) return ServerUtils::responseMessage(*ex, 412, QStringLiteral("Self-discovered"));
         const Device device = dto->toDevice(ex->request().peerAddress, own.port, own.https);
@@ -138,8 +128,7 @@ void ReceiveController::prepareUploadHandler(const ExchangePtr& ex, const Own& o
     };
     if (blocked()) return ServerUtils::responseMessage(*ex, 409, kBlocked);
 
-    // An offer of 100,000 files is tens of MiB: it is parsed off the application thread.
-    ex->readDecodedBody<PrepareUploadRequestDto>(HttpExchange::kMaxBufferedBody, PrepareUploadRequestDto::fromJsonBytes,
+    ex->readDecodedBody<PrepareUploadRequestDto>(kOfferBodyLimit, PrepareUploadRequestDto::fromJsonBytes,
                                                  [this, ex, own, blocked](Result<PrepareUploadRequestDto> dto) {
         if (!dto) return ServerUtils::responseMessage(*ex, 400, kMalformed);
         if (dto->files.empty())

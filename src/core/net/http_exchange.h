@@ -18,9 +18,6 @@ class HttpExchange {
 public:
     virtual ~HttpExchange() = default;
 
-    // The largest body `readBody` holds in memory.
-    static constexpr std::uint64_t kMaxBufferedBody = 64ull * 1024 * 1024;
-
     virtual const HttpRequest& request() const = 0;
 
     // Sends the answer. For a HEAD request only the status and headers go out.
@@ -30,19 +27,10 @@ public:
     virtual void respondFile(int status, std::vector<std::pair<std::string, std::string>> headers,
                              const QString& path) = 0;
 
-    // Reads the whole body into memory and calls `onBody` on the application thread. A body over
-    // kMaxBufferedBody is answered 413 by the server itself and `onBody` gets an error.
-    void readBody(std::function<void(Result<QByteArray>)> onBody) {
-        readBodyThen(kMaxBufferedBody, [onBody = std::move(onBody)](Result<QByteArray> body) mutable {
-            return std::function<void()>([onBody = std::move(onBody), body = std::move(body)]() mutable {
-                onBody(std::move(body));
-            });
-        });
-    }
-
     // Reads the whole body, at most `limit` bytes (a larger one is answered 413 by the server
-    // itself), and decodes it with `decode` off the application thread, so a large body from
-    // anyone never stalls it; `onDecoded` gets the record on the application thread.
+    // itself), and decodes it with `decode` on a decode thread, neither the application thread nor
+    // the server's, so a large body from anyone stalls no route; `onDecoded` gets the record on
+    // the application thread.
     template <typename T>
     void readDecodedBody(std::uint64_t limit, std::function<Result<T>(const QByteArray&)> decode,
                          std::function<void(Result<T>)> onDecoded) {
@@ -52,9 +40,8 @@ public:
         });
     }
 
-    // Reads the whole body (at most `limit` bytes) and calls `onRead` with it on the thread that
-    // reads it (or on the calling thread for a body that came with the request); what `onRead`
-    // returns then runs on the application thread.
+    // Reads the whole body (at most `limit` bytes) and calls `onRead` with it on a decode thread
+    // (see decode_pool.h); what `onRead` returns then runs on the application thread.
     virtual void readBodyThen(std::uint64_t limit, std::function<std::function<void()>(Result<QByteArray>)> onRead) = 0;
 
     // Streams the body into `sink` on the server thread (a small body that came with the request

@@ -202,7 +202,7 @@ private:
     bool isOpen(std::uint64_t number) const { return !state_.closed && number == state_.request; }
     bool claimAnswer(std::uint64_t number) { return isOpen(number) && !state_.answered->exchange(true); }
 
-    void deliver(BodyReader& onRead, Result<QByteArray> body) { deliverBody(core_->context, onRead, std::move(body)); }
+    void deliver(BodyReader& onRead, Result<QByteArray> body) { deliverBody(core_->context, std::move(onRead), std::move(body)); }
 
     void readHeader() {
         if (state_.closed) return;

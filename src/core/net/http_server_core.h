@@ -38,11 +38,12 @@ HttpResponse genericError(int status);
 // `onDone` wrapped to run on the thread of `context` (and not at all once `context` is gone).
 std::function<void(Status)> onThreadOf(ThreadTarget context, std::function<void(Status)> onDone);
 
-// Runs on the thread that has the whole body; what it returns runs on the application thread.
+// Runs on a decode thread with the whole body; what it returns runs on the application thread.
 using BodyReader = std::function<std::function<void()>(Result<QByteArray>)>;
 
-// Hands a body (or why there is none) to its reader here and what follows to the application.
-void deliverBody(const ThreadTarget& context, BodyReader& onRead, Result<QByteArray> body);
+// Hands a body (or why there is none) to its reader on a decode thread, so that neither the server
+// thread nor the application thread ever decodes it, and what follows to the application.
+void deliverBody(const ThreadTarget& context, BodyReader onRead, Result<QByteArray> body);
 
 // A connection's operations that an exchange triggers; all run on the server thread and carry
 // the number of the request they belong to, so a stale exchange cannot touch a later request.

@@ -30,9 +30,9 @@ void ServerExchange::readBodyThen(std::uint64_t limit, BodyReader onRead) {
         if (answered_->load()) return;
         if (static_cast<std::uint64_t>(body_->size()) > limit) {
             respond(genericError(413));
-            return deliverBody(core_->context, onRead, Error{QStringLiteral("Request body too large")});
+            return deliverBody(core_->context, std::move(onRead), Error{QStringLiteral("Request body too large")});
         }
-        return deliverBody(core_->context, onRead, *body_);
+        return deliverBody(core_->context, std::move(onRead), *body_);
     }
     post([limit, onRead = std::move(onRead)](ConnectionBase& c, std::uint64_t n) mutable {
         c.readBody(n, limit, std::move(onRead));

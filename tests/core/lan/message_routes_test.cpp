@@ -268,6 +268,58 @@ TEST_F(MessageRoutesTest, MalformedBodiesGetTheGenericErrorAndNothingIsDone) {
     EXPECT_EQ(post("is-connect", "").status, 200);  // the server goes on serving
 }
 
+// Any host may post to these routes before any sender check: each takes no more than its record
+// can need and leaves a larger body unread and undecoded.
+TEST_F(MessageRoutesTest, BodiesLargerThanTheirRouteNeedsAreRefused) {
+    allowedDids = {QStringLiteral("sp_peer")};
+    // The longest text a message carries, in its longest JSON form: every byte a six-character escape.
+    const QString longestText(10240, QChar(0x01));
+    const QString clipboardText = QString::fromLatin1(QByteArray(700 * 1024, 'c').toBase64());
+    const QByteArray sixtyMegabytes = QByteArray(R"({"pad":")") + QByteArray(60 * 1000 * 1000, 'p') + R"("})";
+    Device caller;
+    caller.did = QStringLiteral("sp_peer");
+    caller.ip = QStringLiteral("127.0.0.1");
+    caller.version = QStringLiteral("2.0");
+    caller.port = 4000;
+    caller.fingerprint = QStringLiteral("PEERFP");
+    caller.alias = QString(65 * 1024, u'a');  // a device record that passes every other check
+    const struct {
+        const char* name;
+        const char* route;
+        QByteArray body;
+        int status;
+    } cases[] = {
+        {"the longest text", "direct-message", message(DirectMessageEntry::text, longestText), 200},
+        {"a text past it", "direct-message", message(DirectMessageEntry::text, QString(70 * 1024, u'a')), 413},
+        {"60 MB of JSON", "direct-message", sixtyMegabytes, 413},
+        {"a long clipboard text", "sync-clipboard", message(DirectMessageEntry::clipboard, clipboardText), 200},
+        {"a clipboard text past 1 MiB", "sync-clipboard", message(DirectMessageEntry::clipboard, QString(1024 * 1024, u'c')), 413},
+        {"60 MB of JSON", "sync-clipboard", sixtyMegabytes, 413},
+        {"a device record past 64 KiB", "connect", jsonBytes(ConnectDto{caller, ConnectionType::input}.toJson()), 413},
+        {"60 MB of JSON", "connect", sixtyMegabytes, 413},
+        {"a pairing request past 64 KiB", "request-clipboard-setting",
+         jsonBytes(OrderedJson{{"alias", std::string(64 * 1024, 'a')}, {"did", "sp_peer"}, {"clipboardEnabled", false}}), 413},
+        {"60 MB of JSON", "request-clipboard-setting", sixtyMegabytes, 413},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.route) + ", " + c.name);
+        directMessages.clear();
+        clipboardEntries.clear();
+        registered.clear();
+        pairings.clear();
+        const ClientResponse response = post(c.route, c.body);
+        EXPECT_EQ(response.status, c.status);
+        if (c.status == 413) {
+            EXPECT_EQ(json(response), (OrderedJson{{"message", "Request body too large"}}));
+        }
+        const std::size_t done = directMessages.size() + clipboardEntries.size() + registered.size() + pairings.size();
+        EXPECT_EQ(done, c.status == 200 ? 1u : 0u);
+        if (c.status == 200 && !directMessages.empty()) {
+            EXPECT_TRUE(directMessages[0].data == longestText);
+        }
+    }
+}
+
 TEST_F(MessageRoutesTest, ConnectRegistersTheCallerAsItDescribesItself) {
     Device caller;
     caller.did = QStringLiteral("sp_peer");

@@ -15,10 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -132,10 +136,12 @@ protected:
         router_ = std::make_shared<HttpRouter>();
         router_->get(QStringLiteral("/info"), [](const auto& ex) { ex->respond(json(200, R"({"alias":"a"})")); });
         router_->post(QStringLiteral("/echo"), [this](const auto& ex) {
-            ex->readBody([ex, this](Result<QByteArray> body) {
-                lastBodyError_ = body ? QString() : body.error().message;
-                if (body) ex->respond(json(200, *body));
-            });
+            ex->template readDecodedBody<QByteArray>(
+                kEchoLimit, [](const QByteArray& body) -> Result<QByteArray> { return body; },
+                [ex, this](Result<QByteArray> body) {
+                    lastBodyError_ = body ? QString() : body.error().message;
+                    if (body) ex->respond(json(200, *body));
+                });
         });
         router_->post(QStringLiteral("/query"), [](const auto& ex) {
             const auto& r = ex->request();
@@ -180,6 +186,17 @@ protected:
                     else ex->respond(json(400, size.error().message.toUtf8()));
                 });
         });
+        // Its decode holds its thread until the test lets it go on.
+        router_->post(QStringLiteral("/held"), [this](const auto& ex) {
+            ex->template readDecodedBody<qsizetype>(
+                kDecodedLimit,
+                [this](const QByteArray& body) -> Result<qsizetype> {
+                    decodeHeld_.set_value();
+                    decodeReleased_.wait_for(std::chrono::seconds(30));
+                    return body.size();
+                },
+                [ex](Result<qsizetype> size) { ex->respond(json(200, QByteArray::number(size ? *size : -1))); });
+        });
         router_->post(QStringLiteral("/slow-sink"), [this](const auto& ex) {
             ex->streamBody(slowSink_, [ex, this](Status status) {
                 uploadStatus_ = status;
@@ -208,8 +225,36 @@ protected:
     std::shared_ptr<RecordingSink> slowSink_ = std::make_shared<RecordingSink>();
     std::shared_ptr<CountingSink> fullDiskSink_;
     static constexpr std::uint64_t kDecodedLimit = 1024 * 1024;
+    static constexpr std::uint64_t kEchoLimit = 64ull * 1024 * 1024;
     std::atomic<std::thread::id> decodedOn_;
+    std::promise<void> decodeHeld_;
+    std::shared_future<void> decodeReleased_;
 };
+
+// GET `path` over a fresh connection to 127.0.0.1:`port` from the calling thread, without any
+// event loop; the answer's status line, or empty when none came within `timeout`.
+std::string statusLineOf(quint16 port, const char* path, std::chrono::seconds timeout) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return {};
+    timeval wait{static_cast<time_t>(timeout.count()), 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string received;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        const std::string request = std::string("GET ") + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+            char buffer[4096];
+            ssize_t n = 0;
+            while (received.find("\r\n") == std::string::npos && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+                received.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return received.substr(0, received.find("\r\n"));
+}
 
 TEST_F(HttpServerTest, AnswersByMethodAndPath) {
     start();
@@ -272,10 +317,47 @@ TEST_F(HttpServerTest, ABodyIsDecodedOffTheApplicationThreadWithinItsRoutesLimit
     }
 }
 
+TEST_F(HttpServerTest, TheServerAnswersOthersWhileABodyIsDecoded) {
+    start();
+    struct Case {
+        const char* name;
+        qint64 size;
+    } const cases[] = {
+        {"small, with its header", 10},
+        {"streamed", 512 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        decodeHeld_ = std::promise<void>();
+        std::promise<void> release;
+        decodeReleased_ = release.get_future().share();
+        const QString body = dir_.filePath(QStringLiteral("body"));
+        writeRandomFile(body, c.size);
+        QProcess poster;
+        poster.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-H"), QStringLiteral("Expect:"),
+                                              QStringLiteral("--data-binary"), u'@' + body, url(QStringLiteral("/held"))});
+        // Another client asks while the decode holds its thread; the decode goes on once it was
+        // answered or has given up.
+        std::atomic<bool> asked = false;
+        std::string infoStatus;
+        std::thread other([&, held = decodeHeld_.get_future()] {
+            if (held.wait_for(std::chrono::seconds(30)) == std::future_status::ready)
+                infoStatus = statusLineOf(server_->port(), "/info", std::chrono::seconds(5));
+            release.set_value();
+            asked = true;
+        });
+        const bool done = processEventsUntil([&] { return asked && poster.state() == QProcess::NotRunning; });
+        other.join();
+        EXPECT_TRUE(done);
+        EXPECT_EQ(infoStatus, "HTTP/1.1 200 OK");
+        EXPECT_EQ(poster.readAllStandardOutput(), QByteArray::number(c.size));
+    }
+}
+
 TEST_F(HttpServerTest, OversizedBodyIsRefusedAndTheConnectionStaysUsable) {
     start();
     const QString big = dir_.filePath(QStringLiteral("big"));
-    writeRandomFile(big, HttpExchange::kMaxBufferedBody + 1);
+    writeRandomFile(big, kEchoLimit + 1);
     const auto result = runProcess(QStringLiteral("curl"),
         {QStringLiteral("-s"), QStringLiteral("-H"), QStringLiteral("Expect:"), QStringLiteral("--data-binary"), u'@' + big,
          QStringLiteral("-w"), QStringLiteral(" %{http_code} %{num_connects}\n"), url(QStringLiteral("/echo")),
