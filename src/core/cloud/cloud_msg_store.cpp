@@ -44,12 +44,6 @@ std::optional<qint64> timestampOf(const LocalMsgDataTbCompanion& message) {
     return message.timestamp->toMSecsSinceEpoch();
 }
 
-Result<FileMsgReqBody> fileListOf(const QString& payload) {
-    const Result<OrderedJson> json = parseJsonObject(payload.toUtf8());
-    if (!json) return json.error();
-    return FileMsgReqBody::fromJson(*json);
-}
-
 Status storedStatusOf(const Result<qint64>& stored) { return stored ? Status() : Status(stored.error()); }
 
 }  // namespace
@@ -190,7 +184,7 @@ std::optional<QString> CloudMsgStore::getFirstMsgInfo(const QString& conversatio
     const LocalMsgDataTbCompanion& newest = list.front();
     const QString payload = newest.msgData.value_or(QString());
     if (newest.msgType.value_or(imkind::kText) != imkind::kText) {
-        const Result<FileMsgReqBody> files = fileListOf(payload);
+        const Result<FileMsgReqBody> files = FileMsgReqBody::fromJsonText(payload);
         if (!files || files->files.empty()) {
             log_.info(t().general.getFirstMessageException(),
                       files ? QStringLiteral("the file message has no files") : files.error().message);
@@ -253,7 +247,7 @@ Future<bool> CloudMsgStore::deleteMsg(bool remote, const QString& msgId) {
 
 Future<Status> CloudMsgStore::handleReceiveMsg(const CloudMsgData& message, bool autoDownload, bool atHead, qint64 userId) {
     if (message.msgType == imkind::kText) return saveMsg(userId, message, atHead, 1);
-    const Result<FileMsgReqBody> files = fileListOf(message.msgData);
+    const Result<FileMsgReqBody> files = FileMsgReqBody::fromJsonText(message.msgData);
     if (!files) {
         imLog.warning(QStringLiteral("handle msg error"), files.error().message);
         return ready(Status(files.error()));

@@ -99,4 +99,10 @@ Result<FileMsgReqBody> FileMsgReqBody::fromJson(const OrderedJson& json) {
     return body;
 }
 
+Result<FileMsgReqBody> FileMsgReqBody::fromJsonText(const QString& payload) {
+    const Result<OrderedJson> json = parseJsonObject(payload.toUtf8());
+    if (!json) return json.error();
+    return fromJson(*json);
+}
+
 }  // namespace qm

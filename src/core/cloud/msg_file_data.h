@@ -60,6 +60,8 @@ struct FileMsgReqBody {
     // The compact JSON text a file message carries as its payload.
     QString toJsonText() const;
     static Result<FileMsgReqBody> fromJson(const OrderedJson& json);
+    // The list a file message's payload carries.
+    static Result<FileMsgReqBody> fromJsonText(const QString& payload);
 };
 
 }  // namespace qm

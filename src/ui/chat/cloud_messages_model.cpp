@@ -19,11 +19,12 @@ std::shared_ptr<const CloudMsgList> listOf(const CloudMsgStore& store, const QSt
 }  // namespace
 
 CloudMessagesModel::CloudMessagesModel(CloudMsgStore& store, QString conversationKey,
-                                       std::function<bool()> canLoadOlder, QObject* parent)
+                                       std::function<bool()> canLoadOlder, Spoken spoken, QObject* parent)
     : ChatRowsModel(parent),
       store_(store),
       key_(std::move(conversationKey)),
       canLoadOlder_(std::move(canLoadOlder)),
+      spoken_(std::move(spoken)),
       shown_(listOf(store_, key_)) {
     store_.watch(this, [this](const CloudMsgLists&) { follow(); });
 }
@@ -41,7 +42,7 @@ QVariant CloudMessagesModel::data(const QModelIndex& index, int role) const {
     const LocalMsgDataTbCompanion& message = rowAt(index.row());
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::AccessibleTextRole: return message.msgData.value_or(QString());
+        case Qt::AccessibleTextRole: return spoken_(message);
         case IdRole: return message.msgId.value_or(QString());
         default: return {};
     }

@@ -13,14 +13,16 @@ namespace qm {
 // One conversation of the cloud message store as chat rows, oldest at the top. Follows the store:
 // newer messages go in at the bottom, older pages at the top and a re-stored message (its status
 // changed) is drawn again; a deletion redraws the whole conversation. Reaching the oldest row asks
-// the store for the next older page while `canLoadOlder` holds.
+// the store for the next older page while `canLoadOlder` holds. A row reads as `spoken` says (a
+// person's words, never the stored payload with its storage addresses and local paths).
 class CloudMessagesModel : public ChatRowsModel {
     Q_OBJECT
 public:
     enum Role { IdRole = Qt::UserRole + 1 };
+    using Spoken = std::function<QString(const LocalMsgDataTbCompanion&)>;
 
     CloudMessagesModel(CloudMsgStore& store, QString conversationKey, std::function<bool()> canLoadOlder,
-                       QObject* parent = nullptr);
+                       Spoken spoken, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -37,6 +39,7 @@ private:
     CloudMsgStore& store_;
     QString key_;
     std::function<bool()> canLoadOlder_;
+    Spoken spoken_;
     std::shared_ptr<const CloudMsgList> shown_;
     bool loading_ = false;
     bool exhausted_ = false;  // the last page asked for brought nothing

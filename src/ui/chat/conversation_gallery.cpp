@@ -8,6 +8,7 @@
 #include "ui/views/theme_colors.h"
 #include "ui/views/thumbnail_loader.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -59,7 +60,7 @@ std::vector<MediaFileModel> galleryMedia(const std::vector<UnifyMessage>& oldest
 
 ZoomableImage::ZoomableImage(const QString& path, QWidget* parent) : QWidget(parent), path_(path) {
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(path);
+    setAccessibleName(QFileInfo(path).fileName());  // the name only, never where it lies
     ThumbnailLoader::instance().loadFile(path_, kDecodeWidth, this, [this](const QImage& image) {
         image_ = image;
         loaded_ = true;

@@ -16,6 +16,7 @@
 #include "ui/chat/chat_list_view.h"
 #include "ui/chat/cloud_messages_model.h"
 #include "ui/chat/im_custom_message_widget.h"
+#include "ui/chat/spoken_cloud_file.h"
 #include "ui/views/icons.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
@@ -85,9 +86,10 @@ FileHelperPage::FileHelperPage(Device device, bool allDevices, FileHelperService
     column->addLayout(bar);
 
     CloudMsgStore& store = *services_.views.messages;
-    model_ = new CloudMessagesModel(store, getChatSearchKey(), [user = services_.user] {
-        return user->state().token.has_value();
-    }, this);
+    model_ = new CloudMessagesModel(
+        store, getChatSearchKey(), [user = services_.user] { return user->state().token.has_value(); },
+        [files = services_.views.files](const LocalMsgDataTbCompanion& message) { return spokenMessage(message, *files); },
+        this);
     list_ = new ChatListView(*model_, [this](int row, QWidget* parent) { return makeMessage(row, parent); });
     auto* body = new ChatListOrEmpty(list_, QStringLiteral("fileHelperEmpty"), this);
     empty_ = body->emptyText();

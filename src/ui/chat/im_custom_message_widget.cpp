@@ -3,7 +3,6 @@
 #include "core/cloud/cloud_file_store.h"
 #include "core/cloud/cloud_msg_store.h"
 #include "core/foundation/format_utils.h"
-#include "core/foundation/json_fields.h"
 #include "core/foundation/logger.h"
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
@@ -13,6 +12,7 @@
 #include "ui/chat/im_file_item_widget.h"
 #include "ui/chat/message_items.h"
 #include "ui/chat/message_row_metrics.h"
+#include "ui/chat/spoken_cloud_file.h"
 #include "ui/preview/pdf_preview_page.h"
 #include "ui/preview/text_preview_page.h"
 #include "ui/views/icons.h"
@@ -83,12 +83,7 @@ ImCustomMessageWidget::ImCustomMessageWidget(LocalMsgDataTbCompanion message, De
     } else {
         column->addWidget(buildFileMsgWidget());
     }
-    setAccessibleName(isTxt() ? copyContent_ : fileCountText());
-}
-
-QString ImCustomMessageWidget::fileCountText() const {
-    const auto count = static_cast<qint64>(files_.size());
-    return QString::number(count) + t().general.filesCount(count);
+    setAccessibleName(isTxt() ? copyContent_ : fileCountText(static_cast<qint64>(files_.size())));
 }
 
 bool ImCustomMessageWidget::isTxt() const { return message_.msgType.value_or(0) == 0; }
@@ -138,8 +133,7 @@ QWidget* ImCustomMessageWidget::makeStatus() {
 QWidget* ImCustomMessageWidget::buildFileMsgWidget() {
     const Strings& strings = t();
     const BubbleColors colors = bubbleColors(this, isMine_);
-    const Result<OrderedJson> json = parseJsonObject(message_.msgData.value_or(QString()).toUtf8());
-    const Result<FileMsgReqBody> body = json ? FileMsgReqBody::fromJson(*json) : Result<FileMsgReqBody>(json.error());
+    const Result<FileMsgReqBody> body = FileMsgReqBody::fromJsonText(message_.msgData.value_or(QString()));
     if (body) files_ = body->files;
     else imCustomMessageWidgetLog.warning(QStringLiteral("构建文件body失败："), body.error().message);
     qint64 total = 0;
@@ -179,7 +173,7 @@ QWidget* ImCustomMessageWidget::buildFileMsgWidget() {
         connect(viewAll_, &QAbstractButton::clicked, this, &ImCustomMessageWidget::showAllFiles);
         column->addWidget(viewAll_, 0, Qt::AlignLeading);
     }
-    auto* count = new QLabel(fileCountText());
+    auto* count = new QLabel(fileCountText(static_cast<qint64>(files_.size())));
     setTextStyle(count, 11, QFont::Normal, colors.content);
     auto* time = new QLabel(chineseTime(message_.timestamp.value_or(QDateTime())));
     setTextStyle(time, 11, QFont::Normal, colors.content);

@@ -66,8 +66,6 @@ private:
     QWidget* buildTextWidget();
     QWidget* buildFileMsgWidget();
     QWidget* makeStatus();
-    // "1 file", "3 files": the count with the word of its plural form.
-    QString fileCountText() const;
     void openTextPreview();
     void toast(const QString& text);
     int itemWidthFor(int width) const;

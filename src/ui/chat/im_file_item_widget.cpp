@@ -4,6 +4,7 @@
 #include "core/foundation/format_utils.h"
 #include "core/i18n/translations.h"
 #include "ui/chat/bubble_colors.h"
+#include "ui/chat/spoken_cloud_file.h"
 #include "ui/views/elided_label.h"
 #include "ui/views/kvo_dragable_widget.h"
 #include "ui/views/long_press.h"
@@ -45,7 +46,6 @@ ImFileItemWidget::ImFileItemWidget(std::vector<MsgFileData> files, MsgFileData f
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(QFileInfo(file_.fileName).fileName());
 
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
@@ -100,9 +100,7 @@ ImFileItemWidget::ImFileItemWidget(std::vector<MsgFileData> files, MsgFileData f
 
 const LocalFileMsgTbCompanion* ImFileItemWidget::fileRow() const { return services_.files->getFileMsg(file_.fileId); }
 
-bool ImFileItemWidget::isFileExist(const LocalFileMsgTbCompanion* row) {
-    return row && row->fileLocalPath && QFileInfo(*row->fileLocalPath).isFile();
-}
+bool ImFileItemWidget::isFileExist(const LocalFileMsgTbCompanion* row) { return fileRowExists(row); }
 
 bool ImFileItemWidget::showsProgress() const { return !progress_->isHidden(); }
 
@@ -141,7 +139,10 @@ void ImFileItemWidget::refresh() {
     progress_->setValue(static_cast<int>(std::clamp(row ? row->percent.value_or(0.0) : 0.0, 0.0, 1.0) * 1000));
     stateText_->setVisible(!progress);
     progress_->setVisible(progress);
-    setAccessibleDescription(progress ? QString::number(progress_->value() / 10) + QStringLiteral("%") : text);
+    // Read aloud without the stored failure text, which can name local paths and storage addresses.
+    const QString spokenState = spokenFileState(row);
+    stateText_->setAccessibleName(spokenState);
+    setAccessibleName(spokenFile(file_, spokenState));
 }
 
 std::optional<DragItem> ImFileItemWidget::dragItem() const {

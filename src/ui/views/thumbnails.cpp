@@ -24,7 +24,7 @@ IconKind fileTypeIcon(FileType type) {
 
 ThumbnailBox::ThumbnailBox(FileType type, QWidget* parent) : QWidget(parent), type_(type) {
     setFixedSize(kSize, kSize);
-    setAccessibleName(fileTypeNameOf(type));
+    setAccessibleName(fileTypeName(type));
 }
 
 void ThumbnailBox::setImage(const QImage& image) {

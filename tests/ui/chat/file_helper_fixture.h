@@ -14,9 +14,11 @@
 #include "ui/chat/cloud_message_services.h"
 #include "support/event_loop.h"
 #include "ui/chat/file_helper_page.h"
+#include "ui/chat/im_custom_message_widget.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -163,6 +165,30 @@ protected:
         ASSERT_TRUE(processEventsUntil([this] { return !relayed_.empty(); }, 30000))
             << "the file message never reached the relay";
         settle();
+    }
+    // An own file message to the peer whose upload failed with `failure`; its file (five bytes)
+    // lies at the file's local path.
+    void storeFailedUpload(const MsgFileData& failed, const QString& failure) {
+        QFile onDisk(*failed.fileLocalPath);
+        ASSERT_TRUE(onDisk.open(QIODevice::WriteOnly));
+        onDisk.write("12345");
+        onDisk.close();
+        CloudMsgData own = files(failed.msgId, {failed}, kMe);
+        own.receiverDeviceId = kPeer;
+        own.chatSearchKey = generateConversationKey(kPeer, kMe);
+        ASSERT_TRUE(await(store_->saveMsg(7, own, true, 1)));
+        ASSERT_TRUE(await(files_->addPreUploadFileMsg(failed)));
+        ASSERT_TRUE(await(files_->setFileHandleData(failed.fileId, filestate::kFailed, failure)));
+    }
+    // The messages, then each one's file row, come from the database thread: waits until `page`
+    // shows `count` messages of one file row each.
+    static bool showsFileMessages(const FileHelperPage& page, int count) {
+        return processEventsUntil([&] {
+            const auto messages = page.findChildren<ImCustomMessageWidget*>();
+            return messages.size() == count &&
+                   std::all_of(messages.begin(), messages.end(),
+                               [](const ImCustomMessageWidget* m) { return m->fileRows().size() == 1; });
+        }, 30000);
     }
     CrossFile pendingFile(const QString& name) {
         const QString path = homePath() + u'/' + name;

@@ -12,7 +12,9 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -232,17 +234,7 @@ TEST_F(FileHelperTest, AFileMessageFitsTheSmallestWindowMirroredRightToLeft) {
     MsgFileData failed = file(QStringLiteral("file-failed"), 5, QStringLiteral("quarterly-report-final-version-3.pdf"));
     failed.msgId = QStringLiteral("message-failed");
     failed.fileLocalPath = homePath() + QStringLiteral("/report.pdf");
-    QFile onDisk(*failed.fileLocalPath);
-    ASSERT_TRUE(onDisk.open(QIODevice::WriteOnly));
-    onDisk.write("12345");
-    onDisk.close();
-    CloudMsgData own = files(QStringLiteral("message-failed"), {failed}, kMe);
-    own.receiverDeviceId = kPeer;
-    own.chatSearchKey = generateConversationKey(kPeer, kMe);
-    ASSERT_TRUE(await(store_->saveMsg(7, own, true, 1)));
-    ASSERT_TRUE(await(files_->addPreUploadFileMsg(failed)));
-    ASSERT_TRUE(await(files_->setFileHandleData(failed.fileId, filestate::kFailed,
-                                                QStringLiteral("The request returned an invalid status code of 403"))));
+    ASSERT_NO_FATAL_FAILURE(storeFailedUpload(failed, QStringLiteral("The request returned an invalid status code of 403")));
 
     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
         SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
@@ -250,12 +242,7 @@ TEST_F(FileHelperTest, AFileMessageFitsTheSmallestWindowMirroredRightToLeft) {
         page.setLayoutDirection(direction);
         page.resize(400, 500);
         page.show();
-        // The messages, then each one's file row, come from the database thread.
-        ASSERT_TRUE(processEventsUntil([&] {
-            const auto messages = page.findChildren<ImCustomMessageWidget*>();
-            return messages.size() == 2 && std::all_of(messages.begin(), messages.end(),
-                                                       [](const ImCustomMessageWidget* m) { return m->fileRows().size() == 1; });
-        }, 30000));
+        ASSERT_TRUE(showsFileMessages(page, 2));
         settle();
         const QWidget& viewport = *page.messages()->viewport();
         for (const ImCustomMessageWidget* message : page.findChildren<ImCustomMessageWidget*>()) {
@@ -289,6 +276,56 @@ TEST_F(FileHelperTest, EveryLocalesTextsFitTheirRoom) {
     };
     expectTextsFitInEveryLocale({{"all devices", helper(true)}, {"one device", helper(false)}},
                                 {kDefaultWindowSize, kMinimumWindowSize});
+}
+
+// Every name and description under `node` that a screen reader or any accessibility client can read.
+void collectSpoken(QAccessibleInterface* node, QStringList& out, int depth = 0) {
+    if (!node || !node->isValid() || depth > 64) return;
+    out << node->text(QAccessible::Name) << node->text(QAccessible::Description);
+    for (int i = 0; i < node->childCount(); ++i) collectSpoken(node->child(i), out, depth + 1);
+}
+
+// What the accessibility tree gives of a conversation with file messages: each file by its name,
+// size and state in words, and never the payload's signed storage addresses, the local paths or
+// the failure text a worker stored (which names both).
+TEST_F(FileHelperTest, ScreenReadersHearFilesByNameSizeAndStateNeverByAddressOrPath) {
+    const QString signature = QStringLiteral("X-Amz-Signature=9f86d081884c7d659a2feaa0c55ad015");
+    const QString storage = QStringLiteral("https://storage.example.com/bucket/");
+    MsgFileData waiting = file(QStringLiteral("file-waiting"), 123456, QStringLiteral("holiday.zip"));
+    waiting.getUrl = storage + QStringLiteral("holiday.zip?X-Amz-Credential=AKIAEXAMPLE&") + signature;
+    waiting.fileLocalPath = homePath() + QStringLiteral("/Downloads/holiday.zip");
+    ASSERT_TRUE(await(store_->handleReceiveMsg(files(QStringLiteral("message-waiting"), {waiting}), false, true, 7)));
+    MsgFileData failed = file(QStringLiteral("file-failed"), 5, QStringLiteral("report.pdf"));
+    failed.msgId = QStringLiteral("message-failed");
+    failed.fileLocalPath = homePath() + QStringLiteral("/report.pdf");
+    failed.putUrl = storage + QStringLiteral("report.pdf?") + signature;
+    ASSERT_NO_FATAL_FAILURE(storeFailedUpload(
+        failed, QStringLiteral("cannot send %1 to %2").arg(*failed.fileLocalPath, *failed.putUrl)));
+
+    FileHelperPage& page = makePage(peer(), false);
+    page.resize(400, 600);
+    page.show();
+    ASSERT_TRUE(showsFileMessages(page, 2));
+    settle();
+
+    QStringList spoken;
+    collectSpoken(QAccessible::queryAccessibleInterface(&page), spoken);
+    static const QRegularExpression path(QStringLiteral(R"((^|[\s"'(:=])/[^\s/]+/)"));
+    for (const QString& text : spoken) {
+        for (const QString& secret : {QStringLiteral("http"), QStringLiteral("://"), signature, homePath()})
+            EXPECT_FALSE(text.contains(secret, Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_FALSE(path.match(text).hasMatch()) << text.toStdString();
+    }
+    const Strings& strings = t();
+    const QString waitingRow = strings.fileViews.fileRow(QStringLiteral("holiday.zip"), QStringLiteral("120.6 KB"),
+                                                        strings.general.pleaseClickDownload());
+    const QString failedRow = strings.fileViews.fileRow(QStringLiteral("report.pdf"), QStringLiteral("5 B"),
+                                                       strings.fileViews.uploadFailed());
+    // Each message as a row of the conversation, its file count over its files.
+    EXPECT_TRUE(spoken.contains(QStringLiteral("1") + strings.general.filesCount(1) + u'\n' + failedRow))
+        << spoken.join(u'|').toStdString();
+    EXPECT_TRUE(spoken.contains(QStringLiteral("1") + strings.general.filesCount(1) + u'\n' + waitingRow))
+        << spoken.join(u'|').toStdString();
 }
 
 }  // namespace
