@@ -11,7 +11,6 @@
 namespace qm {
 namespace {
 
-constexpr auto kGathering = std::chrono::milliseconds(20);
 constexpr std::size_t kFullBatch = 512;
 
 void answerEach(const std::vector<HistoryRowWriter::Done>& dones, const Result<std::vector<Status>>& outcomes) {
@@ -60,9 +59,10 @@ private:
 
 }  // namespace
 
-HistoryRowWriter::HistoryRowWriter(MessageEntityDao dao, QObject* context) : dao_(dao), context_(context) {
+HistoryRowWriter::HistoryRowWriter(MessageEntityDao dao, QObject* context, const std::chrono::milliseconds gathering)
+    : dao_(dao), context_(context) {
     gathering_.setSingleShot(true);
-    gathering_.setInterval(kGathering);
+    gathering_.setInterval(gathering);
     QObject::connect(&gathering_, &QTimer::timeout, context_, [this] { writeWhenDue(); });
     LiveWriters::instance().add(this, &dao_.database());
 }

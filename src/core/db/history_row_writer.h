@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -22,8 +23,11 @@ class HistoryRowWriter {
 public:
     using Done = std::function<void(Status)>;
 
+    static constexpr std::chrono::milliseconds kGathering{20};
+
     // `context` is where the batches' answers arrive; nothing more is written once it is gone.
-    HistoryRowWriter(MessageEntityDao dao, QObject* context);
+    // `gathering` is how long a row waits for company.
+    HistoryRowWriter(MessageEntityDao dao, QObject* context, std::chrono::milliseconds gathering = kGathering);
     ~HistoryRowWriter();
     HistoryRowWriter(const HistoryRowWriter&) = delete;
     HistoryRowWriter& operator=(const HistoryRowWriter&) = delete;

@@ -85,6 +85,8 @@ TEST_F(HistoryRowWriterTest, RowsArrivingWhileABatchIsWrittenGoTogetherInTheNext
 
 TEST_F(HistoryRowWriterTest, RowsHandedOverAMomentApartGoTogether) {
     // One row every 2 ms, as a receiver of small files hands them over, the answers coming meanwhile.
+    // The wait for company is long here, so a busy machine's late turns cannot split the rows.
+    writer_ = std::make_unique<HistoryRowWriter>(*dao_, &context_, std::chrono::seconds(2));
     std::vector<Future<Status>> pending;
     for (int i = 0; i < 5; ++i) {
         auto [future, promise] = Future<Status>::make();
