@@ -156,15 +156,20 @@ private:
 
     // The backend's store is asked on its own thread; the answer comes back here.
     void login(qint64 seq, const QString& userId, const QString& userSig) {
-        auto self = shared_from_this();
+        // Only weakly held across the hop: the pending read keeps an open session alive, and a session
+        // released on the backend's thread after the relay's io_context is gone would free its stream
+        // into a destroyed websocket service.
+        const std::weak_ptr<Session> session = shared_from_this();
         const std::weak_ptr<RelayServer::Impl> relay = relay_.shared_from_this();
         if (!relay_.handlerContext) return write(result(seq, relay::kSignatureRejected, QStringLiteral("no backend")));
-        postTo(relay_.handlerContext.data(), [self, relay, seq, userId, userSig, check = relay_.checkSignature] {
+        postTo(relay_.handlerContext.data(), [session, relay, seq, userId, userSig, check = relay_.checkSignature] {
             // The relay (and the store the check reads) may have gone since.
             const auto alive = relay.lock();
             if (!alive) return;
             const bool accepted = userId != QLatin1String(kImBackendSender) && check && check(userId, userSig);
-            asio::post(alive->ioc, [self, seq, userId, accepted] { self->loggedIn(seq, userId, accepted); });
+            asio::post(alive->ioc, [session, seq, userId, accepted] {
+                if (const auto self = session.lock()) self->loggedIn(seq, userId, accepted);
+            });
         });
     }
 
