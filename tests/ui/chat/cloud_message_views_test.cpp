@@ -6,6 +6,7 @@
 #include "ui/chat/im_file_item_widget.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
@@ -34,6 +35,17 @@ protected:
         }
         return file;
     }
+    // A file this device received into its save folder, written to disk.
+    MsgFileData receivedFileOf(const QString& msgId, const QString& name) {
+        EXPECT_TRUE(QDir().mkpath(saveDir()));
+        MsgFileData file = fileOf(msgId, name, 400, false);
+        file.fileLocalPath = saveDir() + u'/' + name;
+        file.isUpload = false;
+        QFile out(*file.fileLocalPath);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("12345");
+        return file;
+    }
     // A stored file message of `files`, with a row per file in `state`.
     LocalMsgDataTbCompanion storeFileMessage(const QString& msgId, const std::vector<MsgFileData>& list, int sourceType,
                                              std::optional<qint64> state) {
@@ -43,7 +55,8 @@ protected:
         EXPECT_TRUE(saved.ok()) << saved.error().message.toStdString();
         if (state) {
             for (const MsgFileData& file : list) {
-                EXPECT_TRUE(await(files_->addPreUploadFileMsg(file)));
+                const bool received = !file.isUpload.value_or(true);
+                EXPECT_TRUE(await(received ? files_->saveParcelnetFileMsg(file) : files_->addPreUploadFileMsg(file)));
                 EXPECT_TRUE(await(files_->setFileHandleData(file.fileId, *state, QStringLiteral("failed before"))));
             }
         }
@@ -96,8 +109,9 @@ TEST_F(CloudMessageViewsTest, LocalFilesAreDeletedOnlyWithTheMessage) {
     EXPECT_NE(store_->getMsg(*cloudMessage.chatSearchKey, QStringLiteral("message-cloud")), nullptr);
     EXPECT_TRUE(cloud[0].isFileExist() && cloud[1].isFileExist()) << "the kept message still finds its files";
 
-    const std::vector<MsgFileData> lan = {fileOf(QStringLiteral("message-lan"), QStringLiteral("l1.bin"), 400, true),
-                                          fileOf(QStringLiteral("message-lan"), QStringLiteral("l2.bin"), 400, true)};
+    // Only files this device received into its save folder go with a message.
+    const std::vector<MsgFileData> lan = {receivedFileOf(QStringLiteral("message-lan"), QStringLiteral("l1.bin")),
+                                          receivedFileOf(QStringLiteral("message-lan"), QStringLiteral("l2.bin"))};
     const LocalMsgDataTbCompanion lanMessage = storeFileMessage(QStringLiteral("message-lan"), lan, 1, filestate::kDone);
     handler.handleDelete(lan, lan[0], false);
     ASSERT_TRUE(processEventsUntil([&] { return !lan[1].isFileExist(); }, 30000));
