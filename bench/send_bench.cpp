@@ -28,6 +28,7 @@
 #include "core/lan/server_notifier.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -64,6 +65,16 @@ long statusKib(const QString& process, const std::string& field) {
 void resetPeak(const QString& process) {
     std::ofstream clear(QStringLiteral("/proc/%1/clear_refs").arg(process).toStdString());
     clear << "5";
+}
+
+// Whether the two files hold the same bytes (compared by size and SHA-256).
+bool sameContent(const QString& sent, const QString& received) {
+    QFile a(sent);
+    QFile b(received);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size()) return false;
+    QCryptographicHash hashA(QCryptographicHash::Sha256);
+    QCryptographicHash hashB(QCryptographicHash::Sha256);
+    return hashA.addData(&a) && hashB.addData(&b) && hashA.result() == hashB.result();
 }
 
 // CPU seconds of the whole process so far.
@@ -232,6 +243,9 @@ public:
         qint64 arrived = 0;
         for (QDirIterator it(destination, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next()) ++arrived;
         check(arrived == static_cast<qint64>(files.size()), "every file arrived");
+        // A figure counts only when what arrived is what was sent, byte for byte.
+        for (const CrossFile& file : files)
+            check(sameContent(*file.path, destination + u'/' + file.name), "every file arrived whole and unchanged");
         QDir(destination).removeRecursively();
         return figures;
     }

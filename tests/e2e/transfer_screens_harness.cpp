@@ -57,13 +57,13 @@ namespace {
 using harness::argument;
 using harness::print;
 
-// Runs the event loop until `done` holds or `ms` pass.
+// Runs the event loop until `done` holds or `ms` pass. The condition is checked after every event,
+// not on a poll, so a figure taken with the harness measures the program and not the wait.
 bool waitFor(const std::function<bool()>& done, int ms) {
     QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
+    QTimer wake;  // lets the loop notice the deadline when no other event comes
+    wake.start(10);
+    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
 }
 
