@@ -20,6 +20,9 @@ public:
     void popTop() override {
         if (screens_) screens_->popTop();
     }
+    void showSenderIdle(const QString& sessionId) override {
+        if (screens_) screens_->showSenderIdle(sessionId);
+    }
 
 private:
     ReceiveScreens* screens_ = nullptr;

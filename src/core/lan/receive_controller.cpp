@@ -40,7 +40,11 @@ const QString kCouldNotSave = QStringLiteral("Could not save file");
 }  // namespace
 
 ReceiveController::ReceiveController(ServerUtils& utils, ReceiveServices& services)
-    : utils_(utils), services_(services), records_(services, this), screens_(services, this) {}
+    : utils_(utils),
+      services_(services),
+      records_(services, this),
+      screens_(services, this),
+      idleWatch_(services.senderIdleLimit, [this](const QString& sessionId) { endIdleSession(sessionId); }) {}
 
 void ReceiveController::installRoutes(HttpRouter& router, const Own& own) {
     router.get(apiRouteV2(ApiRoute::info), [this, own](const ExchangePtr& ex) { infoHandler(ex, own); });
@@ -223,6 +227,7 @@ void ReceiveController::answerOffer(const ExchangePtr& ex, const QString& sessio
         session.status = SessionStatus::sending;
         session.responseHandler.reset();
     });
+    idleWatch_.watch(sessionId);
     if (acceptedAtOnce) screens_.acceptedAtOnce(sessionId);
 
     PrepareUploadResponseDto response;
@@ -265,6 +270,7 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
     }
 
     const QString sessionId = session.sessionId;
+    idleWatch_.moved();
     const FileDto offered = file->file;
     const QString desiredName = file->desiredName.value_or(offered.fileName);
     const QString destination = session.destinationDirectory;
@@ -293,6 +299,7 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
     options.expectedBytes = offered.size;
     if (offered.size > 0) {
         options.onProgress = [this, sessionId, id = *fileId, size = offered.size](qint64 written) {
+            idleWatch_.moved();
             if (sessionWithId(sessionId))
                 services_.progress->setProgress(sessionId, id, static_cast<double>(written) / static_cast<double>(size));
         };
@@ -318,6 +325,7 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
 void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessionId, const QString& fileId, Status saved,
                                      const ReceivedFileSink& sink, const QString& recordId, UploadAnswer& answer) {
     uploadsInFlight_.erase(ex.get());
+    idleWatch_.moved();
     // Only a file in place is answered on the disk thread, and only while its session wanted it.
     const bool answeredOnDisk = !answer.take();
     if (!saved) {
@@ -398,6 +406,7 @@ void ReceiveController::endSessionWhenDone(const QString& sessionId) {
     if (session && session->status == SessionStatus::sending && session->files.doneCount() == session->files.size() &&
         !recordsInFlight_.contains(sessionId)) {
         const bool anyFailed = session->files.failedCount() > 0;
+        idleWatch_.stop();
         updateSession(sessionId, [&](ReceiveSessionState& s) {
             s.status = anyFailed ? SessionStatus::finishedWithErrors : SessionStatus::finished;
             s.endTime = nowMs();
@@ -443,6 +452,7 @@ void ReceiveController::cancelBySender() {
         screens_.offerWithdrawn();
     }
     withdrawUploadAnswers();
+    idleWatch_.stop();
     utils_.setState([](std::optional<ServerState> s) {
         if (s && s->session) {
             s->session->status = SessionStatus::canceledBySender;
@@ -453,6 +463,28 @@ void ReceiveController::cancelBySender() {
     });
     // The withdrawn offer's request is answered now: left open, it would wait for the next session.
     if (waiting) waiting->abandon();
+}
+
+void ReceiveController::endIdleSession(const QString& sessionId) {
+    const ReceiveSessionState* session = sessionWithId(sessionId);
+    if (!session || session->status != SessionStatus::sending) return;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(services_.senderIdleLimit).count();
+    const QString reason = QStringLiteral("The sender sent nothing for %1 s").arg(seconds);
+    receiveControllerLog.warning(reason + QStringLiteral(": the session ends as failed"));
+    // Its files' answers are not waited for: the sender is told below and the uploads are cut.
+    withdrawUploadAnswers();
+    updateSession(sessionId, [&](ReceiveSessionState& s) {
+        s.files = s.files.withEach([&](const QString&, ReceivingFile& file) {
+            if (file.status != FileStatus::queue && file.status != FileStatus::sending) return;
+            file.status = FileStatus::failed;
+            file.token.reset();
+            file.errorMessage = reason;
+        });
+        s.status = SessionStatus::finishedWithErrors;
+        s.endTime = nowMs();
+    });
+    cancelSession();
+    screens_.senderIdle(sessionId);
 }
 
 void ReceiveController::showHandler(const ExchangePtr& ex, const Own& own) {
@@ -482,6 +514,7 @@ void ReceiveController::closeSession() {
     if (!state || !state->session) return;
     const QString sessionId = state->session->sessionId;
     auto waiting = state->session->responseHandler;
+    idleWatch_.stop();
     utils_.setState([](std::optional<ServerState> s) {
         if (s) s->session.reset();
         return s;

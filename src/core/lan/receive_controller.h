@@ -4,6 +4,7 @@
 #include "core/lan/receive_screen_handoffs.h"
 #include "core/lan/receive_services.h"
 #include "core/lan/receive_session.h"
+#include "core/lan/sender_idle_watch.h"
 #include "core/lan/server_utils.h"
 #include "core/net/http_router.h"
 
@@ -71,6 +72,9 @@ private:
     // Finishes the session once every file is done and every history row of it is written.
     void endSessionWhenDone(const QString& sessionId);
     void cancelBySender();
+    // The sender of the session moved no byte for the idle limit: its unfinished files fail, the
+    // sender is told, and the session closes so that the next offer finds the server free.
+    void endIdleSession(const QString& sessionId);
     // The session wants none of the files still arriving: their answers wait for their outcomes.
     void withdrawUploadAnswers();
     void cutUploadsInFlight();
@@ -87,6 +91,7 @@ private:
     ReceiveServices& services_;
     ReceiveRecords records_;
     ReceiveScreenHandoffs screens_;
+    SenderIdleWatch idleWatch_;
     // The uploads whose outcomes are still to come, by their exchange.
     struct UploadInFlight {
         std::weak_ptr<HttpExchange> exchange;

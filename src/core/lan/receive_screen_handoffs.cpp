@@ -36,6 +36,10 @@ void ReceiveScreenHandoffs::sessionComplete(std::function<bool()> stillOpen, std
     });
 }
 
+void ReceiveScreenHandoffs::senderIdle(const QString& sessionId) {
+    if (services_.screens) services_.screens->showSenderIdle(sessionId);
+}
+
 void ReceiveScreenHandoffs::showWindow() {
     if (!services_.window) return;
     QTimer::singleShot(0, context_, [this] { bringWindowForward(); });

@@ -27,6 +27,8 @@ public:
     // Every file of a session has arrived: once the current event is handled, `closeSession` runs
     // (when `stillOpen` says the session is) and the progress screen goes.
     void sessionComplete(std::function<bool()> stillOpen, std::function<void()> closeSession);
+    // The session ended because its sender moved no byte for too long: the screens say so.
+    void senderIdle(const QString& sessionId);
     // A valid show request: the window comes forward once the answer is on its way.
     void showWindow();
 

@@ -17,6 +17,8 @@ public:
     virtual void openProgressPage(const QString& sessionId) = 0;
     // Pops the top screen when one can be popped.
     virtual void popTop() = 0;
+    // The session ended as failed because its sender moved no byte for too long: the screen says so.
+    virtual void showSenderIdle(const QString& sessionId) { (void)sessionId; }
 };
 
 // The main window as the LAN layer needs it.

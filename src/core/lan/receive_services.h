@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 
 namespace qm {
@@ -23,6 +24,10 @@ class ReceiveScreens;
 class UserProvider;
 class WindowControl;
 
+// An accepted session whose sender moves no byte for this long ends as failed, so that one offer
+// whose files never come does not hold the one receive session from every other sender.
+inline constexpr std::chrono::minutes kSenderIdleLimit{3};
+
 // What the server and its receive routes read and call besides the server state. Every member
 // is used on the application thread.
 struct ReceiveServices {
@@ -37,6 +42,7 @@ struct ReceiveServices {
     // Cancels the own send session whose peer session id this is when the request comes from its
     // target and it is sending; false when there is none.
     std::function<bool(const QString& remoteSessionId, const QString& peerAddress)> cancelSendSessionByReceiver;
+    std::chrono::milliseconds senderIdleLimit = kSenderIdleLimit;  // shorter only in tests
 
     ProgressNotifier* progress = nullptr;
     ReceiveHistoryNotifier* receiveHistory = nullptr;

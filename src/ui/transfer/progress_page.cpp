@@ -164,9 +164,18 @@ ProgressPage::ProgressPage(TransferServices services, bool withAppBar, bool canc
     // What is left when the session is gone.
     auto* gone = new QWidget(this);
     auto* goneColumn = new QVBoxLayout(gone);
+    goneColumn->setContentsMargins(20, 16, 20, 16);
+    endReason_ = new QLabel(gone);
+    endReason_->setObjectName(QStringLiteral("progressEndReason"));
+    endReason_->setWordWrap(true);
+    endReason_->setAlignment(Qt::AlignCenter);
+    endReason_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setTextStyle(endReason_, 16, QFont::Normal, kOrange);
+    endReason_->hide();
     return_ = makeTextButton(strings.general.transferCompleteReturn(), gone);
     return_->setObjectName(QStringLiteral("progressReturnButton"));
     goneColumn->addStretch(1);
+    goneColumn->addWidget(endReason_);
     goneColumn->addWidget(return_, 0, Qt::AlignCenter);
     goneColumn->addStretch(1);
 
@@ -370,6 +379,15 @@ ProgressTotals ProgressPage::refreshRows(const SessionView& view) {
     }
     progressed_.clear();
     return model_->totals();
+}
+
+void ProgressPage::showEndReason(const QString& text) {
+    endReason_->setText(text);
+    endReason_->setAccessibleName(text);
+    return_->setAccessibleDescription(text);
+    endReason_->show();
+    refresh();
+    announce(endReason_);
 }
 
 void ProgressPage::onRowClicked(const QModelIndex& index) {

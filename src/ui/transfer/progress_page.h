@@ -69,6 +69,10 @@ public:
     bool keepsDisplayAwake() const { return wakeLock_ != nullptr; }
     // The session it was opened for is no longer there (closed, or replaced by the next offer).
     bool sessionGone() const { return !sessionView(); }
+    const QString& sessionId() const { return sessionId_; }
+    // Why the session ended, shown above the return button once it is gone.
+    void showEndReason(const QString& text);
+    QLabel* endReasonLabel() const { return endReason_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -132,6 +136,7 @@ private:
     QLabel* speed_;
     QPushButton* details_;
     QPushButton* end_;
+    QLabel* endReason_;
     QPushButton* return_;
     std::optional<SessionStatus> announcedStatus_;
 };

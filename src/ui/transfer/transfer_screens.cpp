@@ -1,8 +1,10 @@
 #include "ui/transfer/transfer_screens.h"
 
+#include "core/i18n/translations.h"
 #include "ui/shell/shell_navigator.h"
 #include "ui/transfer/progress_page.h"
 #include "ui/transfer/send_page.h"
+#include "ui/views/toast.h"
 
 namespace qm {
 
@@ -39,6 +41,23 @@ void TransferScreens::openProgressPage(bool showAppBar, bool closeSessionOnClose
     if (!services.navigator) return;
     auto* page = new ProgressPage(services, showAppBar, closeSessionOnClose, sessionId);
     services.navigator->push(page, page->title(), nullptr, showAppBar);
+}
+
+void TransferScreens::showSenderIdle(const QString& sessionId) {
+    ShellNavigator* navigator = services_().navigator;
+    if (!navigator) return;
+    const QString text = t().progressPage.senderIdle();
+    bool shown = false;
+    for (int i = 0; i < navigator->count(); ++i) {
+        QWidget* screen = navigator->widget(i);
+        auto* page = qobject_cast<ProgressPage*>(screen);
+        if (!page) page = screen->findChild<ProgressPage*>();
+        if (page && page->sessionId() == sessionId) {
+            page->showEndReason(text);
+            shown = true;
+        }
+    }
+    if (!shown) showToast(navigator, text);
 }
 
 void TransferScreens::popToRoot() {

@@ -26,6 +26,8 @@ public:
     void openProgressPage(bool showAppBar, bool closeSessionOnClose, const QString& sessionId) override;
     void popToRoot() override;
     void popTop() override;
+    // On the progress screen of that session when one is open, else as a toast.
+    void showSenderIdle(const QString& sessionId) override;
 
 private:
     // A new receive session's screen first takes away a progress screen on top whose session is

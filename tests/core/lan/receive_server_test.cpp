@@ -21,6 +21,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -48,9 +49,11 @@ struct FakeScreens : ReceiveScreens {
     void openReceivePage() override { ++receivePages; }
     void openProgressPage(const QString& sessionId) override { progressPages << sessionId; }
     void popTop() override { ++pops; }
+    void showSenderIdle(const QString& sessionId) override { idleSessions << sessionId; }
     int receivePages = 0;
     QStringList progressPages;
     int pops = 0;
+    QStringList idleSessions;
 };
 
 struct FakeWindow : WindowControl {
@@ -1085,6 +1088,75 @@ TEST_F(ReceiveServerTest, TheReceiverEndingTheSessionCutsUploadsInFlight) {
         streaming.kill();
         streaming.waitForFinished();
     }
+}
+
+// An accepted session whose sender moves no byte for the idle limit ends as failed: the sender is
+// told, the screen says so, what arrived of an unfinished file goes, and the next sender is taken.
+// A sender that keeps moving bytes is never ended, however long its session lasts.
+TEST_F(ReceiveServerTest, ASenderThatMovesNoByteForTheIdleLimitFreesTheServerForTheNext) {
+    constexpr std::chrono::milliseconds kLimit{1500};
+    services_.senderIdleLimit = kLimit;
+    newServer();
+    start();
+    settings_.quickSave = true;
+    const auto acceptedAtOnce = [&](const std::vector<FileDto>& files, const QString& source) {
+        const Reply reply = curl(postFile(ApiRoute::prepareUpload, offerFile(files)), source);
+        EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+        const Result<OrderedJson> json = parseJsonObject(reply.body);
+        const Result<PrepareUploadResponseDto> answer = json ? PrepareUploadResponseDto::fromJson(*json)
+                                                             : Result<PrepareUploadResponseDto>(json.error());
+        return answer ? *answer : PrepareUploadResponseDto{};
+    };
+    const auto endedIdle = [&](const QString& sessionId) {
+        return processEventsUntil([&] { return !session() && screens_.idleSessions.contains(sessionId); }, 30000);
+    };
+
+    // Files that never come: everyone else is blocked, until the limit.
+    const auto silent = acceptedAtOnce({fileDto(QStringLiteral("f1"), QStringLiteral("never.bin"), 10)}, QStringLiteral("127.0.0.2"));
+    const QString other = offerFile({fileDto(QStringLiteral("g1"), QStringLiteral("next.bin"), 3)});
+    EXPECT_EQ(curl(postFile(ApiRoute::prepareUpload, other), QStringLiteral("127.0.0.3")).status, 409);
+    ASSERT_TRUE(endedIdle(silent.sessionId));
+    EXPECT_EQ(cancelNotices_, QStringList{QStringLiteral("127.0.0.2")});
+    EXPECT_TRUE(logged(QStringLiteral("The sender sent nothing for")));
+    const Reply next = curl(postFile(ApiRoute::prepareUpload, other), QStringLiteral("127.0.0.3"));
+    ASSERT_EQ(next.status, 200) << next.body.toStdString();
+    server_->closeSession();
+
+    // A sender that stops halfway through a file: its connection is cut and the part goes.
+    const auto stalled = acceptedAtOnce({fileDto(QStringLiteral("big"), QStringLiteral("stalled.bin"), 150000)},
+                                        QStringLiteral("127.0.0.1"));
+    QProcess sending;
+    heldBackUpload(sending, uploadQuery(stalled, QStringLiteral("big")));
+    ASSERT_TRUE(endedIdle(stalled.sessionId));
+    // The rest comes too late: the upload was cut with its session, and nothing of it stays.
+    sending.write("go\n");
+    sending.closeWriteChannel();
+    EXPECT_TRUE(processEventsUntil([&] { return sending.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_TRUE(processEventsUntil([&] {
+        return QDir(dest()).entryList({QStringLiteral(".quillmoss-*.part")}, QDir::Files | QDir::Hidden).isEmpty();
+    }));
+    EXPECT_FALSE(QFile::exists(dest() + QStringLiteral("/stalled.bin")));
+    sending.kill();
+    sending.waitForFinished();
+
+    // A slow sender whose upload lasts twice the limit, with short pauses only: it ends as usual.
+    // (Its pieces are larger than what the server hands to the disk at once, so each is written.)
+    const auto moving = acceptedAtOnce({fileDto(QStringLiteral("slow"), QStringLiteral("slow.bin"), 1200000)},
+                                       QStringLiteral("127.0.0.1"));
+    QProcess dribbling;
+    dribbling.start(QStringLiteral("bash"), {QStringLiteral("-c"),
+        QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/%1; printf 'POST %2?%3 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                       "Content-Length: 1200000\r\n\r\n' >&3; for i in $(seq 12); do head -c 100000 /dev/zero >&3; sleep %4; done; cat <&3")
+            .arg(port_).arg(apiRouteV2(ApiRoute::upload), uploadQuery(moving, QStringLiteral("slow")))
+            .arg(static_cast<double>(kLimit.count()) / 6000.0)});
+    QElapsedTimer lasting;
+    lasting.start();
+    ASSERT_TRUE(processEventsUntil([&] { return dribbling.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_GT(lasting.elapsed(), kLimit.count());
+    EXPECT_TRUE(dribbling.readAllStandardOutput().startsWith("HTTP/1.1 200"));
+    EXPECT_EQ(QFileInfo(dest() + QStringLiteral("/slow.bin")).size(), 1200000);
+    EXPECT_FALSE(screens_.idleSessions.contains(moving.sessionId));
+    EXPECT_EQ(screens_.idleSessions.size(), 2);
 }
 
 // The server goes away while a body streams in and its disk thread reports progress: whatever the

@@ -75,6 +75,7 @@ protected:
         services.cloudDevices = &receiverAccount_;
         services.fileMessages = receiverFiles();
         services.messages = receiverMessages();
+        services.senderIdleLimit = senderIdleLimit();
         server_ = std::make_unique<ServerNotifier>(services);
         server_->setListenAddress(QStringLiteral("127.0.0.1"));
         port_ = freePort();
@@ -92,6 +93,8 @@ protected:
     // The receiver's screens; a counting fake unless a fixture brings real ones.
     virtual ReceiveScreens* receiveScreens() { return &receiverScreens_; }
     virtual int receivePagesOpened() const { return receiverScreens_.receivePages; }
+    // How long the receiver waits for a byte from the sender before it ends the session.
+    virtual std::chrono::milliseconds senderIdleLimit() const { return kSenderIdleLimit; }
 
     // Waits for the offer on the receive screen and accepts every offered file.
     void acceptAll() {

@@ -1,11 +1,12 @@
-// No text of a send's progress screen and its cancel sheet is cut off in any of the eight locales,
-// at the default window and the smallest.
+// No text of a send's progress screen, its cancel sheet and the reason it ended is cut off in any
+// of the eight locales, at the default window and the smallest.
 #include "transfer_fixture.h"
 
 #include "support/locale_fit.h"
 #include "ui/transfer/cancel_session_dialog.h"
 #include "ui/transfer/progress_page.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace qm::test {
@@ -31,6 +32,10 @@ TEST_F(ProgressLocaleFit, EveryLocalesTextsFitTheirRoom) {
         endWithErrors(sessionId);
         check(shown);
         sender_->closeSession(sessionId);
+        // Why a receive ended, on the screen that is left of it.
+        senderScreens_.showSenderIdle(sessionId);
+        ASSERT_TRUE(page->endReasonLabel()->isVisibleTo(page));
+        check(shown);
         senderWindow_->navigator->back();
     };
     expectTextsFitInEveryLocale({{"progress of a send", progress}}, {kDefaultWindowSize, kMinimumWindowSize});

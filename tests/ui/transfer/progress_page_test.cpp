@@ -42,6 +42,18 @@ protected:
         clock_ = [this] { return now_; };
     }
 
+    // An offer of `files` files of 10 bytes from "Peer", written into `dir` for curl to post.
+    static QString writeOffer(const QTemporaryDir& dir, int files) {
+        PrepareUploadRequestDto request;
+        request.info.alias = QStringLiteral("Peer");
+        for (int i = 0; i < files; ++i) request.files.emplace_back(QStringLiteral("f%1").arg(i), dto(QStringLiteral("f%1").arg(i), 10));
+        const QString path = dir.filePath(QStringLiteral("offer.json"));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(jsonBytes(request.toJson()));
+        return path;
+    }
+
     // A send session record put straight into the sender: `sizes` of which `skipped` are skipped.
     QString sendingSession(const std::vector<qint64>& sizes, const std::set<size_t>& skipped = {},
                            SessionStatus status = SessionStatus::sending) {
@@ -375,15 +387,8 @@ TEST_F(ProgressPageTest, AQuickSaveReceiveShowsItsFilesAndClosesWhenAllArrived) 
 TEST_F(ProgressPageTest, TheScreenOfACancelledReceiveMakesWayForTheOfferThatReplacesIt) {
     settings_.quickSave = true;
     const QString base = QStringLiteral("http://127.0.0.1:%1/api/parcelnet/v2/").arg(port_);
-    PrepareUploadRequestDto request;
-    request.info.alias = QStringLiteral("Peer");
-    for (int i = 0; i < 3; ++i) request.files.emplace_back(QStringLiteral("f%1").arg(i), dto(QStringLiteral("f%1").arg(i), 10));
     QTemporaryDir dir;
-    const QString offer = dir.filePath(QStringLiteral("offer.json"));
-    QFile out(offer);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(jsonBytes(request.toJson()));
-    out.close();
+    const QString offer = writeOffer(dir, 3);
     const auto offerAndCancel = [&] {
         const auto answer = parseJsonObject(runProcess(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("--data-binary"),
                                                                                u'@' + offer, base + QStringLiteral("prepare-upload")}).out);
@@ -404,6 +409,37 @@ TEST_F(ProgressPageTest, TheScreenOfACancelledReceiveMakesWayForTheOfferThatRepl
     ProgressPage* newest = receiverWindow_->top<ProgressPage>();
     ASSERT_NE(newest, nullptr);
     EXPECT_FALSE(newest->sessionGone());
+}
+
+class ProgressPageIdleSenderTest : public ProgressPageTest {
+protected:
+    std::chrono::milliseconds senderIdleLimit() const override { return std::chrono::milliseconds(600); }
+};
+
+// An accepted offer whose files never come ends after the idle limit; the progress screen stays
+// and says why, and the server takes the next offer.
+TEST_F(ProgressPageIdleSenderTest, AnOfferWhoseFilesNeverComeEndsAndItsScreenSaysWhy) {
+    settings_.quickSave = true;
+    clock_ = {};
+    QTemporaryDir dir;
+    const QString offer = writeOffer(dir, 1);
+    const auto offerOnce = [&] {
+        return runProcess(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                                   QStringLiteral("-w"), QStringLiteral("%{http_code}"), QStringLiteral("--data-binary"),
+                                                   u'@' + offer, QStringLiteral("http://127.0.0.1:%1/api/parcelnet/v2/prepare-upload").arg(port_)})
+            .out;
+    };
+
+    ASSERT_EQ(offerOnce(), "200");
+    ProgressPage* page = receiverWindow_->top<ProgressPage>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return page->endReasonLabel()->isVisibleTo(page); }, 30000));
+    EXPECT_TRUE(page->sessionGone());
+    EXPECT_EQ(page->endReasonLabel()->text(), QStringLiteral("The transfer failed: the sender sent nothing for several minutes."));
+    EXPECT_EQ(page->endReasonLabel()->accessibleName(), page->endReasonLabel()->text());
+    EXPECT_TRUE(page->returnButton()->isVisibleTo(page));
+    EXPECT_EQ(badlyNamedControls(receiverWindow_->window.get()), QStringList());
+    EXPECT_EQ(offerOnce(), "200") << "the server takes the next offer";
 }
 
 TEST_F(ProgressPageTest, WithoutTheSessionOnlyTheWayBackRemains) {
