@@ -70,7 +70,7 @@ echo "first start until /info answers: $(wait_for_info) ms"
 sleep 5  # the start-up scan and announcements are over
 rss_before=$(rss_mb)
 ticks_before=$(thread_ticks)
-count_lines() { cat "$log_dir"/*.log | grep -c -- "$1"; }
+count_lines() { cat "$log_dir"/*.log | grep -cF -- "$1"; }
 lines_before=$(count_lines '[DISCOVER/UDP] flood-')
 answers_before=$(count_lines '[RESPONSE/UDP] Announcement of flood-')
 posts_before=$(count_lines '[RESPONSE/TCP] register peer device: flood-')
