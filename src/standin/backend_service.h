@@ -57,6 +57,9 @@ public:
     // How the backend's notices reach a messaging user id.
     using Notify = std::function<void(const QString& receiver, const QString& data)>;
     void setNotify(Notify notify) { notify_ = std::move(notify); }
+    // The relay's word that the messaging user `imUserId` (a device of an account) went offline
+    // or came back: the account's other devices are told as they are at sign-out and registration.
+    void relayPresenceChanged(const QString& imUserId, bool online);
 
 private:
     using Route = std::function<HttpResponse(const Call&)>;

@@ -1,5 +1,6 @@
 #include "standin/backend_service.h"
 
+#include "core/cloud/im_msg_handler.h"
 #include "core/cloud/im_provider.h"
 
 #include <QUuid>
@@ -35,6 +36,18 @@ void BackendService::notifyDeviceEvent(qint64 msgType, const CloudDevice& device
                             QString(),
                             QStringLiteral("all")};
     notifyDevices(device.userId, receivers, notice);
+}
+
+void BackendService::relayPresenceChanged(const QString& imUserId, bool online) {
+    // A messaging id is "<user id>-<device id>", the form the devices log in with.
+    const qsizetype dash = imUserId.indexOf(QLatin1Char('-'));
+    bool isNumber = false;
+    const qint64 userId = dash > 0 ? QStringView(imUserId).left(dash).toLongLong(&isNumber) : 0;
+    if (!isNumber) return;
+    const std::optional<DeviceRow> row = store_.device(userId, imUserId.mid(dash + 1));
+    // A device signed out or removed was told about when that happened.
+    if (!row || !row->valid) return;
+    notifyDeviceEvent(online ? imkind::kDeviceOnline : imkind::kDeviceOffline, row->device, false);
 }
 
 }  // namespace qm::standin

@@ -13,6 +13,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
@@ -61,18 +62,28 @@ bool sameAccount(const QString& sender, const QString& receiver) {
 class Session;
 
 struct RelayServer::Impl : std::enable_shared_from_this<RelayServer::Impl> {
-    Impl(SignatureCheck check, QObject* handlerContext) : checkSignature(std::move(check)), handlerContext(handlerContext) {}
+    Impl(SignatureCheck check, QObject* handlerContext, RelayPresence presence)
+        : checkSignature(std::move(check)), handlerContext(handlerContext), presence(std::move(presence)) {}
 
     void accept();
     // Relay thread only.
     void deliver(const QString& receiver, const std::string& text);
+    // A user's last connection has gone: told as offline unless it is back within the grace.
+    void startOfflineGrace(const QString& userId);
+    // A user has logged in: a pending grace ends, and a user told offline is told online.
+    void cameOnline(const QString& userId);
+    void tellPresence(const QString& userId, bool isOnline);
 
     asio::io_context ioc;
     ssl::context tls{ssl::context::tls_server};
     tcp::acceptor acceptor{ioc};
     SignatureCheck checkSignature;
     QPointer<QObject> handlerContext;
+    RelayPresence presence;
     std::map<QString, std::set<std::shared_ptr<Session>>> online;
+    // Users whose last connection went, by the timer of their grace; after `ioc`, so the timers go first.
+    std::map<QString, std::unique_ptr<asio::steady_timer>> leaving;
+    std::set<QString> toldOffline;
     std::thread thread;
     quint16 port = 0;
 };
@@ -182,6 +193,7 @@ private:
         userId_ = userId;
         relay_.online[userId_].insert(shared_from_this());
         relayServerLog.info(QStringLiteral("online: ") + userId_);
+        relay_.cameOnline(userId_);
         write(result(seq, 0, QString()));
     }
 
@@ -190,7 +202,10 @@ private:
         const auto found = relay_.online.find(userId_);
         if (found != relay_.online.end()) {
             found->second.erase(shared_from_this());
-            if (found->second.empty()) relay_.online.erase(found);
+            if (found->second.empty()) {
+                relay_.online.erase(found);
+                relay_.startOfflineGrace(userId_);
+            }
         }
         relayServerLog.info(QStringLiteral("offline: ") + userId_);
         userId_.clear();
@@ -221,10 +236,39 @@ void RelayServer::Impl::deliver(const QString& receiver, const std::string& text
     for (const std::shared_ptr<Session>& session : found->second) session->write(text);
 }
 
+void RelayServer::Impl::startOfflineGrace(const QString& userId) {
+    auto& timer = leaving[userId];
+    timer = std::make_unique<asio::steady_timer>(ioc, presence.offlineAfter);  // an earlier one is cancelled
+    timer->async_wait([weak = weak_from_this(), userId, mine = timer.get()](beast::error_code ec) {
+        const auto relay = weak.lock();
+        if (ec || !relay) return;
+        // A grace that ended, or was started again, while this wait was already done counts no more.
+        const auto found = relay->leaving.find(userId);
+        if (found == relay->leaving.end() || found->second.get() != mine) return;
+        relay->leaving.erase(found);
+        if (relay->online.count(userId)) return;
+        relay->toldOffline.insert(userId);
+        relayServerLog.info(QStringLiteral("gone for good: ") + userId);
+        relay->tellPresence(userId, false);
+    });
+}
+
+void RelayServer::Impl::cameOnline(const QString& userId) {
+    leaving.erase(userId);
+    if (toldOffline.erase(userId) > 0) tellPresence(userId, true);
+}
+
+void RelayServer::Impl::tellPresence(const QString& userId, bool isOnline) {
+    if (!handlerContext || !presence.changed) return;
+    postTo(handlerContext.data(), [weak = weak_from_this(), userId, isOnline] {
+        if (const auto relay = weak.lock()) relay->presence.changed(userId, isOnline);
+    });
+}
+
 Result<std::unique_ptr<RelayServer>> RelayServer::start(const QString& address, quint16 port,
                                                         const TlsIdentityPem& identity, SignatureCheck checkSignature,
-                                                        QObject* handlerContext) {
-    auto impl = std::make_shared<Impl>(std::move(checkSignature), handlerContext);
+                                                        QObject* handlerContext, RelayPresence presence) {
+    auto impl = std::make_shared<Impl>(std::move(checkSignature), handlerContext, std::move(presence));
     try {
         impl->tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
                               ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
@@ -258,6 +302,7 @@ RelayServer::~RelayServer() {
     impl_->ioc.stop();
     impl_->thread.join();
     impl_->online.clear();
+    impl_->leaving.clear();
 }
 
 quint16 RelayServer::port() const { return impl_->port; }

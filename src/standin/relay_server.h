@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstddef>
 
 #include <functional>
@@ -35,13 +36,22 @@ inline constexpr std::size_t kLargestDeviceFrame = 64 * 1024;
 // on the handler thread.
 using SignatureCheck = std::function<bool(const QString& userId, const QString& userSig)>;
 
+// How the relay tells the backend of a messaging user's presence, on the handler thread: offline
+// once the user's last connection has been gone for `offlineAfter` (a quick reconnect says
+// nothing), online again when the user logs in after that was told.
+struct RelayPresence {
+    std::function<void(const QString& userId, bool online)> changed;
+    std::chrono::milliseconds offlineAfter{10000};
+};
+
 // The messaging relay: devices log in with the signature the backend issued and send custom
 // messages one-to-one; a message reaches its receiver only while it is online. The backend sends
 // under its own privileged id. Runs on a thread of its own.
 class RelayServer {
 public:
     static Result<std::unique_ptr<RelayServer>> start(const QString& address, quint16 port, const TlsIdentityPem& identity,
-                                                      SignatureCheck checkSignature, QObject* handlerContext);
+                                                      SignatureCheck checkSignature, QObject* handlerContext,
+                                                      RelayPresence presence = {});
     ~RelayServer();
     RelayServer(const RelayServer&) = delete;
     RelayServer& operator=(const RelayServer&) = delete;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
 namespace qm::standin {
@@ -22,6 +23,8 @@ struct StandinOptions {
     quint16 relayPort = 0;  // the messaging relay's; 0: the system picks a free one
     qint64 tokenLifetimeMs = 7LL * 24 * 60 * 60 * 1000;  // how long a sign-in lasts
     int presignSeconds = 24 * 60 * 60;                   // how long an object-storage address lasts
+    // How long a device may be off the messaging relay before its other devices are told it is offline.
+    std::chrono::milliseconds relayOfflineGrace{10000};
 
     static Result<StandinOptions> parse(const QStringList& arguments);  // without the program name
     static QString usage();

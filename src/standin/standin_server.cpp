@@ -41,10 +41,13 @@ Result<std::unique_ptr<StandinServer>> StandinServer::start(const StandinOptions
         return Error{QStringLiteral("the store in %1 cannot be opened: %2").arg(options.dataDir, error.message())};
     }
     BackendStore& store = standin->store_;
+    BackendService& service = standin->service_;
+    RelayPresence presence{[&service](const QString& userId, bool online) { service.relayPresenceChanged(userId, online); },
+                           options.relayOfflineGrace};
     Result<std::unique_ptr<RelayServer>> relay = RelayServer::start(
         options.address, options.relayPort, identity,
         [&store](const QString& userId, const QString& userSig) { return signatureMatches(store, userId, userSig); },
-        handlerContext);
+        handlerContext, std::move(presence));
     if (!relay.ok()) return relay.error();
     standin->relay_ = std::move(relay).value();
     RelayServer* relayServer = standin->relay_.get();

@@ -68,6 +68,29 @@ TEST_F(MessagingTest, DevicesFollowOneAnotherOnlineOfflineAndKickedOff) {
     EXPECT_FALSE(desk->shown.contains(QStringLiteral("kickOffAlert")));
 }
 
+class RelayPresenceTest : public MessagingTest {
+protected:
+    RelayPresenceTest() { relayOfflineGrace_ = std::chrono::milliseconds(1500); }
+};
+
+// A device that quits or loses its network never signs out: once it has been off the relay for a
+// moment, the account's other devices stop showing it, and show it again when it returns.
+TEST_F(RelayPresenceTest, ADeviceOffTheRelayIsSeenGoneUntilItReturns) {
+    auto desk = core(QStringLiteral("sp_desk"));
+    auto laptop = core(QStringLiteral("sp_laptop"));
+    ASSERT_TRUE(signIn(*desk).isSuccess());
+    ASSERT_TRUE(signIn(*laptop).isSuccess());
+    ASSERT_TRUE(waitFor([&] { return ids(*desk) == QStringList{QStringLiteral("sp_laptop")}; }));
+
+    laptop.reset();  // quits: its relay connection drops, its sign-in stays
+    ASSERT_TRUE(waitFor([&] { return ids(*desk).isEmpty(); })) << "the relay's offline notice takes it off";
+
+    laptop = core(QStringLiteral("sp_laptop"));
+    ASSERT_TRUE(signIn(*laptop).isSuccess());
+    ASSERT_TRUE(waitFor([&] { return ids(*desk) == QStringList{QStringLiteral("sp_laptop")}; }));
+    EXPECT_TRUE(desk->account().isLogined());
+}
+
 TEST_F(MessagingTest, AnAddressRequestIsAnsweredWithTheSameIdAndTheCurrentRecord) {
     auto desk = core(QStringLiteral("sp_desk"));
     auto laptop = core(QStringLiteral("sp_laptop"));

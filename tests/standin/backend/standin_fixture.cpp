@@ -16,6 +16,7 @@ void StandinTest::SetUp() {
     options.dataDir = data_.path();
     options.testRoutes = true;
     options.maxDevices = 2;
+    options.relayOfflineGrace = relayOfflineGrace_;
     startStandin(options);
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,6 +44,8 @@ protected:
     void signUp(const QString& mobile, const QString& password = QStringLiteral("secret-1"));
     static Device device(const QString& did);
 
+    // How long the relay waits before telling that a device left it; a fixture may shorten it.
+    std::chrono::milliseconds relayOfflineGrace_{10000};
     QTemporaryDir data_;
     QObject receiver_;
     std::unique_ptr<standin::StandinServer> standin_;
