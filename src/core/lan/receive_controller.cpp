@@ -37,6 +37,11 @@ const QString kMalformed = QStringLiteral("Request body malformed");
 const QString kInvalidState = QStringLiteral("Server is in invalid state");
 const QString kCouldNotSave = QStringLiteral("Could not save file");
 
+void answerUpload(HttpExchange& ex, bool inPlace) {
+    if (inPlace) ServerUtils::responseJson(ex, 200);
+    else ServerUtils::responseMessage(ex, 500, kCouldNotSave);
+}
+
 }  // namespace
 
 ReceiveController::ReceiveController(ServerUtils& utils, ReceiveServices& services)
@@ -317,6 +322,10 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
     auto sink = std::make_shared<ReceivedFileSink>(destination_, desiredName, std::move(options), this);
     const QString recordId = newRandomId();
     uploadsInFlight_.emplace(ex.get(), UploadInFlight{ex, answer});
+    // With no file left to begin, any upload still arriving may be the session's last, whose answer
+    // waits for the session to end: that the disk thread cannot know, so it answers none of them.
+    if (const ReceiveSessionState* current = sessionWithId(sessionId); current && current->files.queuedCount() == 0)
+        withdrawUploadAnswers();
     ex->streamBody(sink, [this, ex, sessionId, id = *fileId, sink, recordId, answer](Status saved) {
         finishUpload(ex, sessionId, id, saved, *sink, recordId, *answer);
     });
@@ -396,8 +405,17 @@ void ReceiveController::completeUpload(const ExchangePtr& ex, const QString& ses
     // Looked up again: a watcher of any change may have closed the session.
     const ReceiveSessionState* session = sessionWithId(sessionId);
     const ReceivingFile* file = session ? session->file(fileId) : nullptr;
-    if (file && file->status == FileStatus::finished) ServerUtils::responseJson(*ex, 200);
-    else ServerUtils::responseMessage(*ex, 500, kCouldNotSave);
+    const bool inPlace = file && file->status == FileStatus::finished;
+    // Every file done and the session not ended means history rows are still being written: the
+    // answer waits for the end, so that a sender told of its last file finds the server free for
+    // its next offer.
+    if (session && session->status == SessionStatus::sending && session->files.doneCount() == session->files.size())
+        return answersAtEnd_.push_back({ex, inPlace});
+    answerUpload(*ex, inPlace);
+}
+
+void ReceiveController::giveAnswersAtEnd() {
+    for (const AnswerAtEnd& held : std::exchange(answersAtEnd_, {})) answerUpload(*held.exchange, held.inPlace);
 }
 
 void ReceiveController::endSessionWhenDone(const QString& sessionId) {
@@ -418,6 +436,7 @@ void ReceiveController::endSessionWhenDone(const QString& sessionId) {
                 screens_.sessionComplete([this, sessionId] { return sessionWithId(sessionId) != nullptr; }, [this] { closeSession(); });
         }
         receiveControllerLog.info(QStringLiteral("Received all files."));
+        giveAnswersAtEnd();
     }
 }
 
@@ -452,6 +471,7 @@ void ReceiveController::cancelBySender() {
         screens_.offerWithdrawn();
     }
     withdrawUploadAnswers();
+    giveAnswersAtEnd();
     idleWatch_.stop();
     utils_.setState([](std::optional<ServerState> s) {
         if (s && s->session) {
@@ -515,6 +535,7 @@ void ReceiveController::closeSession() {
     const QString sessionId = state->session->sessionId;
     auto waiting = state->session->responseHandler;
     idleWatch_.stop();
+    giveAnswersAtEnd();
     utils_.setState([](std::optional<ServerState> s) {
         if (s) s->session.reset();
         return s;

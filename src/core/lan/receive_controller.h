@@ -69,6 +69,8 @@ private:
     // Counts the file's outcome in; answers the upload unless the disk thread has (`answeredOnDisk`).
     void completeUpload(const ExchangePtr& exchange, const QString& sessionId, const QString& fileId,
                         bool answeredOnDisk = false);
+    // Gives the answers kept for the session's end.
+    void giveAnswersAtEnd();
     // Finishes the session once every file is done and every history row of it is written.
     void endSessionWhenDone(const QString& sessionId);
     void cancelBySender();
@@ -100,6 +102,14 @@ private:
     std::map<const HttpExchange*, UploadInFlight> uploadsInFlight_;
     // History rows being written, by session id.
     QHash<QString, int> recordsInFlight_;
+    // Uploads that completed the session's files while rows of it were still being written: answered
+    // once it ends, is cancelled or closes, as their files were then (a row refused later fails
+    // its file in the session, as for a file answered at once).
+    struct AnswerAtEnd {
+        ExchangePtr exchange;
+        bool inPlace = false;
+    };
+    std::vector<AnswerAtEnd> answersAtEnd_;
     // The open session's destination folder, kept open for its files while it lasts.
     QString destinationSessionId_;
     std::shared_ptr<ReceiveDestination> destination_;

@@ -59,7 +59,7 @@ bool ReceivingFiles::change(const QString& id, const std::function<void(Receivin
 
 ReceivingFiles ReceivingFiles::withEach(const std::function<void(const QString& id, ReceivingFile&)>& change) const {
     ReceivingFiles copy = *this;
-    copy.done_ = copy.failed_ = 0;
+    copy.done_ = copy.failed_ = copy.queued_ = 0;
     for (std::size_t i = 0; i < size(); ++i) {
         copy.entries_.change(i, [&](Entry& entry) {
             change(entry.first, entry.second);
@@ -72,10 +72,11 @@ ReceivingFiles ReceivingFiles::withEach(const std::function<void(const QString& 
 void ReceivingFiles::count(const ReceivingFile& file, int sign) {
     if (isDone(file.status)) done_ += static_cast<std::size_t>(sign);
     if (file.status == FileStatus::failed) failed_ += static_cast<std::size_t>(sign);
+    if (file.status == FileStatus::queue) queued_ += static_cast<std::size_t>(sign);
 }
 
 bool ReceivingFiles::operator==(const ReceivingFiles& other) const {
-    if (done_ != other.done_ || failed_ != other.failed_) return false;
+    if (done_ != other.done_ || failed_ != other.failed_ || queued_ != other.queued_) return false;
     return entries_.equals(other.entries_, std::equal_to<Entry>());
 }
 

@@ -54,9 +54,11 @@ public:
     // A copy with every file changed.
     ReceivingFiles withEach(const std::function<void(const QString& id, ReceivingFile&)>& change) const;
 
-    // Files that are finished, skipped or failed, and those that failed.
+    // Files that are finished, skipped or failed, those that failed, and those whose upload has
+    // not begun.
     std::size_t doneCount() const { return done_; }
     std::size_t failedCount() const { return failed_; }
+    std::size_t queuedCount() const { return queued_; }
 
     bool operator==(const ReceivingFiles& other) const;
     // The positions whose file differs from `before`'s, ascending (every position when the lengths
@@ -76,6 +78,7 @@ private:
     std::shared_ptr<const QHash<QString, std::size_t>> index_;  // id to the first position with it
     std::size_t done_ = 0;
     std::size_t failed_ = 0;
+    std::size_t queued_ = 0;
 };
 
 }  // namespace qm

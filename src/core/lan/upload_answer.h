@@ -10,7 +10,8 @@ namespace qm {
 // Who answers an upload once its body is written. The disk thread answers 200 itself as soon as
 // the file is in place, rather than waiting for a pass of the application thread (a thread
 // wake-up per file, while the sender waits for the answer to send its next file); but only while
-// the session still wants the file, which the application thread alone knows and withdraws.
+// the session still wants the file and has files left to begin (the last files are answered once
+// the session has ended), which the application thread alone knows and withdraws.
 // Whoever decides first answers; the other leaves the answer alone.
 class UploadAnswer {
 public:

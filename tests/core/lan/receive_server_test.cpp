@@ -995,6 +995,116 @@ TEST_F(ReceiveServerTest, ManyFilesOverOneConnectionAreCountedWithTheirRows) {
     EXPECT_FALSE(stored.count(refusedName));
 }
 
+// A sender that has the answer of its session's last file finds the server free: its next offer,
+// sent at once on the same connection, is taken, also while the last history rows are written and
+// when the last file failed. The session that ended is still counted and recorded whole.
+TEST_F(ReceiveServerTest, TheSendersNextOfferRightAfterItsLastAnswerIsTaken) {
+    start();
+    settings_.quickSave = true;
+    struct Upload {
+        qint64 offered;
+        qint64 sent;  // a body of another length fails its file
+    };
+    struct Shape {
+        const char* name;
+        std::vector<Upload> uploads;
+        SessionStatus ends;
+    };
+    const std::vector<Shape> shapes{
+        {"one file", {{5000, 5000}}, SessionStatus::finished},
+        {"several files", {{3000, 3000}, {0, 0}, {70000, 70000}}, SessionStatus::finished},
+        {"last file failed", {{3000, 3000}, {4000, 10}}, SessionStatus::finishedWithErrors},
+    };
+    std::size_t rows = 0;
+    for (std::size_t s = 0; s < shapes.size(); ++s) {
+        const Shape& shape = shapes[s];
+        SCOPED_TRACE(shape.name);
+        std::vector<FileDto> files;
+        for (std::size_t i = 0; i < shape.uploads.size(); ++i)
+            files.push_back(fileDto(QString::number(i), QStringLiteral("s%1-%2.bin").arg(s).arg(i), shape.uploads[i].offered));
+        const Reply offered = curl(postFile(ApiRoute::prepareUpload, offerFile(files)));
+        ASSERT_EQ(offered.status, 200) << offered.body.toStdString();
+        const auto answer = PrepareUploadResponseDto::fromJson(parseJsonObject(offered.body).value()).value();
+        std::optional<ReceiveSessionState> ended;
+        const QMetaObject::Connection watcher = server_->watch(&progress_, [&](const std::optional<ServerState>& state) {
+            if (!ended && state && state->session && state->session->sessionId == answer.sessionId &&
+                state->session->status != SessionStatus::sending)
+                ended = state->session;
+        });
+
+        // One curl: every upload in turn, then the next offer on the same connection.
+        const QString config = root_.filePath(QStringLiteral("sends-%1.conf").arg(s));
+        QFile out(config);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const auto request = [&](const QString& target, const QString& body) {
+            if (out.pos() > 0) out.write("next\n");
+            out.write(QStringLiteral("url = \"%1\"\ndata-binary = \"@%2\"\noutput = \"/dev/null\"\nwrite-out = \"%{http_code}\\n\"\n")
+                          .arg(target, body)
+                          .toUtf8());
+        };
+        for (std::size_t i = 0; i < shape.uploads.size(); ++i)
+            request(url(ApiRoute::upload, uploadQuery(answer, QString::number(i))),
+                    writeSource(QStringLiteral("s%1-%2").arg(s).arg(i), QByteArray(shape.uploads[i].sent, 'x')));
+        request(url(ApiRoute::prepareUpload), offerFile({fileDto(QStringLiteral("n"), QStringLiteral("next.bin"), 1)}));
+        out.close();
+        const test::ProcessResult sent = runProcess(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-K"), config}, 60000);
+        QList<QByteArray> codes = sent.out.split('\n');
+        ASSERT_EQ(codes.size(), static_cast<qsizetype>(shape.uploads.size() + 2)) << sent.err.toStdString();
+        for (std::size_t i = 0; i < shape.uploads.size(); ++i)
+            EXPECT_EQ(codes[static_cast<qsizetype>(i)], shape.uploads[i].offered == shape.uploads[i].sent ? "200" : "500") << i;
+        EXPECT_EQ(codes[static_cast<qsizetype>(shape.uploads.size())], "200") << "the next offer";
+
+        QObject::disconnect(watcher);
+        ASSERT_TRUE(ended.has_value());
+        EXPECT_EQ(ended->status, shape.ends);
+        EXPECT_EQ(ended->files.doneCount(), shape.uploads.size());
+        ASSERT_TRUE(session().has_value());
+        EXPECT_NE(session()->sessionId, answer.sessionId);
+        EXPECT_EQ(session()->status, SessionStatus::sending);
+        for (const Upload& upload : shape.uploads) rows += upload.offered == upload.sent ? 1 : 0;
+        EXPECT_EQ(historyRows().size(), rows);
+        server_->closeSession();
+    }
+}
+
+// The last file's answer waits for its history row. The session stopping meanwhile, by the sender
+// or the receiver, answers it at once as the saved file it is.
+TEST_F(ReceiveServerTest, ALastAnswerWaitingForItsRowIsGivenWhenTheSessionStops) {
+    start();
+    settings_.quickSave = true;
+    historyRows();  // the table exists before another connection holds the database
+    for (const bool senderCancels : {true, false}) {
+        SCOPED_TRACE(senderCancels ? "the sender cancels" : "the receiver closes");
+        const QString name = QStringLiteral("held-%1.bin").arg(senderCancels);
+        const Reply offered = curl(postFile(ApiRoute::prepareUpload, offerFile({fileDto(QStringLiteral("f"), name, 5)})));
+        ASSERT_EQ(offered.status, 200) << offered.body.toStdString();
+        const auto answer = PrepareUploadResponseDto::fromJson(parseJsonObject(offered.body).value()).value();
+        QProcess holder;
+        holder.start(QStringLiteral("sqlite3"), {root_.filePath(QStringLiteral("kvo.db"))});
+        holder.write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
+        ASSERT_TRUE(processEventsUntil([&] { return holder.readAllStandardOutput().contains("held"); }, 5000));
+
+        auto upload = curlLater({QStringLiteral("--data-binary"), u'@' + writeSource(name, "hello"),
+                                 url(ApiRoute::upload, uploadQuery(answer, QStringLiteral("f")))});
+        ASSERT_TRUE(processEventsUntil([&] {
+            return session() && session()->file(QStringLiteral("f"))->status == FileStatus::finished;
+        }));
+        processEventsUntil([] { return false; }, 300);
+        EXPECT_EQ(upload->state(), QProcess::Running) << "answered before its row was written";
+        if (senderCancels) EXPECT_EQ(curl(post(ApiRoute::cancel, QStringLiteral("sessionId=") + answer.sessionId)).status, 200);
+        else server_->closeSession();
+        // Well within the database's wait for the holder.
+        EXPECT_TRUE(processEventsUntil([&] { return upload->state() == QProcess::NotRunning; }, 2500));
+        const Reply reply = parse(upload->readAllStandardOutput());
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.body, "{}");
+        holder.write("COMMIT;\n.quit\n");
+        holder.closeWriteChannel();
+        ASSERT_TRUE(processEventsUntil([&] { return holder.state() == QProcess::NotRunning; }));
+        server_->closeSession();
+    }
+}
+
 TEST_F(ReceiveServerTest, QuickSaveAcceptsAtOnceExceptASingleText) {
     start();
     settings_.quickSave = true;

@@ -30,10 +30,11 @@ TEST(ReceivingFiles, TotalsFollowFilesThatEndOutOfOrder) {
         FileStatus status;
         std::size_t done;
         std::size_t failed;
+        std::size_t queued;
     } steps[] = {
-        {4999, FileStatus::sending, 0, 0},  {4999, FileStatus::finished, 1, 0}, {17, FileStatus::failed, 2, 1},
-        {2048, FileStatus::skipped, 3, 1},  {0, FileStatus::finished, 4, 1},    {17, FileStatus::failed, 4, 1},
-        {17, FileStatus::queue, 3, 0},      {17, FileStatus::finished, 4, 0},   {2048, FileStatus::sending, 3, 0},
+        {4999, FileStatus::sending, 0, 0, 4999}, {4999, FileStatus::finished, 1, 0, 4999}, {17, FileStatus::failed, 2, 1, 4998},
+        {2048, FileStatus::skipped, 3, 1, 4997}, {0, FileStatus::finished, 4, 1, 4996},    {17, FileStatus::failed, 4, 1, 4996},
+        {17, FileStatus::queue, 3, 0, 4997},     {17, FileStatus::finished, 4, 0, 4996},   {2048, FileStatus::sending, 3, 0, 4996},
     };
     ReceivingFiles files = start;
     for (const auto& step : steps) {
@@ -41,6 +42,7 @@ TEST(ReceivingFiles, TotalsFollowFilesThatEndOutOfOrder) {
         files = withStatus(files, step.id, step.status);
         EXPECT_EQ(files.doneCount(), step.done) << "file " << step.id;
         EXPECT_EQ(files.failedCount(), step.failed) << "file " << step.id;
+        EXPECT_EQ(files.queuedCount(), step.queued) << "file " << step.id;
         EXPECT_EQ(files.find(QString::number(step.id))->status, step.status);
         // Only the changed file reads as changed, and the earlier value keeps its own.
         const std::vector<std::size_t> changed = files.changedSince(before);
@@ -50,6 +52,7 @@ TEST(ReceivingFiles, TotalsFollowFilesThatEndOutOfOrder) {
         }
     }
     EXPECT_EQ(start.doneCount(), 0u);
+    EXPECT_EQ(start.queuedCount(), 5000u);
     EXPECT_EQ(start.find(QStringLiteral("4999"))->status, FileStatus::queue);
     EXPECT_EQ(files.changedSince(start), (std::vector<std::size_t>{0, 17, 2048, 4999}));
     EXPECT_FALSE(files == start);
@@ -79,6 +82,7 @@ TEST(ReceivingFiles, WithEachRecountsEveryFile) {
     });
     EXPECT_EQ(files.doneCount(), 1000u);
     EXPECT_EQ(files.failedCount(), 0u);
+    EXPECT_EQ(files.queuedCount(), 2000u);
     EXPECT_EQ(files[2997].second.status, FileStatus::skipped);
     EXPECT_EQ(files[2998].second.status, FileStatus::queue);
 }
