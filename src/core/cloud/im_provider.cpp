@@ -23,36 +23,59 @@ QString ImProviderNotifier::genImUserId(qint64 userId, const QString& did) {
 
 Future<Result<bool>> ImProviderNotifier::loginToIM() {
     const Device self = services_.ownDevice ? services_.ownDevice() : Device{};
-    setState(ImStateData{self, QString()});
+    const qint64 userId = services_.user ? services_.user->getUserId() : 0;
+    const bool unchanged = !loggedInAs_.isEmpty() && loggedInAs_ == genImUserId(userId, self.did.value_or(QString())) &&
+                           loggedInDevice_ == self && state().has_value();
+    if (unchanged && waitingForLogin_.empty()) return ready(Result<bool>(true));
     auto [future, promise] = Future<Result<bool>>::make();
-    api_.registerDevice(self).then(this, [this, promise, self](const RespOf<ImStateData>& registered) {
+    waitingForLogin_.push_back(promise);
+    if (waitingForLogin_.size() == 1) runLoginSequence(self);
+    return future;
+}
+
+void ImProviderNotifier::finishLoginSequence(const Result<bool>& outcome) {
+    std::vector<Promise<Result<bool>>> waiting = std::move(waitingForLogin_);
+    waitingForLogin_.clear();
+    for (const Promise<Result<bool>>& promise : waiting) promise.set(outcome);
+}
+
+void ImProviderNotifier::runLoginSequence(const Device& self) {
+    loggedInAs_.clear();
+    setState(ImStateData{self, QString()});
+    api_.registerDevice(self).then(this, [this, self](const RespOf<ImStateData>& registered) {
         if (!registered.value) {
             log_.info(QStringLiteral("设备注册失败了！"));
-            return promise.set(Error{registered.resp.msg});
+            return finishLoginSequence(Error{registered.resp.msg});
         }
         setState(*registered.value);
         const qint64 userId = services_.user ? services_.user->getUserId() : 0;
         if (userId == 0) {
             if (services_.showToast) services_.showToast(QStringLiteral("当前未登录，不能发送消息"));
-            return promise.set(false);
+            return finishLoginSequence(false);
         }
         imUserId_ = genImUserId(userId, self.did.value_or(QString()));
         ImClient* client = client_ ? client_() : nullptr;
         if (!client) {
             log_.info(QStringLiteral("[im] login im failed: code = -1, desc = no messaging client"));
-            return promise.set(true);
+            return finishLoginSequence(true);
         }
-        client->login(imUserId_, registered.value->token, [this, promise](const ImResult& result) {
-            if (result.ok()) log_.info(QStringLiteral("[im] login im success"));
-            else log_.info(QStringLiteral("[im] login im failed: code = %1, desc = %2").arg(result.code).arg(result.desc));
-            promise.set(true);
+        client->login(imUserId_, registered.value->token, [this, self](const ImResult& result) {
+            if (result.ok()) {
+                log_.info(QStringLiteral("[im] login im success"));
+                loggedInAs_ = imUserId_;
+                loggedInDevice_ = self;
+            } else {
+                log_.info(QStringLiteral("[im] login im failed: code = %1, desc = %2").arg(result.code).arg(result.desc));
+            }
+            finishLoginSequence(true);
         });
     });
-    return future;
 }
 
 void ImProviderNotifier::loginExitIM() {
     setState(std::nullopt);
+    loggedInAs_.clear();
+    loggedInDevice_.reset();
     ImClient* client = client_ ? client_() : nullptr;
     if (!client) return;
     client->logout([this](const ImResult& result) {

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace qm {
 
@@ -36,6 +37,9 @@ public:
 
     // True once the registration went through, even when the messaging login failed; false
     // without a token; the backend's message as the error when the registration was refused.
+    // One sequence at a time: a call while one runs gets that one's outcome. A device already
+    // registered and logged in as it is now is not registered again (which would tell every other
+    // device of the account it was just registered).
     Future<Result<bool>> loginToIM();
     void loginExitIM();
 
@@ -51,10 +55,18 @@ private:
     // Creates and sends `message` to the user's device `peerDid`; `logs` prefixes the log lines.
     Future<std::optional<CloudMsgData>> sendToDevice(const CloudMsgData& message, const QString& peerDid, bool reply);
 
+    // Registers, logs in, and hands the outcome to every caller that waited for it.
+    void runLoginSequence(const Device& self);
+    void finishLoginSequence(const Result<bool>& outcome);
+
     KvoApi& api_;
     std::function<ImClient*()> client_;
     ImProviderServices services_;
     QString imUserId_;
+    // The messaging id the channel last logged in with, as this device was then; empty when not.
+    QString loggedInAs_;
+    std::optional<Device> loggedInDevice_;
+    std::vector<Promise<Result<bool>>> waitingForLogin_;
     Logger log_{QStringLiteral("im-provider")};
 };
 

@@ -91,6 +91,32 @@ TEST_F(RelayPresenceTest, ADeviceOffTheRelayIsSeenGoneUntilItReturns) {
     EXPECT_TRUE(desk->account().isLogined());
 }
 
+// An account check while nothing about the device changed leaves its registration alone, so the
+// other devices are not told again and again that it was just registered; two checks at once
+// register it once.
+TEST_F(MessagingTest, AccountChecksRegisterADeviceAgainOnlyWhenItChanged) {
+    auto desk = core(QStringLiteral("sp_desk"));
+    auto laptop = core(QStringLiteral("sp_laptop"));
+    ASSERT_TRUE(signIn(*desk).isSuccess());
+    ASSERT_TRUE(signIn(*laptop).isSuccess());
+    ASSERT_TRUE(waitFor([&] { return ids(*desk) == QStringList{QStringLiteral("sp_laptop")}; }));
+    QList<qint64> notices;
+    desk->container().im().client()->addAdvancedMsgListener([&](const ImMessage& message) {
+        const Result<OrderedJson> json = parseJsonObject(message.customData.value_or(QString()).toUtf8());
+        if (json.ok() && json->contains("msgType")) notices << json->at("msgType").get<qint64>();
+    });
+
+    auto first = laptop->api().getLoginUserInfo();
+    auto second = laptop->api().getLoginUserInfo();
+    EXPECT_TRUE(await(first).ok());
+    EXPECT_TRUE(await(second).ok());
+    EXPECT_TRUE(await(laptop->api().getLoginUserInfo()).ok());
+    // The sign-out's notice comes after any the checks caused.
+    ASSERT_TRUE(await(laptop->account().logout()).ok());
+    ASSERT_TRUE(waitFor([&] { return notices.contains(imkind::kDeviceOffline); }));
+    EXPECT_EQ(notices, QList<qint64>{imkind::kDeviceOffline});
+}
+
 TEST_F(MessagingTest, AnAddressRequestIsAnsweredWithTheSameIdAndTheCurrentRecord) {
     auto desk = core(QStringLiteral("sp_desk"));
     auto laptop = core(QStringLiteral("sp_laptop"));
