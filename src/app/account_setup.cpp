@@ -22,11 +22,11 @@ const Logger accountSetupLog(QStringLiteral("AccountSetup"));
 
 // Avatars come from the backend's file host: trusted like the backend, but without its token.
 std::shared_ptr<const HttpClient> avatarClient() {
-    HttpClientConfig config;
-    config.name = QStringLiteral("avatars");
-    config.connectTimeout = std::chrono::seconds(10);
-    config.totalTimeout = std::chrono::seconds(60);
-    config.maxAnswerBytes = 16 * 1024 * 1024;
+    HttpClientConfig config{.name = QStringLiteral("avatars"),
+                            .bounds = {.connect = std::chrono::seconds(10),
+                                       .idle = std::chrono::seconds(10),
+                                       .total = std::chrono::seconds(60),
+                                       .answer = AnswerCap(16 * 1024 * 1024)}};
     if (const Result<BackendDeployment> deployment = BackendDeployment::read(); deployment) {
         config.tls.trustedCaPem = deployment.value().trustedCaPem;
     }

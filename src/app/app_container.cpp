@@ -650,6 +650,11 @@ Result<KvoApi*> AppContainer::kvoApi() {
         PersistenceService* store = persistence().value();  // the clients need it, so it is there
         KvoApiServices services;
         services.client = [provider = clients.value()] { return provider->collection().backendClient; };
+        // The account, made right after this, asks first: it holds the stored token by the time
+        // a request waiting here goes.
+        services.whenTokenKnown = [store](QObject* receiver, std::function<void()> send) {
+            store->whenSecretsLoaded(receiver, std::move(send));
+        };
         // The account is made right after this and lives as long: the hooks reach it then.
         services.token = [this] { return account_->getToken(); };
         services.saveToken = [this](const Token& token) { return account_->saveToken(token); };

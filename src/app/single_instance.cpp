@@ -17,10 +17,13 @@ QString showUrl(const ShowRequest& request) {
 
 Status askRunningInstanceToShow(const ShowRequest& request) {
     const auto engine = CurlEngine::create(QStringLiteral("single-instance"));
-    const auto client = createDio(kShowConnectWait, request.identity, engine);
-    ClientRequest show = ClientRequest::post(showUrl(request));
     // A first instance that accepts but never answers must not hold this start forever.
-    show.totalTimeout = kShowConnectWait + kShowAnswerWait;
+    const RequestBounds bounds{.connect = kShowConnectWait,
+                               .idle = kShowAnswerWait,
+                               .total = kShowConnectWait + kShowAnswerWait,
+                               .answer = dio_bounds::probe.answer};
+    const auto client = createDio(bounds, request.identity, engine);
+    ClientRequest show = ClientRequest::post(showUrl(request));
 
     // Start-up waits here, before the first frame, so a local loop serves the answer.
     QObject receiver;

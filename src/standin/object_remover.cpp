@@ -6,12 +6,12 @@ namespace qm::standin {
 namespace {
 
 HttpClientConfig storageClientConfig() {
-    HttpClientConfig config;
-    config.name = QStringLiteral("object-store");
-    config.connectTimeout = std::chrono::seconds(10);
-    config.totalTimeout = std::chrono::seconds(30);
-    config.maxAnswerBytes = 64 * 1024;  // a DELETE answers with nothing, or a short error document
-    return config;
+    return HttpClientConfig{.name = QStringLiteral("object-store"),
+                            .bounds = {.connect = std::chrono::seconds(10),
+                                       .idle = std::chrono::seconds(10),
+                                       .total = std::chrono::seconds(30),
+                                       // a DELETE answers with nothing, or a short error document
+                                       .answer = AnswerCap(64 * 1024)}};
 }
 
 // The address without its signature, for messages.

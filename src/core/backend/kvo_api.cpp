@@ -1,7 +1,10 @@
 #include "core/backend/kvo_api.h"
 
 #include "core/backend/kvo_api_record.h"
+#include "core/backend/kvo_api_intercepter.h"
 #include "core/backend/kvo_api_requests.h"
+
+#include <QUrl>
 
 namespace qm {
 
@@ -12,23 +15,17 @@ QString enumText(SmsSceneEnum scene) {
 KvoApi::KvoApi(KvoApiServices services, QObject* parent) : QObject(parent), services_(std::move(services)) {}
 
 void KvoApi::exchange(ClientRequest request, OnEnvelope onEnvelope) {
-    const std::shared_ptr<const HttpClient> client = services_.client ? services_.client() : nullptr;
-    if (!client) {
-        onEnvelope(kvo::missingService("backend client"));
-        return;
-    }
-    client->send(std::move(request), this, [onEnvelope = std::move(onEnvelope)](const ClientResult& result) {
-        if (!result.ok()) {
-            onEnvelope(Error{result.failure().message});
-            return;
-        }
-        const Result<OrderedJson> json = result.response().json();
-        if (!json.ok()) {
-            onEnvelope(Error{QStringLiteral("The backend's answer is not JSON: ") + json.error().message});
-            return;
-        }
-        onEnvelope(Resp::fromJson(json.value()));
-    });
+    exchangeDecoded<Result<Resp>>(std::move(request), [](Result<Resp> envelope) { return envelope; }, std::move(onEnvelope));
+}
+
+bool KvoApi::carriesToken(const ClientRequest& request) {
+    return !KvoApiIntercepter::noTokenPaths().contains(QUrl(request.url).path());
+}
+
+Result<Resp> KvoApi::readEnvelope(const ClientResponse& response) {
+    Result<Resp> envelope = kvo::readEnvelope(response.body);
+    if (!envelope.ok()) return Error{envelope.error().message + QStringLiteral(" (") + response.url + u')'};
+    return envelope;
 }
 
 Future<Resp> KvoApi::envelope(ClientRequest request, const QString& label, OrderedJson failureData) {

@@ -107,6 +107,14 @@ private:
     // Sends `request` and reads the answer as an envelope; a failed request or an answer that is
     // no envelope is the error.
     void exchange(ClientRequest request, OnEnvelope onEnvelope);
+    // The same, with `decode` run on the envelope before `done` gets it. The answer is read and
+    // decoded on the decode pool, never on the application thread, where `done` runs.
+    template <typename T>
+    void exchangeDecoded(ClientRequest request, std::function<T(Result<Resp>)> decode, std::function<void(T)> done);
+    template <typename T>
+    void send(ClientRequest request, std::function<T(Result<Resp>)> decode, std::function<void(T)> done);
+    static Result<Resp> readEnvelope(const ClientResponse& response);
+    static bool carriesToken(const ClientRequest& request);
 
     // The common shape: log `label` with the answer, return the envelope; a failure becomes code -1.
     Future<Resp> envelope(ClientRequest request, const QString& label, OrderedJson failureData = OrderedJson::array());

@@ -1,5 +1,6 @@
 #include "core/backend/kvo_api.h"
 #include "core/backend/kvo_api_requests.h"
+#include "core/net/dio_collection.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,8 +27,12 @@ Result<ClientRequest> uploadRequest(const QString& path) {
                       "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
     body += file.readAll();
     body += "\r\n--" + boundary + "--\r\n";
-    return ClientRequest::post(QStringLiteral("/app-api/infra/file/upload"), body,
-                               "multipart/form-data; boundary=" + boundary);
+    ClientRequest request = ClientRequest::post(QStringLiteral("/app-api/infra/file/upload"), body,
+                                                "multipart/form-data; boundary=" + boundary);
+    // A picture may take longer than an ordinary request over a slow line: it ends once no byte moves.
+    request.bounds = RequestBounds{dio_bounds::backend.connect, dio_bounds::backend.idle, TimeLimit::none(),
+                                   dio_bounds::backend.answer};
+    return request;
 }
 
 }  // namespace

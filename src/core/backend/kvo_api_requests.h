@@ -22,7 +22,13 @@ ClientRequest withBody(const QByteArray& method, const QString& path, const Orde
 // A request without body, with `query` as plain parameters.
 ClientRequest withoutBody(const QByteArray& method, const QString& path, const QUrlQuery& query = {});
 
-// The log text of an answer, secrets masked.
+// The envelope of a backend answer's body; a body that is no JSON or no envelope is the error.
+Result<Resp> readEnvelope(const QByteArray& body);
+
+// How much of a backend answer a log line keeps.
+inline constexpr qsizetype kAnswerLogLength = 512;
+
+// The log text of an answer, secrets masked, cut to kAnswerLogLength characters ("…" at the cut).
 QString answerText(const Resp& resp);
 void logAnswer(const QString& label, const Resp& resp);
 

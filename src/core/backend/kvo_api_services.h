@@ -7,6 +7,7 @@
 #include "core/foundation/result.h"
 #include "core/net/http_client.h"
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -21,6 +22,10 @@ namespace qm {
 struct KvoApiServices {
     // The backend client of the current client collection, read anew on every call.
     std::function<std::shared_ptr<const HttpClient>()> client;
+
+    // Runs `send` once the stored sign-in has been read (at once when it has been): a request sent
+    // before it would go out without the token it is to carry. Unset: at once.
+    std::function<void(QObject* receiver, std::function<void()> send)> whenTokenKnown;
 
     // Account state.
     std::function<std::optional<Token>()> token;

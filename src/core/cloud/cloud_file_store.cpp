@@ -68,7 +68,7 @@ void CloudFileStore::ensureWorkers() {
     for (Pool* pool : {&uploads_, &downloads_}) {
         const QString kind = pool == &uploads_ ? QStringLiteral("im-upload-%1") : QStringLiteral("im-download-%1");
         for (int i = 0; i < kWorkersPerPool; ++i) {
-            pool->workers.push_back(std::make_unique<ImFileHandler>(kind.arg(i), progress, result));
+            pool->workers.push_back(std::make_unique<ImFileHandler>(kind.arg(i), services_.storageBounds, progress, result));
         }
         pool->timer.setInterval(kQueueIntervalMs);
         connect(&pool->timer, &QTimer::timeout, this, [this, pool] { notifyTaskQueue(*pool); });

@@ -32,6 +32,8 @@ struct CloudFileServices {
     std::function<Result<QString>(const QString& fileName)> cacheFilePath;
     // The folder received files go to now.
     std::function<QString()> saveDir;
+    // The bounds of every worker's transfers.
+    RequestBounds storageBounds = kStorageTransferBounds;
 };
 
 // Handle states of a cloud file row.

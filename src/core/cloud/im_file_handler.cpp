@@ -19,21 +19,14 @@ namespace {
 
 const Logger imFileHandlerLog(QStringLiteral("uploadFileToPan"));
 
-constexpr auto kStorageConnectTimeout = std::chrono::seconds(10);
-constexpr auto kStorageSendTimeout = std::chrono::seconds(86400);
-
 QString hostOf(const QString& url) {
     const QUrl parsed(url);
     return parsed.port() > 0 ? QStringLiteral("%1:%2").arg(parsed.host()).arg(parsed.port()) : parsed.host();
 }
 
 // No log sink: the addresses of these requests must not reach a imFileHandlerLog.
-HttpClientConfig clientConfig(const QString& name) {
-    HttpClientConfig config;
-    config.name = name;
-    config.connectTimeout = kStorageConnectTimeout;
-    config.sendTimeout = kStorageSendTimeout;
-    return config;
+HttpClientConfig clientConfig(const QString& name, const RequestBounds& bounds) {
+    return HttpClientConfig{.name = name, .bounds = bounds};
 }
 
 QString describeTask(const LocalFileMsgTbCompanion& task) {
@@ -54,12 +47,13 @@ struct ImFileHandler::Target {
     QString partialPath;
 };
 
-ImFileHandler::ImFileHandler(const QString& name, OnProgress onProgress, OnResult onResult, QObject* parent)
+ImFileHandler::ImFileHandler(const QString& name, const RequestBounds& bounds, OnProgress onProgress, OnResult onResult,
+                             QObject* parent)
     : QObject(parent),
       onProgress_(std::move(onProgress)),
       onResult_(std::move(onResult)),
       engine_(CurlEngine::create(name)),
-      client_(clientConfig(name), engine_) {}
+      client_(clientConfig(name, bounds), engine_) {}
 
 ImFileHandler::~ImFileHandler() {
     call_.cancel();
@@ -120,6 +114,7 @@ void ImFileHandler::download() {
     target_ = std::make_unique<Target>(Target{std::move(place).value(), partial->path});
     ClientRequest request = ClientRequest::get(url);
     request.responseFile = partial->path;
+    request.responseFileLimit = task_.fileSize.value_or(0);  // a store that never stops is cut there
     const quint64 serial = serial_;
     call_ = client_.send(
         std::move(request), this,

@@ -34,6 +34,13 @@ struct CloudTransferResult {
     std::optional<QString> savedPath;
 };
 
+// Storage transfers run as long as bytes flow, without a deadline: a storage server that stalls
+// lets its worker go within the idle bound. Their answers are empty or a short error document.
+inline constexpr RequestBounds kStorageTransferBounds{.connect = std::chrono::seconds(10),
+                                                      .idle = kTransferIdleBound,
+                                                      .total = TimeLimit::none(),
+                                                      .answer = AnswerCap(1024 * 1024)};
+
 // One cloud file worker: its own HTTP thread and one transfer at a time, uploads streamed from
 // their file with a PUT, downloads into a hidden file that takes a free name once complete and
 // of the announced size. Progress and results arrive on the application thread as messages;
@@ -47,7 +54,8 @@ public:
     // Progress at most this often per worker.
     static constexpr qint64 kProgressIntervalMs = 500;
 
-    ImFileHandler(const QString& name, OnProgress onProgress, OnResult onResult, QObject* parent = nullptr);
+    ImFileHandler(const QString& name, const RequestBounds& bounds, OnProgress onProgress, OnResult onResult,
+                  QObject* parent = nullptr);
     ~ImFileHandler() override;
 
     bool busy() const { return busy_; }

@@ -17,9 +17,6 @@ namespace {
 
 const Logger webdavClientLog(QStringLiteral("WebDavClient"));
 
-constexpr std::chrono::milliseconds kDriveConnectTimeout = std::chrono::seconds(10);
-constexpr std::chrono::milliseconds kDriveSendTimeout = std::chrono::seconds(1200);
-constexpr std::chrono::milliseconds kReceiveTimeout = std::chrono::seconds(1200);
 constexpr int kMaxRedirects = 5;
 
 const QByteArray kListingBody =
@@ -87,6 +84,7 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
 
     WebDavAccount account;
     std::shared_ptr<CurlEngine> engine;
+    RequestBounds bounds = kDriveBounds;
     AuthSchemeMemory* memory = nullptr;
     std::optional<HttpAuth::Scheme> preset;
     std::optional<HttpAuth::Scheme> settled;
@@ -96,12 +94,8 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
         if (!http) {
             if (memory && !preset) preset = memory->schemeOf(account.id);
             webdavClientLog.info(QStringLiteral("use ") + schemeName(preset) + QStringLiteral(" auth type to build the webdav client"));
-            HttpClientConfig config;
-            config.name = QStringLiteral("WebDavClient");
-            config.connectTimeout = kDriveConnectTimeout;
-            config.sendTimeout = kDriveSendTimeout;
+            HttpClientConfig config{.name = QStringLiteral("WebDavClient"), .bounds = bounds};
             config.defaultHeaders = {{"accept-charset", "utf-8"}};
-            config.maxAnswerBytes = kMaxListingBytes;  // downloads go to their file, past any cap
             http.emplace(std::move(config), engine);
         }
         return *http;
@@ -141,8 +135,10 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
         if (!request.header("Content-Type")) request.headers.emplace_back("Content-Type", "application/json");
         const HttpClient& http = client();  // first: it presets the scheme learned before
         request.auth = auth();
-        request.connectTimeout = kDriveConnectTimeout;
-        if (!std::holds_alternative<FileBody>(request.body)) request.totalTimeout = kReceiveTimeout;
+        // An upload runs as long as its bytes flow; everything else ends within the total.
+        if (std::holds_alternative<FileBody>(request.body)) {
+            request.bounds = RequestBounds{bounds.connect, bounds.idle, TimeLimit::none(), bounds.answer};
+        }
         auto self = shared_from_this();
         const ClientRequest sent = request;
         HttpCall call = http.send(
@@ -323,10 +319,12 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
     }
 };
 
-WebDavClient::WebDavClient(WebDavAccount account, std::shared_ptr<CurlEngine> engine, AuthSchemeMemory* memory)
+WebDavClient::WebDavClient(WebDavAccount account, std::shared_ptr<CurlEngine> engine, AuthSchemeMemory* memory,
+                           const RequestBounds& bounds)
     : session_(std::make_shared<Session>()) {
     session_->account = std::move(account);
     session_->engine = std::move(engine);
+    session_->bounds = bounds;
     session_->memory = memory;
 }
 

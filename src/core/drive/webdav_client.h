@@ -2,6 +2,7 @@
 
 #include "core/drive/pan_resp.h"
 #include "core/drive/webdav_entry.h"
+#include "core/drive/webdav_listing.h"
 #include "core/foundation/result.h"
 #include "core/net/client_request.h"
 #include "core/net/http_client.h"
@@ -43,6 +44,13 @@ private:
 // The text of a cancelled request, which callers recognise.
 inline constexpr const char* kRequestCancelledText = "The request was cancelled";
 
+// A drive's requests end within 1,200 s in all, downloads included; an upload has no deadline
+// and runs as long as its bytes flow. A listing held in memory is capped.
+inline constexpr RequestBounds kDriveBounds{.connect = std::chrono::seconds(10),
+                                            .idle = kTransferIdleBound,
+                                            .total = std::chrono::seconds(1200),
+                                            .answer = AnswerCap(kMaxListingBytes)};
+
 // One drive's WebDAV server for one account. Cheap: a new one is made whenever one is needed.
 // Answers arrive on the thread of the receiver each operation is given, and are dropped when the
 // receiver is gone; the client itself may go away while its requests run. Paths are decoded, from
@@ -52,7 +60,9 @@ class WebDavClient {
 public:
     // `memory` (optional) presets the scheme the drive's server settled on before and learns it
     // from a successful `isOnline`.
-    WebDavClient(WebDavAccount account, std::shared_ptr<CurlEngine> engine, AuthSchemeMemory* memory = nullptr);
+    // `bounds` are the drive's own everywhere but in tests.
+    WebDavClient(WebDavAccount account, std::shared_ptr<CurlEngine> engine, AuthSchemeMemory* memory = nullptr,
+                 const RequestBounds& bounds = kDriveBounds);
 
     const QString& id() const;
     const QString& url() const;

@@ -292,8 +292,10 @@ void MulticastService::enableClipboardSync(const Device& peer, const Device& sel
         environment_.enableDeviceSyncClipboard(*peer.did, false).then(this, [done, allowed](const Status&) { done(allowed); });
     };
     targetOf(ApiRoute::requestClipboardSetting, peer, [this, peer, body, finish](const QString& url) {
+        ClientRequest ask = ClientRequest::postJson(url, body);
+        ask.bounds = dio_bounds::waitsForPeerUser;  // the peer's user answers a question first
         environment_.clients().transferClient->send(
-            toKnownPeer(ClientRequest::postJson(url, body), peer), this, [this, peer, finish](const ClientResult& result) {
+            toKnownPeer(std::move(ask), peer), this, [this, peer, finish](const ClientResult& result) {
                 const auto fail = [&](const QString& error) {
                     log(QStringLiteral("[RESPONSE/UDP] send enableClipboardSync %1\n error = %2").arg(peerLabel(peer), error));
                     finish(false);

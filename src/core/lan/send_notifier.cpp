@@ -121,8 +121,10 @@ void SendNotifier::offer(const std::shared_ptr<SendRun>& run) {
         const std::shared_ptr<SendCancelHandle> handle =
             current ? current->cancelToken : std::make_shared<SendCancelHandle>();
         if (!current) handle->cancel();
+        ClientRequest offer = ClientRequest::postJsonText(url, run->offer);
+        offer.bounds = dio_bounds::waitsForPeerUser;  // the peer answers once its user has chosen
         handle->attach(services_.clients().transferClient->send(
-            toKnownPeer(ClientRequest::postJsonText(url, run->offer), run->target), this,
+            toKnownPeer(std::move(offer), run->target), this,
             [this, run](const ClientResult& result) { onOfferAnswered(run, result); }));
     });
 }

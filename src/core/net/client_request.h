@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/foundation/json_fields.h"
+#include "core/net/request_bounds.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <chrono>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -40,12 +40,12 @@ struct ClientRequest {
     HeaderList headers;
     std::variant<std::monostate, QByteArray, FileBody> body;
     std::optional<QString> responseFile;  // a 2xx answer's body goes here instead of memory
+    // The most bytes written to `responseFile` (the size the file was announced with): a longer
+    // answer fails the request there.
+    std::optional<qint64> responseFileLimit;
     std::optional<HttpAuth> auth;
-    // Override the client's own time-outs for this request; `totalTimeout` bounds the whole
-    // exchange and is off unless given.
-    std::optional<std::chrono::milliseconds> connectTimeout;
-    std::optional<std::chrono::milliseconds> sendTimeout;
-    std::optional<std::chrono::milliseconds> totalTimeout;
+    // This request's own bounds instead of its client's (an answer that waits for a person).
+    std::optional<RequestBounds> bounds;
     // Over HTTPS: the SHA-256 fingerprint (hex) the peer's certificate must have, for a peer
     // known by it; another certificate fails the request before anything is sent.
     std::optional<QString> peerFingerprint;

@@ -9,8 +9,9 @@ namespace {
 
 const Logger curlEngineLog(QStringLiteral("CurlEngine"));
 
+// libcurl's own time-outs wake the poll when they are due; this only bounds a missed wake-up.
 constexpr int kIdleWaitMs = 1000;
-constexpr int kDeadlineWaitMs = 20;  // while a send time-out runs
+constexpr int kRetryWaitMs = 20;
 
 HttpFailure shutDown() {
     return HttpFailure{HttpFailure::Kind::cancelled, QStringLiteral("the HTTP client was shut down"), {}};
@@ -79,11 +80,10 @@ void CurlEngine::run() {
         if (const CURLMcode code = curl_multi_perform(multi_.get(), &active); code != CURLM_OK)
             curlEngineLog.warning(QStringLiteral("%1: running the transfers failed").arg(name_), QString::fromUtf8(curl_multi_strerror(code)));
         collectFinished();
-        const bool deadlines = enforceSendTimeouts();
-        if (const CURLMcode code = curl_multi_poll(multi_.get(), nullptr, 0, deadlines ? kDeadlineWaitMs : kIdleWaitMs, nullptr);
+        if (const CURLMcode code = curl_multi_poll(multi_.get(), nullptr, 0, kIdleWaitMs, nullptr);
             code != CURLM_OK) {
             curlEngineLog.warning(QStringLiteral("%1: waiting for the transfers failed").arg(name_), QString::fromUtf8(curl_multi_strerror(code)));
-            std::this_thread::sleep_for(std::chrono::milliseconds(kDeadlineWaitMs));  // no busy loop
+            std::this_thread::sleep_for(std::chrono::milliseconds(kRetryWaitMs));  // no busy loop
         }
     }
     const HttpFailure failure = shutDown();
@@ -148,22 +148,6 @@ void CurlEngine::collectFinished() {
             }
         }
     }
-}
-
-bool CurlEngine::enforceSendTimeouts() {
-    const auto now = std::chrono::steady_clock::now();
-    std::vector<TransferId> expired;
-    bool anyDeadline = false;
-    for (const auto& [id, transfer] : running_) {
-        if (transfer->sendTimedOut(now)) expired.push_back(id);
-        else anyDeadline = anyDeadline || transfer->hasSendDeadline();
-    }
-    const HttpFailure timedOut{HttpFailure::Kind::timeout, QStringLiteral("sending the request took too long"), {}};
-    for (const TransferId id : expired) {
-        curlEngineLog.fine(QStringLiteral("%1: a request ran past its send time-out").arg(name_));
-        end(id, &timedOut, CURLE_OK);
-    }
-    return anyDeadline;
 }
 
 }  // namespace qm

@@ -44,7 +44,6 @@ private:
     void begin(TransferId id, std::unique_ptr<CurlTransfer> transfer);
     void end(TransferId id, const HttpFailure* failure, CURLcode code);
     void collectFinished();
-    bool enforceSendTimeouts();
     void wake();
 
     const QString name_;

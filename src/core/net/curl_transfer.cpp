@@ -81,8 +81,7 @@ std::optional<HttpFailure> CurlTransfer::prepare() {
     options.set(CURLOPT_NOSIGNAL, 1L);
     options.set(CURLOPT_ERRORBUFFER, errorBuffer_);
     options.set(CURLOPT_PROTOCOLS_STR, "http,https");
-    options.set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeout.count()));
-    if (request.totalTimeout) options.set(CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout->count()));
+    configureBounds(options);
     if (settings_.bypassProxy) options.set(CURLOPT_NOPROXY, "*");
 
     options.set(CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
@@ -110,8 +109,19 @@ std::optional<HttpFailure> CurlTransfer::prepare() {
     configureTls(options);
     if (const std::optional<QString> refusal = options.refusal())
         return HttpFailure{HttpFailure::Kind::invalidRequest, *refusal, {}};
-    uploadDone_ = bodySize == 0;
     return std::nullopt;
+}
+
+void CurlTransfer::configureBounds(CurlOptions& options) {
+    const RequestBounds& bounds = settings_.bounds;
+    if (bounds.connect.isSet()) options.set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(bounds.connect.value().count()));
+    if (bounds.total.isSet()) options.set(CURLOPT_TIMEOUT_MS, static_cast<long>(bounds.total.value().count()));
+    if (bounds.idle.isSet()) {
+        // libcurl counts the bytes of both directions over the last seconds, in whole seconds.
+        const auto seconds = std::max<long>(1, static_cast<long>((bounds.idle.value().count() + 999) / 1000));
+        options.set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+        options.set(CURLOPT_LOW_SPEED_TIME, seconds);
+    }
 }
 
 bool CurlTransfer::configureMethodAndBody(CurlOptions& options, qint64 bodySize) {
@@ -224,6 +234,14 @@ size_t CurlTransfer::onWrite(char* data, size_t size, size_t count, void* self) 
         }
     }
     if (t->responseFile_) {
+        const std::optional<qint64>& limit = t->settings_.request.responseFileLimit;
+        if (limit && t->responseFile_->pos() + static_cast<qint64>(length) > *limit) {
+            t->sinkFailure_ = HttpFailure{
+                HttpFailure::Kind::tooLarge,
+                QStringLiteral("the answer is longer than the %1 bytes announced for %2").arg(*limit).arg(t->responseFile_->fileName()),
+                {}};
+            return 0;
+        }
         if (t->responseFile_->write(data, static_cast<qint64>(length)) != static_cast<qint64>(length)) {
             t->sinkFailure_ = HttpFailure{HttpFailure::Kind::file,
                                           QStringLiteral("cannot write %1: %2")
@@ -232,11 +250,12 @@ size_t CurlTransfer::onWrite(char* data, size_t size, size_t count, void* self) 
             return 0;
         }
     } else {
-        const std::optional<qint64> limit = t->settings_.maxAnswerBytes;
-        if (limit && t->response_.body.size() + static_cast<qint64>(length) > *limit) {
-            t->sinkFailure_ = HttpFailure{HttpFailure::Kind::tooLarge,
-                                          QStringLiteral("the answer is larger than the limit of %1 bytes").arg(*limit),
-                                          {}};
+        const AnswerCap& cap = t->settings_.bounds.answer;
+        if (t->response_.body.size() + static_cast<qint64>(length) > cap.bytes) {
+            t->sinkFailure_ = HttpFailure{
+                HttpFailure::Kind::tooLarge,
+                QStringLiteral("the answer is larger than the limit of %1 (%2 bytes)").arg(cap.toString()).arg(cap.bytes),
+                {}};
             return 0;
         }
         t->response_.body.append(data, static_cast<qsizetype>(length));
@@ -274,7 +293,6 @@ int CurlTransfer::onSeek(void* self, curl_off_t offset, int origin) {
 
 int CurlTransfer::onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
     auto* t = static_cast<CurlTransfer*>(self);
-    if (ulTotal > 0 && ulNow >= ulTotal) t->uploadDone_ = true;
     if (!t->progress_) return 0;
     if (dlNow == 0 && ulNow == 0) return 0;
     // libcurl calls in again while it waits for the answer; without new bytes there is nothing to tell.
@@ -322,17 +340,6 @@ void CurlTransfer::complete(ClientResult result) {
     done_(std::move(result));
 }
 
-bool CurlTransfer::sendTimedOut(std::chrono::steady_clock::time_point now) {
-    if (!hasSendDeadline()) return false;
-    if (!connectedAt_) {
-        curl_off_t pretransfer = 0;
-        if (curl_easy_getinfo(easy_.get(), CURLINFO_PRETRANSFER_TIME_T, &pretransfer) != CURLE_OK || pretransfer <= 0)
-            return false;
-        connectedAt_ = now;
-    }
-    return now - *connectedAt_ > *settings_.sendTimeout;
-}
-
 long CurlTransfer::responseCode() const {
     long status = 0;
     if (curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return 0;
@@ -342,6 +349,22 @@ long CurlTransfer::responseCode() const {
 QString CurlTransfer::failureText(CURLcode code) const {
     const QString detail = QString::fromUtf8(errorBuffer_).trimmed();
     return detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail;
+}
+
+QString CurlTransfer::timeoutText() const {
+    const RequestBounds& bounds = settings_.bounds;
+    curl_off_t pretransfer = 0;
+    curl_off_t elapsed = 0;
+    (void)curl_easy_getinfo(easy_.get(), CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    (void)curl_easy_getinfo(easy_.get(), CURLINFO_TOTAL_TIME_T, &elapsed);  // microseconds
+    const QString host = QUrl(settings_.request.url).authority();
+    if (pretransfer <= 0 && bounds.connect.isSet())
+        return QStringLiteral("%1 could not be reached within %2").arg(host, bounds.connect.toString());
+    if (bounds.total.isSet() && elapsed / 1000 >= bounds.total.value().count() - 50)
+        return QStringLiteral("%1 did not finish the answer within the limit of %2").arg(host, bounds.total.toString());
+    if (bounds.idle.isSet())
+        return QStringLiteral("no data moved to or from %1 for %2, so the request was given up").arg(host, bounds.idle.toString());
+    return failureText(CURLE_OPERATION_TIMEDOUT);
 }
 
 void CurlTransfer::fail(HttpFailure failure) {
@@ -356,6 +379,7 @@ void CurlTransfer::finish(CURLcode code) {
     if (peerFailure_) return fail(*peerFailure_);
     if (bodyFailure_) return fail(*bodyFailure_);
     if (sinkFailure_) return fail(*sinkFailure_);
+    if (code == CURLE_OPERATION_TIMEDOUT) return fail(HttpFailure{HttpFailure::Kind::timeout, timeoutText(), {}});
     if (code != CURLE_OK) return fail(HttpFailure{failureKind(code), failureText(code), {}});
     if (responseFile_ && !responseFile_->flush()) {
         return fail(HttpFailure{HttpFailure::Kind::file,

@@ -4,6 +4,7 @@
 #include "core/net/client_request.h"
 #include "core/net/client_response.h"
 #include "core/net/curl_handles.h"
+#include "core/net/request_bounds.h"
 
 #include <QFile>
 
@@ -28,10 +29,8 @@ struct TlsSettings {
 // Everything one transfer needs, resolved from its client and its request.
 struct TransferSettings {
     ClientRequest request;  // with a complete URL
-    std::chrono::milliseconds connectTimeout{0};
-    std::optional<std::chrono::milliseconds> sendTimeout;
-    std::optional<qint64> maxAnswerBytes;  // for an answer held in memory
-    TlsSettings tls;
+    RequestBounds bounds;
+    TlsSettings tls = {};
     bool bypassProxy = false;  // LAN peers are never reached through a proxy
 };
 
@@ -49,11 +48,6 @@ public:
     std::optional<HttpFailure> prepare();
     CURL* easy() const { return easy_.get(); }
 
-    // Whether the body has been sending for longer than the send time-out since the connection
-    // stood.
-    bool sendTimedOut(std::chrono::steady_clock::time_point now);
-    bool hasSendDeadline() const { return settings_.sendTimeout.has_value() && !uploadDone_; }
-
     // Reports the outcome of libcurl's `code` once; later calls do nothing.
     void finish(CURLcode code);
     void fail(HttpFailure failure);
@@ -68,10 +62,12 @@ private:
 
     void report(const HttpProgress& progress, std::chrono::steady_clock::time_point now);
     void complete(ClientResult result);
+    void configureBounds(CurlOptions& options);
     bool configureMethodAndBody(CurlOptions& options, qint64 bodySize);  // false when a header could not be added
     void configureTls(CurlOptions& options);
     long responseCode() const;
     QString failureText(CURLcode code) const;
+    QString timeoutText() const;  // which bound ended the request
 
     TransferSettings settings_;
     Done done_;
@@ -88,8 +84,6 @@ private:
     bool sinkChosen_ = false;
     std::optional<HttpFailure> sinkFailure_;
     std::optional<HttpFailure> peerFailure_;  // the peer is not the device it is known as
-    bool uploadDone_ = false;
-    std::optional<std::chrono::steady_clock::time_point> connectedAt_;
     std::chrono::steady_clock::time_point lastProgress_{};
     curl_off_t reportedUp_ = 0;
     curl_off_t reportedDown_ = 0;

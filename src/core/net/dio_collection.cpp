@@ -2,39 +2,35 @@
 
 namespace qm {
 
-std::shared_ptr<const HttpClient> createDio(std::chrono::milliseconds timeout, const StoredSecurityContext& identity,
-                                            std::shared_ptr<CurlEngine> engine, HttpLogSink httpLog,
-                                            const LanClientBounds& bounds) {
-    HttpClientConfig config;
-    config.name = QStringLiteral("lan-%1ms").arg(timeout.count());
-    config.connectTimeout = timeout;
-    config.sendTimeout = timeout;
-    config.totalTimeout = bounds.total;
-    config.maxAnswerBytes = bounds.maxAnswerBytes;
-    config.tls = TlsSettings{identity.certificate.toUtf8(), identity.privateKey.toUtf8(), /*verifyPeer=*/false, {}};
-    config.bypassProxy = true;
+std::shared_ptr<const HttpClient> createDio(const RequestBounds& bounds, const StoredSecurityContext& identity,
+                                            std::shared_ptr<CurlEngine> engine, HttpLogSink httpLog) {
+    HttpClientConfig config{
+        .name = QStringLiteral("lan-%1ms").arg(bounds.connect.value().count()),
+        .bounds = bounds,
+        .tls = TlsSettings{identity.certificate.toUtf8(), identity.privateKey.toUtf8(), /*verifyPeer=*/false, {}},
+        .bypassProxy = true,
+    };
     config.httpLog = std::move(httpLog);
     return std::make_shared<const HttpClient>(std::move(config), std::move(engine));
 }
 
+HttpClientConfig backendClientConfig(const BackendClientSetup& backend, const RequestBounds& bounds) {
+    HttpClientConfig config{.name = QStringLiteral("backend"), .bounds = bounds};
+    config.baseUrl = backend.baseUrl;
+    config.defaultHeaders = {{"tenant-id", "1"}};
+    config.interceptor = backend.interceptor;
+    config.tls.trustedCaPem = backend.trustedCaPem;
+    return config;
+}
+
 DioCollection buildDioCollection(const StoredSecurityContext& identity, std::shared_ptr<CurlEngine> engine,
                                  HttpLogSink httpLog, const BackendClientSetup& backend) {
-    HttpClientConfig backendConfig;
-    backendConfig.name = QStringLiteral("backend");
-    backendConfig.connectTimeout = dio_timeouts::backend;
-    backendConfig.sendTimeout = dio_timeouts::backend;
-    backendConfig.baseUrl = backend.baseUrl;
-    backendConfig.defaultHeaders = {{"tenant-id", "1"}};
-    backendConfig.interceptor = backend.interceptor;
-    backendConfig.tls.trustedCaPem = backend.trustedCaPem;
-
     DioCollection collection;
-    collection.discoveryClient = createDio(dio_timeouts::discovery, identity, engine, {}, dio_bounds::discovery);
-    collection.transferClient =
-        createDio(dio_timeouts::transfer, identity, engine, std::move(httpLog), dio_bounds::transfer);
-    collection.messageClient = createDio(dio_timeouts::message, identity, engine, {}, dio_bounds::message);
-    collection.backendClient = std::make_shared<const HttpClient>(std::move(backendConfig), engine);
-    collection.probeClient = createDio(dio_timeouts::probe, identity, engine, {}, dio_bounds::probe);
+    collection.discoveryClient = createDio(dio_bounds::discovery, identity, engine);
+    collection.transferClient = createDio(dio_bounds::transfer, identity, engine, std::move(httpLog));
+    collection.messageClient = createDio(dio_bounds::message, identity, engine);
+    collection.backendClient = std::make_shared<const HttpClient>(backendClientConfig(backend), engine);
+    collection.probeClient = createDio(dio_bounds::probe, identity, engine);
     return collection;
 }
 

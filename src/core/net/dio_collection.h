@@ -16,11 +16,11 @@ namespace qm {
 // identity and accept the peers' self-signed certificates; the backend client verifies its
 // server the ordinary way and presents none.
 struct DioCollection {
-    std::shared_ptr<const HttpClient> discoveryClient;  // 2 s, 5 s in all
-    std::shared_ptr<const HttpClient> transferClient;   // 30 days, writes the HTTP log
-    std::shared_ptr<const HttpClient> messageClient;    // 3 s, 6 s in all
-    std::shared_ptr<const HttpClient> backendClient;    // 10 s
-    std::shared_ptr<const HttpClient> probeClient;      // 500 ms, 2 s in all
+    std::shared_ptr<const HttpClient> discoveryClient;
+    std::shared_ptr<const HttpClient> transferClient;  // writes the HTTP log
+    std::shared_ptr<const HttpClient> messageClient;
+    std::shared_ptr<const HttpClient> backendClient;
+    std::shared_ptr<const HttpClient> probeClient;
 };
 
 // What the backend client needs from the account layer.
@@ -30,34 +30,35 @@ struct BackendClientSetup {
     QByteArray trustedCaPem;  // empty: the system's certificate authorities
 };
 
-namespace dio_timeouts {
-constexpr std::chrono::milliseconds discovery{2000};
-constexpr std::chrono::milliseconds transfer{2592000LL * 1000};
-constexpr std::chrono::milliseconds message{3000};
-constexpr std::chrono::milliseconds backend{10000};
-constexpr std::chrono::milliseconds probe{500};
-}  // namespace dio_timeouts
-
-// Bounds of one LAN client beyond its connect and send time-out. A peer that accepts a connection
-// and never answers would otherwise hold a scan, a probe or a message for good; the transfer
-// client has no total bound, since an offer waits for the peer's user and uploads run long.
-struct LanClientBounds {
-    std::chrono::milliseconds total{0};  // each whole request; 0: none
-    qint64 maxAnswerBytes = 4 * 1024 * 1024;
-};
-
+// The bounds of each client. A peer or a backend that accepts a connection and then goes quiet,
+// trickles, or never stops sending is let go within them.
 namespace dio_bounds {
-constexpr LanClientBounds discovery{std::chrono::milliseconds(5000)};
-constexpr LanClientBounds message{std::chrono::milliseconds(6000)};
-constexpr LanClientBounds probe{std::chrono::milliseconds(2000)};
-// The answer to an offer of many files holds a token for each.
-constexpr LanClientBounds transfer{std::chrono::milliseconds(0), 64 * 1024 * 1024};
+using namespace std::chrono_literals;
+inline constexpr qint64 kMiB = 1024 * 1024;
+
+// The short LAN requests: the total is what counts, so the idle bound is the same.
+inline constexpr RequestBounds discovery{.connect = 2s, .idle = 5s, .total = 5s, .answer = AnswerCap(4 * kMiB)};
+inline constexpr RequestBounds message{.connect = 3s, .idle = 6s, .total = 6s, .answer = AnswerCap(4 * kMiB)};
+inline constexpr RequestBounds probe{.connect = 500ms, .idle = 2s, .total = 2s, .answer = AnswerCap(4 * kMiB)};
+// Uploads run as long as bytes flow; a receiver that stops reading ends them. The answer to an
+// offer of many files holds a token for each.
+inline constexpr RequestBounds transfer{
+    .connect = 2592000s, .idle = kTransferIdleBound, .total = TimeLimit::none(), .answer = AnswerCap(64 * kMiB)};
+// An offer or a clipboard-sync question: the peer answers once its user has decided, however long
+// that takes; the sender can cancel.
+inline constexpr RequestBounds waitsForPeerUser{
+    .connect = transfer.connect, .idle = TimeLimit::none(), .total = TimeLimit::none(), .answer = transfer.answer};
+// Backend answers are small envelopes: a few MiB is far past any honest one.
+inline constexpr RequestBounds backend{.connect = 10s, .idle = 10s, .total = 30s, .answer = AnswerCap(4 * kMiB)};
 }  // namespace dio_bounds
 
-// One LAN client with `timeout` as connect and send time-out; with `httpLog` it writes the HTTP log.
-std::shared_ptr<const HttpClient> createDio(std::chrono::milliseconds timeout, const StoredSecurityContext& identity,
-                                            std::shared_ptr<CurlEngine> engine, HttpLogSink httpLog = {},
-                                            const LanClientBounds& bounds = {});
+// The backend client's configuration: its base address, "tenant-id", the interceptor and the
+// authorities it trusts.
+HttpClientConfig backendClientConfig(const BackendClientSetup& backend, const RequestBounds& bounds = dio_bounds::backend);
+
+// One LAN client within `bounds`; with `httpLog` it writes the HTTP log.
+std::shared_ptr<const HttpClient> createDio(const RequestBounds& bounds, const StoredSecurityContext& identity,
+                                            std::shared_ptr<CurlEngine> engine, HttpLogSink httpLog = {});
 
 DioCollection buildDioCollection(const StoredSecurityContext& identity, std::shared_ptr<CurlEngine> engine,
                                  HttpLogSink httpLog, const BackendClientSetup& backend);

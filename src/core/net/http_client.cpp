@@ -34,14 +34,8 @@ HttpCall HttpClient::send(ClientRequest request, QObject* receiver, Done done, P
     }
     request = std::move(ready).value();
 
-    TransferSettings settings;
-    settings.connectTimeout = request.connectTimeout.value_or(config_.connectTimeout);
-    const std::chrono::milliseconds sendTimeout = request.sendTimeout.value_or(config_.sendTimeout);
-    if (sendTimeout.count() > 0) settings.sendTimeout = sendTimeout;
-    if (!request.totalTimeout && config_.totalTimeout.count() > 0) request.totalTimeout = config_.totalTimeout;
-    if (config_.maxAnswerBytes > 0) settings.maxAnswerBytes = config_.maxAnswerBytes;
-    settings.tls = config_.tls;
-    settings.bypassProxy = config_.bypassProxy;
+    TransferSettings settings{.request = {}, .bounds = request.bounds.value_or(config_.bounds), .tls = config_.tls,
+                              .bypassProxy = config_.bypassProxy};
 
     if (config_.httpLog) {
         config_.httpLog(httpLogRequestLines(request));

@@ -3,12 +3,12 @@
 #include "core/net/client_request.h"
 #include "core/net/client_response.h"
 #include "core/net/curl_engine.h"
+#include "core/net/request_bounds.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -19,22 +19,17 @@ using HttpLogSink = std::function<void(const QStringList& lines)>;
 // Last touch on a request before it goes out; an error fails the request without sending it.
 using RequestInterceptor = std::function<Status(ClientRequest& request)>;
 
-// How one long-lived client talks: its time-outs, its TLS side, and what it adds to requests.
+// How one long-lived client talks: its bounds, its TLS side, and what it adds to requests. The
+// name and the bounds come first and have no default: `HttpClientConfig{.name = ..., .bounds = {...}}`.
 struct HttpClientConfig {
     QString name;
-    std::chrono::milliseconds connectTimeout{0};
-    std::chrono::milliseconds sendTimeout{0};  // 0: none
-    // Bounds each whole request, answer included, unless the request sets its own; 0: none.
-    std::chrono::milliseconds totalTimeout{0};
-    // The largest answer held in memory; a larger one fails the request. 0: no limit. Answers
-    // written to a file have none.
-    qint64 maxAnswerBytes = 0;
-    TlsSettings tls;
+    RequestBounds bounds;
+    TlsSettings tls = {};
     bool bypassProxy = false;
-    QString baseUrl;  // joined with requests whose URL is a path
-    HeaderList defaultHeaders;
-    RequestInterceptor interceptor;  // runs last, on the caller's thread
-    HttpLogSink httpLog;             // when set, requests and answers are logged line by line
+    QString baseUrl = {};  // joined with requests whose URL is a path
+    HeaderList defaultHeaders = {};
+    RequestInterceptor interceptor = {};  // runs last, on the caller's thread
+    HttpLogSink httpLog = {};             // when set, requests and answers are logged line by line
 };
 
 // A request in flight; cancelling ends it with a `cancelled` failure (if it has not ended yet).
@@ -49,8 +44,8 @@ private:
     CurlEngine::TransferId id_ = 0;
 };
 
-// One HTTP client over a client thread. Without a total time-out, an answer may take any time
-// once the request is connected and sent. Results and progress arrive on the thread of `receiver` (dropped when it is
+// One HTTP client over a client thread; every request ends within its bounds (the client's, or
+// the request's own). Results and progress arrive on the thread of `receiver` (dropped when it is
 // gone); `send` itself never blocks.
 class HttpClient {
 public:

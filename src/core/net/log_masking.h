@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <string_view>
+
 namespace qm {
 
 // `text` with every secret it may hold replaced by "***", so that it can go into a log:
@@ -11,5 +13,8 @@ namespace qm {
 //   signature), "secretKey", "pwd", "password" and "sign";
 // - a bearer token after "Bearer " and the value of a "sign:" header line.
 QString maskSecrets(const QString& text);
+
+// Whether the text value of this JSON key is one of the secrets above.
+bool isSecretJsonKey(std::string_view key);
 
 }  // namespace qm

@@ -5,12 +5,17 @@
 #include "core/backend/kvo_drive_backend.h"
 #include "core/db/db_test_support.h"
 #include "core/foundation/aes_cbc.h"
+#include "core/backend/kvo_api_requests.h"
 #include "core/net/curl_engine.h"
+#include "core/net/dio_collection.h"
 #include "support/backend_client.h"
 #include "support/event_loop.h"
+#include "support/held_decode_pool.h"
+#include "support/hostile_http_server.h"
 #include "support/test_authority.h"
 #include "support/test_http_server.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -585,6 +590,115 @@ TEST_F(KvoApiTest, DriveOperationsSendTheirRoutesAndBodies) {
     const RespOf<std::vector<PanInfo>> failed = await(api_->getPanList());
     EXPECT_EQ(failed.resp.code, -1);
     EXPECT_EQ(failed.resp.data, OrderedJson::array());
+}
+
+// A backend that never answers, one that trickles and one that never stops, each on its own
+// address: the sign-in ends within the backend client's bounds (made short here, the real ones
+// at most 30 s and a few MiB) with code -1 and a text that says what happened, which the login
+// screen shows.
+TEST_F(KvoApiTest, SignInEndsWithinTheBoundsAgainstASilentSlowOrEndlessBackend) {
+    using Behaviour = test::HostileHttpServer::Behaviour;
+    using namespace std::chrono_literals;
+    EXPECT_LE(dio_bounds::backend.total.value(), 30s);
+    EXPECT_LE(dio_bounds::backend.answer.bytes, 8 * 1024 * 1024);
+    const RequestBounds bounds{.connect = 2s, .idle = 2s, .total = 3s, .answer = dio_bounds::backend.answer};
+    struct Case {
+        const char* what;
+        Behaviour behaviour;
+        QString address;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {"silent", Behaviour::silent, QStringLiteral("127.0.0.85"), QStringLiteral("within the limit of 3 s")},
+        {"slow", Behaviour::slow, QStringLiteral("127.0.0.86"), QStringLiteral("within the limit of 3 s")},
+        {"endless", Behaviour::endless, QStringLiteral("127.0.0.87"), QStringLiteral("limit of 4 MiB")},
+    };
+    for (const Case& c : cases) {
+        test::HostileHttpServer backend(c.behaviour, c.address);
+        ASSERT_TRUE(backend.listening()) << c.what;
+        client_ = test::makeBackendClient(test::testDeployment(backend.url()), [this] { return accessToken(); }, engine_, bounds);
+        QElapsedTimer clock;
+        clock.start();
+        const Resp resp = await(api_->login(QStringLiteral("13800000000"), QStringLiteral("pw")));
+        EXPECT_LT(clock.elapsed(), 8000) << c.what;
+        EXPECT_EQ(resp.code, Resp::kClientFailure) << c.what;
+        EXPECT_TRUE(resp.msg.contains(c.expected)) << c.what << ": " << resp.msg.toStdString();
+        EXPECT_EQ(backend.requests(), 1) << c.what;
+        EXPECT_LT(backend.bodyBytesWritten(), 64 * 1024 * 1024) << c.what;
+    }
+}
+
+// A redirect is an answer like any other: the backend's request goes nowhere else.
+TEST_F(KvoApiTest, ARedirectToAnotherHostIsNotFollowed) {
+    Server::Options elsewhereOptions;
+    elsewhereOptions.address = QHostAddress(QStringLiteral("127.0.0.88"));
+    Server elsewhere(elsewhereOptions);
+    ASSERT_TRUE(elsewhere.listening());
+    answers_[QStringLiteral("/app-api/kvo/device/list")] =
+        Server::Response{302, "text/plain", "", {{"Location", elsewhere.url(QStringLiteral("/app-api/kvo/device/list")).toUtf8()}}};
+    const RespOf<std::vector<CloudDevice>> answer = await(api_->getUserDevices());
+    EXPECT_EQ(answer.resp.code, Resp::kClientFailure);
+    EXPECT_TRUE(answer.resp.msg.contains(QStringLiteral("302"))) << answer.resp.msg.toStdString();
+    test::processEventsUntil([] { return false; }, 300);
+    EXPECT_TRUE(elsewhere.requests().empty());
+}
+
+// Until the stored sign-in has been read, a request that carries the token waits for it; one
+// sent without a token by design does not.
+TEST_F(KvoApiTest, RequestsThatCarryTheTokenWaitUntilItIsKnown) {
+    std::vector<std::function<void()>> waiting;
+    KvoApiServices s = services();
+    s.whenTokenKnown = [&waiting](QObject*, std::function<void()> send) { waiting.push_back(std::move(send)); };
+    api_ = std::make_unique<KvoApi>(std::move(s));
+    answer(QStringLiteral("/app-api/kvo/device/list"), 0, OrderedJson::array());
+    answer(QStringLiteral("/app-api/member/auth/send-sms-code"), 0);
+
+    std::optional<RespOf<std::vector<CloudDevice>>> devices;
+    api_->getUserDevices().then(&receiver_, [&devices](RespOf<std::vector<CloudDevice>> r) { devices = std::move(r); });
+    EXPECT_EQ(await(api_->sendSmsCode(QStringLiteral("13800000000"), SmsSceneEnum::login)).code, 0);
+    ASSERT_EQ(server_->requests().size(), 1u);
+    EXPECT_FALSE(devices.has_value());
+
+    token_ = Token::fromJson(tokenJson()).value();  // the stored sign-in, read
+    for (const std::function<void()>& send : waiting) send();
+    ASSERT_TRUE(test::processEventsUntil([&] { return devices.has_value(); }));
+    EXPECT_EQ(devices->resp.code, 0);
+    ASSERT_EQ(server_->requests().size(), 2u);
+    EXPECT_EQ(server_->requests().at(1).headers.value("authorization"), "Bearer at-9");
+}
+
+// An answer goes into the log cut to a few hundred characters, secrets masked, however large.
+TEST_F(KvoApiTest, AnswersAreLoggedCutAndMasked) {
+    const QString huge(3 * 1024 * 1024, u'x');
+    answer(QStringLiteral("/app-api/kvo/device/list"), 0,
+           OrderedJson::array({{{"token", "secret-token-1"}, {"name", huge.toStdString()}}}));
+    test::LogCapture logs;
+    (void)await(api_->getUserDevices());
+    const std::vector<LogRecord> lines = logs.records(QStringLiteral("kvoApi"));
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [](const LogRecord& r) { return r.message.startsWith(QStringLiteral("getUserDevices：")); });
+    ASSERT_NE(line, lines.end());
+    EXPECT_LE(line->message.size(), kvo::kAnswerLogLength + 32) << "one line of a few hundred characters";
+    EXPECT_TRUE(line->message.endsWith(QChar(0x2026)));
+    EXPECT_FALSE(line->message.contains(QStringLiteral("secret-token-1")));
+    EXPECT_TRUE(line->message.contains(QStringLiteral("\"token\":\"***\""))) << line->message.toStdString();
+}
+
+// An answer is read off the application thread: with every reading thread held it waits, and
+// this thread serves its events meanwhile.
+TEST_F(KvoApiTest, AnswersAreDecodedOffTheApplicationThread) {
+    answer(QStringLiteral("/app-api/kvo/device/list"), 0, OrderedJson::array());
+    test::HeldDecodePool readers;
+    ASSERT_TRUE(readers.holding());
+    std::optional<RespOf<std::vector<CloudDevice>>> listed;
+    api_->getUserDevices().then(&receiver_, [&](RespOf<std::vector<CloudDevice>> r) { listed = std::move(r); });
+    ASSERT_TRUE(test::processEventsUntil([&] { return !server_->requests().empty(); }));
+    EXPECT_TRUE(test::applicationThreadServes());
+    test::processEventsUntil([] { return false; }, 1000);
+    EXPECT_FALSE(listed.has_value()) << "read on this thread while every reader was held";
+    readers.release();
+    ASSERT_TRUE(test::processEventsUntil([&] { return listed.has_value(); }));
+    EXPECT_EQ(listed->resp.code, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/foundation/aes_cbc.h"
 #include "core/foundation/digest.h"
 #include "core/net/curl_engine.h"
+#include "core/net/dio_collection.h"
 #include "core/net/http_client.h"
 #include "core/net/log_masking.h"
 #include "support/event_loop.h"
@@ -114,13 +115,7 @@ protected:
         BackendDeployment deployment = test::testDeployment(server_->url());
         if (trustAuthority) deployment.trustedCaPem = test::sharedTestAuthority().authorityPem;
         const BackendClientSetup setup = backendClientSetup(deployment, QStringLiteral("77"), [this] { return token_; });
-        HttpClientConfig config;
-        config.connectTimeout = std::chrono::seconds(10);
-        config.baseUrl = setup.baseUrl;
-        config.defaultHeaders = {{"tenant-id", "1"}};
-        config.interceptor = setup.interceptor;
-        config.tls.trustedCaPem = setup.trustedCaPem;
-        return config;
+        return backendClientConfig(setup);
     }
 
     ClientResult send(ClientRequest request, bool trustAuthority = true) {
@@ -208,8 +203,7 @@ TEST_F(BackendClient, AnUnconfiguredBackendRefusesBeforeSending) {
     const BackendClientSetup setup =
         backendClientSetup(Result<BackendDeployment>(Error{QStringLiteral("The backend address is not configured")}),
                            QStringLiteral("77"), {});
-    HttpClientConfig config;
-    config.interceptor = setup.interceptor;
+    HttpClientConfig config = backendClientConfig(setup);
     const HttpClient client(config, engine_);
     std::optional<ClientResult> result;
     client.send(ClientRequest::get(server_->url(QStringLiteral("/app-api/kvo/device/list"))), &receiver_,

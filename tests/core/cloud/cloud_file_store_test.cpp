@@ -5,6 +5,7 @@
 #include "core/i18n/translations.h"
 #include "core/lan/network_state.h"
 #include "support/hostile_names.h"
+#include "support/hostile_http_server.h"
 #include "support/test_http_server.h"
 
 #include <QDir>
@@ -348,6 +349,75 @@ TEST_F(CloudFileStoreTest, UploadsRunTenAtATimeStreamedFromTheirFiles) {
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->fileHandleState, std::optional<qint64>(filestate::kDone));
     EXPECT_TRUE(stored->isUpload);
+}
+
+// The workers' transfers with their idle bound made short.
+class StalledStorageTest : public CloudFileStoreTest {
+protected:
+    StalledStorageTest() { storageBounds_.idle = std::chrono::seconds(1); }
+};
+
+// A storage server that never answers, one that trickles and one that never stops, each on its own
+// address, and one that stops reading an upload: every transfer ends failed within the bounds,
+// its row saying why, and frees its worker, so a later download goes.
+TEST_F(StalledStorageTest, AStalledStorageServerLetsItsWorkerGo) {
+    using Behaviour = HostileHttpServer::Behaviour;
+    HostileHttpServer silent(Behaviour::silent, QStringLiteral("127.0.0.90"));
+    HostileHttpServer slow(Behaviour::slow, QStringLiteral("127.0.0.91"));
+    HostileHttpServer endless(Behaviour::endless, QStringLiteral("127.0.0.92"));
+    HostileHttpServer deaf(Behaviour::silent, QStringLiteral("127.0.0.93"));
+    struct Case {
+        QString id;
+        const HostileHttpServer* server;
+        bool upload;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("stall-silent"), &silent, false, QStringLiteral("no data moved to or from 127.0.0.90")},
+        {QStringLiteral("stall-slow"), &slow, false, QStringLiteral("no data moved to or from 127.0.0.91")},
+        {QStringLiteral("stall-endless"), &endless, false, QStringLiteral("longer than the 1048576 bytes announced")},
+        {QStringLiteral("stall-deaf"), &deaf, true, QStringLiteral("no data moved to or from 127.0.0.93")},
+    };
+    QElapsedTimer clock;
+    clock.start();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.server->listening()) << c.id.toStdString();
+        if (c.upload) {
+            MsgFileData sent = file(c.id, 8 << 20);
+            sent.fileLocalPath = writeFile(c.id, QByteArray(8 << 20, 'u'));
+            ASSERT_TRUE(await(files_->addPreUploadFileMsg(sent)).ok());
+            files_->addUploadFileMsgTask(c.id, c.server->url(QStringLiteral("/put")));
+        } else {
+            MsgFileData received = file(c.id, 1 << 20);
+            received.getUrl = c.server->url(QStringLiteral("/object"));
+            received.fileLocalPath = folder() + u'/' + c.id;
+            const Status queued = await(files_->addDownloadFileMsg(received, true));
+            ASSERT_TRUE(queued.ok()) << c.id.toStdString() << ": " << queued.error().message.toStdString();
+        }
+    }
+    ASSERT_TRUE(processEventsUntil([&] {
+        return std::all_of(cases.begin(), cases.end(), [&](const Case& c) { return ended(c.id); });
+    }, 30000));
+    EXPECT_LT(clock.elapsed(), 20000);
+    for (const Case& c : cases) {
+        EXPECT_EQ(stateOf(c.id), filestate::kFailed) << c.id.toStdString();
+        const QString shown = files_->getFileMsg(c.id)->fileHandleMsg.value_or(QString());
+        EXPECT_TRUE(shown.contains(c.expected)) << c.id.toStdString() << ": " << shown.toStdString();
+    }
+    EXPECT_EQ(files_->runningUploads(), 0u);
+
+    // The workers are free: a download from a storage that answers goes at once.
+    TestHttpServer::Options answering;
+    answering.address = QHostAddress(QStringLiteral("127.0.0.94"));
+    TestHttpServer storage(answering, [](const auto&) {
+        return std::optional(TestHttpServer::Response{200, "application/octet-stream", "12345"});
+    });
+    MsgFileData later = file(QStringLiteral("stall-later"), 5);
+    later.getUrl = storage.url(QStringLiteral("/object"));
+    later.fileLocalPath = folder() + QStringLiteral("/stall-later");
+    ASSERT_TRUE(await(files_->addDownloadFileMsg(later, true)).ok());
+    ASSERT_TRUE(processEventsUntil([&] { return ended(QStringLiteral("stall-later")); }, 10000));
+    EXPECT_EQ(stateOf(QStringLiteral("stall-later")), filestate::kDone);
 }
 
 }  // namespace

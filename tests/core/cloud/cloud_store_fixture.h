@@ -39,6 +39,7 @@ protected:
         files.signedIn = [this] { return user_.signedIn; };
         files.cacheFilePath = [this](const QString& name) { return Result<QString>(homePath() + QStringLiteral("/cache/") + name); };
         files.saveDir = [this] { return saveDir(); };
+        files.storageBounds = storageBounds_;
         files_ = std::make_unique<CloudFileStore>(database(), std::move(files));
         CloudMsgStoreServices services;
         services.user = &user_;
@@ -84,6 +85,7 @@ protected:
 
     SignedInUser user_;
     qint64 limit_ = 1048576;
+    RequestBounds storageBounds_ = kStorageTransferBounds;  // a fixture's constructor may shorten them
     QStringList toasts_;
     QStringList reports_;
     std::unique_ptr<KvoApi> api_;

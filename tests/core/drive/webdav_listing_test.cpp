@@ -2,14 +2,13 @@
 
 #include "core/drive/webdav_client.h"
 #include "core/drive/webdav_listing.h"
-#include "core/foundation/decode_pool.h"
 #include "core/foundation/logger.h"
 #include "core/net/curl_engine.h"
 #include "support/event_loop.h"
+#include "support/held_decode_pool.h"
 #include "support/qt_print.h"
 #include "support/test_http_server.h"
 
-#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -187,16 +186,8 @@ TEST(WebDavListing, TheListingIsReadOffTheThreadThatAskedForIt) {
     const ThreadsOfLogLines log;
 
     // Every reading thread held: the answer comes, waits for one, and this thread serves its events meanwhile.
-    QSemaphore held;
-    QSemaphore release;
-    const int readers = decodePool().maxThreadCount();
-    for (int i = 0; i < readers; ++i) {
-        decodePool().start([&] {
-            held.release();
-            release.acquire();
-        });
-    }
-    ASSERT_TRUE(held.tryAcquire(readers, 10000));
+    test::HeldDecodePool readers;
+    ASSERT_TRUE(readers.holding());
     QObject receiver;
     std::optional<Listing> answer;
     dav.readDir(QStringLiteral("/"), &receiver, [&](Listing listed) { answer = std::move(listed); });
@@ -206,7 +197,7 @@ TEST(WebDavListing, TheListingIsReadOffTheThreadThatAskedForIt) {
     EXPECT_FALSE(answer.has_value()) << "read on this thread while every reader was held";
     EXPECT_TRUE(log.threadsOf(QStringLiteral("left out a listed entry")).empty());
 
-    release.release(readers);
+    readers.release();
     ASSERT_TRUE(test::processEventsUntil([&] { return answer.has_value(); }));
     ASSERT_TRUE(answer->ok()) << answer->error().message.toStdString();
     ASSERT_EQ((*answer)->size(), 1u);

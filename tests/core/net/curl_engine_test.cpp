@@ -1,5 +1,6 @@
 // The client thread's engine and who may end it.
 #include "core/net/curl_engine.h"
+#include "core/net/dio_collection.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -22,9 +23,9 @@ TEST(CurlEngineTest, ATransferHoldingTheLastShareLetsTheEngineEndFromItsOwnThrea
     {
         std::shared_ptr<CurlEngine> engine = CurlEngine::create(QStringLiteral("last-share"));
         watched = engine;
-        TransferSettings settings;
-        settings.request = ClientRequest::get(QStringLiteral("http://127.0.0.1:9/"));  // the discard port: refused
-        settings.connectTimeout = std::chrono::seconds(2);
+        // The discard port: refused.
+        const TransferSettings settings{.request = ClientRequest::get(QStringLiteral("http://127.0.0.1:9/")),
+                                        .bounds = dio_bounds::discovery};
         auto transfer = std::make_unique<CurlTransfer>(
             settings, [engine, &finished](const ClientResult&) { finished = true; }, CurlTransfer::Progress{});
         engine->start(std::move(transfer));
@@ -42,9 +43,10 @@ TEST(CurlEngineTest, ATransferStartedWhileTheEngineEndsFailsAtOnce) {
     // Takes connections and never answers, so the first transfer is still running at the end.
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress(QStringLiteral("127.0.0.61")), 0));
-    TransferSettings settings;
-    settings.request = ClientRequest::get(QStringLiteral("http://127.0.0.61:%1/").arg(silent.serverPort()));
-    settings.connectTimeout = std::chrono::seconds(10);
+    const TransferSettings settings{
+        .request = ClientRequest::get(QStringLiteral("http://127.0.0.61:%1/").arg(silent.serverPort())),
+        .bounds = {.connect = std::chrono::seconds(10), .idle = TimeLimit::none(), .total = TimeLimit::none(),
+                   .answer = AnswerCap(1024)}};
 
     std::atomic<bool> firstEnded = false;
     std::atomic<bool> secondEnded = false;

@@ -1,6 +1,7 @@
 #include "core/net/dio_collection.h"
 #include "core/net/http_client.h"
 #include "support/event_loop.h"
+#include "support/hostile_http_server.h"
 #include "support/test_http_server.h"
 
 #include <QElapsedTimer>
@@ -153,25 +154,27 @@ TEST_F(HttpClientTest, BackendClientJoinsItsBaseAddressAndAddsItsHeaders) {
 
 TEST_F(HttpClientTest, ShortLanRequestsEndWhenAPeerNeverAnswersButTransfersWait) {
     // Connected and sent, never answered: discovery, probes and messages give up after a few
-    // seconds, so one silent host cannot hold a scan or a send for good. The transfer client
-    // waits for the peer's user as long as it takes.
+    // seconds, so one silent host cannot hold a scan or a send for good. An offer waits for the
+    // peer's user as long as it takes.
     TestHttpServer mute({}, [](const auto&) { return std::nullopt; });
     struct Call {
         std::shared_ptr<const HttpClient> client;
-        std::chrono::milliseconds bound;
+        TimeLimit bound;
         std::optional<ClientResult> result;
         qint64 elapsedMs = 0;
     };
     std::vector<Call> calls{{dio.discoveryClient, dio_bounds::discovery.total, {}, 0},
                             {dio.messageClient, dio_bounds::message.total, {}, 0},
                             {dio.probeClient, dio_bounds::probe.total, {}, 0},
-                            {dio.transferClient, std::chrono::milliseconds(0), {}, 0}};
+                            {dio.transferClient, TimeLimit::none(), {}, 0}};
     QObject receiver;
     QElapsedTimer clock;
     clock.start();
     std::vector<HttpCall> inFlight;
     for (Call& call : calls) {
-        inFlight.push_back(call.client->send(ClientRequest::post(mute.url(QStringLiteral("/p"))), &receiver,
+        ClientRequest request = ClientRequest::post(mute.url(QStringLiteral("/p")));
+        if (!call.bound.isSet()) request.bounds = dio_bounds::waitsForPeerUser;
+        inFlight.push_back(call.client->send(std::move(request), &receiver,
                                              [&call, &clock](const ClientResult& r) {
                                                  call.result = r;
                                                  call.elapsedMs = clock.elapsed();
@@ -185,7 +188,7 @@ TEST_F(HttpClientTest, ShortLanRequestsEndWhenAPeerNeverAnswersButTransfersWait)
         const std::string name = call.client->config().name.toStdString();
         ASSERT_FALSE(call.result->ok()) << name;
         EXPECT_EQ(call.result->failure().kind, HttpFailure::Kind::timeout) << name;
-        EXPECT_GE(call.elapsedMs, call.bound.count() - 100) << name;
+        EXPECT_GE(call.elapsedMs, call.bound.value().count() - 100) << name;
     }
     EXPECT_FALSE(calls.back().result.has_value());
     inFlight.back().cancel();
@@ -193,7 +196,7 @@ TEST_F(HttpClientTest, ShortLanRequestsEndWhenAPeerNeverAnswersButTransfersWait)
     EXPECT_EQ(calls.back().result->failure().kind, HttpFailure::Kind::cancelled);
 }
 
-TEST_F(HttpClientTest, ConnectAndSendTimeoutsHold) {
+TEST_F(HttpClientTest, ConnectAndIdleBoundsHold) {
     QElapsedTimer clock;
     // A TLS handshake that never completes is part of connecting.
     TestHttpServer silent({QHostAddress(QStringLiteral("127.0.0.1")), identity, /*silent=*/true});
@@ -203,15 +206,21 @@ TEST_F(HttpClientTest, ConnectAndSendTimeoutsHold) {
     EXPECT_EQ(handshake->failure().kind, HttpFailure::Kind::timeout);
     EXPECT_LT(clock.elapsed(), 3000);
 
-    // A body the peer never reads runs into the send time-out.
+    EXPECT_TRUE(handshake->failure().message.contains(QStringLiteral("could not be reached within 0.5 s")))
+        << handshake->failure().message.toStdString();
+
+    // A body the peer never reads runs into the idle bound, however long the upload may run.
     TestHttpServer deaf({QHostAddress(QStringLiteral("127.0.0.1")), std::nullopt, /*silent=*/true});
     ClientRequest big = ClientRequest::post(deaf.url(QStringLiteral("/u")), QByteArray(48 << 20, 'x'), "application/octet-stream");
-    big.sendTimeout = std::chrono::milliseconds(300);
+    big.bounds = dio_bounds::transfer;
+    big.bounds->idle = std::chrono::seconds(1);
     clock.restart();
     const auto stalled = sendAndWait(*dio.transferClient, big);
     ASSERT_TRUE(stalled && !stalled->ok());
     EXPECT_EQ(stalled->failure().kind, HttpFailure::Kind::timeout);
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(stalled->failure().message.contains(QStringLiteral("no data moved to or from"))) << stalled->failure().message.toStdString();
+    // libcurl weighs the last five seconds: the burst before the stall counts for that long.
+    EXPECT_LT(clock.elapsed(), 10000);
 }
 
 TEST_F(HttpClientTest, AnswersHeldInMemoryAreCappedButDownloadsToAFileAreNot) {
@@ -221,7 +230,7 @@ TEST_F(HttpClientTest, AnswersHeldInMemoryAreCappedButDownloadsToAFileAreNot) {
     const auto capped = sendAndWait(*dio.discoveryClient, ClientRequest::get(server.url(QStringLiteral("/info"))));
     ASSERT_TRUE(capped && !capped->ok());
     EXPECT_EQ(capped->failure().kind, HttpFailure::Kind::tooLarge);
-    EXPECT_TRUE(capped->failure().message.contains(QString::number(dio_bounds::discovery.maxAnswerBytes)))
+    EXPECT_TRUE(capped->failure().message.contains(QStringLiteral("4 MiB")))
         << capped->failure().message.toStdString();
 
     // The answer to an offer of many files is larger; the transfer client takes it.
@@ -235,6 +244,66 @@ TEST_F(HttpClientTest, AnswersHeldInMemoryAreCappedButDownloadsToAFileAreNot) {
     const auto downloaded = sendAndWait(*dio.discoveryClient, download);
     ASSERT_TRUE(downloaded && downloaded->ok()) << downloaded->failure().message.toStdString();
     EXPECT_EQ(QFileInfo(*download.responseFile).size(), huge.size());
+}
+
+// A silent, a trickling and an endless server, each on its own address, against one client's
+// stated bounds: each request ends within the bound that fits, with an error naming it, and
+// a body held in memory or written to a file never grows past its cap.
+TEST_F(HttpClientTest, EachBoundEndsTheServerItIsFor) {
+    using Behaviour = test::HostileHttpServer::Behaviour;
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    struct Case {
+        const char* what;
+        Behaviour behaviour;
+        QString address;
+        RequestBounds bounds;
+        bool toFile;
+        QString expected;  // in the error text
+        qint64 withinMs;
+    };
+    const RequestBounds noDeadline{.connect = 2s, .idle = 1s, .total = TimeLimit::none(), .answer = AnswerCap(64 * 1024)};
+    const RequestBounds deadline{.connect = 2s, .idle = 30s, .total = 1500ms, .answer = AnswerCap(64 * 1024)};
+    const std::vector<Case> cases{
+        {"silent, idle", Behaviour::silent, QStringLiteral("127.0.0.81"), noDeadline, false, QStringLiteral("no data moved to or from"), 4000},
+        {"silent, total", Behaviour::silent, QStringLiteral("127.0.0.81"), deadline, false, QStringLiteral("within the limit of 1.5 s"), 4000},
+        {"slow, idle", Behaviour::slow, QStringLiteral("127.0.0.82"), noDeadline, true, QStringLiteral("no data moved to or from"), 10000},
+        {"slow, total", Behaviour::slow, QStringLiteral("127.0.0.82"), deadline, false, QStringLiteral("within the limit of 1.5 s"), 4000},
+        {"endless, in memory", Behaviour::endless, QStringLiteral("127.0.0.83"), noDeadline, false, QStringLiteral("limit of 64 KiB"), 4000},
+    };
+    for (const Case& c : cases) {
+        test::HostileHttpServer server(c.behaviour, c.address);
+        ASSERT_TRUE(server.listening()) << c.what;
+        const HttpClient client(HttpClientConfig{.name = QString::fromLatin1(c.what), .bounds = c.bounds}, engine);
+        ClientRequest request = ClientRequest::get(server.url(QStringLiteral("/answer")));
+        if (c.toFile) request.responseFile = dir.filePath(QStringLiteral("answer"));
+        QElapsedTimer clock;
+        clock.start();
+        const std::optional<ClientResult> result = sendAndWait(client, request, 20000);
+        ASSERT_TRUE(result.has_value()) << c.what << ": no end";
+        EXPECT_LT(clock.elapsed(), c.withinMs) << c.what;
+        ASSERT_FALSE(result->ok()) << c.what;
+        EXPECT_TRUE(result->failure().message.contains(c.expected)) << c.what << ": " << result->failure().message.toStdString();
+        EXPECT_EQ(result->failure().kind, c.behaviour == Behaviour::endless && !c.toFile ? HttpFailure::Kind::tooLarge
+                                                                                        : HttpFailure::Kind::timeout)
+            << c.what;
+        EXPECT_EQ(server.requests(), 1) << c.what;
+    }
+}
+
+// A file announced at its size is written no further: an endless answer is cut there.
+TEST_F(HttpClientTest, AnAnswerToAFileStopsAtTheSizeAnnounced) {
+    test::HostileHttpServer endless(test::HostileHttpServer::Behaviour::endless, QStringLiteral("127.0.0.84"));
+    ASSERT_TRUE(endless.listening());
+    QTemporaryDir dir;
+    ClientRequest request = ClientRequest::get(endless.url(QStringLiteral("/object")));
+    request.responseFile = dir.filePath(QStringLiteral("object"));
+    request.responseFileLimit = 100000;
+    const std::optional<ClientResult> result = sendAndWait(*dio.transferClient, request, 20000);
+    ASSERT_TRUE(result && !result->ok());
+    EXPECT_EQ(result->failure().kind, HttpFailure::Kind::tooLarge);
+    EXPECT_TRUE(result->failure().message.contains(QStringLiteral("100000 bytes announced"))) << result->failure().message.toStdString();
+    EXPECT_LE(QFileInfo(*request.responseFile).size(), 100000);
 }
 
 TEST_F(HttpClientTest, RefusedConnectionsFailAsConnectionErrors) {
@@ -405,9 +474,7 @@ TEST_F(HttpClientTest, AWorkerThreadStreamsAnUploadWithoutBlocking) {
     }
     TestHttpServer server;
     // A worker with its own client thread, as a transfer worker builds one per task.
-    HttpClientConfig config;
-    config.name = QStringLiteral("worker");
-    config.connectTimeout = std::chrono::seconds(2);
+    const HttpClientConfig config{.name = QStringLiteral("worker"), .bounds = dio_bounds::discovery};
     const HttpClient client(config, CurlEngine::create(QStringLiteral("worker")));
 
     QThread worker;

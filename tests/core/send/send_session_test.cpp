@@ -3,7 +3,9 @@
 
 #include "core/lan/api_route.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QThread>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
@@ -49,7 +51,18 @@ public:
     std::vector<Request> cancels;
     std::optional<Request> offer;
 
-    TestHttpServer server{{}, [this](const Request& r) -> std::optional<Response> {
+    explicit ScriptedReceiver(const QString& address = QStringLiteral("127.0.0.1")) : server(serverOptions(address), handler()) {}
+
+    TestHttpServer server;
+
+private:
+    static TestHttpServer::Options serverOptions(const QString& address) {
+        TestHttpServer::Options options;
+        options.address = QHostAddress(address);
+        return options;
+    }
+    TestHttpServer::Handler handler() {
+        return [this](const Request& r) -> std::optional<Response> {
                               if (path(r).endsWith("/prepare-upload") || path(r).endsWith("/send-request")) {
                                   offer = r;
                                   return answerOffer(r);
@@ -63,7 +76,8 @@ public:
                                   return Response{};
                               }
                               return Response{404, "application/json", R"({"message":"Not found"})"};
-                          }};
+                          };
+    }
 };
 
 class SendSessionTest : public SendFixture {
@@ -301,6 +315,43 @@ TEST_F(SendSessionTest, AFailingFileDoesNotStopTheOthers) {
     EXPECT_EQ(selection_->state().size(), 1u);  // kept
     EXPECT_TRUE(contains(logged(logs), QStringLiteral("Error while sending file b.txt")));
     EXPECT_TRUE(contains(logged(logs), QStringLiteral("Transfer finished with errors.")));
+}
+
+// A receiver that takes an upload and never answers it, on its own address: the upload ends
+// within the transfer client's idle bound (made short here) as failed, with an error naming the
+// bound, and the files after it still go. The offer, which waits for the receiver's user, is not
+// bound by it.
+TEST_F(SendSessionTest, AnUploadThatStallsEndsWithinTheIdleBoundAndTheSessionShowsIt) {
+    RequestBounds bounds = dio_bounds::transfer;
+    bounds.idle = std::chrono::seconds(1);
+    dio_.transferClient = createDio(bounds, sharedTestIdentity(), engine_);
+    ScriptedReceiver stalling(QStringLiteral("127.0.0.89"));
+    ASSERT_TRUE(stalling.server.listening());
+    const auto answerOffer = stalling.answerOffer;
+    stalling.answerOffer = [answerOffer](const Request& offer) -> std::optional<Response> {
+        QThread::msleep(1500);  // the user deciding, longer than the idle bound
+        return answerOffer(offer);
+    };
+    stalling.answerUpload = [](int index) -> std::optional<Response> {
+        if (index == 0) return std::nullopt;
+        return Response{};
+    };
+    const CrossFile a = chosen(QStringLiteral("a.bin"), QByteArray(4 << 20, 'a'));
+    const CrossFile b = chosen(QStringLiteral("b.txt"), "b");
+    Device target = peer(stalling.server.port());
+    target.ip = QStringLiteral("127.0.0.89");
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(send({a, b}, target).ok());
+    EXPECT_LT(clock.elapsed(), 15000);
+
+    ASSERT_EQ(stalling.uploads.size(), 2u);
+    const SendSessionState session = onlySession();
+    EXPECT_EQ(session.status, SessionStatus::finishedWithErrors);
+    EXPECT_EQ(session.files[0].second->status, FileStatus::failed);
+    EXPECT_TRUE(session.files[0].second->errorMessage.value_or(QString()).contains(QStringLiteral("for 1 s")))
+        << session.files[0].second->errorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(session.files[1].second->status, FileStatus::finished);
 }
 
 TEST_F(SendSessionTest, AHistoryThatCannotBeWrittenEndsTheTransferWithItsError) {

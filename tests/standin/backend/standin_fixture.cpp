@@ -4,6 +4,7 @@
 #include "support/backend_client.h"
 #include "support/event_loop.h"
 #include "support/test_authority.h"
+#include "support/test_bounds.h"
 
 #include <QUrlQuery>
 
@@ -88,7 +89,7 @@ KvoApiServices StandinTest::services() {
 }
 
 ClientResponse StandinTest::plain(ClientRequest request) {
-    HttpClientConfig config;
+    HttpClientConfig config{.name = QStringLiteral("plain"), .bounds = kTestClientBounds};
     config.tls.trustedCaPem = sharedTestAuthority().authorityPem;
     const HttpClient client(config, engine_);
     std::optional<ClientResult> result;

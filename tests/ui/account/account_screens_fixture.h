@@ -2,6 +2,7 @@
 
 #include "device_core.h"
 #include "support/test_authority.h"
+#include "support/test_bounds.h"
 #include "ui/account/account_screen_services.h"
 #include "ui/account/avatar_image_cache.h"
 #include "ui/account/user_head_image.h"
@@ -80,7 +81,7 @@ protected:
     // Avatars as the program fetches them, from the stand-in's file host.
     AvatarImageCache& avatars() {
         if (!avatars_) {
-            HttpClientConfig config;
+            HttpClientConfig config{.name = QStringLiteral("avatars"), .bounds = test::kTestClientBounds};
             config.tls.trustedCaPem = sharedTestAuthority().authorityPem;
             avatars_ = std::make_unique<AvatarImageCache>(std::make_shared<const HttpClient>(config, engine_));
         }
