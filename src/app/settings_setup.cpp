@@ -31,7 +31,6 @@
 
 #include <QDate>
 #include <QDesktopServices>
-#include <QMessageBox>
 
 namespace qm {
 namespace {
@@ -101,7 +100,6 @@ AboutScreenServices SettingsScreens::aboutServices() {
     services.toast = [](QWidget* anchor, const QString& text) { showToast(anchor, text); };
     services.openPrivacy = account_.openPrivacy;
     services.openUserAgreement = account_.openUserAgreement;
-    services.showLicenses = [](QWidget* context) { QMessageBox::aboutQt(context); };
     services.openDebug = [this] { openDebug(); };
     services.openAppLogs = [this] { openAppLogs(); };
     return services;

@@ -6,13 +6,13 @@
 #include "core/settings/persistence_service.h"
 #include "ui/account/account_form.h"
 #include "ui/account/account_navigation.h"
+#include "ui/views/asset_file.h"
 #include "ui/dialogs/notice_dialog.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
@@ -25,14 +25,6 @@ namespace {
 
 const Logger legalPagesLog(QStringLiteral("Agreement"));
 
-QString readAsset(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        legalPagesLog.warning(QStringLiteral("the text %1 cannot be read").arg(path), file.errorString());
-        return QString();
-    }
-    return QString::fromUtf8(file.readAll());
-}
 
 }  // namespace
 
@@ -45,7 +37,7 @@ MarkdownView::MarkdownView(const QString& asset, const QString& name, int textSi
     browser_->setAccessibleName(name);
     setTextStyle(browser_, textSize);
     browser_->document()->setDocumentMargin(16);
-    browser_->setMarkdown(readAsset(asset));
+    browser_->setMarkdown(QString::fromUtf8(readAssetFile(asset, legalPagesLog)));
     connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
         if (onLink_) onLink_(link);
     });

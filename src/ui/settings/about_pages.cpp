@@ -5,6 +5,7 @@
 #include "ui/dialogs/app_update_dialog.h"
 #include "ui/settings/entry_colors.h"
 #include "ui/settings/entry_row.h"
+#include "ui/settings/library_licences_page.h"
 #include "ui/settings/settings_widgets.h"
 #include "ui/views/card.h"
 #include "ui/views/text_style.h"
@@ -218,7 +219,7 @@ AboutPage::AboutPage(AboutScreenServices services, QWidget* parent) : QWidget(pa
     links->findChild<EntryRow*>(QStringLiteral("homepage"))->setVisible(!services_.homePage.isEmpty());
     addLink(QStringLiteral("license"), new EntryRow(IconKind::text, kEntryGreen, strings.general.license(), QStringLiteral("查看开源许可证"),
                                                     [this] {
-                                                        if (services_.showLicenses) services_.showLicenses(this);
+                                                        if (services_.push) services_.push(new LibraryLicencesPage(), t().general.license());
                                                     },
                                                     links));
     addLink(QStringLiteral("parcelnetLicense"),

@@ -34,8 +34,6 @@ struct AboutScreenServices {
     // The account layer's legal pages.
     std::function<void()> openPrivacy;
     std::function<void()> openUserAgreement;
-    // The licences of the libraries the program is built with.
-    std::function<void(QWidget* context)> showLicenses;
     std::function<void()> openDebug;
     std::function<void()> openAppLogs;
 };

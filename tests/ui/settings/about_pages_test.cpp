@@ -34,7 +34,6 @@ protected:
         s.toast = [this](QWidget*, const QString& text) { toasts << text; };
         s.openPrivacy = [this] { opened << QStringLiteral("privacy"); };
         s.openUserAgreement = [this] { opened << QStringLiteral("agreement"); };
-        s.showLicenses = [this](QWidget*) { opened << QStringLiteral("licenses"); };
         s.openDebug = [this] { opened << QStringLiteral("debug"); };
         s.openAppLogs = [this] { opened << QStringLiteral("appLogs"); };
         return s;
@@ -96,7 +95,8 @@ TEST_F(AboutPagesTest, LinksOpenTheirPages) {
     row(&about, QStringLiteral("License"))->click();
     row(&about, QStringLiteral("Debug"))->click();
     EXPECT_EQ(opened, (QStringList{QStringLiteral("https://quillmoss.example"), QStringLiteral("https://home.quillmoss.example"),
-                                   QStringLiteral("licenses"), QStringLiteral("debug")}));
+                                   QStringLiteral("debug")}));
+    EXPECT_EQ(pushed.last(), QStringLiteral("License"));
     row(&about, QStringLiteral("Parcelnet License"))->click();
     EXPECT_EQ(pushed.last(), QStringLiteral("Parcelnet License"));
 }

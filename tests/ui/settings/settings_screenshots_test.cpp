@@ -1,9 +1,10 @@
-// Pictures of the settings pages for a person to look at: the settings tab, the network, theme and
-// language pages, in English and Arabic, at the default and the smallest window. Runs only when
+// Pictures of the settings pages for a person to look at: the settings tab, the network, theme,
+// language and licence pages, in English and Arabic, at the default and the smallest window. Runs only when
 // QM_SCREENSHOT_DIR names the folder to write them to; otherwise skipped.
 #include "core/i18n/locale_settings.h"
 #include "settings_fixture.h"
 #include "support/event_loop.h"
+#include "ui/settings/library_licences_page.h"
 #include "ui/settings/network_settings_page.h"
 #include "ui/settings/settings_tab.h"
 #include "ui/settings/theme_settings_page.h"
@@ -52,6 +53,7 @@ TEST_F(SettingsScreenshots, EveryPageInEnglishAndArabicAtBothSizes) {
         {QStringLiteral("settings-network"), [](SettingsScreenServices s) { return new NetworkSettingsPage(std::move(s)); }},
         {QStringLiteral("settings-theme"), [](SettingsScreenServices s) { return new ThemeSettingsPage(std::move(s)); }},
         {QStringLiteral("settings-language"), [](SettingsScreenServices s) { return new LanguagePage(std::move(s)); }},
+        {QStringLiteral("settings-licences"), [](SettingsScreenServices) { return new LibraryLicencesPage(); }},
     };
     for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
         locales.setLocale(locale);
