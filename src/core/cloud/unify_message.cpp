@@ -67,8 +67,15 @@ QString UnifyMessage::getCopyContent() const {
 
 QString UnifyMessage::msgDescription() const {
     if (const DirectMessageEntry* message = directMessage()) return textDescription(message->data);
-    if (receiveHistory()) return t().general.receivedMessage(fileTypeName(getFileType()));
-    return t().general.sentMessage(fileTypeName(getFileType()));
+    const QString type = fileTypeName(getFileType());
+    if (receiveHistory()) return t().general.receivedMessage(type);
+    switch (sendHistory()->outcome) {
+    case SendOutcome::sent: break;
+    case SendOutcome::cancelled: return t().sendHistory.cancelledMessage(type);
+    case SendOutcome::failed: return t().sendHistory.failedMessage(type);
+    case SendOutcome::skipped: return t().sendHistory.skippedMessage(type);
+    }
+    return t().general.sentMessage(type);
 }
 
 bool UnifyMessage::isTargetFileType(FileType type) const {

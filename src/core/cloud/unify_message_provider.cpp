@@ -19,7 +19,8 @@ Result<SendHistoryEntry> sendEntryOf(const MessageEntityTbData& row) {
     const Result<FileType> type = fileTypeFromString(row.fileType);
     if (!type) return type.error();
     return SendHistoryEntry{row.id,           row.fileName,  *type, presentText(row.path), row.fileSize,
-                            row.receiverAlias, presentText(row.receiverDeviceId), row.timestamp};
+                            row.receiverAlias, presentText(row.receiverDeviceId), row.timestamp,
+                            sendOutcomeOfCode(row.status)};
 }
 
 Result<ReceiveHistoryEntry> receiveEntryOf(const MessageEntityTbData& row) {

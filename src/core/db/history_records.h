@@ -52,6 +52,7 @@ struct SentFileRecord {
     QString receiverAlias = {};
     std::optional<QString> receiverDeviceId = {};
     QDateTime timestamp = {};
+    qint64 status = 0;  // how the upload ended; 0 is sent, which every older row holds
 
     bool operator==(const SentFileRecord&) const = default;
 };

@@ -72,7 +72,7 @@ MessageEntityTbCompanion MessageDB::toCompanion(const SentFileRecord& entry) {
             .savedToGallery = false,
             .fileSize = entry.fileSize,
             .data = QString(),
-            .status = 0,
+            .status = entry.status,
             .messageType = 0,
             .base64Encoded = false,
             .senderAlias = QString(),

@@ -1,6 +1,7 @@
 #include "core/filemanager/file_manager_listing.h"
 
 #include "core/cloud/msg_file_data.h"
+#include "core/lan/send_outcome.h"
 
 #include <QHash>
 
@@ -20,6 +21,9 @@ FileManagerListing buildFileManagerListing(const FileManagerRows& rows, const QS
 
     for (const MessageEntityTbData& row : rows.lanHistory) {
         if (row.msgEntityType == QStringLiteral("txt")) continue;
+        // A file whose sending was cancelled, failed or skipped was not transferred; its row stays
+        // for the conversation, which shows how it ended.
+        if (row.msgEntityType == QStringLiteral("fileSend") && sendOutcomeOfCode(row.status) != SendOutcome::sent) continue;
         FileManagerEntry entry = FileManagerEntry::fromParcelnet(row);
         if (exists(entry.path)) keep(std::move(entry));
         else listing.gone.lanHistoryIds.push_back(row.id);

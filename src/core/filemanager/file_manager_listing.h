@@ -44,8 +44,8 @@ struct FileManagerListing {
     GoneFileRows gone;
 };
 
-// Builds the list from the rows: LAN texts and files of text or missing cloud messages are left
-// out; a row whose file is gone is listed as gone, except a drive record in `activeDriveTransfers`
+// Builds the list from the rows: LAN texts, LAN files that were not sent (cancelled, failed,
+// skipped) and files of text or missing cloud messages are left out; a row whose file is gone is listed as gone, except a drive record in `activeDriveTransfers`
 // (its download is queued or running). Tests each file on the disk, so it runs off the
 // application thread.
 FileManagerListing buildFileManagerListing(const FileManagerRows& rows, const QSet<qint64>& activeDriveTransfers,

@@ -16,6 +16,8 @@ OrderedJson SendHistoryEntry::toJson() const {
     json["receiverAlias"] = toJsonText(receiverAlias);
     json["receiverDeviceId"] = wire::optional(receiverDeviceId);
     json["timestamp"] = toJsonText(isoLocalText(timestamp));
+    // A sent file keeps the form every version reads; only the others say how they ended.
+    if (outcome != SendOutcome::sent) json["outcome"] = toJsonText(sendOutcomeNameOf(outcome));
     return json;
 }
 
@@ -30,6 +32,7 @@ Result<SendHistoryEntry> SendHistoryEntry::fromJson(const OrderedJson& json) {
     entry.receiverAlias = f.requiredText("receiverAlias");
     entry.receiverDeviceId = f.optionalText("receiverDeviceId");
     entry.timestamp = readHistoryTimestamp(f);
+    entry.outcome = f.optionalEnum<SendOutcome>("outcome", parseSendOutcomeName).value_or(SendOutcome::sent);
     if (f.failed()) return f.error();
     return entry;
 }
@@ -53,7 +56,7 @@ Future<Result<std::optional<SendHistoryEntry>>> SendHistoryNotifier::addEntry(co
     }
     const SentFileRecord record{entry.id,       entry.fileName,      fileTypeNameOf(entry.fileType),
                                 entry.path,     entry.fileSize,      entry.receiverAlias,
-                                entry.receiverDeviceId, entry.timestamp};
+                                entry.receiverDeviceId, entry.timestamp, sendOutcomeCode(entry.outcome)};
     saveRow(MessageDB::toCompanion(record), [this, entry, promise = promise](Status stored) {
         if (!stored) return promise.set(Answer(stored.error()));
         prepend(entry);

@@ -6,6 +6,7 @@
 #include "core/foundation/result.h"
 #include "core/lan/file_type.h"
 #include "core/lan/history_notifier.h"
+#include "core/lan/send_outcome.h"
 
 #include <QDateTime>
 #include <QString>
@@ -27,10 +28,12 @@ struct SendHistoryEntry {
     QString receiverAlias;
     std::optional<QString> receiverDeviceId;
     QDateTime timestamp;
+    SendOutcome outcome = SendOutcome::sent;
 
     bool operator==(const SendHistoryEntry&) const = default;
 
-    // Every key in field order, absent values as null; "timestamp" as local ISO-8601 text.
+    // Every key in field order, absent values as null; "timestamp" as local ISO-8601 text; then
+    // "outcome" for a file that was not sent. An entry without "outcome" reads as sent.
     OrderedJson toJson() const;
     static Result<SendHistoryEntry> fromJson(const OrderedJson& json);
 };

@@ -223,6 +223,8 @@ void SendNotifier::uploadNext(const std::shared_ptr<SendRun>& run) {
         // A session the sender removed or the receiver cancelled sends nothing more.
         if (!current || current->status != SessionStatus::sending || run->nextFile >= current->files.size()) break;
         if (!current->files[run->nextFile].second->token) {
+            // Recorded too, so the conversation shows the file the receiver turned down.
+            if (services_.history) writeRecords(run, run->nextFile, current->files[run->nextFile].second, SendOutcome::skipped);
             ++run->nextFile;
             continue;
         }
@@ -264,6 +266,7 @@ void SendNotifier::upload(const std::shared_ptr<SendRun>& run, size_t index) {
             [this, run, index, file](const ClientResult& result) {
                 const QString& id = file->file.id;
                 std::optional<QString> error;
+                SendOutcome outcome = SendOutcome::sent;
                 if (result.ok()) {
                     if (session(run->sessionId) && services_.progress)
                         services_.progress->setProgress(run->sessionId, id, 1.0);
@@ -271,9 +274,10 @@ void SendNotifier::upload(const std::shared_ptr<SendRun>& run, size_t index) {
                     error = humanErrorMessage(result.failure());
                     run->anyFileFailed = true;
                     sendNotifierLog.warning(QStringLiteral("Error while sending file ") + file->file.fileName, error);
+                    outcome = outcomeOfFailure(run, result.failure());
                 }
                 withFileStatus(run->sessionId, index, error ? FileStatus::failed : FileStatus::finished, error);
-                recordAttempt(run, index, file);
+                recordAttempt(run, index, file, outcome);
             },
             [this, run, file, stopwatch](const HttpProgress& progress) {
                 if (stopwatch->elapsed() <= 99 || progress.sendTotal <= 0) return;
@@ -285,9 +289,16 @@ void SendNotifier::upload(const std::shared_ptr<SendRun>& run, size_t index) {
     });
 }
 
+SendOutcome SendNotifier::outcomeOfFailure(const std::shared_ptr<SendRun>& run, const HttpFailure&) {
+    const SendSessionState* current = session(run->sessionId);
+    // Removed: the sender cancelled while the file was on its way.
+    if (!current || current->status == SessionStatus::canceledByReceiver) return SendOutcome::cancelled;
+    return SendOutcome::failed;
+}
+
 void SendNotifier::recordAttempt(const std::shared_ptr<SendRun>& run, size_t index,
-                                 const std::shared_ptr<const SendingFile>& attempted) {
-    if (services_.history) writeRecords(run, index, attempted);
+                                 const std::shared_ptr<const SendingFile>& attempted, SendOutcome outcome) {
+    if (services_.history) writeRecords(run, index, attempted, outcome);
     // The next file goes out while this one's records are written; they stay in order, since the
     // database takes its work in the order given.
     ++run->nextFile;
@@ -295,7 +306,7 @@ void SendNotifier::recordAttempt(const std::shared_ptr<SendRun>& run, size_t ind
 }
 
 void SendNotifier::writeRecords(const std::shared_ptr<SendRun>& run, size_t index,
-                                const std::shared_ptr<const SendingFile>& attempted) {
+                                const std::shared_ptr<const SendingFile>& attempted, SendOutcome outcome) {
     // Taken from the file as offered: the session may be gone already (the sender cancelled).
     SendHistoryEntry entry;
     entry.id = attempted->file.id;
@@ -306,6 +317,7 @@ void SendNotifier::writeRecords(const std::shared_ptr<SendRun>& run, size_t inde
     entry.receiverAlias = run->target.alias;
     entry.receiverDeviceId = run->target.did;
     entry.timestamp = QDateTime::currentDateTime();
+    entry.outcome = outcome;
     ++run->recordsInFlight;
     services_.history->addEntry(entry).then(this, [this, run, index, attempted](Result<std::optional<SendHistoryEntry>> recorded) {
         onHistoryRecorded(run, index, *attempted, std::move(recorded));
@@ -329,7 +341,8 @@ void SendNotifier::onHistoryRecorded(const std::shared_ptr<SendRun>& run, size_t
         }
         return recordWritten(run);
     }
-    if (!*recorded || !services_.fileMessages) return recordWritten(run);
+    // A skipped file was never uploaded: the transfer's cloud message does not list it.
+    if (!*recorded || !services_.fileMessages || (*recorded)->outcome == SendOutcome::skipped) return recordWritten(run);
     MsgFileData cloudFile;
     cloudFile.fileId = attempted.file.id;
     cloudFile.msgId = run->messageId;

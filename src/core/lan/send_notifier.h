@@ -79,8 +79,12 @@ private:
     void acceptTokens(const std::shared_ptr<SendRun>& run, const FileTokenMap& tokens);
     void uploadNext(const std::shared_ptr<SendRun>& run);
     void upload(const std::shared_ptr<SendRun>& run, size_t index);
-    void recordAttempt(const std::shared_ptr<SendRun>& run, size_t index, const std::shared_ptr<const SendingFile>& attempted);
-    void writeRecords(const std::shared_ptr<SendRun>& run, size_t index, const std::shared_ptr<const SendingFile>& attempted);
+    // How a failed upload ended: cancelled when either side gave the session up, else failed.
+    SendOutcome outcomeOfFailure(const std::shared_ptr<SendRun>& run, const HttpFailure& failure);
+    void recordAttempt(const std::shared_ptr<SendRun>& run, size_t index, const std::shared_ptr<const SendingFile>& attempted,
+                       SendOutcome outcome);
+    void writeRecords(const std::shared_ptr<SendRun>& run, size_t index, const std::shared_ptr<const SendingFile>& attempted,
+                      SendOutcome outcome);
     void onHistoryRecorded(const std::shared_ptr<SendRun>& run, size_t index, const SendingFile& attempted,
                            Result<std::optional<SendHistoryEntry>> recorded);
     void recordWritten(const std::shared_ptr<SendRun>& run);

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -62,6 +63,8 @@ CustomDeviceMessageWidget::CustomDeviceMessageWidget(Device device, ChatUser use
     setAccessibleName(message_.msgDescription());
     setAccessibleDescription(message_.getFileName());
     QWidget* item = makeItem();
+    if (const SendHistoryEntry* sent = message_.sendHistory(); sent && sent->outcome != SendOutcome::sent)
+        status_ = outcome_ = makeOutcomeLabel(sent->outcome);
     drag_ = new KVODragableWidget(
         [name = message_.getFileName(), path = getFilePath(message_)] { return DragItem::forFile(name, path, name); },
         item, this);
@@ -144,6 +147,17 @@ QWidget* CustomDeviceMessageWidget::makeStatus(const DirectMessageEntry& entry) 
         return sending_;
     }
     return nullptr;
+}
+
+QLabel* CustomDeviceMessageWidget::makeOutcomeLabel(SendOutcome outcome) {
+    // A file that did not reach the peer must not look like one that did.
+    auto* label = new QLabel(sendOutcomeLabel(outcome), this);
+    label->setObjectName(QStringLiteral("sendOutcome"));
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, themeColors(this).error);
+    label->setPalette(palette);
+    return label;
 }
 
 void CustomDeviceMessageWidget::handleFailedMsgResend(const ChatMessageServices& services, const Device& device,

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QAbstractButton;
+class QLabel;
 class QMenu;
 
 namespace qm {
@@ -48,6 +49,7 @@ public:
     CustomBubble* bubble() const { return bubble_; }          // null for an image
     QAbstractButton* retryButton() const { return retry_; }   // own failed texts only
     QWidget* sendingIndicator() const { return sending_; }   // own texts being sent only
+    QLabel* outcomeLabel() const { return outcome_; }         // own files that were not sent only
     const UnifyFileHandler& fileHandler() const { return handler_; }
 
     // What a tap does: the text preview, the gallery, or the file's own action.
@@ -75,6 +77,7 @@ private:
     QWidget* makeItem();
     QWidget* makeTextItem(const DirectMessageEntry& entry);
     QWidget* makeStatus(const DirectMessageEntry& entry);
+    QLabel* makeOutcomeLabel(SendOutcome outcome);
     void openGallery();
     void tapFile();
     void openTextPreview(const QString& text);
@@ -94,6 +97,7 @@ private:
     QAbstractButton* retry_ = nullptr;
     QWidget* sending_ = nullptr;
     QWidget* status_ = nullptr;
+    QLabel* outcome_ = nullptr;
     KVODragableWidget* drag_ = nullptr;
     QTimer longPress_;
 };

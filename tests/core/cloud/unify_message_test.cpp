@@ -88,6 +88,35 @@ TEST(UnifyMessage, DescriptionsAndCopiedContent) {
               QStringLiteral("/x/a.pdf"));
 }
 
+TEST(UnifyMessage, AFileThatWasNotSentSaysHowItEnded) {
+    struct Case {
+        SendOutcome outcome;
+        QString description;
+    };
+    const QString type = fileTypeName(FileType::pdf);
+    const Case cases[] = {
+        {SendOutcome::sent, t().general.sentMessage(type)},
+        {SendOutcome::cancelled, t().sendHistory.cancelledMessage(type)},
+        {SendOutcome::failed, t().sendHistory.failedMessage(type)},
+        {SendOutcome::skipped, t().sendHistory.skippedMessage(type)},
+    };
+    const ChatUser me{QStringLiteral("sp_me"), QStringLiteral("Me")};
+    for (const Case& c : cases) {
+        SendHistoryEntry entry = *sent(QStringLiteral("a.pdf"), FileType::pdf).sendHistory();
+        entry.outcome = c.outcome;
+        const UnifyMessage message(me, entry);
+        EXPECT_EQ(message.msgDescription(), c.description);
+        EXPECT_EQ(sendOutcomeLabel(c.outcome).isEmpty(), c.outcome == SendOutcome::sent);
+        // The conversation's stored form keeps the outcome.
+        EXPECT_EQ(UnifyMessage::fromData(me, message.getData(), me.id)->sendHistory()->outcome, c.outcome);
+    }
+    // Entries stored before outcomes were kept have no "outcome": they were sent.
+    OrderedJson older = sent(QStringLiteral("a.pdf"), FileType::pdf).getData();
+    EXPECT_EQ(UnifyMessage::fromData(me, older, me.id)->sendHistory()->outcome, SendOutcome::sent);
+    older["outcome"] = "lost";
+    EXPECT_FALSE(UnifyMessage::fromData(me, older, me.id).ok());
+}
+
 TEST(UnifyMessage, FilesOnDiskAreFoundAndDeleted) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.txt"));

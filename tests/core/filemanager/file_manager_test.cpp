@@ -7,6 +7,7 @@
 #include "core/db/message_entity_dao.h"
 #include "core/db/pan_entity_dao.h"
 #include "core/filemanager/file_manager_notifier.h"
+#include "core/lan/send_outcome.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -39,10 +40,10 @@ protected:
     QString missing(const QString& name) const { return homePath() + QStringLiteral("/gone/") + name; }
 
     void lanFile(const QString& id, const QString& name, const QString& path, const QString& type, int secondsAfter,
-                 qint64 size = 10) {
+                 qint64 size = 10, SendOutcome outcome = SendOutcome::sent) {
         valueOf(await(lan().addRecord(MessageDB::toCompanion(SentFileRecord{
             .id = id, .fileName = name, .fileType = type, .path = path, .fileSize = size,
-            .timestamp = kTime.addSecs(secondsAfter)}))));
+            .timestamp = kTime.addSecs(secondsAfter), .status = sendOutcomeCode(outcome)}))));
     }
     void cloudMessage(const QString& msgId, qint64 type, int secondsAfter) {
         valueOf(await(messages().saveLocalMsg({.msgId = msgId, .msgType = type, .msgData = QString(),
@@ -118,6 +119,21 @@ TEST_F(FileManagerDatabase, ListsExistingFilesOfEverySourceNewestFirstAndPrunesT
     EXPECT_TRUE(std::none_of(cloudRows.begin(), cloudRows.end(), [&](const auto& row) { return row.id == goneCloud; }));
     EXPECT_EQ(valueOf(await(messages().getAll())).size(), 2u);
     EXPECT_EQ(valueOf(await(drive().getAll())).size(), 1u);
+}
+
+TEST_F(FileManagerDatabase, FilesWhoseSendingDidNotEndWellAreNeitherListedNorCountedNorPruned) {
+    const QString kept = file(QStringLiteral("kept.bin"));
+    lanFile(QStringLiteral("sent"), QStringLiteral("sent.bin"), kept, QStringLiteral("other"), 1, 10);
+    lanFile(QStringLiteral("cancelled"), QStringLiteral("c.bin"), kept, QStringLiteral("other"), 2, 100, SendOutcome::cancelled);
+    lanFile(QStringLiteral("failed"), QStringLiteral("f.bin"), kept, QStringLiteral("other"), 3, 100, SendOutcome::failed);
+    lanFile(QStringLiteral("skipped"), QStringLiteral("s.bin"), kept, QStringLiteral("other"), 4, 100, SendOutcome::skipped);
+
+    FileManagerProviderNotifier& files = notifier();
+    ASSERT_TRUE(refresh(files).ok());
+    EXPECT_EQ(names(files.state()), QStringList{QStringLiteral("sent.bin")});
+    EXPECT_EQ(files.totalSize(), 10);
+    for (const char* id : {"cancelled", "failed", "skipped"})
+        EXPECT_TRUE(valueOf(await(lan().getByMsgId(QString::fromLatin1(id)))).has_value()) << id;
 }
 
 TEST_F(FileManagerDatabase, RecordsOfQueuedOrRunningDownloadsAreKept) {

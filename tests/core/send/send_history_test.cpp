@@ -24,7 +24,11 @@ TEST(SendHistoryEntry, JsonWritesEveryKeyInOrderAndReadsBack) {
     EXPECT_EQ(bare.toJson().dump(),
               R"({"id":"b","fileName":"b.jpg","fileType":"image","path":null,"fileSize":1234,)"
               R"("receiverAlias":"Peer","receiverDeviceId":null,"timestamp":"2024-05-01T09:30:15.250"})");
-    for (const SendHistoryEntry& original : {full, bare}) {
+    SendHistoryEntry skipped = full;
+    skipped.outcome = SendOutcome::skipped;
+    EXPECT_EQ(skipped.toJson().at("outcome"), "skipped");
+    EXPECT_FALSE(full.toJson().contains("outcome"));
+    for (const SendHistoryEntry& original : {full, bare, skipped}) {
         const Result<SendHistoryEntry> read = SendHistoryEntry::fromJson(original.toJson());
         ASSERT_TRUE(read.ok()) << read.error().message.toStdString();
         EXPECT_EQ(*read, original);

@@ -484,6 +484,71 @@ TEST_F(SendSessionTest, CancellingStopsTheUploadLoopAtOnce) {
     }
 }
 
+TEST_F(SendSessionTest, EveryTriedFileIsRecordedWithHowItEnded) {
+    enum class Stop { none, sender, receiver };
+    struct Case {
+        const char* name;
+        bool acceptSecond;
+        std::optional<Response> secondAnswer;  // none: the upload hangs until the session is stopped
+        Stop stop;
+        std::vector<SendOutcome> recorded;  // of the three files, in offer order
+    };
+    const Case cases[] = {
+        {"all sent", true, Response{}, Stop::none, {SendOutcome::sent, SendOutcome::sent, SendOutcome::sent}},
+        {"second fails", true, Response{500, "application/json", R"({"message":"Could not save file"})"}, Stop::none,
+         {SendOutcome::sent, SendOutcome::failed, SendOutcome::sent}},
+        {"second not accepted", false, Response{}, Stop::none,
+         {SendOutcome::sent, SendOutcome::skipped, SendOutcome::sent}},
+        {"sender cancels", true, std::nullopt, Stop::sender, {SendOutcome::sent, SendOutcome::cancelled}},
+        {"receiver cancels", true, std::nullopt, Stop::receiver, {SendOutcome::sent, SendOutcome::cancelled}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(await(database().run([](SqliteConnection& db) { db.exec("DELETE FROM message_entity_tb"); })).ok());
+        receiver_.uploads.clear();
+        receiver_.answerOffer = [accept = c.acceptSecond](const Request& offer) {
+            const std::vector<std::string> ids = offeredIds(offer);
+            OrderedJson tokens{{ids[0], "t0"}, {ids[2], "t2"}};
+            if (accept) tokens[ids[1]] = "t1";
+            return Response{200, "application/json",
+                            QByteArray::fromStdString(OrderedJson{{"sessionId", "remote-1"}, {"files", tokens}}.dump())};
+        };
+        const bool acceptSecond = c.acceptSecond;
+        receiver_.answerUpload = [&c, acceptSecond](int index) -> std::optional<Response> {
+            if (acceptSecond && index == 1) return c.secondAnswer;
+            return Response{};
+        };
+        const std::vector<CrossFile> files{chosen(QStringLiteral("1.txt"), "1"), chosen(QStringLiteral("2.txt"), "2"),
+                                           chosen(QStringLiteral("3.txt"), "3")};
+        std::optional<Status> ended;
+        QObject watcher;
+        sender_->startSession(files, peer(receiver_.server.port())).then(&watcher, [&](Status s) { ended = s; });
+        if (c.stop != Stop::none) {
+            ASSERT_TRUE(processEventsUntil([&] { return receiver_.uploads.size() == 2; }));
+            const QString sessionId = onlySession().sessionId;
+            if (c.stop == Stop::sender) ASSERT_TRUE(await(sender_->cancelSession(sessionId)).ok());
+            else ASSERT_TRUE(sender_->cancelSessionByRemote(QStringLiteral("remote-1"), QStringLiteral("127.0.0.1")));
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return ended.has_value(); }));
+        const std::vector<std::string> ids = offeredIds(*receiver_.offer);
+        ASSERT_TRUE(processEventsUntil([&] { return historyRows().size() == c.recorded.size(); }));
+        const std::vector<MessageEntityTbData> rows = historyRows();
+        for (std::size_t i = 0; i < c.recorded.size(); ++i) {
+            const auto row = std::find_if(rows.begin(), rows.end(),
+                                          [&](const MessageEntityTbData& r) { return r.id == QString::fromStdString(ids[i]); });
+            ASSERT_NE(row, rows.end()) << "file " << i;
+            EXPECT_EQ(row->msgEntityType, QStringLiteral("fileSend"));
+            EXPECT_EQ(row->status, sendOutcomeCode(c.recorded[i])) << "file " << i;
+        }
+        // The newest in-memory entry (what the conversation got) says the same as its row.
+        const auto newest = history_->state().front();
+        const auto newestRow = std::find_if(rows.begin(), rows.end(), [&](const MessageEntityTbData& r) { return r.id == newest.id; });
+        ASSERT_NE(newestRow, rows.end());
+        EXPECT_EQ(sendOutcomeCode(newest.outcome), newestRow->status);
+        while (!sender_->state().empty()) sender_->closeSession(QString(sender_->state().begin()->first));
+    }
+}
+
 TEST_F(SendSessionTest, LocalCloudRecordsFollowTheHistorySettingAndTheDeviceOwner) {
     struct Case {
         const char* name;

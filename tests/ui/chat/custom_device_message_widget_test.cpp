@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <tuple>
+
 namespace qm::test {
 namespace {
 
@@ -86,6 +88,35 @@ TEST_F(MessageWidgetTest, OwnTextsShowTheirStateAndAPeersFailedTextNoRetry) {
         if (view->retryButton()) {
             EXPECT_EQ(view->retryButton()->toolTip(), QStringLiteral("Send failed. Tap to retry"));
             EXPECT_TRUE(view->retryButton()->focusPolicy() & Qt::TabFocus);
+        }
+    }
+}
+
+TEST_F(MessageWidgetTest, OwnFilesThatWereNotSentSayHowTheyEndedBelowTheItem) {
+    const QString png = makeFile(QStringLiteral("n.png"));
+    for (const SendOutcome outcome : {SendOutcome::sent, SendOutcome::cancelled, SendOutcome::failed, SendOutcome::skipped}) {
+        for (const auto& [name, type, path] : {std::tuple{QStringLiteral("n.png"), FileType::image, std::optional(png)},
+                                               std::tuple{QStringLiteral("n.bin"), FileType::other, std::optional<QString>()}}) {
+            SendHistoryEntry entry = sentFile(QStringLiteral("s-") + name, name, type, path);
+            entry.outcome = outcome;
+            for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+                auto view = viewOf(UnifyMessage(kMe, entry));
+                view->setLayoutDirection(direction);
+                view->resize(400, view->heightForWidth(400));
+                view->show();
+                QLabel* label = view->outcomeLabel();
+                ASSERT_EQ(label != nullptr, outcome != SendOutcome::sent) << name.toStdString();
+                EXPECT_EQ(view->accessibleName(), UnifyMessage(kMe, entry).msgDescription());
+                if (!label) continue;
+                EXPECT_EQ(label->text(), sendOutcomeLabel(outcome));
+                EXPECT_FALSE(label->text().isEmpty());
+                // Under the item, whole, on the author's side.
+                const QRect item = view->dragSource()->geometry();
+                EXPECT_GE(label->geometry().top(), item.bottom());
+                EXPECT_LE(label->geometry().bottom(), view->height());
+                EXPECT_GE(label->width(), label->sizeHint().width());
+                EXPECT_EQ(label->geometry().center().x() > view->width() / 2, direction == Qt::LeftToRight);
+            }
         }
     }
 }
