@@ -31,11 +31,12 @@ Result<QString> chooseDefaultDestination(const std::optional<QString>& platformD
 }
 
 Result<QString> getDefaultDestinationDirectory() {
-    // Qt names a downloads folder even when there is none; only an existing one counts.
+    // The user's downloads folder as the desktop names it (XDG_DOWNLOAD_DIR, else ~/Downloads),
+    // made when missing as file managers do; only one that cannot be made gives way to $HOME.
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     const QString home = qEnvironmentVariable("HOME");
-    const bool downloadsExists = !downloads.isEmpty() && QFileInfo(downloads).isDir();
-    return chooseDefaultDestination(downloadsExists ? std::optional(downloads) : std::nullopt,
+    const bool downloadsUsable = !downloads.isEmpty() && (QFileInfo(downloads).isDir() || QDir().mkpath(downloads));
+    return chooseDefaultDestination(downloadsUsable ? std::optional(downloads) : std::nullopt,
                                     home.isEmpty() ? std::nullopt : std::optional(home));
 }
 

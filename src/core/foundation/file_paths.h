@@ -9,7 +9,7 @@
 namespace qm {
 
 // The folder received files go to unless the settings name one: the platform's downloads folder,
-// else $HOME/Downloads when it exists, else $HOME. Always with "/" separators.
+// created when missing, else $HOME/Downloads when it exists, else $HOME. Always with "/" separators.
 Result<QString> getDefaultDestinationDirectory();
 
 // The same choice from given inputs: the platform's downloads folder (if any) and $HOME (if set).

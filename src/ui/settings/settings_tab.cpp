@@ -1,5 +1,6 @@
 #include "ui/settings/settings_tab.h"
 
+#include "core/foundation/file_paths.h"
 #include "core/foundation/logger.h"
 #include "core/i18n/translations.h"
 #include "core/settings/settings_notifier.h"
@@ -42,7 +43,10 @@ QWidget* SettingsTab::build(QWidget* parent) {
                                    QStringLiteral("快速保存接收的文件"), settings.quickSave,
                                    [notifier](bool on) { (void)notifier->setQuickSave(on); }, common));
     if (checkPlatformWithFileSystem(services_.platform)) {
-        const QString subtitle = settings.destination.value_or(strings.settingsTab.receive.downloads());
+        // The folder received files really go to, named in full.
+        const Result<QString> fallback = getDefaultDestinationDirectory();
+        const QString subtitle =
+            settings.destination.value_or(fallback ? *fallback : strings.settingsTab.receive.downloads());
         common->addTile(makeNavigationTile(QStringLiteral("destination"), IconKind::folder, themeColors(body).primary,
                                            strings.settingsTab.receive.destination(), subtitle,
                                            [this] { handleDestination(); }, common));

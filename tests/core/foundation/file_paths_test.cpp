@@ -3,6 +3,7 @@
 #include "support/temp_home.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,35 @@ TEST_F(FilePathsTest, DefaultDestinationChoice) {
         ASSERT_EQ(folder.ok(), c.expected.has_value());
         if (c.expected) EXPECT_EQ(*folder, *c.expected);
         else EXPECT_EQ(folder.error().message, QStringLiteral("HOME is not set"));
+    }
+}
+
+TEST_F(FilePathsTest, TheDesktopsDownloadsFolderIsMadeWhenMissing) {
+    const QString home = homePath();
+    const struct {
+        const char* name;
+        QByteArray userDirs;  // the desktop's user-dirs.dirs; empty: none
+        QString expected;
+    } cases[] = {
+        {"no user folders named", {}, home + QStringLiteral("/Downloads")},
+        {"a named downloads folder", "XDG_DOWNLOAD_DIR=\"$HOME/Telechargements\"\n", home + QStringLiteral("/Telechargements")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home + QStringLiteral("/Downloads")).removeRecursively();
+        QDir(home + QStringLiteral("/Telechargements")).removeRecursively();
+        const QString dirs = home + QStringLiteral("/.config/user-dirs.dirs");
+        QFile::remove(dirs);
+        if (!c.userDirs.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/.config")));
+            QFile file(dirs);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.userDirs);
+        }
+        const Result<QString> folder = getDefaultDestinationDirectory();
+        ASSERT_TRUE(folder.ok());
+        EXPECT_EQ(*folder, c.expected);
+        EXPECT_TRUE(QFileInfo(c.expected).isDir());
     }
 }
 

@@ -15,6 +15,7 @@
 #include "ui/views/toggle_switch.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 
 #include <functional>
@@ -66,7 +67,10 @@ TEST_F(SettingsTabTest, EachSwitchStoresItsSettingAndShowsIt) {
 TEST_F(SettingsTabTest, SaveDirectoryTogglesBetweenACustomFolderAndTheDefault) {
     SettingsTab tab(services());
     const auto subtitle = [&tab] { return tile(tab.content(), QStringLiteral("destination"))->subtitleLabel()->text(); };
-    EXPECT_EQ(subtitle(), QStringLiteral("(Downloads)"));
+    // Where received files go without a chosen folder, made if the home had none.
+    const QString downloads = homePath() + QStringLiteral("/Downloads");
+    EXPECT_EQ(subtitle(), downloads);
+    EXPECT_TRUE(QFileInfo(downloads).isDir());
 
     tile(tab.content(), QStringLiteral("destination"))->click();  // cancelled
     EXPECT_EQ(picks, 1);
@@ -80,7 +84,7 @@ TEST_F(SettingsTabTest, SaveDirectoryTogglesBetweenACustomFolderAndTheDefault) {
     tile(tab.content(), QStringLiteral("destination"))->click();  // resets without a picker
     EXPECT_EQ(picks, 2);
     EXPECT_FALSE(stored().destination);
-    EXPECT_EQ(subtitle(), QStringLiteral("(Downloads)"));
+    EXPECT_EQ(subtitle(), downloads);
 }
 
 TEST_F(SettingsTabTest, RowsFollowThePlatform) {
