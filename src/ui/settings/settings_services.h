@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QSystemTrayIcon>
 
 #include <functional>
 #include <optional>
@@ -30,6 +31,8 @@ struct SettingsScreenServices {
     Platform platform = currentPlatform();
     // False on a Linux desktop under Wayland, where a window cannot place itself.
     std::function<bool()> notWaylandDesktop = [] { return checkPlatformIsNotWaylandDesktop(); };
+    // False on a desktop without a system tray: a closed window cannot wait there, so closing quits.
+    std::function<bool()> trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 
     std::function<void(QWidget* page, const QString& title)> push;
     std::function<Result<std::optional<QString>>(QWidget* context)> pickDirectory;

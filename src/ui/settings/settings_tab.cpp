@@ -57,9 +57,12 @@ QWidget* SettingsTab::build(QWidget* parent) {
                                        [notifier](bool on) { (void)notifier->setSaveToGallery(on); }, common));
     }
     if (checkPlatformHasTray(services_.platform)) {
-        common->addTile(makeSwitchTile(QStringLiteral("minimizeToTray"), strings.settingsTab.general.minimizeToTray(),
-                                       QStringLiteral("关闭窗口时最小化到系统托盘"), settings.minimizeToTray,
-                                       [notifier](bool on) { (void)notifier->setMinimizeToTray(on); }, common));
+        SettingTile* tray = makeSwitchTile(QStringLiteral("minimizeToTray"), strings.settingsTab.general.minimizeToTray(),
+                                           QStringLiteral("关闭窗口时最小化到系统托盘"), settings.minimizeToTray,
+                                           [notifier](bool on) { (void)notifier->setMinimizeToTray(on); }, common);
+        if (services_.trayAvailable && !services_.trayAvailable())
+            disableSwitchTile(tray, strings.settingsTab.general.noTray());
+        common->addTile(tray);
     }
     common->addTile(makeSwitchTile(QStringLiteral("autoSyncClipboard"), strings.general.allowAutoSyncClipboard(),
                                    QStringLiteral("自动同步剪贴板到连接的设备"), settings.autoSyncClipboard,

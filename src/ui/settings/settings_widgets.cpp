@@ -76,6 +76,15 @@ SettingTile* makeSwitchTile(const QString& objectName, const QString& title, con
 
 ToggleSwitch* switchOf(const SettingTile* tile) { return tile->findChild<ToggleSwitch*>(); }
 
+void disableSwitchTile(SettingTile* tile, const QString& reason) {
+    ToggleSwitch* toggle = switchOf(tile);
+    // Shown off: it has no effect here, whatever is stored for a desktop where it has.
+    toggle->setChecked(false);
+    toggle->setAccessibleDescription(reason);
+    tile->setSubtitle(reason);
+    tile->setEnabled(false);
+}
+
 SettingTile* makeNavigationTile(const QString& objectName, IconKind icon, const QColor& iconColor, const QString& title,
                                 const QString& subtitle, std::function<void()> onTap, QWidget* parent,
                                 const QString& badge) {

@@ -39,6 +39,8 @@ QLabel* makeLeadLine(const QString& text, QWidget* parent);
 SettingTile* makeSwitchTile(const QString& objectName, const QString& title, const QString& subtitle, bool value,
                             std::function<void(bool)> onChanged, QWidget* parent);
 ToggleSwitch* switchOf(const SettingTile* tile);
+// Greys out a switch row that has no effect here and says why in its subtitle.
+void disableSwitchTile(SettingTile* tile, const QString& reason);
 
 // An icon, title and subtitle, optionally a red badge after them, and a chevron; a tap calls `onTap`.
 SettingTile* makeNavigationTile(const QString& objectName, IconKind icon, const QColor& iconColor, const QString& title,

@@ -160,6 +160,9 @@ QWidget* ThemeSettingsPage::build(QWidget* parent) {
         addSwitch(QStringLiteral("minimizeToTray"), QStringLiteral("最小化到系统托盘"), strings.settingsTab.general.minimizeToTray(),
                   QStringLiteral("关闭窗口时最小化到系统托盘"), settings.minimizeToTray,
                   [notifier](bool on) { (void)notifier->setMinimizeToTray(on); });
+        if (services_.trayAvailable && !services_.trayAvailable())
+            disableSwitchTile(behaviour->findChild<SettingTile*>(QStringLiteral("minimizeToTray")),
+                              strings.settingsTab.general.noTray());
     }
     if (checkPlatform({Platform::Windows, Platform::Linux}, platform)) {
         addSwitch(QStringLiteral("launchAtStartup"), QStringLiteral("开机自启动"), strings.settingsScreens.launchAtStartup(),

@@ -40,7 +40,8 @@ void DesktopWindow::attach(Services services) {
     services_ = std::move(services);
     if (services_.sleep) {
         new WindowWatcher(window_, *dimensions_, *services_.sleep,
-                          {services_.minimizeToTray, &DesktopWindow::exitProcess}, platform_);
+                          {services_.minimizeToTray, &DesktopWindow::exitProcess, [this] { return tray_ != nullptr; }},
+                          platform_);
     }
     new ShortcutWatcher(window_, {services_.popTopPage, &DesktopWindow::exitProcess}, platform_);
 }

@@ -65,7 +65,8 @@ void WindowWatcher::onCloseRequested() {
     storeDimensions();
     if (!checkPlatformIsDesktop(platform_)) return;
     try {
-        if (hooks_.minimizeToTray && hooks_.minimizeToTray()) {
+        const bool trayShown = hooks_.trayShown && hooks_.trayShown();
+        if (trayShown && hooks_.minimizeToTray && hooks_.minimizeToTray()) {
             hideToTray(window_, &sleep_);
         } else {
             hooks_.exitProcess();

@@ -16,13 +16,16 @@ namespace qm {
 class WindowDimensionsController;
 
 // Watches the main window: stores its placement as it moves, changes size and closes; a close
-// hides it to the tray or ends the process; minimising and restoring set and clear the sleep flag.
+// hides it to the tray (when there is one) or ends the process; minimising and restoring set and clear the sleep flag.
 class WindowWatcher : public QObject {
     Q_OBJECT
 public:
     struct Hooks {
         std::function<bool()> minimizeToTray;  // the current setting
         std::function<void()> exitProcess;     // ends the process with exit code 0
+        // Whether the tray icon is shown: without one a hidden window could never be brought
+        // back, so a close ends the process whatever the setting says.
+        std::function<bool()> trayShown;
     };
 
     // Watches `window` from now on; ends with it.

@@ -62,6 +62,7 @@ protected:
         s.ownAlias = [] { return QStringLiteral("Host"); };
         s.platform = platform;
         s.notWaylandDesktop = [this] { return !wayland; };
+        s.trayAvailable = [this] { return trayAvailable; };
         s.push = [this](QWidget* page, const QString& title) {
             pushed << title;
             pages.emplace_back(page);
@@ -97,6 +98,7 @@ protected:
     std::shared_ptr<PersistenceService> store_;
     std::unique_ptr<AppContainer> container_;
     bool wayland = false;
+    bool trayAvailable = true;
     std::optional<QString> pickAnswer;
     int picks = 0;
     bool autoStartWorks = true;

@@ -4,6 +4,7 @@
 #include "ui/settings/theme_settings_page.h"
 
 #include "core/i18n/locale_settings.h"
+#include "core/i18n/translations.h"
 #include "ui/settings/network_settings_page.h"
 #include "ui/window/window_dimensions_controller.h"
 
@@ -100,6 +101,23 @@ TEST_F(SettingsTabTest, RowsFollowThePlatform) {
         EXPECT_EQ(tile(tab.content(), QStringLiteral("destination")) != nullptr, c.destination);
         EXPECT_EQ(tile(tab.content(), QStringLiteral("saveToGallery")) != nullptr, c.saveToGallery);
         EXPECT_EQ(tile(tab.content(), QStringLiteral("minimizeToTray")) != nullptr, c.minimizeToTray);
+    }
+}
+
+TEST_F(SettingsTabTest, WithoutASystemTrayMinimizeToTrayIsOffAndSaysWhy) {
+    ASSERT_TRUE(settings().setMinimizeToTray(true).ok());
+    trayAvailable = false;
+    SettingsTab tab(services());
+    ThemeSettingsPage page(services());
+    for (QWidget* screen : {static_cast<QWidget*>(tab.content()), static_cast<QWidget*>(&page)}) {
+        SettingTile* row = tile(screen, QStringLiteral("minimizeToTray"));
+        ASSERT_NE(row, nullptr);
+        EXPECT_FALSE(row->isEnabled());
+        EXPECT_FALSE(switchShown(screen, QStringLiteral("minimizeToTray")));
+        EXPECT_EQ(row->subtitleLabel()->text(), t().settingsTab.general.noTray());
+        EXPECT_EQ(row->findChild<ToggleSwitch*>()->accessibleDescription(), t().settingsTab.general.noTray());
+        row->click();
+        EXPECT_TRUE(stored().minimizeToTray);  // left as stored for a desktop that has a tray
     }
 }
 

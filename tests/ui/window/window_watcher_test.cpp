@@ -22,9 +22,11 @@ protected:
         window_.show();
     }
 
-    WindowWatcher& watch(bool minimizeToTray, Platform platform = Platform::Linux) {
+    WindowWatcher& watch(bool minimizeToTray, Platform platform = Platform::Linux, bool trayShown = true) {
         watcher_ = new WindowWatcher(window_, *controller_, sleep_,
-                                     {[minimizeToTray] { return minimizeToTray; }, [this] { ++exits_; }}, platform);
+                                     {[minimizeToTray] { return minimizeToTray; }, [this] { ++exits_; },
+                                      [trayShown] { return trayShown; }},
+                                     platform);
         return *watcher_;
     }
 
@@ -54,6 +56,14 @@ TEST_F(WindowWatcherTest, CloseWithoutMinimizeToTrayEndsTheProcessAfterStoring) 
     watch(false);
     window_.close();
     EXPECT_EQ(exits_, 1);
+    EXPECT_FALSE(sleep_.state());
+    EXPECT_EQ(store().getWindowLastDimensions().size, QSizeF(640, 520));
+}
+
+TEST_F(WindowWatcherTest, WithoutATrayCloseEndsTheProcessWhateverTheSetting) {
+    watch(true, Platform::Linux, false);
+    window_.close();
+    EXPECT_EQ(exits_, 1);  // a window hidden with no tray to call it back would be lost
     EXPECT_FALSE(sleep_.state());
     EXPECT_EQ(store().getWindowLastDimensions().size, QSizeF(640, 520));
 }
