@@ -289,10 +289,16 @@ void SendNotifier::upload(const std::shared_ptr<SendRun>& run, size_t index) {
     });
 }
 
-SendOutcome SendNotifier::outcomeOfFailure(const std::shared_ptr<SendRun>& run, const HttpFailure&) {
+SendOutcome SendNotifier::outcomeOfFailure(const std::shared_ptr<SendRun>& run, const HttpFailure& failure) {
     const SendSessionState* current = session(run->sessionId);
     // Removed: the sender cancelled while the file was on its way.
     if (!current || current->status == SessionStatus::canceledByReceiver) return SendOutcome::cancelled;
+    // 409 is the receiver saying it holds no session for these files any more: it gave the
+    // session up even when its notice did not reach this device. No further file is tried.
+    if (failure.response && failure.response->status == 409) {
+        cancelSessionByReceiver(run->sessionId);
+        return SendOutcome::cancelled;
+    }
     return SendOutcome::failed;
 }
 

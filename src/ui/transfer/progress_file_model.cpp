@@ -111,6 +111,7 @@ QString ProgressFileModel::accessibleRowName(const ProgressFileRow& file) {
 
 QString ProgressFileDelegate::statusText(const ProgressFileRow& row) {
     if (row.savedToGallery) return t().progressPage.savedToGallery();
+    if (row.cancelled) return t().progressPage.fileCancelled();
     return fileStatusLook(row.status, nullptr).text;
 }
 
@@ -197,7 +198,9 @@ void ProgressFileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         painter->fillPath(done, colors.primary);
     } else {
         const QString text = statusText(row);
-        const QColor color = row.savedToGallery ? colors.primary : fileStatusLook(row.status, widget).color;
+        const QColor color = row.savedToGallery ? colors.primary
+                             : row.cancelled    ? fileStatusLook(FileStatus::skipped, widget).color
+                                                : fileStatusLook(row.status, widget).color;
         painter->setPen(color);
         painter->drawText(visual(QRect(textLeft, lineY, textWidth, metrics.height())), Qt::AlignLeft | Qt::AlignVCenter, text);
         if (row.errorMessage) {

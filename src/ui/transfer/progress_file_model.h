@@ -24,6 +24,8 @@ struct ProgressFileRow {
     std::optional<QString> path;  // where it can be opened from, when known
     bool savedToGallery = false;
     std::optional<QString> errorMessage;
+    // Never started because the session was cancelled; shown so rather than as waiting.
+    bool cancelled = false;
 
     bool operator==(const ProgressFileRow&) const = default;
 };

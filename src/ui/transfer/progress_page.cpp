@@ -332,6 +332,16 @@ void ProgressPage::refresh() {
     end_->setIcon(makeIcon(sending ? IconKind::close : IconKind::check, Qt::white));
 }
 
+namespace {
+
+// A file still waiting in a session that either side cancelled will never go over.
+bool neverStarted(SessionStatus session, FileStatus status) {
+    const bool cancelled = session == SessionStatus::canceledBySender || session == SessionStatus::canceledByReceiver;
+    return cancelled && status == FileStatus::queue;
+}
+
+}  // namespace
+
 ProgressFileRow ProgressPage::rowAt(const SessionView& view, std::size_t position) const {
     const auto fraction = [this](const QString& id) {
         return services_.progress ? services_.progress->getProgress(sessionId_, id) : 0.0;
@@ -341,19 +351,23 @@ ProgressFileRow ProgressPage::rowAt(const SessionView& view, std::size_t positio
         ProgressFileRow row{id, file.desiredName.value_or(file.file.fileName), file.file.size, file.file.fileType,
                             file.status, fraction(id), std::nullopt, file.savedToGallery, file.errorMessage};
         if (file.status == FileStatus::finished && !file.savedToGallery) row.path = file.path;
+        row.cancelled = neverStarted(view.status, file.status);
         return row;
     }
     const auto& [id, shared] = sendSession()->files[position];
     const SendingFile& file = *shared;
     return {id, file.file.fileName, file.file.size, file.file.fileType, file.status, fraction(id), file.path, false,
-            file.errorMessage};
+            file.errorMessage, neverStarted(view.status, file.status)};
 }
 
 ProgressTotals ProgressPage::refreshRows(const SessionView& view) {
     // Rows appear only once the start step has taken the files, as the counts do.
     if (shownFiles_.empty()) return {};
     const std::size_t count = view.receiving ? receiveSession()->files.size() : sendSession()->files.size();
-    const bool whole = drawnReceiving_ != view.receiving || static_cast<std::size_t>(model_->rowCount()) != count;
+    // A cancel changes how the waiting files read without changing their records.
+    const bool whole = drawnReceiving_ != view.receiving || static_cast<std::size_t>(model_->rowCount()) != count ||
+                       drawnStatus_ != view.status;
+    drawnStatus_ = view.status;
     // Otherwise only the files whose record or progress moved since the last redraw are looked at.
     std::vector<std::size_t> changed;
     if (view.receiving) {

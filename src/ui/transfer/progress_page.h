@@ -111,6 +111,7 @@ private:
     ReceivingFiles drawnReceived_;
     SendingFileList drawnSent_;
     std::optional<bool> drawnReceiving_;  // none before the first rows
+    std::optional<SessionStatus> drawnStatus_;
     QSet<QString> progressed_;
     QSet<QString> acceptedFileIds_;
     qint64 expectedBytes_ = std::numeric_limits<qint64>::max();  // not known yet

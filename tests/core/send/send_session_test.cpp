@@ -549,6 +549,32 @@ TEST_F(SendSessionTest, EveryTriedFileIsRecordedWithHowItEnded) {
     }
 }
 
+TEST_F(SendSessionTest, AnAnswerThatTheReceiverHasNoSessionStopsTheUploads) {
+    // The receiver gave the session up but its notice never arrived: its 409 says so instead.
+    receiver_.answerUpload = [](int index) -> std::optional<Response> {
+        if (index == 1) return Response{409, "application/json", R"({"message":"No session"})"};
+        return Response{};
+    };
+    LogCapture logs;
+    const std::vector<CrossFile> files{chosen(QStringLiteral("1.txt"), "1"), chosen(QStringLiteral("2.txt"), "2"),
+                                       chosen(QStringLiteral("3.txt"), "3")};
+    ASSERT_TRUE(send(files, peer(receiver_.server.port())).ok());
+    processEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(receiver_.uploads.size(), 2u);  // the third is never tried
+    const SendSessionState session = onlySession();
+    EXPECT_EQ(session.status, SessionStatus::canceledByReceiver);
+    EXPECT_TRUE(session.endTime.has_value());
+    EXPECT_EQ(session.files[1].second->status, FileStatus::failed);
+    EXPECT_EQ(session.files[1].second->errorMessage, QStringLiteral("[409] No session"));
+    EXPECT_EQ(session.files[2].second->status, FileStatus::queue);
+    EXPECT_TRUE(contains(logged(logs), QStringLiteral("Transfer was canceled.")));
+    const std::vector<std::string> ids = offeredIds(*receiver_.offer);
+    const std::vector<MessageEntityTbData> rows = historyRows();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const MessageEntityTbData& row : rows)
+        EXPECT_EQ(row.status, sendOutcomeCode(row.id == QString::fromStdString(ids[1]) ? SendOutcome::cancelled : SendOutcome::sent));
+}
+
 TEST_F(SendSessionTest, LocalCloudRecordsFollowTheHistorySettingAndTheDeviceOwner) {
     struct Case {
         const char* name;

@@ -4,6 +4,7 @@
 
 #include "core/foundation/json_fields.h"
 #include "core/foundation/logger.h"
+#include "core/i18n/translations.h"
 #include "core/lan/transfer_dtos.h"
 #include "support/accessibility_check.h"
 #include "support/accessibility_events.h"
@@ -409,6 +410,53 @@ TEST_F(ProgressPageTest, TheScreenOfACancelledReceiveMakesWayForTheOfferThatRepl
     ProgressPage* newest = receiverWindow_->top<ProgressPage>();
     ASSERT_NE(newest, nullptr);
     EXPECT_FALSE(newest->sessionGone());
+}
+
+TEST_F(ProgressPageTest, FilesThatNeverStartedReadCancelledOnBothSides) {
+    // The receiver: the sender offers three files and cancels before any arrives.
+    settings_.quickSave = true;
+    const QString base = QStringLiteral("http://127.0.0.1:%1/api/parcelnet/v2/").arg(port_);
+    PrepareUploadRequestDto request;
+    request.info.alias = QStringLiteral("Peer");
+    for (int i = 0; i < 3; ++i) request.files.emplace_back(QStringLiteral("f%1").arg(i), dto(QStringLiteral("f%1").arg(i), 10));
+    QTemporaryDir dir;
+    const QString offer = dir.filePath(QStringLiteral("offer.json"));
+    QFile out(offer);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(jsonBytes(request.toJson()));
+    out.close();
+    const auto answer = parseJsonObject(runProcess(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("--data-binary"),
+                                                                           u'@' + offer, base + QStringLiteral("prepare-upload")}).out);
+    const QString remote = PrepareUploadResponseDto::fromJson(answer.value()).value().sessionId;
+    ProgressPage* received = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        received = receiverWindow_->top<ProgressPage>();
+        return received && received->fileModel()->rowCount() == 3;
+    }));
+    EXPECT_EQ(ProgressFileDelegate::statusText(received->fileModel()->row(0)), QStringLiteral("Queue"));
+    runProcess(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-X"), QStringLiteral("POST"),
+                                        base + QStringLiteral("cancel?sessionId=") + remote});
+    ASSERT_TRUE(redrawn([&] { return received->fileModel()->row(0).cancelled; }));
+    for (int i = 0; i < 3; ++i) {
+        const ProgressFileRow& row = received->fileModel()->row(i);
+        EXPECT_EQ(ProgressFileDelegate::statusText(row), t().progressPage.fileCancelled()) << i;
+        EXPECT_EQ(received->fileModel()->index(i).data(Qt::AccessibleTextRole).toString(),
+                  row.name + QStringLiteral(", ") + t().progressPage.fileCancelled());
+    }
+    EXPECT_EQ(received->fileModel()->totals().finishedFiles, 0);
+
+    // The sender: the receiver gave up after the first file; the skipped one stays skipped.
+    const QString id = sendingSession({10, 10, 10}, {2});
+    ProgressPage* page = open(id, false, false);
+    sender_->update([&](SendSessions sessions) {
+        sessions.at(id).changeFileAt(0, [](SendingFile& file) { file.status = FileStatus::finished; });
+        return sessions;
+    });
+    setStatus(id, SessionStatus::canceledByReceiver);
+    ASSERT_TRUE(redrawn([&] { return page->fileModel()->row(1).cancelled; }));
+    EXPECT_EQ(ProgressFileDelegate::statusText(page->fileModel()->row(0)), QStringLiteral("Done"));
+    EXPECT_EQ(ProgressFileDelegate::statusText(page->fileModel()->row(1)), t().progressPage.fileCancelled());
+    EXPECT_EQ(ProgressFileDelegate::statusText(page->fileModel()->row(2)), QStringLiteral("Skipped"));
 }
 
 class ProgressPageIdleSenderTest : public ProgressPageTest {
