@@ -39,7 +39,7 @@ QString fileTypeName(FileType type) {
     case FileType::image: return general.images();
     case FileType::video: return general.videos();
     case FileType::pdf: return QStringLiteral("PDF");
-    case FileType::text: return general.text();
+    case FileType::text: return general.textFile();  // a file, never to be read as a direct text
     case FileType::apk: return QStringLiteral("APK");
     case FileType::other:
     case FileType::direct: return general.file();

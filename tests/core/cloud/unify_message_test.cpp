@@ -1,5 +1,6 @@
 #include "core/cloud/unify_message.h"
 
+#include "core/i18n/locale_settings.h"
 #include "core/i18n/translations.h"
 
 #include <QFile>
@@ -86,6 +87,14 @@ TEST(UnifyMessage, DescriptionsAndCopiedContent) {
     EXPECT_EQ(received(QStringLiteral("a.pdf"), FileType::pdf).getCopyContent(), QString());
     EXPECT_EQ(sent(QStringLiteral("a.pdf"), FileType::pdf, QStringLiteral("/x/a.pdf")).getCopyContent(),
               QStringLiteral("/x/a.pdf"));
+}
+
+TEST(UnifyMessage, ASentOrReceivedTextFileReadsAsAFile) {
+    LocaleSettings::instance().setLocale(AppLocale::en);
+    EXPECT_EQ(sent(QStringLiteral("one.txt"), FileType::text).msgDescription(), QStringLiteral("[Sent] Text file"));
+    EXPECT_EQ(received(QStringLiteral("one.txt"), FileType::text, std::nullopt).msgDescription(),
+              QStringLiteral("[Received] Text file"));
+    EXPECT_EQ(text(QStringLiteral("Text")).msgDescription(), QStringLiteral("Text"));
 }
 
 TEST(UnifyMessage, AFileThatWasNotSentSaysHowItEnded) {

@@ -283,7 +283,7 @@ TEST(FileTypeRules, MimeNamesStoredNamesAndExtensions) {
 TEST(FileTypeRules, DisplayLabelsInEnglish) {
     LocaleSettings::instance().setLocale(AppLocale::en);
     const std::pair<FileType, const char*> cases[] = {{FileType::image, "Images"}, {FileType::video, "Videos"},
-                                                      {FileType::pdf, "PDF"},      {FileType::text, "Text"},
+                                                      {FileType::pdf, "PDF"},      {FileType::text, "Text file"},
                                                       {FileType::apk, "APK"},      {FileType::other, "File"},
                                                       {FileType::direct, "File"}};
     for (const auto& [type, label] : cases) EXPECT_EQ(fileTypeName(type).toStdString(), label);
