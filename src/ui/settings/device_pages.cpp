@@ -66,6 +66,8 @@ ChangeNamePage::ChangeNamePage(DeviceScreenServices services, QString currentAli
     column->addWidget(save_);
     column->addStretch(1);
     connect(save_, &QPushButton::clicked, this, &ChangeNamePage::save);
+    // A page is no dialog: its default button does not take Enter, so the field hands it on.
+    connect(field_, &QLineEdit::returnPressed, this, &ChangeNamePage::save);
     QTimer::singleShot(0, field_, [field = field_] { field->setFocus(); });
 }
 

@@ -75,15 +75,12 @@ bool ReceivePage::isCompact() const { return messageText_ && window()->height() 
 
 QString ReceivePage::fileListText(const QStringList& fileNames) {
     if (fileNames.size() == 1) return isolateValue(fileNames.front());
-    QString text;
-    for (qsizetype i = 0; i < fileNames.size(); ++i) {
-        text += QStringLiteral("%1: %2;\n").arg(QString::number(i + 1), isolateValue(fileNames[i]));
-        if (i + 1 == kMaxShownFiles) {
-            text += t().general.maxShowFilesTip();
-            break;
-        }
-    }
-    return text;
+    // One numbered name a line, with no separator after the last.
+    QStringList lines;
+    for (qsizetype i = 0; i < fileNames.size() && i < kMaxShownFiles; ++i)
+        lines << QStringLiteral("%1: %2").arg(QString::number(i + 1), isolateValue(fileNames[i]));
+    if (fileNames.size() >= kMaxShownFiles) lines << t().general.maxShowFilesTip();
+    return lines.join(u'\n');
 }
 
 void ReceivePage::resizeEvent(QResizeEvent* event) {

@@ -47,7 +47,7 @@ TEST_F(EnglishTexts, ParametersAreJoinedInUnchanged) {
         {en.progressPage.total.count(3, 10), u"Files: 3/10"_s},
         {en.progressPage.total.size(u"1.2 MB"_s, u"-"_s), u"Size: 1.2 MB/-"_s},
         {en.progressPage.total.speed(u"5 KB"_s), u"Speed: 5 KB/s"_s},
-        {en.progressPage.total.title.sending(u"-"_s), u"Progress (-)"_s},
+        {en.progressPage.total.title.sending(u"0:41"_s), u"Time remaining: 0:41"_s},
         {en.sendTab.selection.files(0), u"Files: 0"_s},
         {en.sendTab.selection.size(u"3 GB"_s), u"Size: 3 GB"_s},
         {en.apkPickerPage.apps(1), u"1 apps"_s},

@@ -123,7 +123,7 @@ TEST(LocaleSamples, LinkedKeysShowTheirTargetsText) {
 TEST(LocaleSamples, TextsGivenVerbatimPerLocale) {
     const std::pair<QString, QString> cases[] = {
         {rootOf(AppLocale::zhHk).webSharePage.title(), u"透過連結分享"_s},
-        {rootOf(AppLocale::zhHk).progressPage.total.title.sending(u"-"_s), u"進度：-"_s},
+        {rootOf(AppLocale::zhHk).progressPage.total.title.sending(u"-"_s), u"剩餘時間：-"_s},
         {rootOf(AppLocale::zhHk).webSharePage.pendingRequests(2), u"仍有 2 個請求未處理"_s},
         {rootOf(AppLocale::zhHk).settingsTab.general.languageOptions.system(), u"跟隨系統"_s},
         {rootOf(AppLocale::zhTw).dialogs.cannotOpenFile.content(u"/a"_s),

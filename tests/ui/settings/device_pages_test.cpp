@@ -14,6 +14,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <QKeyEvent>
+
+#include <QCoreApplication>
+
 namespace qm {
 namespace {
 
@@ -81,6 +85,20 @@ TEST_F(DevicePagesTest, RenameRestartsTheServerStoresTheTrimmedNameAndReachesThe
     EXPECT_EQ(info.entries()[0]->subtitleLabel()->text(), QStringLiteral("Study PC"));
     EXPECT_EQ(announcements().getMulticastDto(true).alias, QStringLiteral("Study PC"));
     EXPECT_EQ(announcements().getRegisterDto().alias, QStringLiteral("Study PC"));
+}
+
+TEST_F(DevicePagesTest, EnterInTheNameFieldSavesLikeTheButton) {
+    ASSERT_TRUE(server().startServerFromSettings().ok());
+    ChangeNamePage page(services(), settings().state().alias);
+    page.show();
+    page.field()->setText(QStringLiteral("Desk"));
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        calls.clear();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(page.field(), &press);
+        EXPECT_EQ(calls.value(0), QStringLiteral("root")) << key;
+    }
+    EXPECT_EQ(stored().alias, QStringLiteral("Desk"));
 }
 
 TEST_F(DevicePagesTest, SavingTheSameNameOnlyReturnsToTheRoot) {

@@ -123,7 +123,7 @@ TEST_F(ProgressPageTest, SkippedFilesCountNeitherInTheTotalNorInTheSize) {
     EXPECT_EQ(ProgressFileDelegate::statusText(page->fileModel()->row(1)), QStringLiteral("Skipped"));
     EXPECT_EQ(ProgressFileDelegate::statusText(page->fileModel()->row(0)), QStringLiteral("Queue"));
     EXPECT_EQ(page->headerTitle()->text(), QStringLiteral("Sending"));
-    EXPECT_EQ(page->sessionLabel()->text(), QStringLiteral("Progress (-)"));
+    EXPECT_EQ(page->sessionLabel()->text(), QStringLiteral("Time remaining: -"));
 }
 
 TEST_F(ProgressPageTest, SpeedFromTheThresholdAndRemainingTimeAtMostOnceASecond) {
@@ -135,7 +135,7 @@ TEST_F(ProgressPageTest, SpeedFromTheThresholdAndRemainingTimeAtMostOnceASecond)
     progress_.setProgress(id, QStringLiteral("f0"), 0.4);
     ASSERT_TRUE(redrawn([&] { return page->fileModel()->row(0).fraction == 0.4; }));
     EXPECT_FALSE(page->speedLabel()->isVisibleTo(page));
-    EXPECT_EQ(page->sessionLabel()->text(), QStringLiteral("Progress (-)"));
+    EXPECT_EQ(page->sessionLabel()->text(), QStringLiteral("Time remaining: -"));
 
     // 600,000 bytes after 2 s: 300,000 bytes per second; 1,400,000 bytes left take 4 s.
     now_ = kStart + 2000;
@@ -143,13 +143,13 @@ TEST_F(ProgressPageTest, SpeedFromTheThresholdAndRemainingTimeAtMostOnceASecond)
     ASSERT_TRUE(redrawn([&] { return page->fileModel()->row(0).fraction == 0.6; }));
     ASSERT_TRUE(page->speedLabel()->isVisibleTo(page));
     EXPECT_EQ(page->speedLabel()->text(), QStringLiteral("Speed: 293.0 KB/s"));
-    EXPECT_EQ(page->sessionLabel()->text(), QStringLiteral("Progress (0:04)"));
+    EXPECT_EQ(page->sessionLabel()->text(), QStringLiteral("Time remaining: 0:04"));
 
     // 300 ms later the remaining time stays though the speed moved on.
     now_ = kStart + 2300;
     progress_.setProgress(id, QStringLiteral("f0"), 1.0);
     ASSERT_TRUE(redrawn([&] { return page->fileModel()->row(0).fraction == 1.0; }));
-    EXPECT_EQ(page->sessionLabel()->text(), QStringLiteral("Progress (0:04)"));
+    EXPECT_EQ(page->sessionLabel()->text(), QStringLiteral("Time remaining: 0:04"));
     EXPECT_EQ(page->countLabel()->text(), QStringLiteral("Files: 1/2"));
 
     // 1000 ms after the last refresh it is computed again: 1,000,000 bytes in 3 s, 1,000,000 left.
@@ -158,7 +158,7 @@ TEST_F(ProgressPageTest, SpeedFromTheThresholdAndRemainingTimeAtMostOnceASecond)
     progress_.changed();
     redrawn([&] { return page->speedLabel()->text() == QStringLiteral("Speed: 325.5 KB/s"); });
     EXPECT_EQ(page->speedLabel()->text(), QStringLiteral("Speed: 325.5 KB/s"));
-    EXPECT_EQ(page->sessionLabel()->text(), QStringLiteral("Progress (0:03)"));
+    EXPECT_EQ(page->sessionLabel()->text(), QStringLiteral("Time remaining: 0:03"));
     EXPECT_EQ(page->sizeLabel()->text(), QStringLiteral("Size: 976.6 KB/1.9 MB"));
     EXPECT_DOUBLE_EQ(page->totalBar()->progress(), 0.5);
 
@@ -180,7 +180,7 @@ TEST_F(ProgressPageTest, SessionLabelsAndFileStatesByStatus) {
         QString endButton;
     } cases[] = {
         {SessionStatus::waiting, QString(), QStringLiteral("Done")},
-        {SessionStatus::sending, QStringLiteral("Progress (-)"), QStringLiteral("Cancel")},
+        {SessionStatus::sending, QStringLiteral("Time remaining: -"), QStringLiteral("Cancel")},
         {SessionStatus::finished, QStringLiteral("Completed"), QStringLiteral("Done")},
         {SessionStatus::finishedWithErrors, QStringLiteral("Completed with errors"), QStringLiteral("Done")},
         {SessionStatus::canceledBySender, QStringLiteral("Sender canceled"), QStringLiteral("Done")},

@@ -97,7 +97,7 @@ TEST_F(ReceivePageTest, ChosenFilesLandRenamedInTheChosenFolder) {
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(textOf(page, "senderAlias"), QStringLiteral("Sender"));
     EXPECT_EQ(textOf(page, "subtitle"), QStringLiteral("wants to send you 3 files."));
-    EXPECT_EQ(textOf(page, "fileText"), QStringLiteral("1: IMG_1.JPG;\n2: notes.txt;\n3: docs/report.pdf;\n"));
+    EXPECT_EQ(textOf(page, "fileText"), QStringLiteral("1: IMG_1.JPG\n2: notes.txt\n3: docs/report.pdf"));
     EXPECT_EQ(textOf(page, "modelBadge"), QStringLiteral("Pixel"));
     auto* address = visible<QToolButton>(page, "addressBadge");
     ASSERT_NE(address, nullptr);
@@ -303,8 +303,8 @@ TEST_F(ReceivePageTest, FileTextStopsAfterTwoHundredLines) {
         auto* page = shown<ReceivePage>();
         ASSERT_NE(page, nullptr);
         const QString text = textOf(page, "fileText");
-        EXPECT_TRUE(text.startsWith(QStringLiteral("1: file1.bin;\n2: file2.bin;\n"))) << count;
-        EXPECT_TRUE(text.endsWith(QStringLiteral("200: file200.bin;\n...Showing max 200 files"))) << count;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("1: file1.bin\n2: file2.bin\n"))) << count;
+        EXPECT_TRUE(text.endsWith(QStringLiteral("200: file200.bin\n...Showing max 200 files"))) << count;
         EXPECT_FALSE(text.contains(QStringLiteral("201:"))) << count;
         EXPECT_EQ(text.count(u'\n'), 200) << count;
         EXPECT_EQ(textOf(page, "subtitle"), QStringLiteral("wants to send you %1 files.").arg(count));
