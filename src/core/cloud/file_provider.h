@@ -10,10 +10,11 @@ namespace qm {
 
 // A kind of object-storage service a configuration can name.
 struct FileProvider {
-    QString key;    // the configuration's `type`
-    QString label;  // shown to the user
+    QString key;  // the configuration's `type`
 
     bool operator==(const FileProvider&) const = default;
+    // Its name in the current language.
+    QString label() const;
 
     static const FileProvider& bitful();
     static const FileProvider& minio();

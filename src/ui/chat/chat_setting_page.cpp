@@ -33,7 +33,7 @@ ChatSettingPage::ChatSettingPage(Device peer, ChatSettingServices services, QWid
     const ThemeColors colors = themeColors(this);
     setAccessibleName(strings.general.chatInfo());
 
-    QVBoxLayout* column = settingsPageColumn(this, QStringLiteral("查看和管理设备会话信息"));
+    QVBoxLayout* column = settingsPageColumn(this, strings.settingsScreens.chat.lead());
     QWidget* body = column->parentWidget();
 
     column->addWidget(settingsSectionTitle(IconKind::info, strings.general.basicInfo(), body));
@@ -66,13 +66,13 @@ ChatSettingPage::ChatSettingPage(Device peer, ChatSettingServices services, QWid
 
     column->addWidget(settingsSectionTitle(IconKind::settings, strings.general.settings(), body));
     clear_ = new SettingTile(IconKind::trash, kOrange, strings.general.clearRecord(),
-                             QStringLiteral("清空与该设备的所有聊天记录"), nullptr, body);
+                             strings.settingsScreens.chat.clearHint(), nullptr, body);
     deleteChat_ = new SettingTile(IconKind::close, colors.error, strings.general.deleteChat(),
-                                  QStringLiteral("删除该设备并移除所有相关数据"), nullptr, body);
+                                  strings.settingsScreens.chat.deleteHint(), nullptr, body);
     clipboard_ = new ToggleSwitch;
     clipboard_->setAccessibleName(strings.general.clipboardSync());
     auto* clipboardTile = new SettingTile(IconKind::copy, colors.primary, strings.general.clipboardSync(),
-                                          QStringLiteral("与该设备同步剪贴板内容"), clipboard_, body);
+                                          strings.settingsScreens.chat.clipboardHint(), clipboard_, body);
     // The row toggles through its switch, which is the one focus stop of the row.
     clipboardTile->setFocusPolicy(Qt::NoFocus);
     column->addWidget(clear_);

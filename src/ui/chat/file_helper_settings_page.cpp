@@ -16,29 +16,28 @@ FileHelperSettingsPage::FileHelperSettingsPage(StorageAccessServices services, Q
     : QWidget(parent), services_(std::move(services)) {
     const ThemeColors colors = themeColors(this);
     setObjectName(QStringLiteral("FileHelperSettingsPage"));
-    setAccessibleName(t().general.wanSettings());
-    QVBoxLayout* column = settingsPageColumn(this, QStringLiteral("配置广域网传输和存储设置"));
+    const Strings& strings = t();
+    setAccessibleName(strings.general.wanSettings());
+    QVBoxLayout* column = settingsPageColumn(this, strings.settingsScreens.fileHelper.lead());
     QWidget* body = column->parentWidget();
 
-    column->addWidget(settingsSectionTitle(IconKind::server, QStringLiteral("存储设置"), body));
+    column->addWidget(settingsSectionTitle(IconKind::server, strings.settingsScreens.fileHelper.storage(), body));
     auto* chevron = new QLabel(body);
     chevron->setPixmap(iconPixmap(layoutDirection() == Qt::RightToLeft ? IconKind::arrowBack : IconKind::arrowForward,
                                   colors.muted, 18, devicePixelRatioF()));
-    // The texts shown are fixed; what a screen reader says is in the window's language.
-    const Strings& strings = t();
-    storage_ = new SettingTile(IconKind::cloud, colors.primary, QStringLiteral("存储访问设置"),
+    storage_ = new SettingTile(IconKind::cloud, colors.primary, strings.settingsScreens.storageAccess(),
                                strings.general.pleaseConfigureS3Storage(), chevron, body);
     storage_->setAccessibleName(strings.settingsScreens.storageAccess());
     connect(storage_, &QAbstractButton::clicked, this, &FileHelperSettingsPage::openStorageManager);
     column->addWidget(storage_);
 
-    column->addWidget(settingsSectionTitle(IconKind::download, QStringLiteral("下载设置"), body));
+    column->addWidget(settingsSectionTitle(IconKind::download, strings.settingsScreens.fileHelper.download(), body));
     autoDownload_ = new ToggleSwitch;
     autoDownload_->setFixedSize(48, 28);
     autoDownload_->setAccessibleName(strings.settingsScreens.autoDownload());
     autoDownload_->setAccessibleDescription(strings.settingsScreens.autoDownloadHint());
-    auto* autoTile = new SettingTile(IconKind::download, colors.primary, QStringLiteral("自动下载"),
-                                     QStringLiteral("接收文件时自动下载到本地"), autoDownload_, body);
+    auto* autoTile = new SettingTile(IconKind::download, colors.primary, strings.settingsScreens.autoDownload(),
+                                     strings.settingsScreens.autoDownloadHint(), autoDownload_, body);
     autoTile->setAccessibleName(strings.settingsScreens.autoDownload());
     autoTile->setAccessibleDescription(strings.settingsScreens.autoDownloadHint());
     autoTile->setFocusPolicy(Qt::NoFocus);  // the switch is the row's one focus stop

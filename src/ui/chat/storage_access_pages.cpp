@@ -191,7 +191,7 @@ StorageAccessSettingsPage::StorageAccessSettingsPage(StorageAccessServices servi
     auto* form = new QFormLayout;
     form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     providerBox_ = new QComboBox(this);
-    for (const FileProvider& kind : FileProvider::all()) providerBox_->addItem(kind.label, kind.key);
+    for (const FileProvider& kind : FileProvider::all()) providerBox_->addItem(kind.label(), kind.key);
     providerBox_->setAccessibleName(strings.general.serviceProvider());
     const auto field = [this](const QString& hint, const QString& name) {
         auto* edit = new QLineEdit(this);
@@ -238,7 +238,7 @@ StorageAccessSettingsPage::StorageAccessSettingsPage(StorageAccessServices servi
 }
 
 QString StorageAccessSettingsPage::title() const {
-    return config_ ? QStringLiteral("修改：") + storageConfigTitle(*config_) : t().general.addNewStorageConfig();
+    return config_ ? t().storageScreens.editTitle(storageConfigTitle(*config_)) : t().general.addNewStorageConfig();
 }
 
 void StorageAccessSettingsPage::chooseProvider(const FileProvider& provider) {

@@ -123,21 +123,21 @@ AboutSettingsPage::AboutSettingsPage(AboutScreenServices services, QWidget* pare
             if (hook) hook();
         };
     };
-    rows->addWidget(new EntryRow(IconKind::info, kEntryBlue, strings.general.privacyPolicy(), QStringLiteral("查看隐私政策和使用条款"),
+    rows->addWidget(new EntryRow(IconKind::info, kEntryBlue, strings.general.privacyPolicy(), strings.settingsScreens.about.privacyHint(),
                                  call(services_.openPrivacy), links));
-    rows->addWidget(new EntryRow(IconKind::text, kEntryGreen, strings.general.userAgreement(), QStringLiteral("查看用户协议和服务条款"),
+    rows->addWidget(new EntryRow(IconKind::text, kEntryGreen, strings.general.userAgreement(), strings.settingsScreens.about.agreementHint(),
                                  call(services_.openUserAgreement), links));
     rows->addWidget(new EntryRow(IconKind::info, kEntryOrange, strings.general.aboutQuillmoss(),
-                                 QStringLiteral("了解更多关于Quillmoss的信息"),
+                                 strings.settingsScreens.about.aboutHint(),
                                  [this] {
                                      if (services_.push) services_.push(new AboutPage(services_), t().aboutPage.title());
                                  },
                                  links));
-    auto* update = new EntryRow(IconKind::refresh, kEntryPurple, strings.general.checkUpdate(), QStringLiteral("检查应用更新"),
+    auto* update = new EntryRow(IconKind::refresh, kEntryPurple, strings.general.checkUpdate(), strings.settingsScreens.about.checkUpdateHint(),
                                 [this] { checkUpdate(); }, links);
     update->setObjectName(QStringLiteral("checkUpdate"));
     rows->addWidget(update);
-    auto* history = new EntryRow(IconKind::web, kEntryTeal, strings.general.updateLog(), QStringLiteral("查看版本更新历史"),
+    auto* history = new EntryRow(IconKind::web, kEntryTeal, strings.general.updateLog(), strings.settingsScreens.about.historyHint(),
                                  [this] {
                                      if (!services_.openUrl) return;
                                      QUrl page = services_.webSite;
@@ -198,7 +198,7 @@ AboutPage::AboutPage(AboutScreenServices services, QWidget* parent) : QWidget(pa
 
     // Made once per process: it keeps the language of its first showing until a restart.
     static const QString body = aboutDescription(strings.general.aboutQuillmossDesc());
-    QWidget* description = makeHeaderedCard(IconKind::info, QStringLiteral("关于Quillmoss"), this);
+    QWidget* description = makeHeaderedCard(IconKind::info, strings.settingsScreens.about.aboutTitle(), this);
     description_ = makeLeadingLabel(body, description);
     description_->setWordWrap(true);
     description_->setTextFormat(Qt::PlainText);
@@ -206,29 +206,29 @@ AboutPage::AboutPage(AboutScreenServices services, QWidget* parent) : QWidget(pa
     description->layout()->addWidget(description_);
     list->addWidget(description);
 
-    QWidget* links = makeHeaderedCard(IconKind::link, QStringLiteral("相关链接"), this);
+    QWidget* links = makeHeaderedCard(IconKind::link, strings.settingsScreens.about.links(), this);
     const auto addLink = [links](const QString& name, EntryRow* row) {
         row->setObjectName(name);
         links->layout()->addWidget(row);
     };
-    addLink(QStringLiteral("homepage"), new EntryRow(IconKind::web, kEntryBlue, strings.general.homepage(), QStringLiteral("访问官方网站"),
+    addLink(QStringLiteral("homepage"), new EntryRow(IconKind::web, kEntryBlue, strings.general.homepage(), strings.settingsScreens.about.homepageHint(),
                                                      [this] {
                                                          if (services_.openUrl) services_.openUrl(services_.homePage);
                                                      },
                                                      links));
     links->findChild<EntryRow*>(QStringLiteral("homepage"))->setVisible(!services_.homePage.isEmpty());
-    addLink(QStringLiteral("license"), new EntryRow(IconKind::text, kEntryGreen, strings.general.license(), QStringLiteral("查看开源许可证"),
+    addLink(QStringLiteral("license"), new EntryRow(IconKind::text, kEntryGreen, strings.general.license(), strings.settingsScreens.about.licenseHint(),
                                                     [this] {
                                                         if (services_.push) services_.push(new LibraryLicencesPage(), t().general.license());
                                                     },
                                                     links));
     addLink(QStringLiteral("parcelnetLicense"),
-            new EntryRow(IconKind::copy, kEntryOrange, strings.general.parcelnetLicense(), QStringLiteral("查看Parcelnet许可证"),
+            new EntryRow(IconKind::copy, kEntryOrange, strings.general.parcelnetLicense(), strings.settingsScreens.about.parcelnetLicenseHint(),
                          [this] {
                              if (services_.push) services_.push(new ParcelnetLicense(), t().general.parcelnetLicense());
                          },
                          links));
-    addLink(QStringLiteral("debug"), new EntryRow(IconKind::terminal, kEntryPurple, strings.general.debug(), QStringLiteral("开发者调试信息"),
+    addLink(QStringLiteral("debug"), new EntryRow(IconKind::terminal, kEntryPurple, strings.general.debug(), strings.settingsScreens.about.debugHint(),
                                                   [this] {
                                                       if (services_.openDebug) services_.openDebug();
                                                   },

@@ -32,7 +32,7 @@ QWidget* DeviceInfoPage::build(QWidget* parent) {
     QVBoxLayout* column = nullptr;
     QWidget* page = makeSettingsScroll(parent, column);
     QWidget* body = column->parentWidget();
-    QWidget* card = makeHeaderedCard(IconKind::info, QStringLiteral("设备信息"), body);
+    QWidget* card = makeHeaderedCard(IconKind::info, strings.general.deviceInfo(), body);
     const auto add = [card](EntryRow* row) { card->layout()->addWidget(row); };
     add(new EntryRow(IconKind::desktop, kEntryBlue, strings.general.deviceName(), self.alias,
                      [this] {

@@ -18,12 +18,12 @@
 namespace qm {
 namespace {
 
-QToolButton* serverButton(IconKind icon, const QColor& color, const QString& tip, const QString& name, QWidget* parent) {
+QToolButton* serverButton(IconKind icon, const QColor& color, const QString& name, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setIcon(makeIcon(icon, color));
     button->setIconSize({18, 18});
     button->setFixedSize(32, 32);
-    button->setToolTip(tip);
+    button->setToolTip(name);
     button->setAccessibleName(name);
     button->setFocusPolicy(Qt::StrongFocus);
     button->setCursor(Qt::PointingHandCursor);
@@ -62,15 +62,16 @@ QLineEdit* settingField(const QString& name, QWidget* parent) {
 NetworkSettingsPage::NetworkSettingsPage(SettingsScreenServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
     const Strings& strings = t();
+    const auto& network = strings.settingsScreens.network;
     setAccessibleName(strings.general.networkSettings());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout* column = nullptr;
     outer->addWidget(makeSettingsScroll(this, column));
     QWidget* body = column->parentWidget();
-    column->addWidget(makeLeadLine(QStringLiteral("配置网络连接和发现设置"), body));
+    column->addWidget(makeLeadLine(network.lead(), body));
 
-    auto* serverSection = new SettingsSection(IconKind::server, QStringLiteral("服务器状态"), body);
+    auto* serverSection = new SettingsSection(IconKind::server, network.serverStatus(), body);
     auto* serverRow = new QWidget(serverSection);
     auto* row = new QHBoxLayout(serverRow);
     row->setContentsMargins(16, 8, 16, 8);
@@ -79,15 +80,15 @@ NetworkSettingsPage::NetworkSettingsPage(SettingsScreenServices services, QWidge
     statusBadge_->setFixedSize(36, 36);
     statusBadge_->setAlignment(Qt::AlignCenter);
     auto* texts = new QVBoxLayout;
-    auto* title = makeLeadingLabel(QStringLiteral("服务器"), serverRow);
+    auto* title = makeLeadingLabel(network.server(), serverRow);
     setTextStyle(title, 14, QFont::Medium);
     status_ = makeLeadingLabel(QString(), serverRow);
     setTextStyle(status_, 12, QFont::Normal, withOpacity(themeColors(this).onBackground, 0.6));
     texts->addWidget(title);
     texts->addWidget(status_);
-    restart_ = serverButton(IconKind::refresh, kEntryBlue, QStringLiteral("重启服务器"), strings.settingsScreens.restartServer(), serverRow);
-    stop_ = serverButton(IconKind::close, kEntryRed, QStringLiteral("停止服务器"), strings.settingsScreens.stopServer(), serverRow);
-    start_ = serverButton(IconKind::arrowForward, kEntryGreen, QStringLiteral("启动服务器"), strings.settingsScreens.startServer(), serverRow);
+    restart_ = serverButton(IconKind::refresh, kEntryBlue, strings.settingsScreens.restartServer(), serverRow);
+    stop_ = serverButton(IconKind::close, kEntryRed, strings.settingsScreens.stopServer(), serverRow);
+    start_ = serverButton(IconKind::arrowForward, kEntryGreen, strings.settingsScreens.startServer(), serverRow);
     row->addWidget(statusBadge_);
     row->addLayout(texts, 1);
     row->addWidget(restart_);
@@ -96,25 +97,25 @@ NetworkSettingsPage::NetworkSettingsPage(SettingsScreenServices services, QWidge
     serverSection->addTile(serverRow);
     column->addWidget(serverSection);
 
-    auto* networkSection = new SettingsSection(IconKind::link, QStringLiteral("网络配置"), body);
+    auto* networkSection = new SettingsSection(IconKind::link, network.configuration(), body);
     port_ = settingField(strings.general.port(), networkSection);
     port_->setObjectName(QStringLiteral("portField"));
-    auto* portTile = new SettingTile(std::nullopt, {}, QStringLiteral("端口"), QStringLiteral("服务器监听端口"), port_, networkSection);
+    auto* portTile = new SettingTile(std::nullopt, {}, strings.general.port(), network.portHint(), port_, networkSection);
     portTile->setFocusPolicy(Qt::NoFocus);
     networkSection->addTile(portTile);
-    portWarning_ = warningLine(QStringLiteral("非标准端口，可能影响连接稳定性"), networkSection);
+    portWarning_ = warningLine(network.portWarning(), networkSection);
     networkSection->addTile(portWarning_);
-    SettingTile* httpsTile = makeSwitchTile(QStringLiteral("https"), QStringLiteral("加密连接"), QStringLiteral("使用HTTPS加密传输数据"),
+    SettingTile* httpsTile = makeSwitchTile(QStringLiteral("https"), strings.settingsScreens.https(), network.httpsHint(),
                                             services_.settings->state().https, [this](bool on) { changeHttps(on); }, networkSection);
     https_ = switchOf(httpsTile);
     https_->setAccessibleName(strings.settingsScreens.https());
     networkSection->addTile(httpsTile);
     multicast_ = settingField(strings.settingsScreens.multicastGroup(), networkSection);
     multicast_->setObjectName(QStringLiteral("multicastField"));
-    auto* multicastTile = new SettingTile(std::nullopt, {}, QStringLiteral("多播组"), QStringLiteral("设备发现多播地址"), multicast_, networkSection);
+    auto* multicastTile = new SettingTile(std::nullopt, {}, strings.settingsScreens.multicastGroup(), network.multicastHint(), multicast_, networkSection);
     multicastTile->setFocusPolicy(Qt::NoFocus);
     networkSection->addTile(multicastTile);
-    multicastWarning_ = warningLine(QStringLiteral("非标准多播地址，可能影响设备发现"), networkSection);
+    multicastWarning_ = warningLine(network.multicastWarning(), networkSection);
     networkSection->addTile(multicastWarning_);
     column->addWidget(networkSection);
 
@@ -162,7 +163,7 @@ void NetworkSettingsPage::refresh() {
     const QColor mark = running ? kEntryGreen : QColor(0x9E, 0x9E, 0x9E);
     statusBadge_->setPixmap(iconPixmap(running ? IconKind::checkCircle : IconKind::close, mark, 20, devicePixelRatioF()));
     statusBadge_->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;").arg(cssColor(withOpacity(mark, 0.15))));
-    status_->setText(running ? QStringLiteral("在线运行中") : QStringLiteral("离线"));
+    status_->setText(running ? t().settingsScreens.network.running() : t().general.offline());
     restart_->setVisible(running.has_value());
     stop_->setVisible(running.has_value());
     start_->setVisible(!running);

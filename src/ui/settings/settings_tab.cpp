@@ -30,17 +30,18 @@ SettingsTab::SettingsTab(SettingsScreenServices services, QWidget* parent)
 
 QWidget* SettingsTab::build(QWidget* parent) {
     const Strings& strings = t();
+    const auto& main = strings.settingsScreens.main;
     const SettingsState& settings = services_.settings->state();
     SettingsNotifier* notifier = services_.settings;
     QVBoxLayout* column = nullptr;
     QWidget* page = makeSettingsScroll(parent, column);
     QWidget* body = column->parentWidget();
     setAccessibleName(strings.general.settings());
-    column->addWidget(makeLeadLine(QStringLiteral("管理您的应用偏好和功能设置"), body));
+    column->addWidget(makeLeadLine(main.lead(), body));
 
     auto* common = new SettingsSection(IconKind::settings, strings.general.commonSettings(), body);
     common->addTile(makeSwitchTile(QStringLiteral("quickSave"), strings.settingsTab.receive.quickSave(),
-                                   QStringLiteral("快速保存接收的文件"), settings.quickSave,
+                                   main.quickSaveHint(), settings.quickSave,
                                    [notifier](bool on) { (void)notifier->setQuickSave(on); }, common));
     if (checkPlatformWithFileSystem(services_.platform)) {
         // The folder received files really go to, named in full.
@@ -53,19 +54,19 @@ QWidget* SettingsTab::build(QWidget* parent) {
     }
     if (checkPlatformIsMobile(services_.platform)) {
         common->addTile(makeSwitchTile(QStringLiteral("saveToGallery"), strings.general.autoSaveToGallery(),
-                                       QStringLiteral("自动保存图片到相册"), settings.saveToGallery,
+                                       main.saveToGalleryHint(), settings.saveToGallery,
                                        [notifier](bool on) { (void)notifier->setSaveToGallery(on); }, common));
     }
     if (checkPlatformHasTray(services_.platform)) {
         SettingTile* tray = makeSwitchTile(QStringLiteral("minimizeToTray"), strings.settingsTab.general.minimizeToTray(),
-                                           QStringLiteral("关闭窗口时最小化到系统托盘"), settings.minimizeToTray,
+                                           strings.settingsScreens.theme.minimizeToTrayHint(), settings.minimizeToTray,
                                            [notifier](bool on) { (void)notifier->setMinimizeToTray(on); }, common);
         if (services_.trayAvailable && !services_.trayAvailable())
             disableSwitchTile(tray, strings.settingsTab.general.noTray());
         common->addTile(tray);
     }
     common->addTile(makeSwitchTile(QStringLiteral("autoSyncClipboard"), strings.general.allowAutoSyncClipboard(),
-                                   QStringLiteral("自动同步剪贴板到连接的设备"), settings.autoSyncClipboard,
+                                   main.autoSyncClipboardHint(), settings.autoSyncClipboard,
                                    [this, notifier](bool on) {
                                        if (!notifier->setAutoSyncClipboard(on).ok()) return;
                                        if (services_.setClipboardWatching) services_.setClipboardWatching(on);
@@ -73,9 +74,9 @@ QWidget* SettingsTab::build(QWidget* parent) {
                                    common));
     column->addWidget(common);
 
-    auto* advanced = new SettingsSection(IconKind::settings, QStringLiteral("高级设置"), body);
+    auto* advanced = new SettingsSection(IconKind::settings, main.advanced(), body);
     advanced->addTile(makeNavigationTile(QStringLiteral("networkSettings"), IconKind::wifi, kEntryBlue,
-                                         strings.general.networkSettings(), QStringLiteral("配置网络连接和发现设置"),
+                                         strings.general.networkSettings(), strings.settingsScreens.network.lead(),
                                          [this] {
                                              // The entries are registered first; the page opens whatever that gives.
                                              if (services_.registerContextMenus && !services_.registerContextMenus()) {
@@ -85,21 +86,21 @@ QWidget* SettingsTab::build(QWidget* parent) {
                                          },
                                          advanced));
     advanced->addTile(makeNavigationTile(QStringLiteral("themeSettings"), IconKind::image, kEntryPurple,
-                                         strings.general.themeSettings(), QStringLiteral("自定义应用外观和主题"),
+                                         strings.general.themeSettings(), strings.settingsScreens.theme.lead(),
                                          [this] {
                                              if (services_.push) services_.push(new ThemeSettingsPage(services_), t().general.themeSettings());
                                          },
                                          advanced));
     column->addWidget(advanced);
 
-    auto* about = new SettingsSection(IconKind::info, QStringLiteral("关于"), body);
+    auto* about = new SettingsSection(IconKind::info, strings.general.about(), body);
     const bool newVersion = services_.appUpdate && services_.appUpdate->state().has_value();
     about->addTile(makeNavigationTile(QStringLiteral("about"), IconKind::info, kEntryOrange, strings.general.about(),
-                                      newVersion ? QStringLiteral("有新版本可用") : QStringLiteral("查看应用信息和版本"),
+                                      newVersion ? main.newVersionAvailable() : main.aboutHint(),
                                       [this] {
                                           if (services_.openAboutSettings) services_.openAboutSettings();
                                       },
-                                      about, newVersion ? QStringLiteral("新版本") : QString()));
+                                      about, newVersion ? main.newVersionBadge() : QString()));
     column->addWidget(about);
     column->addStretch(1);
     return page;

@@ -28,26 +28,6 @@ constexpr std::array kColorModes{ColorMode::system, ColorMode::blue,   ColorMode
                                  ColorMode::cyan,   ColorMode::indigo, ColorMode::amber, ColorMode::gray};
 constexpr int kOverlayRestyleDelayMs = 500;
 
-// The colour's name for screen readers in the window's language (the shown names stay Chinese).
-QString spokenName(ColorMode mode) {
-    const auto& colors = t().settingsScreens.colors;
-    switch (mode) {
-    case ColorMode::system: return t().general.system();
-    case ColorMode::blue: return colors.blue();
-    case ColorMode::green: return colors.green();
-    case ColorMode::purple: return colors.purple();
-    case ColorMode::orange: return colors.orange();
-    case ColorMode::pink: return colors.pink();
-    case ColorMode::red: return colors.red();
-    case ColorMode::teal: return colors.teal();
-    case ColorMode::cyan: return colors.cyan();
-    case ColorMode::indigo: return colors.indigo();
-    case ColorMode::amber: return colors.amber();
-    case ColorMode::gray: return colors.gray();
-    }
-    return {};
-}
-
 template <typename Mode, size_t N>
 int indexOf(const std::array<Mode, N>& modes, Mode mode) {
     for (size_t i = 0; i < N; ++i) {
@@ -57,8 +37,7 @@ int indexOf(const std::array<Mode, N>& modes, Mode mode) {
 }
 
 // A row that opens a choice: title, subtitle, the current choice in a chip and a chevron.
-SettingTile* choiceTile(const QString& objectName, const QString& title, const QString& spokenTitle,
-                        const QString& subtitle, const QString& value, std::function<void()> onTap, QWidget* parent) {
+SettingTile* choiceTile(const QString& objectName, const QString& title, const QString& subtitle, const QString& value, std::function<void()> onTap, QWidget* parent) {
     auto* trailing = new QWidget;
     auto* row = new QHBoxLayout(trailing);
     row->setContentsMargins(0, 0, 0, 0);
@@ -68,7 +47,7 @@ SettingTile* choiceTile(const QString& objectName, const QString& title, const Q
     trailing->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* tile = new SettingTile(std::nullopt, {}, title, subtitle, trailing, parent);
     tile->setObjectName(objectName);
-    tile->setAccessibleName(spokenTitle);
+    tile->setAccessibleName(title);
     tile->setAccessibleDescription(value);
     QObject::connect(tile, &QAbstractButton::clicked, tile, std::move(onTap));
     return tile;
@@ -92,19 +71,20 @@ QString humanName(ThemeMode mode) {
 }
 
 QString humanName(ColorMode mode) {
+    const auto& colors = t().settingsScreens.colors;
     switch (mode) {
     case ColorMode::system: return t().general.system();
-    case ColorMode::blue: return QStringLiteral("蓝色");
-    case ColorMode::green: return QStringLiteral("绿色");
-    case ColorMode::purple: return QStringLiteral("紫色");
-    case ColorMode::orange: return QStringLiteral("橙色");
-    case ColorMode::pink: return QStringLiteral("粉色");
-    case ColorMode::red: return QStringLiteral("红色");
-    case ColorMode::teal: return QStringLiteral("青色");
-    case ColorMode::cyan: return QStringLiteral("水色");
-    case ColorMode::indigo: return QStringLiteral("靛蓝");
-    case ColorMode::amber: return QStringLiteral("琥珀");
-    case ColorMode::gray: return QStringLiteral("灰色");
+    case ColorMode::blue: return colors.blue();
+    case ColorMode::green: return colors.green();
+    case ColorMode::purple: return colors.purple();
+    case ColorMode::orange: return colors.orange();
+    case ColorMode::pink: return colors.pink();
+    case ColorMode::red: return colors.red();
+    case ColorMode::teal: return colors.teal();
+    case ColorMode::cyan: return colors.cyan();
+    case ColorMode::indigo: return colors.indigo();
+    case ColorMode::amber: return colors.amber();
+    case ColorMode::gray: return colors.gray();
     }
     return {};
 }
@@ -119,21 +99,22 @@ ThemeSettingsPage::ThemeSettingsPage(SettingsScreenServices services, QWidget* p
 
 QWidget* ThemeSettingsPage::build(QWidget* parent) {
     const Strings& strings = t();
+    const auto& theme = strings.settingsScreens.theme;
     const SettingsState& settings = services_.settings->state();
     SettingsNotifier* notifier = services_.settings;
     setAccessibleName(strings.general.themeSettings());
     QVBoxLayout* column = nullptr;
     QWidget* page = makeSettingsScroll(parent, column);
     QWidget* body = column->parentWidget();
-    column->addWidget(makeLeadLine(QStringLiteral("自定义应用外观和主题"), body));
+    column->addWidget(makeLeadLine(theme.lead(), body));
 
-    auto* looks = new SettingsSection(IconKind::image, QStringLiteral("外观设置"), body);
-    looks->addTile(choiceTile(QStringLiteral("theme"), QStringLiteral("亮度"), strings.settingsScreens.brightness(),
-                              QStringLiteral("选择应用的主题模式"), humanName(settings.theme), [this] { chooseTheme(); }, looks));
-    looks->addTile(choiceTile(QStringLiteral("color"), QStringLiteral("颜色"), strings.settingsScreens.color(),
-                              QStringLiteral("选择应用的颜色主题"), humanName(settings.colorMode), [this] { chooseColor(); }, looks));
+    auto* looks = new SettingsSection(IconKind::image, theme.appearance(), body);
+    looks->addTile(choiceTile(QStringLiteral("theme"), strings.settingsScreens.brightness(),
+                              theme.brightnessHint(), humanName(settings.theme), [this] { chooseTheme(); }, looks));
+    looks->addTile(choiceTile(QStringLiteral("color"), strings.settingsScreens.color(),
+                              theme.colorHint(), humanName(settings.colorMode), [this] { chooseColor(); }, looks));
     SettingTile* language = makeNavigationTile(
-        QStringLiteral("language"), IconKind::web, themeColors(body).primary, QStringLiteral("语言"),
+        QStringLiteral("language"), IconKind::web, themeColors(body).primary, strings.general.language(),
         settings.locale ? humanName(*settings.locale) : strings.settingsTab.general.languageOptions.system(),
         [this] {
             if (services_.push) services_.push(new LanguagePage(services_), t().general.language());
@@ -143,39 +124,38 @@ QWidget* ThemeSettingsPage::build(QWidget* parent) {
     looks->addTile(language);
     column->addWidget(looks);
 
-    auto* behaviour = new SettingsSection(IconKind::settings, QStringLiteral("行为设置"), body);
+    auto* behaviour = new SettingsSection(IconKind::settings, theme.behaviour(), body);
     const Platform platform = services_.platform;
-    const auto addSwitch = [&](const QString& name, const QString& title, const QString& spoken, const QString& subtitle,
+    const auto addSwitch = [&](const QString& name, const QString& title, const QString& subtitle,
                                bool value, std::function<void(bool)> onChanged) {
         SettingTile* tile = makeSwitchTile(name, title, subtitle, value, std::move(onChanged), behaviour);
-        switchOf(tile)->setAccessibleName(spoken);
+        switchOf(tile)->setAccessibleName(title);
         behaviour->addTile(tile);
     };
     if (checkPlatformIsDesktop(platform) && (!services_.notWaylandDesktop || services_.notWaylandDesktop())) {
-        addSwitch(QStringLiteral("saveWindowPlacement"), QStringLiteral("保存窗口位置"), strings.settingsScreens.saveWindowPlacement(),
-                  QStringLiteral("关闭时记住窗口位置和大小"), settings.saveWindowPlacement,
+        addSwitch(QStringLiteral("saveWindowPlacement"), strings.settingsScreens.saveWindowPlacement(),
+                  theme.windowPlacementHint(), settings.saveWindowPlacement,
                   [notifier](bool on) { (void)notifier->setSaveWindowPlacement(on); });
     }
     if (checkPlatformHasTray(platform)) {
-        addSwitch(QStringLiteral("minimizeToTray"), QStringLiteral("最小化到系统托盘"), strings.settingsTab.general.minimizeToTray(),
-                  QStringLiteral("关闭窗口时最小化到系统托盘"), settings.minimizeToTray,
+        addSwitch(QStringLiteral("minimizeToTray"), theme.minimizeToTray(),
+                  theme.minimizeToTrayHint(), settings.minimizeToTray,
                   [notifier](bool on) { (void)notifier->setMinimizeToTray(on); });
         if (services_.trayAvailable && !services_.trayAvailable())
             disableSwitchTile(behaviour->findChild<SettingTile*>(QStringLiteral("minimizeToTray")),
                               strings.settingsTab.general.noTray());
     }
     if (checkPlatform({Platform::Windows, Platform::Linux}, platform)) {
-        addSwitch(QStringLiteral("launchAtStartup"), QStringLiteral("开机自启动"), strings.settingsScreens.launchAtStartup(),
-                  QStringLiteral("系统启动时自动运行应用"), settings.launchAtStartup,
+        addSwitch(QStringLiteral("launchAtStartup"), strings.settingsScreens.launchAtStartup(),
+                  theme.launchAtStartupHint(), settings.launchAtStartup,
                   [this](bool on) { changeLaunchAtStartup(on); });
         if (settings.launchAtStartup) {
-            addSwitch(QStringLiteral("autoStartLaunchMinimized"), QStringLiteral("启动时最小化"),
-                      strings.settingsScreens.launchMinimized(), QStringLiteral("开机自启动时直接最小化到托盘"),
+            addSwitch(QStringLiteral("autoStartLaunchMinimized"), strings.settingsScreens.launchMinimized(), theme.launchMinimizedHint(),
                       settings.autoStartLaunchMinimized, [notifier](bool on) { (void)notifier->setAutoStartLaunchMinimized(on); });
         }
     }
-    addSwitch(QStringLiteral("enableAnimations"), QStringLiteral("动画效果"), strings.settingsScreens.animations(),
-              QStringLiteral("启用界面动画和过渡效果"), settings.enableAnimations,
+    addSwitch(QStringLiteral("enableAnimations"), strings.settingsScreens.animations(),
+              theme.animationsHint(), settings.enableAnimations,
               [notifier](bool on) { (void)notifier->setEnableAnimations(on); });
     column->addWidget(behaviour);
     column->addStretch(1);
@@ -185,7 +165,7 @@ QWidget* ThemeSettingsPage::build(QWidget* parent) {
 void ThemeSettingsPage::chooseTheme() {
     QStringList labels;
     for (const ThemeMode mode : kThemeModes) labels << humanName(mode);
-    const std::optional<int> chosen = askChoice(services_, this, QStringLiteral("选择主题"), labels, labels,
+    const std::optional<int> chosen = askChoice(services_, this, t().settingsScreens.theme.chooseTheme(), labels, labels,
                                                 indexOf(kThemeModes, services_.settings->state().theme));
     if (!chosen) return;
     (void)services_.settings->setTheme(kThemeModes.at(static_cast<size_t>(*chosen)));
@@ -196,12 +176,8 @@ void ThemeSettingsPage::chooseTheme() {
 
 void ThemeSettingsPage::chooseColor() {
     QStringList labels;
-    QStringList spoken;
-    for (const ColorMode mode : kColorModes) {
-        labels << humanName(mode);
-        spoken << spokenName(mode);
-    }
-    const std::optional<int> chosen = askChoice(services_, this, QStringLiteral("选择颜色"), labels, spoken,
+    for (const ColorMode mode : kColorModes) labels << humanName(mode);
+    const std::optional<int> chosen = askChoice(services_, this, t().settingsScreens.theme.chooseColor(), labels, labels,
                                                 indexOf(kColorModes, services_.settings->state().colorMode));
     if (chosen) (void)services_.settings->setColorMode(kColorModes.at(static_cast<size_t>(*chosen)));
 }

@@ -72,7 +72,7 @@ TEST(LocaleSamples, KeysATableLacksShowEnglish) {
         {AppLocale::zhHk, [](const Strings& s) { return s.sendTab.picker.clipboard(); }},
         {AppLocale::zhHk, [](const Strings& s) { return s.general.deleteAccount(); }},
         {AppLocale::zhTw, [](const Strings& s) { return s.dialogs.qr.title(); }},
-        {AppLocale::zhTw, [](const Strings& s) { return s.general.system(); }},
+        {AppLocale::zhTw, [](const Strings& s) { return s.general.accountName(); }},
         {AppLocale::ar, [](const Strings& s) { return s.general.windowTitle(u"Cunning Mango"_s); }},
     };
     for (const auto& [locale, read] : cases) {

@@ -118,8 +118,8 @@ type_into desk "Bucket Name (Required)" quillmoss
 must "desk's path-style switch did not answer" click desk "check box" "Enable Path Style"
 shot 7-storage-editor
 must "desk's Save did not answer" click desk "push button" Save
-must "the saved configuration never showed" ui desk wait "radio button" "Minio私服-quillmoss" 60
-must "desk's configuration could not be chosen" click desk "radio button" "Minio私服-quillmoss"
+must "the saved configuration never showed" ui desk wait "radio button" "Private MinIO server-quillmoss" 60
+must "desk's configuration could not be chosen" click desk "radio button" "Private MinIO server-quillmoss"
 wait_until 60 "the stand-in never took desk's choice" grep -q "storage" "$work/backend.log"
 shot 8-storage-chosen
 

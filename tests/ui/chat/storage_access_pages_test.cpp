@@ -134,7 +134,7 @@ TEST(StorageAccessPagesTest, ASwitchShowsOnlyAfterTheBackendTookIt) {
     settle();
     ASSERT_EQ(page.radios().size(), 2u);
     EXPECT_TRUE(page.radios()[0]->isChecked());
-    EXPECT_EQ(page.radios()[1]->accessibleName(), QStringLiteral("Minio私服-bucket2"));
+    EXPECT_EQ(page.radios()[1]->accessibleName(), QStringLiteral("Private MinIO server-bucket2"));
 
     backend.refuse = true;
     page.switchTo(backend.configs[1]);
@@ -191,7 +191,7 @@ TEST(StorageAccessPagesTest, TheSecretKeyIsSentOnlyWhenItWasChanged) {
         int saved = 0;
         StorageAccessSettingsPage page(backend.services(), config, [&saved] { ++saved; });
         EXPECT_EQ(page.provider(), FileProvider::s3()) << "an unknown kind is edited as s3";
-        EXPECT_EQ(page.title(), QStringLiteral("修改：标准s3-bucket5"));
+        EXPECT_EQ(page.title(), QStringLiteral("Edit: Standard S3-bucket5"));
         if (c.typed) page.secretKeyField()->setText(*c.typed);
         page.save();
         settle();
@@ -240,11 +240,11 @@ TEST(StorageAccessPagesTest, TheSettingsEntryShowsTheCurrentConfigurationAfterAS
     settle();
     manager->switchTo(backend.configs[0]);
     settle();
-    EXPECT_EQ(settings.storageEntry()->subtitleLabel()->text(), QStringLiteral("缤纷云-bucket1"));
+    EXPECT_EQ(settings.storageEntry()->subtitleLabel()->text(), QStringLiteral("Bitiful-bucket1"));
     EXPECT_FALSE(settings.storageEntry()->subtitleLabel()->text().contains(QStringLiteral("SECRET")));
 }
 
-TEST(StorageAccessPagesTest, TheSettingsScreenShowsItsFixedTextsAndIsNamedInTheWindowsLanguage) {
+TEST(StorageAccessPagesTest, TheSettingsScreenShowsAndSpeaksTheWindowsLanguage) {
     LocaleSettings& locales = LocaleSettings::instance();
     const std::pair<AppLocale, QString> cases[] = {
         {AppLocale::en, QStringLiteral("Storage access settings")},
@@ -256,7 +256,7 @@ TEST(StorageAccessPagesTest, TheSettingsScreenShowsItsFixedTextsAndIsNamedInTheW
         locales.setLocale(locale);
         StorageBackend backend;
         const FileHelperSettingsPage settings(backend.services());
-        EXPECT_EQ(settings.storageEntry()->titleLabel()->text(), QStringLiteral("存储访问设置"));
+        EXPECT_EQ(settings.storageEntry()->titleLabel()->text(), spoken);
         EXPECT_EQ(settings.storageEntry()->accessibleName(), spoken);
         EXPECT_EQ(settings.storageEntry()->accessibleDescription(), t().general.pleaseConfigureS3Storage());
         EXPECT_EQ(settings.autoDownloadSwitch()->accessibleName(), t().settingsScreens.autoDownload());

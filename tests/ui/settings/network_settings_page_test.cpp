@@ -99,11 +99,11 @@ TEST_F(NetworkSettingsPageTest, HttpsOffShowsTheNoticeOnceAndRaisesTheBannerWhil
 TEST_F(NetworkSettingsPageTest, ServerButtonsFollowTheServer) {
     NetworkSettingsPage page(services());
     page.show();
-    EXPECT_EQ(page.statusLine()->text(), QStringLiteral("离线"));
+    EXPECT_EQ(page.statusLine()->text(), QStringLiteral("Offline"));
     EXPECT_TRUE(page.startButton()->isVisible());
     EXPECT_FALSE(page.stopButton()->isVisible());
     startOnFreePort(page);
-    EXPECT_EQ(page.statusLine()->text(), QStringLiteral("在线运行中"));
+    EXPECT_EQ(page.statusLine()->text(), QStringLiteral("Online"));
     EXPECT_FALSE(page.startButton()->isVisible());
     EXPECT_TRUE(page.restartButton()->isVisible());
     page.stopButton()->click();

@@ -12,6 +12,7 @@
 #include "support/qt_print.h"
 #include "support/accessibility_check.h"
 #include "support/locale_fit.h"
+#include "support/shown_texts.h"
 #include "ui/views/setting_tile.h"
 #include "ui/views/toggle_switch.h"
 
@@ -123,15 +124,15 @@ TEST_F(SettingsTabTest, WithoutASystemTrayMinimizeToTrayIsOffAndSaysWhy) {
 
 TEST_F(SettingsTabTest, AboutRowShowsANewVersionWithoutUserAction) {
     SettingsTab tab(services());
-    EXPECT_EQ(tile(tab.content(), QStringLiteral("about"))->subtitleLabel()->text(), QStringLiteral("查看应用信息和版本"));
+    EXPECT_EQ(tile(tab.content(), QStringLiteral("about"))->subtitleLabel()->text(), QStringLiteral("App information and version"));
     EXPECT_EQ(tab.content()->findChild<QLabel*>(QStringLiteral("badge")), nullptr);
     AppUpdateData update;
     update.versionName = QStringLiteral("2.0.0");
     update.versionCode = 200;
     container_->appUpdate().setState(update);
-    EXPECT_EQ(tile(tab.content(), QStringLiteral("about"))->subtitleLabel()->text(), QStringLiteral("有新版本可用"));
+    EXPECT_EQ(tile(tab.content(), QStringLiteral("about"))->subtitleLabel()->text(), QStringLiteral("A new version is available"));
     ASSERT_NE(tab.content()->findChild<QLabel*>(QStringLiteral("badge")), nullptr);
-    EXPECT_EQ(tab.content()->findChild<QLabel*>(QStringLiteral("badge"))->text(), QStringLiteral("新版本"));
+    EXPECT_EQ(tab.content()->findChild<QLabel*>(QStringLiteral("badge"))->text(), QStringLiteral("New"));
     tile(tab.content(), QStringLiteral("about"))->click();
     EXPECT_EQ(aboutOpened, 1);
 }
@@ -235,16 +236,16 @@ TEST_F(ThemeSettingsPageTest, ThemeAndColourDialogsStoreTheChoice) {
     chooseAnswer = 2;
     tile(page.content(), QStringLiteral("theme"))->click();
     EXPECT_EQ(stored().theme, ThemeMode::dark);
-    EXPECT_EQ(askedTitles.last(), QStringLiteral("选择主题"));
+    EXPECT_EQ(askedTitles.last(), QStringLiteral("Choose theme"));
 
     chooseAnswer = 11;
     tile(page.content(), QStringLiteral("color"))->click();
-    EXPECT_EQ(askedTitles.last(), QStringLiteral("选择颜色"));
+    EXPECT_EQ(askedTitles.last(), QStringLiteral("Choose color"));
     EXPECT_EQ(askedLabels.size(), 12);
     EXPECT_EQ(askedLabels.first(), QStringLiteral("System"));
-    EXPECT_EQ(askedLabels.last(), QStringLiteral("灰色"));
+    EXPECT_EQ(askedLabels.last(), QStringLiteral("Gray"));
     EXPECT_EQ(stored().colorMode, ColorMode::gray);
-    EXPECT_EQ(tile(page.content(), QStringLiteral("color"))->accessibleDescription(), QStringLiteral("灰色"));
+    EXPECT_EQ(tile(page.content(), QStringLiteral("color"))->accessibleDescription(), QStringLiteral("Gray"));
 }
 
 class LanguagePageTest : public SettingsFixture {};
@@ -277,6 +278,40 @@ TEST_F(LanguagePageTest, ListsEveryLanguageByItsOwnNameAndStoresTheChoice) {
     EXPECT_EQ(appliedLocales.back(), std::nullopt);
     EXPECT_EQ(marked(), QStringLiteral("system"));
     EXPECT_EQ(tile(theme.content(), QStringLiteral("language"))->subtitleLabel()->text(), QStringLiteral("System"));
+}
+
+// The settings screens speak the window's language: no Chinese shown or spoken in an English or
+// an Arabic window, also in the colour and theme choices, and the Arabic labels follow the
+// mirrored layout.
+TEST_F(SettingsTabTest, TheSettingsScreensShowOnlyTheWindowsLanguage) {
+    storeFreePort();
+    LocaleSettings& locales = LocaleSettings::instance();
+    const WindowLanguage language(locales);
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        SCOPED_TRACE(languageTag(locale).toStdString());
+        locales.setLocale(locale);
+        const std::vector<std::pair<const char*, std::function<QWidget*()>>> screens{
+            {"settings tab", [this] { return new SettingsTab(services()); }},
+            {"theme settings", [this] { return new ThemeSettingsPage(services()); }},
+            {"network settings", [this] { return new NetworkSettingsPage(services()); }},
+        };
+        for (const auto& [name, make] : screens) {
+            SCOPED_TRACE(name);
+            const std::unique_ptr<QWidget> screen(make());
+            screen->resize(kDefaultWindowSize);
+            screen->show();
+            test::processEventsUntil([] { return false; }, 20);
+            EXPECT_EQ(test::cjkTexts(screen.get()), QStringList{});
+            if (locale == AppLocale::ar) {
+                EXPECT_EQ(test::labelsFixedLeft(screen.get()), QStringList{});
+            }
+        }
+        ThemeSettingsPage theme(services());
+        theme.chooseTheme();
+        theme.chooseColor();
+        for (const QString& text : askedTitles + askedLabels) EXPECT_FALSE(test::holdsCjk(text)) << text.toStdString();
+    }
+    locales.setLocale(AppLocale::en);
 }
 
 }  // namespace

@@ -160,12 +160,12 @@ TEST_F(MirroredLayout, ALabelMadeOfAValueStartsAtTheLeadingEdge) {
 }
 
 // A settings row keeps its title and subtitle at the leading edge also when they are written left
-// to right, as the fixed Chinese texts of the settings are.
+// to right, as English texts are.
 TEST_F(MirroredLayout, ASettingRowsLeftToRightTextsStartAtTheLeadingEdge) {
     for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
         SCOPED_TRACE(languageTag(locale).toStdString());
         locales_.setLocale(locale);
-        SettingTile row(std::nullopt, Qt::black, QStringLiteral("亮度"), QStringLiteral("选择应用的主题模式"), nullptr);
+        SettingTile row(std::nullopt, Qt::black, QStringLiteral("Theme"), QStringLiteral("Light or dark"), nullptr);
         row.setStyleSheet(QStringLiteral("background: white; color: black;"));
         row.resize(360, 80);
         row.show();
@@ -180,7 +180,7 @@ TEST_F(MirroredLayout, ASettingRowsLeftToRightTextsStartAtTheLeadingEdge) {
     }
 }
 
-// Section headings, lead lines and page titles whose text is fixed Chinese or Latin keep to the
+// Section headings, lead lines and page titles whose text is written left to right keep to the
 // leading edge of the window, also when the locale changes after they were made.
 TEST_F(MirroredLayout, FixedHeadingsAndTitlesStartAtTheLeadingEdge) {
     struct Case {
@@ -189,19 +189,19 @@ TEST_F(MirroredLayout, FixedHeadingsAndTitlesStartAtTheLeadingEdge) {
         std::function<void(QWidget& host, const QString& text)> build;
     };
     const std::vector<Case> cases{
-        {"settings section", QStringLiteral("外观设置"),
+        {"settings section", QStringLiteral("Appearance"),
          [](QWidget& host, const QString& text) { host.layout()->addWidget(new SettingsSection(IconKind::image, text, &host)); }},
-        {"settings lead line", QStringLiteral("配置网络连接和发现设置"),
+        {"settings lead line", QStringLiteral("Configure network connections and discovery"),
          [](QWidget& host, const QString& text) { host.layout()->addWidget(makeLeadLine(text, &host)); }},
-        {"file helper section", QStringLiteral("存储设置"),
+        {"file helper section", QStringLiteral("Storage"),
          [](QWidget& host, const QString& text) { host.layout()->addWidget(settingsSectionTitle(IconKind::server, text, &host)); }},
-        {"file helper intro", QStringLiteral("配置广域网传输和存储设置"),
+        {"file helper intro", QStringLiteral("Configure wide-area transfer and storage"),
          [](QWidget& host, const QString& text) {
              auto* page = new QWidget(&host);
              settingsPageColumn(page, text);
              host.layout()->addWidget(page);
          }},
-        {"about card", QStringLiteral("相关链接"),
+        {"about card", QStringLiteral("Links"),
          [](QWidget& host, const QString& text) { host.layout()->addWidget(makeHeaderedCard(IconKind::link, text, &host)); }},
         {"navigator bar", QStringLiteral("HTTP Logs"),
          [](QWidget& host, const QString& text) {
