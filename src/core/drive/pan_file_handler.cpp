@@ -2,6 +2,7 @@
 
 #include "core/drive/pan_file_state.h"
 #include "core/foundation/logger.h"
+#include "core/i18n/translations.h"
 
 namespace qm {
 namespace {
@@ -73,10 +74,10 @@ void PanFileHandler::onResult(const PanTaskResult& result) {
     };
     if (resp.code == -2) {
         cancelled_ = true;
-        toast(QStringLiteral("任务被取消"));
+        toast(t().driveScreens.taskCanceled());
     } else if (resp.code != 0) {
-        toast(resp.msg.contains(QStringLiteral("Method Not Allowed")) ? QStringLiteral("文件上传被禁止，请检查webdav设置")
-                                                                     : QStringLiteral("文件上传异常：") + resp.msg);
+        toast(resp.msg.contains(QStringLiteral("Method Not Allowed")) ? t().driveScreens.uploadForbidden()
+                                                                     : t().driveScreens.transferError(resp.msg));
     } else if (services_.transferDone) {
         services_.transferDone(*currentTask_);
     }

@@ -3,6 +3,8 @@
 #include "core/foundation/logger.h"
 #include "core/foundation/outside_name.h"
 #include "core/foundation/thread_bridge.h"
+#include "core/i18n/refused_name_text.h"
+#include "core/i18n/translations.h"
 #include "core/lan/received_file.h"
 #include "core/net/curl_engine.h"
 #include "core/settings/persistence_service.h"
@@ -11,6 +13,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <variant>
 
 #include <unistd.h>
 
@@ -18,6 +21,9 @@ namespace qm {
 namespace {
 
 const Logger panStateNotifierLog(QStringLiteral("panStateProvider"));
+
+// The file a download becomes, or why it gets none.
+using ReservedFile = std::variant<QString, NameRefusal, Error>;
 
 constexpr std::chrono::seconds kQueueInterval{3};
 
@@ -193,12 +199,16 @@ void PanStateNotifier::addDownloadEntry(const WebDavClient& client, const WebDav
     // The name is taken now, by an empty file, so the record names the file the download
     // becomes and never one that was there before. The disk is not the application thread's; one
     // thread takes the names in the order the downloads were asked for.
-    const Reply<Result<QString>> reserved(this, [this, clientId = client.id(), entry](const Result<QString>& path) {
-        if (!path) {
-            panStateNotifierLog.warning(QStringLiteral("cannot create the downloaded file"), path.error().message);
-            if (handlerServices_.showToast) handlerServices_.showToast(QStringLiteral("文件上传异常：") + path.error().message);
+    const Reply<ReservedFile> reserved(this, [this, clientId = client.id(), entry](const ReservedFile& reservedFile) {
+        if (!std::holds_alternative<QString>(reservedFile)) {
+            const auto* refusal = std::get_if<NameRefusal>(&reservedFile);
+            const Error error = refusal ? refusalError(*refusal) : std::get<Error>(reservedFile);
+            panStateNotifierLog.warning(QStringLiteral("cannot create the downloaded file"), error.message);
+            const QString why = refusal ? refusedNameText(*refusal) : error.message;
+            if (handlerServices_.showToast) handlerServices_.showToast(t().driveScreens.transferError(why));
             return;
         }
+        const QString* path = &std::get<QString>(reservedFile);
         const UserPanStateRef current = getPanSate(clientId);
         if (!current || !current->pass) {  // the drive went meanwhile
             QFile::remove(*path);
@@ -216,7 +226,8 @@ void PanStateNotifier::addDownloadEntry(const WebDavClient& client, const WebDav
         startTransfer(*current, std::move(entity), false);
     });
     downloadNamePool().start([reserved, folder = *folder, name = entry.name] {
-        if (const Result<QString> inside = pathInFolder(folder, name, OutsideName::single); !inside) return reserved(inside.error());
+        if (auto inside = placeInFolder(folder, name, OutsideName::single); std::holds_alternative<NameRefusal>(inside))
+            return reserved(std::get<NameRefusal>(std::move(inside)));
         const Result<CreatedFile> created = createReceivedFile(folder, name);
         if (!created) return reserved(created.error());
         ::close(created->fd);

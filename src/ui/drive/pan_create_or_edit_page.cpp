@@ -58,7 +58,7 @@ PanCreateOrEditPage::PanCreateOrEditPage(DriveScreenServices services, std::opti
     const Strings& strings = t();
     const ThemeColors colors = themeColors(this);
     setObjectName(QStringLiteral("panCreateOrEditPage"));
-    const QString title = isEdit() ? QStringLiteral("修改网盘配置") : QStringLiteral("添加新网盘");
+    const QString title = isEdit() ? strings.driveScreens.editDrive() : strings.driveScreens.addDrive();
     setAccessibleName(title);
     setWindowTitle(title);
 

@@ -100,11 +100,11 @@ PanManagerControllerWidget::PanManagerControllerWidget(DriveScreenServices servi
     });
     line->addWidget(badge_);
 
-    create_ = makeDriveIconButton(IconKind::plus, colors.primary, QStringLiteral("创建文件夹"),
+    create_ = makeDriveIconButton(IconKind::plus, colors.primary, t().driveScreens.createFolder(),
                                   [this] { createOrEditPanFolder(services_, client_, this, false); }, this);
-    delete_ = makeDriveIconButton(IconKind::sweep, colors.error, QStringLiteral("清空文件夹"),
+    delete_ = makeDriveIconButton(IconKind::sweep, colors.error, t().driveScreens.clearFolder(),
                                   [this] { deletePanFolder(services_, client_, this); }, this);
-    rename_ = makeDriveIconButton(IconKind::edit, colors.primary, QStringLiteral("重命名文件夹"),
+    rename_ = makeDriveIconButton(IconKind::edit, colors.primary, t().driveScreens.renameFolder(),
                                   [this] { createOrEditPanFolder(services_, client_, this, true); }, this);
     for (QToolButton* button : {create_, delete_, rename_}) line->addWidget(button);
     column->addLayout(line);
@@ -167,7 +167,7 @@ void PanManagerControllerWidget::rebuildBadge() {
     const PanFileStateRef running = runningTransfer();
     badge_->setVisible(running != nullptr);
     if (!running) return;
-    const QString word = running->isUpload ? QStringLiteral("上传中") : QStringLiteral("下载中");
+    const QString word = running->isUpload ? t().driveScreens.uploading() : t().driveScreens.downloading();
     badgeText_->setText(word);
     badge_->setAccessibleName(word);
     badgeBar_->setProgress(running->percent);

@@ -157,9 +157,9 @@ QWidget* PanManagerPage::unlockedView(const WebDavClient& client) {
     const auto transfers = [this, client](SelectSegmentInfo kind) {
         showPanUploadManagerDialog(this, services_, client, kind);
     };
-    bar->addWidget(makeDriveIconButton(IconKind::arrowForward, colors.primary, QStringLiteral("上传管理"),
+    bar->addWidget(makeDriveIconButton(IconKind::arrowForward, colors.primary, strings.driveScreens.uploadManager(),
                                        [transfers] { transfers(SelectSegmentInfo::upload); }, view));
-    bar->addWidget(makeDriveIconButton(IconKind::download, colors.primary, QStringLiteral("下载管理"),
+    bar->addWidget(makeDriveIconButton(IconKind::download, colors.primary, strings.driveScreens.downloadManager(),
                                        [transfers] { transfers(SelectSegmentInfo::download); }, view));
     bar->addWidget(makeDriveIconButton(IconKind::settings, colors.primary, strings.general.settings(), [this] {
         const UserPanStateRef entry = services_.drives->getPanSate(drive_->uuid);
@@ -256,9 +256,9 @@ void PanManagerPage::refreshPending() {
 void PanManagerPage::lockPan() {
     if (!password_ || unlocking_) return;
     const QString typed = password_->text();
-    if (typed.isEmpty()) return showToast(this, QStringLiteral("请输入密码"));
+    if (typed.isEmpty()) return showToast(this, t().general.enterPassword());
     const std::optional<WebDavClient> client = getWebDavClient(typed);
-    if (!client) return showToast(this, QStringLiteral("服务器地址为空"));
+    if (!client) return showToast(this, t().driveScreens.serverAddressEmpty());
     unlocking_ = true;
     unlock_->setEnabled(false);
     unlock_->setText(QStringLiteral("…"));
@@ -268,9 +268,9 @@ void PanManagerPage::lockPan() {
             unlock_->setEnabled(true);
             unlock_->setText(t().general.unlock());
         }
-        if (answer.code != 0) return showToast(this, QStringLiteral("解锁失败：") + answer.msg);
+        if (answer.code != 0) return showToast(this, t().driveScreens.unlockFailed(answer.msg));
         services_.drives->setPanPass(drive_->uuid, typed);
-        showToast(this, QStringLiteral("解锁成功！"));
+        showToast(this, t().driveScreens.unlocked());
     });
 }
 

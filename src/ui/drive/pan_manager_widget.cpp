@@ -5,6 +5,7 @@
 #include "core/drive/webdav_media_type.h"
 #include "core/foundation/format_utils.h"
 #include "core/foundation/platform.h"
+#include "core/i18n/shown_time.h"
 #include "core/i18n/translations.h"
 #include "core/lan/file_type.h"
 #include "core/lan/pending_send_list.h"
@@ -21,7 +22,6 @@
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -52,11 +52,7 @@ bool isImageFile(const QString& contentType) {
     return kImages.contains(contentType);
 }
 
-// The time in Chinese date order with a 24-hour clock, whatever the window's language.
-QString modifiedText(const std::optional<QDateTime>& modified) {
-    if (!modified) return {};
-    return QLocale(QLocale::Chinese, QLocale::China).toString(*modified, QStringLiteral("yyyy年M月d日 HH:mm"));
-}
+QString modifiedText(const std::optional<QDateTime>& modified) { return modified ? shortDateTimeText(*modified) : QString(); }
 
 QWidget* leadingBox(const QColor& tint, QWidget* content, QWidget* parent) {
     auto* box = new QWidget(parent);

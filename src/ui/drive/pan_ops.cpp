@@ -2,7 +2,7 @@
 
 #include "core/drive/pan_select_notifier.h"
 #include "core/drive/webdav_multistatus.h"
-#include "core/foundation/outside_name.h"
+#include "core/i18n/refused_name_text.h"
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/dialogs/confirm_dialog.h"
@@ -100,8 +100,8 @@ void PanFolderNameDialog::confirm() {
         return;
     }
     // One folder, named as typed: "a/b" would make two, ".." would leave the shown folder.
-    if (const Result<QStringList> one = outsideNameParts(name, OutsideName::single); !one) {
-        showToast(this, isolateValue(one.error().message));
+    if (const std::optional<QString> refused = refusedNameText(name, OutsideName::single)) {
+        showToast(this, *refused);
         return;
     }
     if (!onConfirm_) return;

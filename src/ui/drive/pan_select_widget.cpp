@@ -3,7 +3,7 @@
 #include "core/drive/pan_select_notifier.h"
 #include "core/drive/pan_state_notifier.h"
 #include "core/drive/pan_upload_plan.h"
-#include "core/foundation/outside_name.h"
+#include "core/i18n/refused_name_text.h"
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/dialogs/notice_dialog.h"
@@ -107,24 +107,24 @@ void PanSelectWidget::handleResend() {
     const PanSelectorDataRef shown = services_.select->getPanSelectorData(uuid);
     const QString folder = shown ? shown->getSelectPath() : QStringLiteral("/");
     // The name may come from another device: one file lands in the chosen folder, under its own name.
-    const Result<QStringList> name = outsideNameParts(pending_.fileName, OutsideName::lastPart);
-    if (!name) {
-        showToast(this, t().general.exception() + isolateValue(name.error().message));
+    const std::variant<QStringList, NameRefusal> name = checkOutsideName(pending_.fileName, OutsideName::lastPart);
+    if (const auto* refusal = std::get_if<NameRefusal>(&name)) {
+        showToast(this, refusedNameText(*refusal));
         return;
     }
-    const QString fileName = name->last();
+    const QString fileName = std::get<QStringList>(name).last();
     pending_.panPath = folder + fileName;
     const std::optional<WebDavClient> client =
         services_.drives->getPanPass(uuid) ? services_.drives->getWebDavClient(uuid) : std::nullopt;
     if (!client || !pending_.localPath) {
-        showToast(this, QStringLiteral("目标网盘未设置密码，无法访问"));
+        showToast(this, t().driveScreens.noPassword());
         return;
     }
     queuePanUploads(*services_.drives, *client, folder,
                     {PanUploadItem{fileName, *pending_.localPath, pending_.fileType, pending_.fileSize}}, this,
                     [this](const Result<int>& queued) {
                         if (!queued) return showToast(this, t().general.exception() + isolateValue(queued.error().message));
-                        showToast(this, QStringLiteral("转发成功"));
+                        showToast(this, t().driveScreens.forwarded());
                     });
 }
 

@@ -49,10 +49,6 @@ private:
 
 }  // namespace
 
-QString segmentLabel(SelectSegmentInfo kind) {
-    return kind == SelectSegmentInfo::upload ? QStringLiteral("上传") : QStringLiteral("下载");
-}
-
 PanUploadManagerWidget::PanUploadManagerWidget(DriveScreenServices services, WebDavClient client, SelectSegmentInfo kind,
                                                QWidget* parent)
     : QWidget(parent), services_(std::move(services)), client_(std::move(client)), currentSelect_(kind), rows_(new QVBoxLayout) {
@@ -72,7 +68,7 @@ PanUploadManagerWidget::PanUploadManagerWidget(DriveScreenServices services, Web
     auto* icon = new QLabel(header);
     icon->setPixmap(iconPixmap(kind == SelectSegmentInfo::upload ? IconKind::arrowForward : IconKind::download,
                                colors.primary, 20, devicePixelRatioF()));
-    const QString title = segmentLabel(kind) + QStringLiteral("管理");
+    const QString title = kind == SelectSegmentInfo::upload ? t().driveScreens.uploadManager() : t().driveScreens.downloadManager();
     auto* heading = new QLabel(title, header);
     heading->setObjectName(QStringLiteral("transferTitle"));
     setTextStyle(heading, 16, QFont::DemiBold);
@@ -118,12 +114,12 @@ TransferStatus PanUploadManagerWidget::statusOf(const PanFileState& state) const
     const PanFileHandler* handler = services_.drives->getPanFileHandler(state.entity.webdavClientId);
     if (handler && handler->busy() && handler->currentTask() && handler->currentTask()->entity.id == state.entity.id) {
         return {themeColors(this).primary,
-                handler->currentTask()->isUpload ? QStringLiteral("上传中") : QStringLiteral("下载中"), true};
+                handler->currentTask()->isUpload ? t().driveScreens.uploading() : t().driveScreens.downloading(), true};
     }
     if (!state.result) return {kGrey, QString(), false};
-    if (state.result->code == -2) return {kOrange, QStringLiteral("已取消"), false};
-    if (state.result->code == -1) return {kRed, QStringLiteral("已失败"), false};
-    return {kGreen, QStringLiteral("已完成"), false};
+    if (state.result->code == -2) return {kOrange, t().driveScreens.canceled(), false};
+    if (state.result->code == -1) return {kRed, t().driveScreens.failed(), false};
+    return {kGreen, t().general.finished(), false};
 }
 
 void PanUploadManagerWidget::rebuild() {
@@ -157,7 +153,7 @@ void PanUploadManagerWidget::rebuild() {
         setTextStyle(text, 12, QFont::Normal, status.color);
         second->addWidget(text);
         if (status.running) {
-            QToolButton* cancel = makeDriveIconButton(IconKind::close, colors.error, QStringLiteral("取消任务"),
+            QToolButton* cancel = makeDriveIconButton(IconKind::close, colors.error, t().driveScreens.cancelTask(),
                                                       [this, uuid = state->entity.webdavClientId] {
                                                           services_.drives->cancelHandler(uuid);
                                                       },

@@ -15,9 +15,6 @@ namespace qm {
 // Which transfers the sheet lists.
 enum class SelectSegmentInfo { upload, download };
 
-// "上传" or "下载".
-QString segmentLabel(SelectSegmentInfo kind);
-
 // How one transfer reads in the sheet.
 struct TransferStatus {
     QColor color;

@@ -1,9 +1,8 @@
 #include "ui/transfer/file_name_input_dialog.h"
 
-#include "core/i18n/text_direction.h"
+#include "core/i18n/refused_name_text.h"
 #include "core/i18n/translations.h"
 #include "core/lan/receive_renaming.h"
-#include "core/foundation/outside_name.h"
 #include "ui/transfer/transfer_widgets.h"
 
 #include <QLabel>
@@ -41,9 +40,10 @@ void FileNameInputDialog::submit() {
     if (result_) return;  // the first submit closed it
     const QString name = completeTypedName(field_->text(), offeredName_);
     // The receiving side refuses such a name when the file arrives; say so while it can be fixed.
-    if (const auto checked = outsideNameParts(name, OutsideName::relativePath); !checked.ok()) {
-        error_->setText(isolateValue(checked.error().message));
+    if (const std::optional<QString> refused = refusedNameText(name, OutsideName::relativePath)) {
+        error_->setText(*refused);
         error_->show();
+        adjustSize();  // the reason may take more lines than the dialog has room for
         return;
     }
     result_ = name;

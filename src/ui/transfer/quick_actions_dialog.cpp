@@ -1,8 +1,8 @@
 #include "ui/transfer/quick_actions_dialog.h"
 
+#include "core/i18n/refused_name_text.h"
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
-#include "core/foundation/outside_name.h"
 #include "core/lan/selected_receiving_files_notifier.h"
 #include "ui/transfer/transfer_widgets.h"
 #include "ui/views/text_style.h"
@@ -102,10 +102,11 @@ QString QuickActionsDialog::exampleText() const {
 void QuickActionsDialog::refresh() {
     example_->setText(exampleText());
     // The prefix is typed by the user: a name the receiving side would refuse is refused here.
-    const auto checked = action_ == Action::counter ? outsideNameParts(prefix_->text() + QStringLiteral("1.jpg"), OutsideName::relativePath) : Result<QStringList>(QStringList());
-    error_->setText(checked.ok() ? QString() : isolateValue(checked.error().message));
-    error_->setVisible(!checked.ok());
-    confirm_->setEnabled(checked.ok());
+    const std::optional<QString> refused =
+        action_ == Action::counter ? refusedNameText(prefix_->text() + QStringLiteral("1.jpg"), OutsideName::relativePath) : std::nullopt;
+    error_->setText(refused.value_or(QString()));
+    error_->setVisible(refused.has_value());
+    confirm_->setEnabled(!refused);
     adjustSize();
 }
 

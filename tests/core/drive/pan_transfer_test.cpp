@@ -197,7 +197,7 @@ TEST_F(PanTransferTest, AListedNameThatCannotNameAFileHereIsRefusedWithItsReason
     }
     ASSERT_TRUE(processEventsUntil([&] { return toasts_.size() == static_cast<qsizetype>(names.size()); }, 10000)) << toasts_.size();
     for (qsizetype i = 0; i < toasts_.size(); ++i)
-        EXPECT_TRUE(toasts_[i].startsWith(QStringLiteral("文件上传异常：Refused name"))) << names[i].label << ": " << toasts_[i].toStdString();
+        EXPECT_TRUE(toasts_[i].startsWith(QStringLiteral("Transfer error: Cannot use the name"))) << names[i].label << ": " << toasts_[i].toStdString();
     EXPECT_TRUE(notifier_->fileStates().state().entries->empty());
     EXPECT_EQ(QDir(saveDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
               (QStringList{QStringLiteral("file-link"), QStringLiteral("link-out")}));
@@ -252,7 +252,7 @@ TEST_F(PanTransferTest, CancelledDownloadLeavesNoFileAndASecondCancelSaysSo) {
     ASSERT_TRUE(state);
     EXPECT_EQ(state->result->code, -2);
     EXPECT_TRUE(state->result->msg.contains(QStringLiteral("The request was cancelled")));
-    EXPECT_EQ(toasts_, QStringList{QStringLiteral("任务被取消")});
+    EXPECT_EQ(toasts_, QStringList{QStringLiteral("Task canceled")});
     notifier_->cancelHandler(QStringLiteral("uuid-1"));
     EXPECT_EQ(toasts_.last(), QStringLiteral("任务已被取消"));
     EXPECT_TRUE(QDir(saveDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -267,7 +267,7 @@ TEST_F(PanTransferTest, FailuresShowTheirToasts) {
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->result->code, -1);
     ASSERT_EQ(toasts_.size(), 1);
-    EXPECT_EQ(toasts_[0], QStringLiteral("文件上传被禁止，请检查webdav设置"));
+    EXPECT_EQ(toasts_[0], QStringLiteral("Upload refused: check the WebDAV settings"));
 
     WebDavEntry missing;
     missing.path = QStringLiteral("/not/there.txt");
@@ -277,7 +277,7 @@ TEST_F(PanTransferTest, FailuresShowTheirToasts) {
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->result->code, -1);
     ASSERT_EQ(toasts_.size(), 2);
-    EXPECT_TRUE(toasts_[1].startsWith(QStringLiteral("文件上传异常：")));
+    EXPECT_TRUE(toasts_[1].startsWith(QStringLiteral("Transfer error: ")));
     EXPECT_TRUE(toasts_[1].contains(QStringLiteral("Not Found"))) << toasts_[1].toStdString();
     EXPECT_TRUE(QDir(saveDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }

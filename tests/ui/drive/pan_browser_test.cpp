@@ -198,7 +198,7 @@ TEST_F(PanBrowserTest, AFolderNameThatWouldMakeMoreThanOneFolderIsRefusedAndTheD
     for (const QString& typed : {QStringLiteral("a/b"), QStringLiteral(".."), QStringLiteral("a\\b"), QStringLiteral("line\nbreak")}) {
         PanFolderNameDialog* dialog = answerName(typed);
         ASSERT_NE(dialog, nullptr);
-        EXPECT_TRUE(toast().contains(QStringLiteral("Refused name"))) << typed.toStdString() << ": " << toast().toStdString();
+        EXPECT_TRUE(toast().contains(QStringLiteral("Cannot use the name"))) << typed.toStdString() << ": " << toast().toStdString();
         EXPECT_TRUE(dialog->isVisible());
     }
     processEventsUntil([] { return false; }, 300);

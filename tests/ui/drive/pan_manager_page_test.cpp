@@ -72,10 +72,10 @@ TEST_F(PanManagerPageTest, UnlocksOnlyWithAPasswordTheServerTakes) {
     page.show();
     ASSERT_TRUE(page.isLocked());
     page.unlockButton()->click();
-    EXPECT_EQ(toast(), QStringLiteral("请输入密码"));
+    EXPECT_EQ(toast(), QStringLiteral("Enter password"));
     page.passwordField()->setText(QStringLiteral("wrong"));
     page.unlockButton()->click();
-    ASSERT_TRUE(processEventsUntil([] { return toast().startsWith(QStringLiteral("解锁失败：")); }, 30000)) << toast().toStdString();
+    ASSERT_TRUE(processEventsUntil([] { return toast().startsWith(QStringLiteral("Unlock failed: ")); }, 30000)) << toast().toStdString();
     EXPECT_FALSE(drives_->getPanPass(info.uuid));
     EXPECT_TRUE(page.isLocked());
     page.passwordField()->setText(password());
@@ -175,15 +175,15 @@ TEST_F(PanManagerPageTest, TransferSheetListsThisDrivesKindNewestFirstAndCancels
     EXPECT_TRUE(uploads.shownTransfers().empty());
 
     ASSERT_TRUE(processEventsUntil([&] { return sheet.statusOf(*shown[1]).running; }, 30000));
-    EXPECT_EQ(sheet.statusOf(*shown[1]).text, QStringLiteral("下载中"));
+    EXPECT_EQ(sheet.statusOf(*shown[1]).text, QStringLiteral("Downloading"));
     EXPECT_TRUE(sheet.statusOf(*shown[0]).text.isEmpty());
     ASSERT_TRUE(processEventsUntil([&] {
         return shown[1]->percent > 0 && sheet.findChild<QToolButton*>(QStringLiteral("cancelTransfer")) != nullptr;
     }, 30000));
     sheet.findChild<QToolButton*>(QStringLiteral("cancelTransfer"))->click();
-    ASSERT_TRUE(processEventsUntil([&] { return sheet.statusOf(*shown[1]).text == QStringLiteral("已取消"); }, 30000))
+    ASSERT_TRUE(processEventsUntil([&] { return sheet.statusOf(*shown[1]).text == QStringLiteral("Canceled"); }, 30000))
         << sheet.statusOf(*shown[1]).text.toStdString();
-    EXPECT_TRUE(processEventsUntil([&] { return sheet.statusOf(*shown[0]).text == QStringLiteral("已完成"); }, 30000));
+    EXPECT_TRUE(processEventsUntil([&] { return sheet.statusOf(*shown[0]).text == QStringLiteral("Completed"); }, 30000));
 }
 
 }  // namespace

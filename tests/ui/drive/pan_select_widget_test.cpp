@@ -72,7 +72,7 @@ TEST_F(PanSelectWidgetTest, ForwardsIntoTheShownFolderOfTheFirstDriveWithoutRepl
     ASSERT_TRUE(shows(1, QStringLiteral("/fwd/")));
     picker->forwardButton()->click();
     ASSERT_TRUE(uploaded(QStringLiteral("/fwd/report-2.txt"), "newer"));
-    EXPECT_EQ(toast(), QStringLiteral("转发成功"));
+    EXPECT_EQ(toast(), QStringLiteral("Forwarded"));
     ASSERT_TRUE(shows(1, QStringLiteral("/fwd/")));
     picker->forwardButton()->click();
     ASSERT_TRUE(uploaded(QStringLiteral("/fwd/report-3.txt"), "newer"));
@@ -106,7 +106,7 @@ TEST_F(PanSelectWidgetTest, AForwardedNameFromAnotherDeviceLandsInTheShownFolder
         if (const auto found = lands.find(hostile.label); found != lands.end()) {
             EXPECT_TRUE(uploaded(QStringLiteral("/hostile/") + found->second, "forwarded")) << hostile.label;
         } else {
-            EXPECT_TRUE(processEventsUntil([] { return toast().contains(QStringLiteral("Refused name")); })) << hostile.label;
+            EXPECT_TRUE(processEventsUntil([] { return toast().contains(QStringLiteral("Cannot use the name")); })) << hostile.label;
         }
         picker->window()->close();
     }
@@ -132,7 +132,7 @@ TEST_F(PanSelectWidgetTest, ADriveWithoutPasswordCannotBeBrowsedOrForwardedTo) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), t().general.currentPanCannotAccess());
     picker->forwardButton()->click();
-    EXPECT_EQ(toast(), QStringLiteral("目标网盘未设置密码，无法访问"));
+    EXPECT_EQ(toast(), QStringLiteral("The chosen cloud drive has no password and cannot be opened"));
     EXPECT_TRUE(drives_->fileStates().state().entries->empty());
 }
 
