@@ -31,7 +31,7 @@ CantReceiveCodeDialog::CantReceiveCodeDialog(const AccountScreenServices& servic
         if (copy) copy(number);
         else QGuiApplication::clipboard()->setText(number);
         // The toast outlives the dialog on the window below it.
-        showToast(parentWidget() ? parentWidget() : this, QStringLiteral("复制成功"));
+        showToast(parentWidget() ? parentWidget() : this, t().general.copySuccess());
         accept();
     });
 }

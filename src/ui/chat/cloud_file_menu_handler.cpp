@@ -16,8 +16,6 @@ namespace {
 
 const Logger cloudFileMenuHandlerLog(QStringLiteral("CloudFileMenuHandler"));
 
-const QString kMissingFileText = QStringLiteral("文件不存在");
-
 }  // namespace
 
 CloudFileMenuHandler::CloudFileMenuHandler(const CloudMessageServices& services, QWidget* context)
@@ -34,21 +32,21 @@ std::vector<MenuEntry> CloudFileMenuHandler::createMenuItems(const std::vector<M
         return MenuEntry{label, [this, file, action] { (this->*action)(file); }};
     };
     std::vector<MenuEntry> entries;
-    if (!exists && remote) entries.push_back(entry(QStringLiteral("下载文件"), &CloudFileMenuHandler::handleDownload));
-    if (exists && desktop) entries.push_back(entry(QStringLiteral("复制"), &CloudFileMenuHandler::handleCopyFile));
+    if (!exists && remote) entries.push_back(entry(t().fileMenu.downloadFile(), &CloudFileMenuHandler::handleDownload));
+    if (exists && desktop) entries.push_back(entry(t().general.copy(), &CloudFileMenuHandler::handleCopyFile));
     if (exists && mobile && media) {
-        entries.push_back(entry(QStringLiteral("保存到相册"), &CloudFileMenuHandler::handleSaveToGallery));
+        entries.push_back(entry(t().receiveOptionsPage.saveToGallery(), &CloudFileMenuHandler::handleSaveToGallery));
     }
-    if (exists && mobile) entries.push_back(entry(QStringLiteral("分享"), &CloudFileMenuHandler::handleShare));
+    if (exists && mobile) entries.push_back(entry(t().fileMenu.share(), &CloudFileMenuHandler::handleShare));
     if (exists) {
-        entries.push_back(entry(QStringLiteral("转发到云盘"), &CloudFileMenuHandler::handleDirectResend));
-        entries.push_back(entry(QStringLiteral("添加到待发文件箱"), &CloudFileMenuHandler::handleAddSendBox));
+        entries.push_back(entry(t().fileMenu.forwardToDrive(), &CloudFileMenuHandler::handleDirectResend));
+        entries.push_back(entry(t().fileMenu.addToOutbox(), &CloudFileMenuHandler::handleAddSendBox));
     }
     if (exists && desktop) {
-        entries.push_back(entry(QStringLiteral("打开文件所在位置"), &CloudFileMenuHandler::handleOpenFolder));
+        entries.push_back(entry(t().general.openFileDirectory(), &CloudFileMenuHandler::handleOpenFolder));
     }
-    entries.push_back({QStringLiteral("删除消息"), [this, files, file, remote] { handleDelete(files, file, remote); }});
-    entries.push_back(entry(QStringLiteral("复制文件路径"), &CloudFileMenuHandler::handleCopyFilePath));
+    entries.push_back({t().general.deleteMessage(), [this, files, file, remote] { handleDelete(files, file, remote); }});
+    entries.push_back(entry(t().fileMenu.copyFilePath(), &CloudFileMenuHandler::handleCopyFilePath));
     return entries;
 }
 
@@ -75,35 +73,35 @@ void CloudFileMenuHandler::handleDownload(const MsgFileData& file) const {
 }
 
 void CloudFileMenuHandler::handleCopyFile(const MsgFileData& file) const {
-    if (stillThere(file, kMissingFileText)) services_.common->copyFile(*file.fileLocalPath);
+    if (stillThere(file, t().general.fileNotExist())) services_.common->copyFile(*file.fileLocalPath);
 }
 
 void CloudFileMenuHandler::handleSaveToGallery(const MsgFileData& file) const {
     const ChatMessageServices& common = *services_.common;
-    if (!stillThere(file, QStringLiteral("文件不存在！")) || !common.saveToGallery) return;
-    const QPointer<LoadingOverlay> overlay = LoadingOverlay::showOver(context_, QStringLiteral("保存中..."));
+    if (!stillThere(file, t().general.fileNotExist()) || !common.saveToGallery) return;
+    const QPointer<LoadingOverlay> overlay = LoadingOverlay::showOver(context_, t().general.saving());
     const bool saved = common.saveToGallery(*file.fileLocalPath, file.fileType == 10);
     LoadingOverlay::dismiss(overlay);
-    if (saved) toast(QStringLiteral("保存成功！"));
+    if (saved) toast(t().general.saveSuccess());
 }
 
 void CloudFileMenuHandler::handleShare(const MsgFileData& file) const {
-    if (stillThere(file, kMissingFileText) && services_.common->share) {
-        services_.common->share(*file.fileLocalPath, QStringLiteral("来自Quillmoss的分享"));
+    if (stillThere(file, t().general.fileNotExist()) && services_.common->share) {
+        services_.common->share(*file.fileLocalPath, t().general.shareFromQuillmoss());
     }
 }
 
 void CloudFileMenuHandler::handleDirectResend(const MsgFileData& file) const {
     const ChatMessageServices& common = *services_.common;
-    if (!stillThere(file, kMissingFileText)) return;
+    if (!stillThere(file, t().general.fileNotExist())) return;
     if (!common.isSignedIn()) {
-        toast(QStringLiteral("转发云盘需要先登录"));
+        toast(t().fileMenu.signInToForward());
         if (common.openLogin) common.openLogin();
         return;
     }
     const std::optional<QString> drive = common.firstDriveId();
     if (!drive) {
-        toast(QStringLiteral("您尚未设置网盘"));
+        toast(t().fileMenu.noDrive());
         return;
     }
     PanLocalEntity forward;
@@ -117,13 +115,13 @@ void CloudFileMenuHandler::handleDirectResend(const MsgFileData& file) const {
 }
 
 void CloudFileMenuHandler::handleAddSendBox(const MsgFileData& file) const {
-    if (stillThere(file, kMissingFileText) && services_.common->pendingSendList) {
+    if (stillThere(file, t().general.fileNotExist()) && services_.common->pendingSendList) {
         services_.common->pendingSendList->addFiles({*file.fileLocalPath});
     }
 }
 
 void CloudFileMenuHandler::handleOpenFolder(const MsgFileData& file) const {
-    if (!stillThere(file, kMissingFileText) || !services_.common->openFolder) return;
+    if (!stillThere(file, t().general.fileNotExist()) || !services_.common->openFolder) return;
     const QFileInfo local(*file.fileLocalPath);
     services_.common->openFolder(local.fileName(), local.absolutePath());
 }
@@ -132,9 +130,9 @@ void CloudFileMenuHandler::handleDelete(const std::vector<MsgFileData>& files, c
                                         bool remote) const {
     const ChatMessageServices& common = *services_.common;
     const std::optional<DeleteResult> answer =
-        common.confirmDelete(context_, QStringLiteral("是否删除会话记录？"), file.isFileExist());
+        common.confirmDelete(context_, t().fileMenu.confirmDeleteRecord(), file.isFileExist());
     if (!answer) return;
-    const QPointer<LoadingOverlay> overlay = LoadingOverlay::showOver(context_, QStringLiteral("删除中..."));
+    const QPointer<LoadingOverlay> overlay = LoadingOverlay::showOver(context_, t().fileMenu.deleting());
     const bool deleteFiles = answer->deleteFiles;
     // The store toasts the outcome. The files go only with the message: a refused delete leaves
     // the message, which must still find its files.
@@ -151,7 +149,7 @@ void CloudFileMenuHandler::handleDelete(const std::vector<MsgFileData>& files, c
 }
 
 void CloudFileMenuHandler::handleCopyFilePath(const MsgFileData& file) const {
-    const QString text = file.fileLocalPath.value_or(QStringLiteral("无路径"));
+    const QString text = file.fileLocalPath.value_or(t().general.noPath());
     services_.copyQuietly(text);
     toast(text);
 }

@@ -4,6 +4,7 @@
 #include "core/cloud/cloud_msg_store.h"
 #include "core/foundation/format_utils.h"
 #include "core/foundation/logger.h"
+#include "core/i18n/shown_time.h"
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/chat/bubble_colors.h"
@@ -24,7 +25,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -46,12 +46,6 @@ QToolButton* linkButton(const QString& text, QWidget* parent) {
     button->setFocusPolicy(Qt::StrongFocus);
     setTextStyle(button, 12, QFont::DemiBold, themeColors(parent).primary);
     return button;
-}
-
-// "2026年1月2日星期五 10:05": the message time in Chinese whatever the application's language.
-QString chineseTime(const QDateTime& time) {
-    const QLocale chinese(QLocale::Chinese, QLocale::China);
-    return chinese.toString(time, QStringLiteral("yyyy年M月d日dddd HH:mm"));
 }
 
 }  // namespace
@@ -97,8 +91,8 @@ QWidget* ImCustomMessageWidget::buildTextWidget() {
             QObject::connect(menu.addAction(t().general.copy()), &QAction::triggered, this,
                              [this, selected] { services_.common->copyText(selected); });
         }
-        QObject::connect(menu.addAction(QStringLiteral("复制全文")), &QAction::triggered, this, [this] { handleCopy(); });
-        QObject::connect(menu.addAction(QStringLiteral("删除消息")), &QAction::triggered, this, [this] { handleDelete(); });
+        QObject::connect(menu.addAction(t().general.copyFullText()), &QAction::triggered, this, [this] { handleCopy(); });
+        QObject::connect(menu.addAction(t().general.deleteMessage()), &QAction::triggered, this, [this] { handleDelete(); });
     };
     auto* body = new MessageTextBody(text, kMaxTextLines, menu, [this] { openTextPreview(); });
     body->textView()->installEventFilter(this);  // a double click opens the whole text
@@ -175,7 +169,7 @@ QWidget* ImCustomMessageWidget::buildFileMsgWidget() {
     }
     auto* count = new QLabel(fileCountText(static_cast<qint64>(files_.size())));
     setTextStyle(count, 11, QFont::Normal, colors.content);
-    auto* time = new QLabel(chineseTime(message_.timestamp.value_or(QDateTime())));
+    auto* time = new QLabel(longDateTimeText(message_.timestamp.value_or(QDateTime())));
     setTextStyle(time, 11, QFont::Normal, colors.content);
     column->addWidget(new WrappingPair(count, time));
     bubble_ = new CustomBubble(isMine_, content, colors.fill, item_);
@@ -184,14 +178,14 @@ QWidget* ImCustomMessageWidget::buildFileMsgWidget() {
 
 void ImCustomMessageWidget::handleFileMsgTap(const MsgFileData& file) {
     const LocalFileMsgTbCompanion* row = services_.files->getFileMsg(file.fileId);
-    if (!row) return toast(QStringLiteral("文件消息不存在"));
+    if (!row) return toast(t().fileMenu.messageMissing());
     const qint64 state = row->fileHandleState ? row->fileHandleState->value_or(0) : 0;
     if (state == filestate::kManualDownload) {
         services_.files->addDownloadFileMsg(file, true);
-        return toast(QStringLiteral("开始下载"));
+        return toast(t().fileMenu.downloadStarted());
     }
     const QString path = row->fileLocalPath.value_or(QString());
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return toast(QStringLiteral("文件不存在！"));
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return toast(t().general.fileNotExist());
     const ChatMessageServices& common = *services_.common;
     if (file.fileType == 10 || file.fileType == 11) {
         std::vector<MediaFileModel> media;
@@ -263,9 +257,9 @@ void ImCustomMessageWidget::showAllFiles() {
 }
 
 void ImCustomMessageWidget::handleCopy() {
-    if (copyContent_.isEmpty()) return toast(QStringLiteral("剪贴板无内容"));
+    if (copyContent_.isEmpty()) return toast(t().fileMenu.clipboardEmpty());
     services_.common->copyText(copyContent_);
-    toast(QStringLiteral("已复制！"));
+    toast(t().fileMenu.copied());
 }
 
 void ImCustomMessageWidget::handleDelete() {

@@ -164,8 +164,7 @@ void IpDetectDialog::pollTick(const CloudMsgData& request, int generation) {
         afterUnlessCancelled(kFailureMs, [this] { completeDetection(target_, false); });
         return;
     }
-    setStatus(QStringLiteral("第") + QString::number(pollCount_) + QStringLiteral("次探测...，最多尝试") +
-              QString::number(kMaxPolls) + QStringLiteral("次"));
+    setStatus(t().ipDetect.attempt(pollCount_, kMaxPolls));
     const std::optional<CloudMsgData> reply = services_.getMsgByMsgId(request.msgId);
     if (!reply) {
         services_.clock->after(kPollMs, this, [this, request, generation] { pollTick(request, generation); });
@@ -187,7 +186,7 @@ void IpDetectDialog::handleReply(const CloudMsgData& reply) {
     const Result<Device> fresh = Device::fromJson(*json);
     if (!fresh) return fail(fresh.error().message);
     const Device device = *fresh;
-    setStatus(QStringLiteral("成功获取到对方最新设备IP：") + device.showAllIPs() + QStringLiteral("，尝试连接局域网..."));
+    setStatus(t().ipDetect.gotAddress(device.showAllIPs()));
     detected_ = device;
     refresh();
     if (const Status registered = services_.registerDevice(device); !registered) {
@@ -275,7 +274,7 @@ void IpDetectDialog::refresh() {
         card_->setAccessibleName(strings.general.detectedDeviceInfo() + u'\n' + lines.join(u'\n'));
     }
     banner_->setVisible(countdownShown_);
-    banner_->setText(QStringLiteral("ⓘ 探测完成，") + QString::number(countdown_) + QStringLiteral("秒后自动关闭"));
+    banner_->setText(strings.ipDetect.closing(countdown_));
     if (detecting_) action_->setText(strings.general.cancel());
     else if (countdownShown_) action_->setText(strings.general.closeNow());
     else action_->setText(strings.general.close());

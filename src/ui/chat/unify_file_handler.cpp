@@ -1,6 +1,7 @@
 #include "ui/chat/unify_file_handler.h"
 
 #include "core/foundation/logger.h"
+#include "core/i18n/translations.h"
 #include "core/lan/pending_send_list.h"
 
 #include <QApplication>
@@ -15,8 +16,6 @@ namespace qm {
 namespace {
 
 const Logger unifyFileHandlerLog(QStringLiteral("UnifyFileHandler"));
-
-const QString kFileMissing = QStringLiteral("文件不存在");
 
 }  // namespace
 
@@ -37,19 +36,19 @@ std::vector<MenuEntry> UnifyFileHandler::createMenuItems(const UnifyMessage& ite
         return MenuEntry{label, [this, item, action] { (this->*action)(item); }};
     };
     std::vector<MenuEntry> entries;
-    if (desktop && item.isFileExist()) entries.push_back(entry(QStringLiteral("复制"), &UnifyFileHandler::handleCopyFile));
-    entries.push_back(direct ? entry(QStringLiteral("复制全文"), &UnifyFileHandler::handleCopy)
-                             : entry(QStringLiteral("复制文件路径"), &UnifyFileHandler::handleCopy));
+    if (desktop && item.isFileExist()) entries.push_back(entry(t().general.copy(), &UnifyFileHandler::handleCopyFile));
+    entries.push_back(direct ? entry(t().general.copyFullText(), &UnifyFileHandler::handleCopy)
+                             : entry(t().fileMenu.copyFilePath(), &UnifyFileHandler::handleCopy));
     if (mobile && item.isMedia()) {
-        entries.push_back(entry(QStringLiteral("保存到相册"), &UnifyFileHandler::handleSaveToGallery));
+        entries.push_back(entry(t().receiveOptionsPage.saveToGallery(), &UnifyFileHandler::handleSaveToGallery));
     }
-    if (mobile && !direct) entries.push_back(entry(QStringLiteral("分享"), &UnifyFileHandler::handleShare));
-    entries.push_back(entry(QStringLiteral("转发到云盘"), &UnifyFileHandler::handleDirectResend));
-    entries.push_back(entry(QStringLiteral("添加到待发文件箱"), &UnifyFileHandler::handleAddSendBox));
+    if (mobile && !direct) entries.push_back(entry(t().fileMenu.share(), &UnifyFileHandler::handleShare));
+    entries.push_back(entry(t().fileMenu.forwardToDrive(), &UnifyFileHandler::handleDirectResend));
+    entries.push_back(entry(t().fileMenu.addToOutbox(), &UnifyFileHandler::handleAddSendBox));
     if (desktop && !direct) {
-        entries.push_back(entry(QStringLiteral("打开文件所在位置"), &UnifyFileHandler::handleOpenFolder));
+        entries.push_back(entry(t().general.openFileDirectory(), &UnifyFileHandler::handleOpenFolder));
     }
-    entries.push_back(entry(QStringLiteral("删除"), &UnifyFileHandler::handleDelete));
+    entries.push_back(entry(t().general.delete_(), &UnifyFileHandler::handleDelete));
     return entries;
 }
 
@@ -72,35 +71,35 @@ void UnifyFileHandler::toast(const QString& text) const {
 }
 
 void UnifyFileHandler::handleCopyFile(const UnifyMessage& item) const {
-    if (const std::optional<QString> path = existingFile(item, kFileMissing)) services_.copyFile(*path);
+    if (const std::optional<QString> path = existingFile(item, t().general.fileNotExist())) services_.copyFile(*path);
 }
 
 void UnifyFileHandler::handleCopy(const UnifyMessage& item) const {
     services_.copyText(item.getCopyContent());
-    toast(QStringLiteral("已复制！"));
+    toast(t().fileMenu.copied());
 }
 
 void UnifyFileHandler::handleSaveToGallery(const UnifyMessage& item) const {
-    const std::optional<QString> path = existingFile(item, QStringLiteral("文件不存在！"));
+    const std::optional<QString> path = existingFile(item, t().general.fileNotExist());
     if (!path || !services_.saveToGallery) return;
-    toast(QStringLiteral("保存中..."));
-    if (services_.saveToGallery(*path, item.isImage())) toast(QStringLiteral("保存成功！"));
+    toast(t().general.saving());
+    if (services_.saveToGallery(*path, item.isImage())) toast(t().general.saveSuccess());
 }
 
 void UnifyFileHandler::handleShare(const UnifyMessage& item) const {
-    const std::optional<QString> path = existingFile(item, kFileMissing);
-    if (path && services_.share) services_.share(*path, QStringLiteral("来自Quillmoss的分享"));
+    const std::optional<QString> path = existingFile(item, t().general.fileNotExist());
+    if (path && services_.share) services_.share(*path, t().general.shareFromQuillmoss());
 }
 
 void UnifyFileHandler::handleDirectResend(const UnifyMessage& item) const {
     if (!services_.isSignedIn()) {
-        toast(QStringLiteral("转发云盘需要先登录"));
+        toast(t().fileMenu.signInToForward());
         if (services_.openLogin) services_.openLogin();
         return;
     }
     const std::optional<QString> drive = services_.firstDriveId();
     if (!drive) {
-        toast(QStringLiteral("您尚未设置网盘"));
+        toast(t().fileMenu.noDrive());
         return;
     }
     PanLocalEntity forward;
@@ -114,12 +113,12 @@ void UnifyFileHandler::handleDirectResend(const UnifyMessage& item) const {
 }
 
 void UnifyFileHandler::handleAddSendBox(const UnifyMessage& item) const {
-    const std::optional<QString> path = existingFile(item, kFileMissing);
+    const std::optional<QString> path = existingFile(item, t().general.fileNotExist());
     if (path && services_.pendingSendList) services_.pendingSendList->addFiles({*path});
 }
 
 void UnifyFileHandler::handleOpenFolder(const UnifyMessage& item) const {
-    const std::optional<QString> path = existingFile(item, kFileMissing);
+    const std::optional<QString> path = existingFile(item, t().general.fileNotExist());
     if (!path || !services_.openFolder) return;
     const QFileInfo file(*path);
     services_.openFolder(file.fileName(), file.absolutePath());
@@ -127,7 +126,7 @@ void UnifyFileHandler::handleOpenFolder(const UnifyMessage& item) const {
 
 void UnifyFileHandler::handleDelete(const UnifyMessage& item) const {
     const std::optional<DeleteResult> answer =
-        services_.confirmDelete(context_, QStringLiteral("是否删除会话记录？"), getFilePath(item).has_value());
+        services_.confirmDelete(context_, t().fileMenu.confirmDeleteRecord(), getFilePath(item).has_value());
     if (!answer) return;
     // The view may be gone by the time the removal ends (the list redraws); the services are not.
     const ChatMessageServices& services = services_;
@@ -138,7 +137,7 @@ void UnifyFileHandler::handleDelete(const UnifyMessage& item) const {
                 unifyFileHandlerLog.warning(QStringLiteral("cannot delete the message"), removed.error().message);
                 return;
             }
-            if (services.toast) services.toast(context, QStringLiteral("已删除！"));
+            if (services.toast) services.toast(context, t().fileMenu.deleted());
             if (services.refreshFileManager) services.refreshFileManager();
         });
 }

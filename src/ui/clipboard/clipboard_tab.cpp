@@ -2,6 +2,7 @@
 
 #include "core/clipboard/clipboard_history_notifier.h"
 #include "core/foundation/logger.h"
+#include "core/i18n/shown_time.h"
 #include "core/i18n/translations.h"
 #include "ui/dialogs/notice_dialog.h"
 #include "ui/views/compact_controls.h"
@@ -13,7 +14,6 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -27,12 +27,6 @@ namespace qm {
 namespace {
 
 const Logger clipboardTabLog(QStringLiteral("ClipboardTab"));
-
-// The receive time as the history has always shown it: the Chinese long date with the weekday,
-// then hours and minutes.
-QString receiveTimeText(const QDateTime& time) {
-    return QLocale(QLocale::Chinese, QLocale::China).toString(time, QStringLiteral("yyyy年M月d日dddd HH:mm"));
-}
 
 QString shownText(const ClipboardContent& record) {
     const Result<QString> text = record.realContent();
@@ -153,7 +147,7 @@ QWidget* ClipboardTab::makeCard(const ClipboardContent& record) {
     column->setSpacing(6);
 
     const QString text = shownText(record);
-    auto* time = makeLeadingLabel(receiveTimeText(record.createTime), card);
+    auto* time = makeLeadingLabel(longDateTimeText(record.createTime), card);
     setTextStyle(time, 12, QFont::Normal, colors.muted);
     auto* remove = new CustomIconButton(makeIcon(IconKind::trash, colors.muted), t().general.deleteThisRecord(),
                                         [this, record] { services_.history->remove(record); }, card);

@@ -77,9 +77,9 @@ PCHomeHeader::PCHomeHeader(std::function<void()> onRefresh, std::function<void()
       avatar_(new QToolButton(this)),
       name_(new ElidedButton(this)),
       userId_(new QLabel(this)),
-      refresh_(actionButton(QStringLiteral("刷新连接状态"), QStringLiteral("headerRefresh"), this)),
-      qr_(actionButton(QStringLiteral("局域网扫码连接"), QStringLiteral("headerQr"), this)),
-      more_(actionButton(QStringLiteral("更多操作"), QStringLiteral("headerMore"), this)),
+      refresh_(actionButton(t().general.refreshConnectionStatus(), QStringLiteral("headerRefresh"), this)),
+      qr_(actionButton(t().homeScreens.scanOnLan(), QStringLiteral("headerQr"), this)),
+      more_(actionButton(t().homeScreens.moreActions(), QStringLiteral("headerMore"), this)),
       pending_(new QToolButton(this)) {
     setObjectName(QStringLiteral("pcHomeHeader"));
     setFixedHeight(kHeight);

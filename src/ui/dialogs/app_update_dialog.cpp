@@ -63,7 +63,7 @@ void showUpdateDialog(QWidget* parent, const std::optional<AppUpdateData>& data,
                       AppUpdateDialog::Actions actions) {
     if (platform == Platform::Linux) return;
     if (!data) {
-        const QString current = QStringLiteral("当前已是最新版本");
+        const QString current = t().dialogs.upToDate();
         if (actions.showToast) actions.showToast(current);
         else showToast(parent, current);
         return;

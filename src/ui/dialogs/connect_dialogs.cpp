@@ -2,7 +2,6 @@
 
 #include "core/foundation/validation.h"
 #include "core/i18n/text_arg.h"
-#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "core/lan/multicast_service.h"
 #include "core/lan/qr_connect.h"
@@ -118,11 +117,11 @@ void InputConnectDialog::startConnect() {
 
 void InputConnectDialog::finishConnect(const Result<ConnectDto>& answer) {
     connecting_->hide();
-    if (!answer) return showToast(this, QStringLiteral("连接出现异常：") + answer.error().message);
+    if (!answer) return showToast(this, t().dialogs.connect.error(answer.error().message));
     connected_ = answer->device;
     // The dialog closes, so the toast belongs to the window that opened it.
     QWidget* anchor = parentWidget() ? parentWidget() : this;
-    showToast(anchor, QStringLiteral("成功连接到设备：") + isolateValue(answer->device.alias));
+    showToast(anchor, t().dialogs.connect.connected(answer->device.alias));
     accept();
 }
 

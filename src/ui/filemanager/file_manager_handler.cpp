@@ -2,6 +2,7 @@
 
 #include "core/filemanager/file_manager_notifier.h"
 #include "core/foundation/path_folder.h"
+#include "core/i18n/translations.h"
 #include "core/lan/pending_send_list.h"
 #include "ui/views/toast.h"
 
@@ -16,22 +17,23 @@ namespace qm {
 std::vector<FileMenuItem> FileManagerHandler::createMenuItems(QWidget* context, const FileManagerEntry& entry,
                                                               Platform platform) const {
     const bool desktop = checkPlatformIsDesktop(platform);
-    const auto item = [this, context, entry](const char* label, auto handler) {
-        return FileMenuItem{QString::fromUtf8(label), [this, context, entry, handler] { (this->*handler)(context, entry); }};
+    const auto item = [this, context, entry](const QString& label, auto handler) {
+        return FileMenuItem{label, [this, context, entry, handler] { (this->*handler)(context, entry); }};
     };
+    const Strings& strings = t();
     std::vector<FileMenuItem> items;
-    if (desktop) items.push_back(item("复制", &FileManagerHandler::handleCopyFile));
-    items.push_back(item("复制文件名称", &FileManagerHandler::handleCopy));
-    items.push_back(item("转发到云盘", &FileManagerHandler::handleDirectResend));
-    items.push_back(item("添加到待发文件箱", &FileManagerHandler::handleAddSendBox));
-    if (desktop) items.push_back(item("打开文件所在位置", &FileManagerHandler::handleOpenFolder));
-    items.push_back(item("删除", &FileManagerHandler::handleDelete));
+    if (desktop) items.push_back(item(strings.general.copy(), &FileManagerHandler::handleCopyFile));
+    items.push_back(item(strings.fileMenu.copyFileName(), &FileManagerHandler::handleCopy));
+    items.push_back(item(strings.fileMenu.forwardToDrive(), &FileManagerHandler::handleDirectResend));
+    items.push_back(item(strings.fileMenu.addToOutbox(), &FileManagerHandler::handleAddSendBox));
+    if (desktop) items.push_back(item(strings.general.openFileDirectory(), &FileManagerHandler::handleOpenFolder));
+    items.push_back(item(strings.general.delete_(), &FileManagerHandler::handleDelete));
     return items;
 }
 
 bool FileManagerHandler::fileIsThere(QWidget* context, const FileManagerEntry& entry) {
     if (entry.isEntryExist()) return true;
-    showToast(context, QStringLiteral("文件不存在"));
+    showToast(context, t().general.fileNotExist());
     return false;
 }
 
@@ -45,18 +47,18 @@ void FileManagerHandler::handleCopyFile(QWidget* context, const FileManagerEntry
 void FileManagerHandler::handleCopy(QWidget* context, const FileManagerEntry& entry) const {
     if (services_.copyText) services_.copyText(entry.name);
     else QGuiApplication::clipboard()->setText(entry.name);
-    showToast(context, QStringLiteral("已复制！"));
+    showToast(context, t().fileMenu.copied());
 }
 
 void FileManagerHandler::handleDirectResend(QWidget* context, const FileManagerEntry& entry) const {
     if (!services_.isLogined || !services_.isLogined()) {
-        showToast(context, QStringLiteral("转发云盘需要先登录"));
+        showToast(context, t().fileMenu.signInToForward());
         if (services_.openLoginPage) services_.openLoginPage();
         return;
     }
     const std::optional<QString> drive = services_.firstDriveUuid ? services_.firstDriveUuid() : std::nullopt;
     if (!drive) {
-        showToast(context, QStringLiteral("您尚未设置网盘"));
+        showToast(context, t().fileMenu.noDrive());
         return;
     }
     if (!services_.showPanSelectDialog) return;
@@ -83,13 +85,13 @@ void FileManagerHandler::handleOpenFolder(QWidget* context, const FileManagerEnt
 void FileManagerHandler::handleDelete(QWidget* context, const FileManagerEntry& entry) const {
     if (!services_.showDeleteMsgAlertDialog || !services_.files) return;
     const std::optional<DeleteResult> answer =
-        services_.showDeleteMsgAlertDialog(context, QStringLiteral("是否删除该文件？"), true);
+        services_.showDeleteMsgAlertDialog(context, t().fileMenu.confirmDeleteFile(), true);
     if (!answer || !answer->confirmed) return;
     FileManagerProviderNotifier* files = services_.files;
     const QPointer<QWidget> anchor(context);
     files->removeEntry(entry, answer->deleteFiles, [files, anchor](const Status& removed) {
         if (!removed.ok()) return;
-        showToast(anchor, QStringLiteral("已删除！"));
+        showToast(anchor, t().fileMenu.deleted());
         files->refreshData();
     });
 }

@@ -60,7 +60,7 @@ public:
     void handleDelete(QWidget* context, const FileManagerEntry& entry) const;
 
 private:
-    // Toasts "文件不存在" and answers false when the entry's file is gone.
+    // Toasts that the file is missing and answers false when the entry's file is gone.
     static bool fileIsThere(QWidget* context, const FileManagerEntry& entry);
 
     FileManagerMenuServices services_;

@@ -2,7 +2,6 @@
 
 #include "core/filemanager/file_manager_notifier.h"
 #include "core/foundation/format_utils.h"
-#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/filemanager/file_gallery_page.h"
 #include "ui/filemanager/file_list_delegate.h"
@@ -235,7 +234,7 @@ void FileManagerTab::setFilter(const FileListFilter& filter) {
 
 void FileManagerTab::onListChanged() {
     const FileManagerState& state = services_.files->state();
-    total_->setText(QStringLiteral("共 ") + isolateValue(asReadableFileSize(state.totalSize)));
+    total_->setText(t().fileMenu.total(asReadableFileSize(state.totalSize)));
     const size_t length = state.entries.size();
     const size_t old = lastLength_;
     lastLength_ = length;

@@ -2,6 +2,7 @@
 
 #include "core/cloud/direct_message_entry.h"
 #include "core/foundation/logger.h"
+#include "core/i18n/translations.h"
 #include "core/lan/direct_message_sender.h"
 #include "core/lan/pending_send_list.h"
 #include "ui/dialogs/small_dialogs.h"
@@ -98,17 +99,17 @@ void KvoDeviceFilePicker::select(QWidget* context, PickerServices& services, con
 void KvoDeviceFilePicker::handleClipboard(QWidget* context, PickerServices& services, const Device& sendingDevice) {
     const PickerDialogs& dialogs = services.dialogs;
     if (!target_.did || target_.did->isEmpty()) {
-        toast(dialogs, context, QStringLiteral("目标设备不支持剪贴板同步功能"));
+        toast(dialogs, context, t().clipboardSync.unsupported());
         return;
     }
     const QString text = dialogs.clipboardText ? dialogs.clipboardText() : QString();
     if (text.isEmpty()) {
-        toast(dialogs, context, QStringLiteral("剪贴板无内容"));
+        toast(dialogs, context, t().fileMenu.clipboardEmpty());
         return;
     }
     const auto failed = [dialogs, screen = QPointer<QWidget>(context)](const QString& error) {
         kvoFilePickerLog.info(QStringLiteral("剪贴板同步失败！"), error);
-        toast(dialogs, screen, QStringLiteral("剪贴板同步失败，出现异常：") + error);
+        toast(dialogs, screen, t().clipboardSync.failed(error));
     };
     const Result<DirectMessageEntry> message = buildClipboardMessage(target_, sendingDevice, text);
     if (!message) {
@@ -126,7 +127,7 @@ void KvoDeviceFilePicker::handleClipboard(QWidget* context, PickerServices& serv
                 return;
             }
             kvoFilePickerLog.info(QStringLiteral("剪贴板同步成功！"));
-            toast(dialogs, screen, QStringLiteral("剪贴板同步成功！"));
+            toast(dialogs, screen, t().clipboardSync.done());
         });
 }
 

@@ -1,5 +1,6 @@
 #include "ui/preview/special_text_tap.h"
 
+#include "core/i18n/translations.h"
 #include "ui/views/toast.h"
 
 #include <QDesktopServices>
@@ -21,11 +22,11 @@ UrlOpener systemUrlOpener() {
 void onSpecialTextTap(QWidget* anchor, const QString& text, const UrlOpener& open) {
     const QString trimmed = text.trimmed();
     if (!isWebAddress(trimmed)) {
-        showToast(anchor, QStringLiteral("您点击的文本不是有效的网址：") + trimmed);
+        showToast(anchor, t().previews.notUrl(trimmed));
         return;
     }
     // An address without a scheme opens as http.
-    if (!open(QUrl::fromUserInput(trimmed))) showToast(anchor, QStringLiteral("无法打开链接：") + text);
+    if (!open(QUrl::fromUserInput(trimmed))) showToast(anchor, t().previews.cannotOpenLink(text));
 }
 
 }  // namespace qm

@@ -23,7 +23,7 @@ TextPreviewPage::TextPreviewPage(const QString& text, TextCopier copy, QWidget* 
     copyButton_ = new CustomIconButton(makeIcon(IconKind::copy, themeColors(this).onBackground), t().general.copy(),
                                        [this] {
                                            copy_(text_);
-                                           showToast(this, QStringLiteral("复制成功"));
+                                           showToast(this, t().general.copySuccess());
                                        },
                                        this);
     auto* scroll = new QScrollArea(this);

@@ -87,7 +87,7 @@ void TextTilePreviewPage::showResult(const QString& path, std::optional<Read> re
         textView_->setPlainText(*text_);
         textView_->show();
     } else {
-        notice_->setText(QFile::exists(path) ? QStringLiteral("数据加载失败") : t().general.fileNotExist());
+        notice_->setText(QFile::exists(path) ? t().previews.dataLoadFailed() : t().general.fileNotExist());
         notice_->show();
     }
     emit readFinished();

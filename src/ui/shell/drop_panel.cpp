@@ -54,7 +54,7 @@ DropPanel::DropPanel(QWidget* parent)
 
 void DropPanel::retranslate() {
     title_->setText(t().sendTab.placeItems());
-    hint_->setText(QStringLiteral("拖拽文件到此处开始传输"));
+    hint_->setText(t().homeScreens.dropHint());
 }
 
 void DropPanel::paintEvent(QPaintEvent*) {

@@ -180,9 +180,7 @@ void PCHomePage::takeDroppedPath(const QString& path) {
                 return;
             }
             if (*counted > kDropFileLimit) {
-                showToast(this, QStringLiteral("检测到") + path + QStringLiteral("文件夹中包含") + QString::number(*counted) +
-                                    QStringLiteral("个子文件，超过") + QString::number(kDropFileLimit) +
-                                    QStringLiteral("个，不支持添加"));
+                showToast(this, t().homeScreens.folderTooLarge(path, *counted, kDropFileLimit));
                 return;
             }
             if (services_.pendingSendList) services_.pendingSendList->addDirectory(path);
@@ -204,7 +202,7 @@ void PCHomePage::onShortcutMenuClicked(const QString& key, const QString& path) 
             }
             if (*counted > kContextMenuFileLimit) {
                 pcHomePageLog.info(QStringLiteral("file too much, count is ") + QString::number(*counted) + QStringLiteral(", do not add"));
-                showToast(this, QStringLiteral("文件过多，达到") + QString::number(*counted) + QStringLiteral("个，最多支持100个"));
+                showToast(this, t().homeScreens.tooManyFiles(*counted, kContextMenuFileLimit));
                 return;
             }
             if (services_.pendingSendList) services_.pendingSendList->addDirectory(path);

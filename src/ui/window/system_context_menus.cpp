@@ -1,6 +1,7 @@
 #include "ui/window/system_context_menus.h"
 
 #include "core/foundation/logger.h"
+#include "core/i18n/translations.h"
 #include "ui/window/desktop_entry.h"
 
 #include <QCoreApplication>
@@ -42,12 +43,11 @@ QString chosenCommandLine(const QString& executable, const QString& key) {
 
 }  // namespace
 
-const std::vector<ContextMenuEntry>& contextMenuEntries() {
-    static const std::vector<ContextMenuEntry> entries{
-        {QStringLiteral("add_to_kvo"), QStringLiteral("添加到 Quillmoss")},
-        {QStringLiteral("add_to_kvo_and_open"), QStringLiteral("添加到 Quillmoss 并打开")},
+std::vector<ContextMenuEntry> contextMenuEntries() {
+    return {
+        {QStringLiteral("add_to_kvo"), t().homeScreens.addToQuillmoss()},
+        {QStringLiteral("add_to_kvo_and_open"), t().homeScreens.addToQuillmossAndOpen()},
     };
-    return entries;
 }
 
 std::optional<ContextMenuCommand> parseContextMenuCommand(const QStringList& arguments) {

@@ -21,8 +21,8 @@ struct ContextMenuEntry {
 };
 
 // The program's two entries: add the chosen file or folder to the pending-send list, and the
-// same while bringing the window forward.
-const std::vector<ContextMenuEntry>& contextMenuEntries();
+// same while bringing the window forward; titled in the current language.
+std::vector<ContextMenuEntry> contextMenuEntries();
 
 // The commands of the argument list:
 //   --register-context-menu KEY TITLE   write the entry (then the process exits 0)

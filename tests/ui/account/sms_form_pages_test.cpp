@@ -176,7 +176,7 @@ TEST_F(SmsFormPagesTest, HelpForAMissingCodeCopiesTheGroupNumber) {
     EXPECT_TRUE(badlyNamedControls(dialog).isEmpty()) << badlyNamedControls(dialog).join(u'\n').toStdString();
     dialog->copyButton()->click();
     EXPECT_EQ(copied_, QStringList{QStringLiteral("55501234")});
-    EXPECT_EQ(toast(), QStringLiteral("复制成功"));
+    EXPECT_EQ(toast(), QStringLiteral("Copied"));
     ASSERT_TRUE(settle([&] { return page->findChild<CantReceiveCodeDialog*>() == nullptr; }));
 
     bool closed = false;

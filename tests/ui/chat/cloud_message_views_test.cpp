@@ -80,12 +80,12 @@ TEST_F(CloudMessageViewsTest, TheMenuFollowsThePlatformThePresenceAndTheSource) 
     };
     const std::vector<Case> cases = {
         {"downloaded image on desktop", Platform::MacOs, 10, true, true,
-         {"复制", "转发到云盘", "添加到待发文件箱", "打开文件所在位置", "删除消息", "复制文件路径"}},
-        {"image before its download", Platform::MacOs, 10, false, true, {"下载文件", "删除消息", "复制文件路径"}},
-        {"missing file of a LAN record", Platform::Linux, 400, false, false, {"删除消息", "复制文件路径"}},
+         {"Copy", "Forward to cloud drive", "Add to Outbox", "Open File Location", "Delete Message", "Copy file path"}},
+        {"image before its download", Platform::MacOs, 10, false, true, {"Download file", "Delete Message", "Copy file path"}},
+        {"missing file of a LAN record", Platform::Linux, 400, false, false, {"Delete Message", "Copy file path"}},
         {"video on a phone", Platform::Android, 11, true, true,
-         {"保存到相册", "分享", "转发到云盘", "添加到待发文件箱", "删除消息", "复制文件路径"}},
-        {"pdf on a phone", Platform::Ios, 12, true, true, {"分享", "转发到云盘", "添加到待发文件箱", "删除消息", "复制文件路径"}},
+         {"Save to Gallery", "Share", "Forward to cloud drive", "Add to Outbox", "Delete Message", "Copy file path"}},
+        {"pdf on a phone", Platform::Ios, 12, true, true, {"Share", "Forward to cloud drive", "Add to Outbox", "Delete Message", "Copy file path"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,8 +133,8 @@ TEST_F(CloudMessageViewsTest, CopyingThePathOfAFileWithoutOneCopiesNoPathQuietly
     MsgFileData file = fileOf(QStringLiteral("message-m"), QStringLiteral("x.bin"), 400, false);
     file.fileLocalPath.reset();
     CloudFileMenuHandler(views_, nullptr).handleCopyFilePath(file);
-    EXPECT_EQ(copied_, QStringList{QStringLiteral("quiet 无路径")});
-    EXPECT_TRUE(toasts_.contains(QStringLiteral("无路径")));
+    EXPECT_EQ(copied_, QStringList{QStringLiteral("quiet No path")});
+    EXPECT_TRUE(toasts_.contains(QStringLiteral("No path")));
 }
 
 TEST_F(CloudMessageViewsTest, DownloadAllQueuesFailedAndWaitingFilesOnly) {

@@ -274,7 +274,7 @@ TEST_F(MessageWidgetTest, TheMenuAndTheKeyboardReachEveryAction) {
     const std::unique_ptr<QMenu> menu = view->buildMenu();
     QStringList labels;
     for (const QAction* action : menu->actions()) labels << action->text();
-    EXPECT_EQ(labels, (QStringList{u"复制"_s, u"复制文件路径"_s, u"转发到云盘"_s, u"添加到待发文件箱"_s, u"打开文件所在位置"_s, u"删除"_s}));
+    EXPECT_EQ(labels, (QStringList{u"Copy"_s, u"Copy file path"_s, u"Forward to cloud drive"_s, u"Add to Outbox"_s, u"Open File Location"_s, u"Delete"_s}));
     // Enter taps: a text file opens.
     view->show();
     view->setFocus();

@@ -146,7 +146,7 @@ TEST_F(IpDetectDialogTest, ReplyBetweenSecondAndThirdPollRegistersAndProbesTheFr
     EXPECT_EQ(dialog->statusText(), t().general.currentIpCannotConnect());
     EXPECT_FALSE(dialog->detectedDevice()) << "no card before a reply";
     clock_->advanceTo(2000);
-    EXPECT_EQ(dialog->statusText(), QStringLiteral("第2次探测...，最多尝试5次"));
+    EXPECT_EQ(dialog->statusText(), QStringLiteral("Probe 2 of at most 5..."));
     reply(deviceJson(fresh));
     clock_->advanceTo(3000);
     EXPECT_EQ(dialog->pollCount(), 3);

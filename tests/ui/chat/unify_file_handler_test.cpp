@@ -31,11 +31,11 @@ TEST_F(UnifyFileHandlerTest, MenuEntriesFollowThePlatformAndTheFileOnDisk) {
     const UnifyMessage gone(ChatUser{QStringLiteral("r3"), {}}, receivedFile(QStringLiteral("r3"), QStringLiteral("c.jpg"), FileType::image, folder() + QStringLiteral("/c.jpg")));
     const UnifyMessage text(kMe, ownText(QStringLiteral("t1"), QStringLiteral("hi"), 1));
 
-    const QStringList desktopFile{u"复制"_s, u"复制文件路径"_s, u"转发到云盘"_s, u"添加到待发文件箱"_s, u"打开文件所在位置"_s, u"删除"_s};
-    const QStringList desktopGone{u"复制文件路径"_s, u"转发到云盘"_s, u"添加到待发文件箱"_s, u"打开文件所在位置"_s, u"删除"_s};
-    const QStringList anyText{u"复制全文"_s, u"转发到云盘"_s, u"添加到待发文件箱"_s, u"删除"_s};
-    const QStringList mobileJpg{u"复制文件路径"_s, u"保存到相册"_s, u"分享"_s, u"转发到云盘"_s, u"添加到待发文件箱"_s, u"删除"_s};
-    const QStringList mobileGif{u"复制文件路径"_s, u"分享"_s, u"转发到云盘"_s, u"添加到待发文件箱"_s, u"删除"_s};
+    const QStringList desktopFile{u"Copy"_s, u"Copy file path"_s, u"Forward to cloud drive"_s, u"Add to Outbox"_s, u"Open File Location"_s, u"Delete"_s};
+    const QStringList desktopGone{u"Copy file path"_s, u"Forward to cloud drive"_s, u"Add to Outbox"_s, u"Open File Location"_s, u"Delete"_s};
+    const QStringList anyText{u"Copy Full Text"_s, u"Forward to cloud drive"_s, u"Add to Outbox"_s, u"Delete"_s};
+    const QStringList mobileJpg{u"Copy file path"_s, u"Save to Gallery"_s, u"Share"_s, u"Forward to cloud drive"_s, u"Add to Outbox"_s, u"Delete"_s};
+    const QStringList mobileGif{u"Copy file path"_s, u"Share"_s, u"Forward to cloud drive"_s, u"Add to Outbox"_s, u"Delete"_s};
     const struct Case {
         Platform platform;
         const UnifyMessage* item;
@@ -67,7 +67,7 @@ TEST_F(UnifyFileHandlerTest, CopyActionsPutTheFileOrTheTextOnTheClipboard) {
     QWidget anchor;
     const UnifyFileHandler handler(services, &anchor);
 
-    // "复制": a file reference, not a text.
+    // "Copy": a file reference, not a text.
     handler.createMenuItems(file).front().action();
     const QMimeData* copied = QApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);
@@ -79,14 +79,14 @@ TEST_F(UnifyFileHandlerTest, CopyActionsPutTheFileOrTheTextOnTheClipboard) {
     handler.handleCopy(noPath);
     handler.handleCopy(text);
     EXPECT_EQ(calls, (QStringList{QStringLiteral("copyText ") + path, u"copyText "_s, u"copyText hello"_s}));
-    EXPECT_EQ(toasts, (QStringList{u"已复制！"_s, u"已复制！"_s, u"已复制！"_s}));
+    EXPECT_EQ(toasts, (QStringList{u"Copied!"_s, u"Copied!"_s, u"Copied!"_s}));
 
     // The file went away after the menu was built.
     const auto entries = handler.createMenuItems(file);
     QFile::remove(path);
     toasts.clear();
     entries.front().action();
-    EXPECT_EQ(toasts, QStringList{u"文件不存在"_s});
+    EXPECT_EQ(toasts, QStringList{u"File missing"_s});
 }
 
 TEST_F(UnifyFileHandlerTest, PendingListAndFolderTakeOnlyExistingFiles) {
@@ -99,7 +99,7 @@ TEST_F(UnifyFileHandlerTest, PendingListAndFolderTakeOnlyExistingFiles) {
     handler.handleAddSendBox(file);
     handler.handleAddSendBox(text);
     EXPECT_EQ(pending.added, QStringList{path});
-    EXPECT_EQ(toasts, QStringList{u"文件不存在"_s});
+    EXPECT_EQ(toasts, QStringList{u"File missing"_s});
 
     handler.handleOpenFolder(file);
     EXPECT_EQ(calls, QStringList{QStringLiteral("openFolder b.bin ") + QFileInfo(path).absolutePath()});
@@ -112,12 +112,12 @@ TEST_F(UnifyFileHandlerTest, ForwardingNeedsAnAccountAndADrive) {
     const UnifyFileHandler handler(services, &anchor);
 
     handler.handleDirectResend(file);  // signed out
-    EXPECT_EQ(toasts, QStringList{u"转发云盘需要先登录"_s});
+    EXPECT_EQ(toasts, QStringList{u"Sign in to forward to a cloud drive"_s});
     EXPECT_EQ(calls, QStringList{u"login"_s});
 
     services.isSignedIn = [] { return true; };
     handler.handleDirectResend(file);
-    EXPECT_EQ(toasts.last(), QStringLiteral("您尚未设置网盘"));
+    EXPECT_EQ(toasts.last(), QStringLiteral("You haven't set up a cloud drive"));
     EXPECT_TRUE(forwards.empty());
 
     services.firstDriveId = [] { return std::optional<QString>(QStringLiteral("drive-1")); };
@@ -150,7 +150,7 @@ TEST_F(UnifyFileHandlerTest, DeleteConfirmsThenRemovesTheEntryItsRowAndOnRequest
 
     // Cancelled: nothing changes. The text has no local path, so no box is offered.
     handler.handleDelete(entryOf(QStringLiteral("t1")));
-    EXPECT_EQ(calls, QStringList{u"ask 是否删除会话记录？ plain"_s});
+    EXPECT_EQ(calls, QStringList{u"ask Delete this conversation record? plain"_s});
     EXPECT_EQ(rowCount(), 3u);
 
     const auto removeAndWait = [&](const QString& id, DeleteResult answer) {
@@ -161,8 +161,8 @@ TEST_F(UnifyFileHandlerTest, DeleteConfirmsThenRemovesTheEntryItsRowAndOnRequest
         ASSERT_TRUE(processEventsUntil([&] { return !toasts.isEmpty(); }, 30000));
     };
     removeAndWait(QStringLiteral("s1"), DeleteResult{true, false});
-    EXPECT_EQ(calls, (QStringList{u"ask 是否删除会话记录？ offer"_s, u"refresh"_s}));
-    EXPECT_EQ(toasts, QStringList{u"已删除！"_s});
+    EXPECT_EQ(calls, (QStringList{u"ask Delete this conversation record? offer"_s, u"refresh"_s}));
+    EXPECT_EQ(toasts, QStringList{u"Deleted!"_s});
     EXPECT_TRUE(QFileInfo::exists(kept));
 
     removeAndWait(QStringLiteral("s2"), DeleteResult{true, true});

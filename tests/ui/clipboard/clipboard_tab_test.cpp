@@ -143,7 +143,7 @@ TEST_F(ClipboardTabTest, ALongTextIsCutAtFiveHundredCharactersAndShownWholeOnAsk
 TEST_F(ClipboardTabTest, CardsCopyAndDeleteTheirTextAndTheHeaderClearsEverything) {
     ClipboardTab& tab = openWith(3);
     QFrame* middle = cards()[1];
-    EXPECT_NE(middle->findChild<QLabel*>()->text().indexOf(QStringLiteral("2026年12月15日星期二 09:05")), -1);
+    EXPECT_NE(middle->findChild<QLabel*>()->text().indexOf(QStringLiteral("Tuesday, December 15, 2026")), -1);
     auto* copy = middle->findChild<QToolButton*>(QStringLiteral("copyRecord"));
     auto* remove = middle->findChild<QToolButton*>(QStringLiteral("deleteRecord"));
     EXPECT_EQ(copy->toolTip(), QStringLiteral("Copy to clipboard"));

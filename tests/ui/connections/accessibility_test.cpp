@@ -70,7 +70,7 @@ TEST_F(ConnectionsAccessibilityTest, TheHeaderSaysWhatEachButtonDoesAndCountsThe
     EXPECT_EQ(header->qrButton()->accessibleName(), QStringLiteral("Device QR"));
     EXPECT_EQ(header->moreButton()->accessibleName(), QStringLiteral("More"));
     // The tooltips keep their own texts.
-    EXPECT_EQ(header->refreshButton()->toolTip(), QStringLiteral("刷新连接状态"));
+    EXPECT_EQ(header->refreshButton()->toolTip(), QStringLiteral("Refresh connection status"));
     EXPECT_EQ(header->pendingFilesButton()->accessibleName(), QStringLiteral("Outbox, Files: 0"));
     // Avatar and name are two different controls, and say so.
     EXPECT_EQ(header->avatarButton()->accessibleName(), QStringLiteral("Avatar"));

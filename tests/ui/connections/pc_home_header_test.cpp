@@ -113,9 +113,9 @@ TEST(PCHomeHeader, ButtonsCallTheTabsActionsAndTheMenuHandsOverTheChosenText) {
     QStringList calls;
     PCHomeHeader header([&calls] { calls << QStringLiteral("refresh"); }, [&calls] { calls << QStringLiteral("qr"); },
                         HomeMenus::desktopMenus(), [&calls](const QString& text) { calls << text; }, HomeHeaderServices{});
-    EXPECT_EQ(header.refreshButton()->toolTip(), QStringLiteral("刷新连接状态"));
-    EXPECT_EQ(header.qrButton()->toolTip(), QStringLiteral("局域网扫码连接"));
-    EXPECT_EQ(header.moreButton()->toolTip(), QStringLiteral("更多操作"));
+    EXPECT_EQ(header.refreshButton()->toolTip(), QStringLiteral("Refresh connection status"));
+    EXPECT_EQ(header.qrButton()->toolTip(), QStringLiteral("Scan to connect on the LAN"));
+    EXPECT_EQ(header.moreButton()->toolTip(), QStringLiteral("More actions"));
     header.refreshButton()->click();
     header.qrButton()->click();
 

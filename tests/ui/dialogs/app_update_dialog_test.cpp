@@ -85,7 +85,7 @@ TEST(ShowUpdateDialog, TellsOrOffersByDataAndSystem) {
         QStringList toasts;
         bool dialogOpens;
     };
-    const QStringList current{QStringLiteral("当前已是最新版本")};
+    const QStringList current{QStringLiteral("You have the latest version")};
     const Case cases[] = {
         {"no data on Android", Platform::Android, false, current, false},
         {"no data on macOS", Platform::MacOs, false, current, false},

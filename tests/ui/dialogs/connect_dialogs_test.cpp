@@ -133,10 +133,10 @@ TEST(InputConnectDialogTest, ClosesWithThePeerOnSuccessAndStaysOpenOnFailure) {
         bool closes;
         QString toast;
     } cases[] = {
-        {false, ConnectDto{peerDevice(), ConnectionType::input}, true, QStringLiteral("成功连接到设备：Laptop")},
-        {true, ConnectDto{peerDevice(), ConnectionType::input}, true, QStringLiteral("成功连接到设备：Laptop")},
-        {false, Error{QStringLiteral("Connection refused")}, false, QStringLiteral("连接出现异常：Connection refused")},
-        {true, Error{QStringLiteral("timeout")}, false, QStringLiteral("连接出现异常：timeout")},
+        {false, ConnectDto{peerDevice(), ConnectionType::input}, true, QStringLiteral("Connected to Laptop")},
+        {true, ConnectDto{peerDevice(), ConnectionType::input}, true, QStringLiteral("Connected to Laptop")},
+        {false, Error{QStringLiteral("Connection refused")}, false, QStringLiteral("Connection error: Connection refused")},
+        {true, Error{QStringLiteral("timeout")}, false, QStringLiteral("Connection error: timeout")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.toast.toStdString());

@@ -50,13 +50,13 @@ protected:
 
 TEST_F(FileManagerMenu, DesktopsGetSixEntriesPhonesFour) {
     const FileManagerEntry e = entry(QStringLiteral("a.mp4"), FileType::video);
-    const QStringList desktop{QStringLiteral("复制"), QStringLiteral("复制文件名称"), QStringLiteral("转发到云盘"),
-                              QStringLiteral("添加到待发文件箱"), QStringLiteral("打开文件所在位置"), QStringLiteral("删除")};
+    const QStringList desktop{QStringLiteral("Copy"), QStringLiteral("Copy file name"), QStringLiteral("Forward to cloud drive"),
+                              QStringLiteral("Add to Outbox"), QStringLiteral("Open File Location"), QStringLiteral("Delete")};
     EXPECT_EQ(labels(Platform::Linux, e), desktop);
     EXPECT_EQ(labels(Platform::MacOs, e), desktop);
     EXPECT_EQ(labels(Platform::Android, e),
-              (QStringList{QStringLiteral("复制文件名称"), QStringLiteral("转发到云盘"), QStringLiteral("添加到待发文件箱"),
-                           QStringLiteral("删除")}));
+              (QStringList{QStringLiteral("Copy file name"), QStringLiteral("Forward to cloud drive"), QStringLiteral("Add to Outbox"),
+                           QStringLiteral("Delete")}));
 }
 
 TEST_F(FileManagerMenu, CopiesTheFileAsAUriListAndTheNameEvenWhenTheFileIsGone) {
@@ -70,7 +70,7 @@ TEST_F(FileManagerMenu, CopiesTheFileAsAUriListAndTheNameEvenWhenTheFileIsGone) 
     QFile::remove(e.path);
     handler().handleCopy(&window_, e);
     EXPECT_EQ(copied_, QStringList{QStringLiteral("copy me.txt")});
-    EXPECT_EQ(toast(), QStringLiteral("已复制！"));
+    EXPECT_EQ(toast(), QStringLiteral("Copied!"));
 }
 
 TEST_F(FileManagerMenu, EntriesThatNeedTheFileSayWhenItIsGone) {
@@ -86,7 +86,7 @@ TEST_F(FileManagerMenu, EntriesThatNeedTheFileSayWhenItIsGone) {
     for (const auto& [what, action] : actions) {
         delete window_.findChild<QLabel*>(QStringLiteral("toast"));
         action();
-        EXPECT_EQ(toast(), QStringLiteral("文件不存在")) << what;
+        EXPECT_EQ(toast(), QStringLiteral("File missing")) << what;
     }
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("untouched"));
     EXPECT_TRUE(sendList_->added.isEmpty());
@@ -106,13 +106,13 @@ TEST_F(FileManagerMenu, ForwardingNeedsTheAccountAndADrive) {
     const FileManagerEntry e = entry(QStringLiteral("up.png"), FileType::image, 1234);
     logined_ = false;
     handler().handleDirectResend(&window_, e);
-    EXPECT_EQ(toast(), QStringLiteral("转发云盘需要先登录"));
+    EXPECT_EQ(toast(), QStringLiteral("Sign in to forward to a cloud drive"));
     EXPECT_EQ(loginPages_, 1);
 
     logined_ = true;
     drive_.reset();
     handler().handleDirectResend(&window_, e);
-    EXPECT_EQ(toast(), QStringLiteral("您尚未设置网盘"));
+    EXPECT_EQ(toast(), QStringLiteral("You haven't set up a cloud drive"));
     EXPECT_TRUE(forwarded_.empty());
 
     drive_ = QStringLiteral("drive-1");
@@ -145,13 +145,13 @@ TEST_F(FileManagerMenu, DeletingRemovesTheEntryWithOrWithoutItsFileAndRefreshes)
         const int readsBefore = store_->reads;
         answer_ = c.answer;
         handler().handleDelete(&window_, e);
-        EXPECT_EQ(asked_.back(), QStringLiteral("是否删除该文件？"));
+        EXPECT_EQ(asked_.back(), QStringLiteral("Delete this file?"));
         ASSERT_TRUE(processEventsUntil([&] { return !c.removed || store_->reads > readsBefore; }));
         EXPECT_EQ(store_->deleted.size(), c.removed ? 1u : 0u);
         EXPECT_EQ(files_->state().entries.empty(), c.removed);
         EXPECT_EQ(QFile::exists(e.path), c.fileKept);
         if (c.removed) {
-            EXPECT_EQ(toast(), QStringLiteral("已删除！"));
+            EXPECT_EQ(toast(), QStringLiteral("Deleted!"));
         }
     }
 }

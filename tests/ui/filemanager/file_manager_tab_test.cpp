@@ -2,6 +2,7 @@
 // dragging them out.
 #include "file_manager_fixture.h"
 #include "support/locale_fit.h"
+#include "support/shown_texts.h"
 #include "ui/filemanager/file_gallery_page.h"
 #include "ui/filemanager/file_list_model.h"
 #include "ui/preview/image_preview_widget.h"
@@ -12,6 +13,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -74,7 +76,7 @@ TEST_F(FileManagerTabTest, ShowsPagesOfTwentyUntilEverythingIsLoaded) {
     EXPECT_EQ(tab().footer()->text(), t().general.loadComplete());
     tab().loadMore();
     EXPECT_EQ(tab().model().rowCount(), 45);
-    EXPECT_EQ(tab().totalLabel()->text(), QStringLiteral("共 450 B"));
+    EXPECT_EQ(tab().totalLabel()->text(), QStringLiteral("Total 450 B"));
 }
 
 TEST_F(FileManagerTabTest, AnEmptyListSaysThereIsNoContent) {
@@ -210,6 +212,39 @@ TEST_F(FileManagerTabTest, EveryLocalesTextsFitTheirRoom) {
                       FileManagerEntrySource::cloudAssistant, 3600),
                 entry(QStringLiteral("clip.mp4"), FileType::video, 734'003'200, FileManagerEntrySource::cloudDisk, 7200)});
     expectTextsFitInEveryLocale({{"files", showTab}}, pageAreas);
+}
+
+// The screen, its total and the menu of a file speak the window's language: no Chinese in an
+// English or an Arabic window, and the Arabic labels follow the mirrored layout.
+TEST_F(FileManagerTabTest, TheScreenAndTheMenuOfAFileShowOnlyTheWindowsLanguage) {
+    LocaleSettings& locales = LocaleSettings::instance();
+    const WindowLanguage language(locales);
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        SCOPED_TRACE(languageTag(locale).toStdString());
+        locales.setLocale(locale);
+        delete tab_;
+        tab_ = nullptr;
+        FileManagerTab& shown = tab();
+        setEntries({entry(QStringLiteral("report.pdf"), FileType::pdf, 19354)});
+        ASSERT_TRUE(processEventsUntil([&] { return shown.model().rowCount() == 1; }));
+        EXPECT_TRUE(shown.totalLabel()->text().contains(QStringLiteral("18.9 KB"))) << shown.totalLabel()->text().toStdString();
+
+        QStringList menu;
+        QTimer::singleShot(0, [&menu] {
+            auto* popped = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!popped) return;
+            menu = shownTexts(popped);
+            popped->close();
+        });
+        emit shown.list()->customContextMenuRequested(shown.list()->visualRect(shown.model().index(0, 0)).center());
+        EXPECT_EQ(menu.size(), 6) << menu.join(u'\n').toStdString();
+        for (const QString& text : menu) EXPECT_FALSE(holdsCjk(text)) << text.toStdString();
+        EXPECT_EQ(cjkTexts(&shown), QStringList{});
+        if (locale == AppLocale::ar) {
+            EXPECT_EQ(labelsFixedLeft(&shown), QStringList{});
+        }
+    }
+    locales.setLocale(AppLocale::en);
 }
 
 }  // namespace

@@ -162,12 +162,12 @@ TEST_F(FilePickerTest, TheClipboardGoesToTheDeviceAsADirectMessage) {
     };
     const Case cases[] = {
         {"sent", QStringLiteral("sp_peer"), QStringLiteral("copied"), {}, 1,
-         {QStringLiteral("剪贴板同步成功！"), QStringLiteral("toast:剪贴板同步成功！")}},
+         {QStringLiteral("剪贴板同步成功！"), QStringLiteral("toast:Clipboard synced!")}},
         {"refused", QStringLiteral("sp_peer"), QStringLiteral("copied"), Error{QStringLiteral("timed out")}, 1,
-         {QStringLiteral("剪贴板同步失败！"), QStringLiteral("toast:剪贴板同步失败，出现异常：timed out")}},
+         {QStringLiteral("剪贴板同步失败！"), QStringLiteral("toast:Clipboard sync failed: timed out")}},
         {"target without id", std::nullopt, QStringLiteral("copied"), {}, 0,
-         {QStringLiteral("toast:目标设备不支持剪贴板同步功能")}},
-        {"empty clipboard", QStringLiteral("sp_peer"), QString(), {}, 0, {QStringLiteral("toast:剪贴板无内容")}},
+         {QStringLiteral("toast:The target device does not support clipboard sync")}},
+        {"empty clipboard", QStringLiteral("sp_peer"), QString(), {}, 0, {QStringLiteral("toast:The clipboard is empty")}},
     };
     for (const Case& c : cases) {
         sender_.sent.clear();

@@ -63,13 +63,13 @@ TEST(SpecialTextTap, OpensAddressesAndSaysWhyOthersAreNotOpened) {
     EXPECT_TRUE(toastText(&window).isEmpty());
 
     onSpecialTextTap(&window, QStringLiteral(" https://example.com "), [](const QUrl&) { return false; });
-    EXPECT_EQ(toastText(&window), QStringLiteral("无法打开链接： https://example.com "));
+    EXPECT_EQ(toastText(&window), QStringLiteral("Cannot open the link:  https://example.com "));
 
     onSpecialTextTap(&window, QStringLiteral(" not an address "), [](const QUrl&) {
         ADD_FAILURE() << "nothing to open";
         return true;
     });
-    EXPECT_EQ(toastText(&window), QStringLiteral("您点击的文本不是有效的网址：not an address"));
+    EXPECT_EQ(toastText(&window), QStringLiteral("The text you clicked is not a valid web address: not an address"));
 }
 
 QString lines(int count) {
@@ -122,7 +122,7 @@ TEST(TextPreviewWidget, TappedAddressGoesToTheOpener) {
     emit text->linkActivated(QStringLiteral("https://example.com/x"));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://example.com/x")));
-    EXPECT_EQ(toastText(&window), QStringLiteral("无法打开链接：https://example.com/x"));
+    EXPECT_EQ(toastText(&window), QStringLiteral("Cannot open the link: https://example.com/x"));
 }
 
 TEST(TextPreviewPage, CopiesTheWholeTextAndSaysSo) {
@@ -133,7 +133,7 @@ TEST(TextPreviewPage, CopiesTheWholeTextAndSaysSo) {
     EXPECT_EQ(page.textWidget()->fullText(), QStringLiteral("hello\nworld"));
     page.copyButton()->click();
     EXPECT_EQ(copied, QStringList{QStringLiteral("hello\nworld")});
-    EXPECT_EQ(toastText(&page), QStringLiteral("复制成功"));
+    EXPECT_EQ(toastText(&page), QStringLiteral("Copied"));
 }
 
 class TextFilePage : public ::testing::Test {
@@ -158,7 +158,7 @@ TEST_F(TextFilePage, ShowsTheTextOrWhyThereIsNone) {
     } cases[] = {
         {"readable", write(QStringLiteral("a.txt"), "héllo\nworld"), QStringLiteral("héllo\nworld"), {}},
         {"not UTF-8", write(QStringLiteral("b.txt"), QByteArray("\xff\xfe\xfa", 3)), std::nullopt,
-         QStringLiteral("数据加载失败")},
+         QStringLiteral("Could not load the data")},
         {"missing", dir_.filePath(QStringLiteral("gone.txt")), std::nullopt, t().general.fileNotExist()},
     };
     for (const Case& c : cases) {

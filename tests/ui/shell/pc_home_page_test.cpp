@@ -193,8 +193,8 @@ TEST_F(PCHomePageTest, DroppedFilesAndFoldersGoToThePendingListAndTextIsIgnored)
     ASSERT_TRUE(test::processEventsUntil([&] { return sendList_->added.size() == 2 && !test::toastText(*shell).isEmpty(); }));
     EXPECT_TRUE(sendList_->added.contains(QStringLiteral("file:") + path(QStringLiteral("note.txt"))));
     EXPECT_TRUE(sendList_->added.contains(QStringLiteral("dir:") + path(QStringLiteral("folder"))));
-    EXPECT_EQ(test::toastText(*shell), QStringLiteral("检测到") + path(QStringLiteral("big")) +
-                                     QStringLiteral("文件夹中包含501个子文件，超过500个，不支持添加"));
+    EXPECT_EQ(test::toastText(*shell), QStringLiteral("The folder ") + path(QStringLiteral("big")) +
+                                     QStringLiteral(" holds 501 files, more than 500: it cannot be added"));
     EXPECT_FALSE(shell->isDragging());
 }
 
@@ -246,7 +246,7 @@ TEST_F(PCHomePageTest, ContextMenuEntriesAddWithinTheLimitAndRefuseBeyondIt) {
     events_.shortcutMenuClicked(QStringLiteral("add_to_kvo_and_open"), path(QStringLiteral("more")));
     EXPECT_EQ(shown_, 1);  // at once, before the count is known
     ASSERT_TRUE(test::processEventsUntil([&] { return !test::toastText(*shell).isEmpty(); }));
-    EXPECT_EQ(test::toastText(*shell), QStringLiteral("文件过多，达到101个，最多支持100个"));
+    EXPECT_EQ(test::toastText(*shell), QStringLiteral("Too many files: 101; at most 100 are supported"));
     EXPECT_EQ(sendList_->added.size(), 2);
     EXPECT_TRUE(logs.lines().contains(QStringLiteral("file too much, count is 101, do not add")));
     EXPECT_TRUE(logs.lines().contains(QStringLiteral("detected--- add_to_kvo_and_open, path = ") + path(QStringLiteral("more"))));

@@ -98,7 +98,8 @@ TEST_F(SystemContextMenusTest, RegisteringWritesBothMenusThatRunTheProgramWithKe
         EXPECT_TRUE(read(files[0]).contains(QStringLiteral("[Desktop Action choose]")));
         EXPECT_TRUE(read(files[1]).contains(QStringLiteral("[X-Action-Profile profile-zero]")));
     }
-    EXPECT_TRUE(std::any_of(contextMenuEntries().begin(), contextMenuEntries().end(),
+    const std::vector<ContextMenuEntry> entries = contextMenuEntries();
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
                             [](const ContextMenuEntry& e) { return e.key == QStringLiteral("add_to_kvo_and_open"); }));
 
     EXPECT_TRUE(SystemContextMenus::unregisterMenus());
