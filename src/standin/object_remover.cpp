@@ -33,25 +33,24 @@ ObjectRemover::ObjectRemover()
     : engine_(CurlEngine::create(QStringLiteral("object-store"))), client_(storageClientConfig(), engine_) {}
 
 void ObjectRemover::remove(const QStringList& deleteAddresses, std::function<void(Status)> done) {
-    if (deleteAddresses.isEmpty()) {
-        done(Status());
+    removeFrom(deleteAddresses, Status(), std::move(done));
+}
+
+void ObjectRemover::removeFrom(QStringList left, Status first, std::function<void(Status)> done) {
+    if (left.isEmpty()) {
+        done(first);
         return;
     }
-    struct Outcome {
-        qsizetype pending;
-        Status first;
-        std::function<void(Status)> done;
-    };
-    auto outcome = std::make_shared<Outcome>(Outcome{deleteAddresses.size(), Status(), std::move(done)});
-    for (const QString& address : deleteAddresses) {
-        ClientRequest request;
-        request.method = "DELETE";
-        request.url = address;
-        client_.send(std::move(request), &receiver_, [outcome, address](const ClientResult& result) {
-            if (const Status status = removed(address, result); !status && outcome->first) outcome->first = status;
-            if (--outcome->pending == 0) outcome->done(outcome->first);
-        });
-    }
+    const QString address = left.takeFirst();
+    ClientRequest request;
+    request.method = "DELETE";
+    request.url = address;
+    client_.send(std::move(request), &receiver_,
+                 [this, address, left = std::move(left), first = std::move(first), done = std::move(done)](
+                     const ClientResult& result) mutable {
+                     if (const Status status = removed(address, result); !status && first) first = status;
+                     removeFrom(std::move(left), std::move(first), std::move(done));
+                 });
 }
 
 }  // namespace qm::standin

@@ -17,11 +17,14 @@ class ObjectRemover {
 public:
     ObjectRemover();
 
-    // Sends a DELETE to each address at once; `done` gets an error naming the first object the
-    // store did not remove. An object already gone counts as removed.
+    // Sends a DELETE to each address, one after another (a store is asked for one removal at a
+    // time, which file-backed stores need); `done` gets an error naming the first object the store
+    // did not remove. An object already gone counts as removed.
     void remove(const QStringList& deleteAddresses, std::function<void(Status)> done);
 
 private:
+    void removeFrom(QStringList left, Status first, std::function<void(Status)> done);
+
     QObject receiver_;
     std::shared_ptr<CurlEngine> engine_;
     HttpClient client_;
