@@ -67,6 +67,12 @@ TEST(SingleInstance, ShowUrlCarriesTheToken) {
               QStringLiteral("https://127.0.0.1:1234/api/parcelnet/v2/show?token=abc"));
 }
 
+// Whether `message` is the error of a request that one of its bounds ended.
+bool endedByABound(const QString& message) {
+    return message.contains(u"could not be reached within") || message.contains(u"within the limit of") ||
+           message.contains(u"no data moved");
+}
+
 TEST(SingleInstance, OnlyASuccessAnswerCounts) {
     const struct {
         std::optional<int> status;
@@ -77,14 +83,16 @@ TEST(SingleInstance, OnlyASuccessAnswerCounts) {
         {204, true, ""},
         {403, false, "403"},
         {500, false, "500"},
-        {std::nullopt, false, "imed out"},  // connected, never answered
+        {std::nullopt, false, nullptr},  // connected, never answered: a bound ends it
     };
     for (const auto& c : cases) {
         FakeInstance instance(c.status, std::nullopt);
         const Status status = askRunningInstanceToShow({instance.port(), false, QStringLiteral("tok"), {}});
-        EXPECT_EQ(status.ok(), c.ok) << c.error;
-        if (!c.ok) {
+        EXPECT_EQ(status.ok(), c.ok) << (c.error ? c.error : "a bound");
+        if (!c.ok && c.error) {
             EXPECT_THAT(status.error().message.toStdString(), HasSubstr(c.error));
+        } else if (!c.ok) {
+            EXPECT_TRUE(endedByABound(status.error().message)) << status.error().message.toStdString();
         }
         EXPECT_THAT(instance.requestHead().toStdString(), HasSubstr("POST /api/parcelnet/v2/show?token=tok HTTP/1.1\r\n"));
     }
@@ -110,10 +118,7 @@ TEST(SingleInstance, OverHttpsWithThisDevicesIdentity) {
     const ShowRequest request{instance.port(), true, QStringLiteral("secret"), *clientIdentity};
     // A second start gives the first 100 ms to connect, the TLS handshake included; on a loaded
     // machine the handshake can take longer, so only a time-out is asked again.
-    const auto timedOut = [](const Status& s) {
-        return !s.ok() && (s.error().message.contains(u"timeout", Qt::CaseInsensitive) ||
-                           s.error().message.contains(u"timed out", Qt::CaseInsensitive));
-    };
+    const auto timedOut = [](const Status& s) { return !s.ok() && endedByABound(s.error().message); };
     Status status = askRunningInstanceToShow(request);
     for (int tries = 1; tries < 10 && timedOut(status); ++tries) status = askRunningInstanceToShow(request);
     EXPECT_TRUE(status.ok()) << status.error().message.toStdString();
