@@ -1,7 +1,10 @@
 #include "app/deployment_pages.h"
+#include "support/saved_environment.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace qm {
 namespace {
@@ -10,20 +13,17 @@ class DeploymentPages : public test::TempHome {
 protected:
     void SetUp() override {
         TempHome::SetUp();
-        for (const char* name : kVariables) saved_.push_back(qgetenv(name));
+        environment_.emplace(kVariables);
         qputenv("XDG_CONFIG_DIRS", (homePath() + QStringLiteral("/etc-xdg")).toUtf8());
     }
     void TearDown() override {
-        for (size_t i = 0; i < std::size(kVariables); ++i) {
-            if (saved_[i].isNull()) qunsetenv(kVariables[i]);
-            else qputenv(kVariables[i], saved_[i]);
-        }
+        environment_.reset();
         TempHome::TearDown();
     }
 
 private:
     static constexpr const char* kVariables[] = {"QUILLMOSS_WEB_SITE", "QUILLMOSS_PRIVACY_URL", "XDG_CONFIG_DIRS"};
-    std::vector<QByteArray> saved_;
+    std::optional<test::SavedEnvironment> environment_;
 };
 
 // Only an http(s) address of the deployment opens anything; otherwise the screens get no address.

@@ -1,6 +1,7 @@
 #include "core/foundation/aes_utils.h"
 #include "core/foundation/deployment_settings.h"
 #include "core/foundation/encrypt_utils.h"
+#include "support/saved_environment.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -18,15 +19,12 @@ class DeploymentSettings : public test::TempHome {
 protected:
     void SetUp() override {
         TempHome::SetUp();
-        for (const char* name : kVariables) saved_.push_back(qgetenv(name));
+        environment_.emplace(kVariables);
         for (const char* name : kVariables) qunsetenv(name);
         qputenv("XDG_CONFIG_DIRS", (homePath() + QStringLiteral("/etc-xdg")).toUtf8());
     }
     void TearDown() override {
-        for (size_t i = 0; i < std::size(kVariables); ++i) {
-            if (saved_[i].isNull()) qunsetenv(kVariables[i]);
-            else qputenv(kVariables[i], saved_[i]);
-        }
+        environment_.reset();
         TempHome::TearDown();
     }
 
@@ -42,7 +40,7 @@ protected:
 private:
     static constexpr const char* kVariables[] = {"QUILLMOSS_BACKEND_REQUEST_KEY", "QUILLMOSS_DRIVE_PASSWORD_KEY",
                                                  "XDG_CONFIG_DIRS"};
-    std::vector<QByteArray> saved_;
+    std::optional<test::SavedEnvironment> environment_;
 };
 
 TEST_F(DeploymentSettings, ValuesComeFromTheEnvironmentThenTheUserFileThenTheSystemFile) {
