@@ -4,6 +4,7 @@
 #include "ui/dialogs/notice_dialog.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
+#include "ui/views/window_shape.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -24,7 +25,6 @@ DeleteMsgAlertDialog::DeleteMsgAlertDialog(const QString& question, bool offerDe
     const Strings& strings = t();
     // A popup closes itself on a click outside, which is how this confirmation is dismissed.
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(strings.general.deleteConfirm());
     setAccessibleName(strings.general.deleteConfirm());
     setMinimumWidth(320);
@@ -66,6 +66,11 @@ void DeleteMsgAlertDialog::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(colors.outline, 1));
     painter.setBrush(colors.background);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+}
+
+void DeleteMsgAlertDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    cutWindowCorners(this, kRadius, RoundedCorners::all);
 }
 
 void DeleteMsgAlertDialog::showEvent(QShowEvent* event) {

@@ -1,16 +1,21 @@
 #include "ui/drive/drive_widgets.h"
 
 #include "ui/views/theme_colors.h"
+#include "ui/views/window_shape.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace qm {
+namespace {
+
+constexpr int kSheetCornerRadius = 16;
+
+}  // namespace
 
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -87,7 +92,6 @@ void DriveRow::focusOutEvent(QFocusEvent* event) {
 
 DriveSheet::DriveSheet(QWidget* content, qreal widthShare, qreal heightShare, QWidget* parent)
     : QDialog(parent), widthShare_(widthShare), heightShare_(heightShare) {
-    setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlag(Qt::FramelessWindowHint);
     setModal(true);
     auto* column = new QVBoxLayout(this);
@@ -95,13 +99,12 @@ DriveSheet::DriveSheet(QWidget* content, qreal widthShare, qreal heightShare, QW
     column->addWidget(content);
 }
 
-void DriveSheet::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath sheet;
+void DriveSheet::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), themeColors(this).background); }
+
+void DriveSheet::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
     // Rounded top corners; the bottom sits on the window's edge.
-    sheet.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 20), 16, 16);
-    painter.fillPath(sheet, themeColors(this).background);
+    cutWindowCorners(this, kSheetCornerRadius, RoundedCorners::top);
 }
 
 void DriveSheet::showEvent(QShowEvent* event) {

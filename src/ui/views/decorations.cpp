@@ -2,6 +2,7 @@
 
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
+#include "ui/views/window_shape.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -135,9 +136,7 @@ void CustomBottomSheet::paintEvent(QPaintEvent*) {
 void CustomBottomSheet::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     // Rounded top corners; the bottom sits on the window's edge.
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, sheetCornerRadius), sheetCornerRadius, sheetCornerRadius);
-    setMask(QRegion(shape.toFillPolygon().toPolygon()).intersected(rect()));
+    cutWindowCorners(this, sheetCornerRadius, RoundedCorners::top);
 }
 
 void CustomBottomSheet::showEvent(QShowEvent* event) {

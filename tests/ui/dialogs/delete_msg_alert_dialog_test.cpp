@@ -2,6 +2,8 @@
 #include "ui/dialogs/delete_msg_alert_dialog.h"
 
 #include "support/event_loop.h"
+#include "support/window_corners.h"
+#include "ui/views/theme_colors.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -86,6 +88,20 @@ TEST(DeleteMsgAlertDialogTest, TheShowFunctionWaitsForTheAnswer) {
     EXPECT_TRUE(ticked->deleteFiles);
     answer(true, false);
     EXPECT_FALSE(showDeleteMsgAlertDialog(&host, QStringLiteral("q"), true).has_value());
+}
+
+// The popup's rounded corners show the window under it, not black squares.
+TEST(DeleteMsgAlertDialogTest, RoundedCornersShowTheWindowUnderIt) {
+    DeleteMsgAlertDialog dialog(QStringLiteral("Clear the records?"), false);
+    dialog.show();
+    ASSERT_TRUE(test::processEventsUntil([&] { return dialog.isVisible(); }));
+    const QColor behind(0x12, 0x84, 0x3A);
+    const int right = dialog.width() - 1;
+    const int bottom = dialog.height() - 1;
+    for (const QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)}) {
+        EXPECT_EQ(test::shownWithoutCompositing(dialog, corner, behind), behind) << corner.x() << ',' << corner.y();
+    }
+    EXPECT_EQ(test::shownWithoutCompositing(dialog, dialog.rect().center(), behind), themeColors(&dialog).background);
 }
 
 }  // namespace
