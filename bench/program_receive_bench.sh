@@ -25,49 +25,12 @@ if [[ ${PROGRAM_RECEIVE_BENCH_INSIDE:-} != 1 ]]; then
   exec "$sandbox" run -- env PROGRAM_RECEIVE_BENCH_INSIDE=1 PERF_DATA="${PERF_DATA:-}" bash "$0" "$build" "$files" "$sandbox"
 fi
 
-work=$(mktemp -d)
-app_pid=
 sampler=
-cleanup() {
-  [[ -n $sampler ]] && kill "$sampler" 2>/dev/null
-  stop_app
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config \
-  XDG_CACHE_HOME=$work/home/.cache QT_QPA_PLATFORM=offscreen
+# shellcheck source=bench/program_host.sh
+source "$(dirname "$0")/program_host.sh"
+on_exit() { [[ -n $sampler ]] && kill "$sampler" 2>/dev/null; }
 received=$HOME/received
-mkdir -p "$HOME/Downloads" "$received"
-port=53317
-
-start_app() {
-  "$app" >>"$work/app.out" 2>&1 &
-  app_pid=$!
-  for _ in $(seq 300); do
-    curl -s -o /dev/null --max-time 1 "http://127.0.0.1:$port/api/parcelnet/v2/info" && return 0
-    sleep 0.1
-  done
-  echo "the program never answered /info"; cat "$work/app.out"; exit 1
-}
-stop_app() {
-  [[ -n $app_pid ]] || return 0
-  kill "$app_pid" 2>/dev/null
-  while kill -0 "$app_pid" 2>/dev/null; do sleep 0.1; done
-  app_pid=
-}
-rss_kib() { awk '/^VmRSS/ { print $2 }' "/proc/$app_pid/status"; }
-
-# The first start writes the settings; the second starts with quick save on and its own folder.
-start_app
-stop_app
-python3 - "$XDG_DATA_HOME/Quillmoss/preferences.json" "$received" <<'PY'
-import json, sys
-path, destination = sys.argv[1], sys.argv[2]
-settings = json.load(open(path))
-settings.update({"pn_quick_save": True, "pn_https": False, "pn_destination": destination})
-json.dump(settings, open(path, "w"))
-PY
-start_app
+start_quick_saving "$received"
 sleep 5  # the start-up scan and announcements are over
 idle=$(rss_kib)
 echo "program idle: $((idle / 1024)) MiB resident; load average $(cat /proc/loadavg)"

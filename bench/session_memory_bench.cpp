@@ -4,11 +4,14 @@
 //
 //   session_memory_bench [--sessions N] [--every N]   (defaults: 1000 sessions, a line every 100)
 //   session_memory_bench --cancel-files N [--sessions N] [--every N]
+//   session_memory_bench --program PORT --pid PID [--files N] [--sessions N] [--every N]
 //
 // Prints the resident memory and the load average after every `--every` sessions; once the
 // first few have warmed the caches, the figure should stay flat. With `--cancel-files` each
 // session offers that many files instead and the sender cancels it once it is accepted; the next
-// offer replaces the cancelled session.
+// offer replaces the cancelled session. With `--program` the sessions go to a whole program already
+// listening on PORT of 127.0.0.1 with quick save on (bench/program_session_memory_bench.sh starts
+// it), each of `--files` files (default 1), and the figures are that program's (process PID).
 #include "core/db/app_database.h"
 #include "core/db/message_entity_dao.h"
 #include "core/foundation/json_fields.h"
@@ -34,6 +37,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <malloc.h>
 
@@ -49,6 +53,48 @@ struct ShownWindow : WindowControl {
     bool isFocused() const override { return true; }
     Status showFromTray() override { return {}; }
 };
+
+// Offers `files` files of `size` bytes as session `number` of one peer and answers the accepted
+// offer. Every file has an id of its own, as a real sender makes them. An offer refused while the
+// receiver still closes the last session is made again, for at most 5 s.
+PrepareUploadResponseDto offerFiles(const QString& prepareUrl, const QString& root, int number, int files, qint64 size) {
+    PrepareUploadRequestDto request;
+    request.info.alias = QStringLiteral("Sender");
+    request.info.did = QStringLiteral("sp_bench_sender");
+    for (int i = 0; i < files; ++i) {
+        FileDto file;
+        file.id = QStringLiteral("s%1-f%2").arg(number).arg(i);
+        file.fileName = QStringLiteral("s%1-%2.bin").arg(number).arg(i);
+        file.size = size;
+        request.files.emplace_back(file.id, file);
+    }
+    const QString offerPath = root + QStringLiteral("/offer.json");
+    QFile out(offerPath);
+    bench::check(out.open(QIODevice::WriteOnly) && out.write(jsonBytes(request.toJson())) > 0, "write the offer");
+    out.close();
+    const QDeadlineTimer deadline(5000);
+    for (;;) {
+        const auto answer = parseJsonObject(bench::runCurl({QStringLiteral("--data-binary"), u'@' + offerPath, prepareUrl}));
+        bench::check(answer.ok(), "the offer is answered");
+        auto response = PrepareUploadResponseDto::fromJson(*answer);
+        if (response.ok()) {
+            bench::check(response->files.size() == static_cast<std::size_t>(files), "every file is accepted");
+            return std::move(response).value();
+        }
+        bench::check(answer->contains("message") && !deadline.hasExpired(), "the offer is accepted");
+        QThread::msleep(20);
+    }
+}
+
+// Uploads `source` as every file of the accepted offer, one after another over one connection.
+void uploadAll(const QString& uploadUrl, const PrepareUploadResponseDto& accepted, const QString& source,
+               const QString& root) {
+    QStringList urls;
+    for (const auto& [fileId, token] : accepted.files)
+        urls << uploadUrl + QStringLiteral("?sessionId=%1&fileId=%2&token=%3").arg(accepted.sessionId, fileId, token);
+    const int ok = bench::uploadWithCurl(urls, source, root + QStringLiteral("/curl.conf"), "POST");
+    bench::check(ok == urls.size(), "every upload is accepted");
+}
 
 class Receiver {
 public:
@@ -102,14 +148,7 @@ public:
 
     // One session: the offer of one file, accepted at once, its upload, and the screens closing.
     void receiveOne(int number, const QString& source) {
-        const PrepareUploadResponseDto response = offer(number, 1, QFile(source).size());
-        const QString upload = url(ApiRoute::upload) + QStringLiteral("?sessionId=%1&fileId=%2&token=%3")
-                                                           .arg(response.sessionId, response.files.front().first,
-                                                                response.files.front().second);
-        const QByteArray code = bench::runCurl({QStringLiteral("--data-binary"), u'@' + source, QStringLiteral("-H"),
-                                                QStringLiteral("Expect:"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                                                QStringLiteral("-w"), QStringLiteral("%{http_code}"), upload});
-        bench::check(code == "200", "the upload is accepted");
+        uploadAll(url(ApiRoute::upload), offer(number, 1, QFile(source).size()), source, root_);
         // The session closes and its progress screen goes right after the last answer.
         while ((server_->state() && server_->state()->session) || navigator_->canPop()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -134,24 +173,7 @@ public:
 
 private:
     PrepareUploadResponseDto offer(int number, int files, qint64 size) {
-        PrepareUploadRequestDto request;
-        request.info.alias = QStringLiteral("Sender");
-        for (int i = 0; i < files; ++i) {
-            FileDto file;
-            file.id = QStringLiteral("f%1").arg(i);
-            file.fileName = QStringLiteral("s%1-%2.bin").arg(number).arg(i);
-            file.size = size;
-            request.files.emplace_back(file.id, file);
-        }
-        const QString offerPath = root_ + QStringLiteral("/offer.json");
-        QFile out(offerPath);
-        bench::check(out.open(QIODevice::WriteOnly) && out.write(jsonBytes(request.toJson())) > 0, "write the offer");
-        out.close();
-        const auto answer = parseJsonObject(bench::runCurl({QStringLiteral("--data-binary"), u'@' + offerPath, url(ApiRoute::prepareUpload)}));
-        bench::check(answer.ok(), "the offer is answered");
-        auto response = PrepareUploadResponseDto::fromJson(*answer);
-        bench::check(response.ok() && response->files.size() == static_cast<std::size_t>(files), "the offer is accepted");
-        return std::move(response).value();
+        return offerFiles(url(ApiRoute::prepareUpload), root_, number, files, size);
     }
 
     QString url(ApiRoute route) const { return targetRaw(route, QStringLiteral("127.0.0.1"), port_, false); }
@@ -171,6 +193,60 @@ private:
     quint16 port_ = 0;
 };
 
+// A whole program already running on `port` of 127.0.0.1 (quick save on), process `pid`.
+class Program {
+public:
+    Program(const QString& root, quint16 port, qint64 pid) : root_(root), port_(port), pid_(pid) {}
+
+    // One session of `files` files uploaded one after another; the program closes it by itself.
+    void receiveOne(int number, int files, const QString& source) {
+        uploadAll(url(ApiRoute::upload), offerFiles(url(ApiRoute::prepareUpload), root_, number, files, QFile(source).size()),
+                  source, root_);
+    }
+
+    qint64 residentKib() const {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid_));
+        bench::check(status.open(QIODevice::ReadOnly), "the program is running");
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLongLong();
+        return 0;
+    }
+
+private:
+    QString url(ApiRoute route) const { return targetRaw(route, QStringLiteral("127.0.0.1"), port_, false); }
+
+    QString root_;
+    quint16 port_;
+    qint64 pid_;
+};
+
+int againstProgram(quint16 port, qint64 pid, int sessions, int files, int every, const QString& source, const QString& root) {
+    Program program(root, port, pid);
+    std::printf("session_memory_bench: %d sessions of %d 1 KiB file(s) from one peer into the program on port %d "
+                "(pid %lld), quick save, loopback\n",
+                sessions, files, port, static_cast<long long>(pid));
+    std::printf("sessions  program resident KiB  KiB per session since the first line  load average\n");
+    std::fflush(stdout);
+    qint64 first = 0;
+    int firstAt = 0;
+    for (int i = 1; i <= sessions; ++i) {
+        program.receiveOne(i, files, source);
+        if (i % every != 0) continue;
+        QThread::msleep(200);  // the last session's rows and screens settle
+        const qint64 resident = program.residentKib();
+        if (first == 0) {
+            first = resident;
+            firstAt = i;
+            std::printf("%8d  %20lld  %35s  %s\n", i, resident, "-", qPrintable(bench::loadAverage()));
+        } else {
+            std::printf("%8d  %20lld  %35.2f  %s\n", i, resident, double(resident - first) / (i - firstAt),
+                        qPrintable(bench::loadAverage()));
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -188,6 +264,10 @@ int main(int argc, char* argv[]) {
     QTemporaryDir root;
     const QString source = root.filePath(QStringLiteral("small.src"));
     bench::writeFile(source, 1024);
+    if (const int port = number(QStringLiteral("--program"), 0); port > 0) {
+        return againstProgram(static_cast<quint16>(port), number(QStringLiteral("--pid"), 0), sessions,
+                              std::max(1, number(QStringLiteral("--files"), 1)), every, source, root.path());
+    }
     Receiver receiver(root.path());
     if (cancelFiles > 0)
         std::printf("session_memory_bench: %d sessions of %d files, quick save, each cancelled by the sender, loopback\n",

@@ -1,5 +1,6 @@
 #include "ui/views/icons.h"
 
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -315,10 +316,17 @@ QPixmap iconPixmap(IconKind kind, const QColor& color, int size, qreal devicePix
 }
 
 QIcon makeIcon(IconKind kind, const QColor& color) {
+    // Screens made anew (each return to a tab, each transfer's page) ask for the same icons again.
+    // Handing out the one icon keeps the scaled copies Qt draws from in its pixmap cache to one
+    // set: a new icon would add a set of its own each time, until that cache is full.
+    static QHash<std::pair<int, QRgb>, QIcon> made;
+    const std::pair<int, QRgb> key{static_cast<int>(kind), color.rgba()};
+    if (const auto found = made.constFind(key); found != made.constEnd()) return *found;
     QIcon icon;
     for (const int size : {16, 18, 20, 24, 32, 48}) {
         icon.addPixmap(iconPixmap(kind, color, size, 2.0));
     }
+    made.insert(key, icon);
     return icon;
 }
 

@@ -58,7 +58,8 @@ enum class IconKind {
 // The icon at `size` logical pixels for the given device pixel ratio.
 QPixmap iconPixmap(IconKind kind, const QColor& color, int size, qreal devicePixelRatio = 1.0);
 
-// The icon in the usual sizes, for buttons and labels.
+// The icon in the usual sizes, for buttons and labels; the same kind and colour give the same
+// icon every time. Application thread only.
 QIcon makeIcon(IconKind kind, const QColor& color);
 
 }  // namespace qm
