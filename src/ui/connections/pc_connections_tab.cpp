@@ -8,6 +8,7 @@
 #include "ui/views/responsive.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
+#include "ui/views/theme_follower.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -43,7 +44,7 @@ PCConnectionsTab::PCConnectionsTab(ConnectionsServices services, QWidget* parent
     backToList_->setAutoRaise(true);
     backToList_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     backToList_->setIconSize(QSize(20, 20));
-    setArrowIcon(backToList_, ArrowSense::back, themeColors(this).onBackground);
+    setArrowIcon(backToList_, ArrowSense::back);
     connect(backToList_, &QToolButton::clicked, this, [this] { showPaneInNarrowTab(false); });
     barRow->addWidget(backToList_);
     barRow->addStretch(1);
@@ -63,9 +64,11 @@ PCConnectionsTab::PCConnectionsTab(ConnectionsServices services, QWidget* parent
     // A line over the pane's first pixel column, so the two fit exactly in 720 px.
     divider_->setFixedWidth(1);
     divider_->setAutoFillBackground(true);
-    QPalette line = divider_->palette();
-    line.setColor(QPalette::Window, withOpacity(themeColors(this).outline, 0.4));
-    divider_->setPalette(line);
+    followTheme(divider_, [this] {
+        QPalette line = divider_->palette();
+        line.setColor(QPalette::Window, withOpacity(themeColors(this).outline, 0.4));
+        divider_->setPalette(line);
+    });
 
     const auto follow = [this] { showChoice(); };
     if (services_.pcUIState) {
@@ -185,7 +188,7 @@ QWidget* PCConnectionsTab::pageFor(const Choice& choice) {
     auto* empty = new QLabel(t().general.noMessages());
     empty->setObjectName(QStringLiteral("paneEmpty"));
     empty->setAlignment(Qt::AlignCenter);
-    setTextStyle(empty, 14, QFont::Normal, themeColors(this).muted);
+    followTheme(empty, [empty] { setTextStyle(empty, 14, QFont::Normal, themeColors(empty->parentWidget()).muted); });
     return empty;
 }
 

@@ -9,6 +9,7 @@
 #include "ui/views/qr_code_view.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
+#include "ui/views/theme_follower.h"
 #include "ui/views/toast.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -173,7 +175,8 @@ void DeviceQRDialog::refresh() {
 
 QrDialog::QrDialog(const QString& text, QWidget* parent)
     : QDialog(parent),
-      code_(new QrCodeView(themeColors(parent).onBackground, Qt::transparent, this)),
+      // Dark modules on a light square in either theme: cameras read that reliably.
+      code_(new QrCodeView(Qt::black, Qt::white, this)),
       text_(new QLabel(text, this)),
       pending_(new QLabel(this)) {
     const Strings& strings = t();
@@ -190,7 +193,7 @@ QrDialog::QrDialog(const QString& text, QWidget* parent)
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(text_);
     pending_->setAlignment(Qt::AlignCenter);
-    pending_->setStyleSheet(QStringLiteral("color: orange;"));
+    followTheme(pending_, [this] { setTextStyle(pending_, 14, QFont::Normal, themeColors(this).warning); });
     pending_->hide();
     column->addWidget(pending_);
 
@@ -204,6 +207,14 @@ QrDialog::QrDialog(const QString& text, QWidget* parent)
     code_->setAccessibleName(strings.dialogs.qr.title());
     // The dialog takes the keyboard when it opens, so Escape closes it at once.
     close_->setDefault(true);
+}
+
+void QrDialog::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    // An edge of its own, so the dialog stands apart from a window of the same colour under it.
+    QPainter painter(this);
+    painter.setPen(themeColors(this).outline);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void QrDialog::setPendingRequests(int count) {

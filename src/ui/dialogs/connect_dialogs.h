@@ -99,6 +99,9 @@ public:
     QLabel* pendingLabel() const { return pending_; }
     QPushButton* closeButton() const { return close_; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QrCodeView* code_;
     QLabel* text_;

@@ -3,39 +3,50 @@
 #include "core/i18n/translations.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
+#include "ui/views/theme_follower.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <utility>
+
 namespace qm {
 
 namespace {
 
-QPushButton* makeButton(const QString& text, QWidget* parent, const QString& style, const QString& hoverBackground) {
+// `look` gives the button's own rules and its hovered background in the current theme's colours;
+// they are set again when the theme changes.
+QPushButton* makeButton(const QString& text, QWidget* parent,
+                        std::function<std::pair<QString, QString>(const ThemeColors&)> look) {
     auto* button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; font-weight: 600; %1 } QPushButton:hover { background: %2; }")
-                              .arg(style, hoverBackground));
+    followTheme(button, [button, look = std::move(look)] {
+        const auto [style, hoverBackground] = look(themeColors(button));
+        button->setStyleSheet(QStringLiteral("QPushButton { border: none; font-weight: 600; %1 } QPushButton:hover { background: %2; }")
+                                  .arg(style, hoverBackground));
+    });
     return button;
 }
 
 }  // namespace
 
 QPushButton* makeTextButton(const QString& text, QWidget* parent) {
-    const ThemeColors colors = themeColors(parent);
-    return makeButton(text, parent,
-                      QStringLiteral("border-radius: 8px; padding: 8px 14px; color: %1; background: transparent;")
-                          .arg(cssColor(colors.primary)),
-                      cssColor(withOpacity(colors.primary, 0.10)));
+    return makeButton(text, parent, [](const ThemeColors& colors) {
+        return std::pair(QStringLiteral("border-radius: 8px; padding: 8px 14px; color: %1; background: transparent;")
+                             .arg(cssColor(colors.primary)),
+                         cssColor(withOpacity(colors.primary, 0.10)));
+    });
 }
 
 QPushButton* makeFilledButton(const QString& text, QWidget* parent) {
-    const ThemeColors colors = themeColors(parent);
-    return makeButton(text, parent,
-                      QStringLiteral("border-radius: 16px; min-height: 20px; padding: 6px 28px; color: white; background: %1;").arg(cssColor(colors.primary)),
-                      cssColor(colors.primary.darker(110)));
+    return makeButton(text, parent, [](const ThemeColors& colors) {
+        return std::pair(QStringLiteral("border-radius: 16px; min-height: 20px; padding: 6px 28px; color: %1; background: %2;")
+                             .arg(cssColor(colors.onPrimary), cssColor(colors.primary)),
+                         cssColor(colors.dark ? colors.primary.lighter(110) : colors.primary.darker(110)));
+    });
 }
 
 QVBoxLayout* makeDialogColumn(QDialog* dialog, QLabel* title, int titleSize) {

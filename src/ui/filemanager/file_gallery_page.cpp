@@ -4,6 +4,7 @@
 #include "ui/preview/image_preview_widget.h"
 #include "ui/preview/video_preview_widget.h"
 #include "ui/views/arrow_icon.h"
+#include "ui/views/theme_follower.h"
 #include "ui/views/compact_controls.h"
 #include "ui/views/icons.h"
 #include "ui/views/text_style.h"
@@ -18,13 +19,12 @@ namespace qm {
 
 FileGalleryPage::FileGalleryPage(std::vector<FileManagerEntry> media, int start, QWidget* parent)
     : QWidget(parent), media_(std::move(media)), title_(new QLabel(this)) {
-    const QColor iconColor = themeColors(this).onBackground;
     previous_ = new CustomIconButton(QIcon(), QStringLiteral("Previous"), [this] { showItem(current_ - 1); }, this);
-    setArrowIcon(previous_, ArrowSense::back, iconColor);
+    setArrowIcon(previous_, ArrowSense::back);
     next_ = new CustomIconButton(QIcon(), QStringLiteral("Next"), [this] { showItem(current_ + 1); }, this);
-    setArrowIcon(next_, ArrowSense::forward, iconColor);
-    close_ = new CustomIconButton(makeIcon(IconKind::close, iconColor), t().general.close(),
-                                  [this] { emit closeRequested(); }, this);
+    setArrowIcon(next_, ArrowSense::forward);
+    close_ = new CustomIconButton(QIcon(), t().general.close(), [this] { emit closeRequested(); }, this);
+    followTheme(close_, [close = close_] { close->setIcon(makeIcon(IconKind::close, close->palette().color(QPalette::WindowText))); });
     setTextStyle(title_, 16, QFont::Medium);
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* bar = new QHBoxLayout;

@@ -17,15 +17,6 @@ namespace {
 constexpr int kPadding = 16;
 constexpr int kGap = 12;
 
-QColor badgeColor(FileManagerEntrySource source) {
-    switch (source) {
-    case FileManagerEntrySource::localNetwork: return QColor(0x21, 0x96, 0xF3);    // blue
-    case FileManagerEntrySource::cloudAssistant: return QColor(0x4C, 0xAF, 0x50);  // green
-    case FileManagerEntrySource::cloudDisk: return QColor(0x9C, 0x27, 0xB0);       // purple
-    }
-    return Qt::gray;
-}
-
 QFont sized(QFont font, int pixelSize, QFont::Weight weight = QFont::Normal) {
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
@@ -33,6 +24,16 @@ QFont sized(QFont font, int pixelSize, QFont::Weight weight = QFont::Normal) {
 }
 
 }  // namespace
+
+QColor sourceBadgeTone(FileManagerEntrySource source, bool dark) {
+    // Blue, green and purple: light shades on the dark page, deep ones on the light page.
+    switch (source) {
+    case FileManagerEntrySource::localNetwork: return dark ? QColor(0x90, 0xCA, 0xF9) : QColor(0x15, 0x65, 0xC0);
+    case FileManagerEntrySource::cloudAssistant: return dark ? QColor(0xA5, 0xD6, 0xA7) : QColor(0x1B, 0x5E, 0x20);
+    case FileManagerEntrySource::cloudDisk: return dark ? QColor(0xCE, 0x93, 0xD8) : QColor(0x7B, 0x1F, 0xA2);
+    }
+    return dark ? Qt::lightGray : Qt::darkGray;
+}
 
 FileListDelegate::FileListDelegate(QWidget* view)
     : QStyledItemDelegate(view), view_(view), pictures_(new ViewPictures(view, kDecodeWidth)) {}
@@ -85,7 +86,7 @@ void FileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setPen(colors.onBackground);
     painter->drawText(visual(QRect(textLeft, firstTop, nameWidth, 20)), leading, isolateValue(name));
     const QRect badge = visual(QRect(textLeft + nameWidth + 8, firstTop + 1, badgeWidth, 18));
-    const QColor tone = badgeColor(entry.source);
+    const QColor tone = sourceBadgeTone(entry.source, colors.dark);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     painter->setBrush(withOpacity(tone, 0.1));

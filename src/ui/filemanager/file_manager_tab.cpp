@@ -9,6 +9,7 @@
 #include "ui/preview/video_preview_widget.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
+#include "ui/views/theme_follower.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -43,7 +44,6 @@ QString sizeLabel(FileSizeType size) {
 
 FileManagerTab::FileManagerTab(FileManagerTabServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)), handler_(services_.menu) {
-    const ThemeColors colors = themeColors(this);
     search_ = new QLineEdit(this);
     search_->setPlaceholderText(t().general.searchFileName());
     search_->setAccessibleName(t().general.searchFileName());
@@ -65,9 +65,11 @@ FileManagerTab::FileManagerTab(FileManagerTabServices services, QWidget* parent)
     typeBar_->setDrawBase(false);
     typeBar_->setUsesScrollButtons(true);
     typeBar_->setAccessibleName(t().general.files());
-    typeBar_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 8px 12px; border: none; }"
-                                           "QTabBar::tab:selected { border-bottom: 2px solid %1; font-weight: 600; }")
-                                .arg(cssColor(colors.primary)));
+    followTheme(typeBar_, [this] {
+        typeBar_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 8px 12px; border: none; }"
+                                               "QTabBar::tab:selected { border-bottom: 2px solid %1; font-weight: 600; }")
+                                    .arg(cssColor(themeColors(this).primary)));
+    });
     connect(typeBar_, &QTabBar::currentChanged, this, [this](int index) {
         FileListFilter next = filter_;
         next.type = static_cast<FileManagerTabType>(index);
@@ -129,12 +131,11 @@ FileManagerTab::FileManagerTab(FileManagerTabServices services, QWidget* parent)
 }
 
 QWidget* FileManagerTab::makeHeader() {
-    const ThemeColors colors = themeColors(this);
     auto* header = new QWidget(this);
     auto* title = new QLabel(t().general.fileManager(), header);
-    setTextStyle(title, 18, QFont::DemiBold, colors.onBackground);
+    setTextStyle(title, 18, QFont::DemiBold);
     total_ = new QLabel(header);
-    setTextStyle(total_, 12, QFont::Normal, colors.muted);
+    followTheme(total_, [this] { setTextStyle(total_, 12, QFont::Normal, themeColors(this).muted); });
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
     titles->addWidget(title);
@@ -168,7 +169,6 @@ QWidget* FileManagerTab::makeHeader() {
 }
 
 QWidget* FileManagerTab::makeSourceBar() {
-    const ThemeColors colors = themeColors(this);
     auto* bar = new QWidget(this);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 0, 16, 0);
@@ -183,12 +183,15 @@ QWidget* FileManagerTab::makeSourceBar() {
         auto* button = new QPushButton(label, bar);
         button->setCheckable(true);
         button->setChecked(source == filter_.source);
-        button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
-                                             " border-radius: 5px; padding: 4px 10px; }"
-                                             "QPushButton:checked { color: %3; border-color: %3; background: %4; }"
-                                             "QPushButton:focus { border-width: 2px; }")
-                                  .arg(cssColor(colors.onBackground), cssColor(colors.outline), cssColor(colors.primary),
-                                       cssColor(withOpacity(colors.primary, 0.12))));
+        followTheme(button, [this, button] {
+            const ThemeColors colors = themeColors(this);
+            button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
+                                                 " border-radius: 5px; padding: 4px 10px; }"
+                                                 "QPushButton:checked { color: %3; border-color: %3; background: %4; }"
+                                                 "QPushButton:focus { border-width: 2px; }")
+                                      .arg(cssColor(colors.onBackground), cssColor(colors.outline), cssColor(colors.primary),
+                                           cssColor(withOpacity(colors.primary, 0.12))));
+        });
         connect(button, &QPushButton::clicked, this, [this, source = source] {
             FileListFilter next = filter_;
             next.source = source;

@@ -6,8 +6,8 @@
 #include "ui/views/icons.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
+#include "ui/views/theme_follower.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
@@ -65,7 +65,7 @@ PcNavigation::PcNavigation(QWidget* parent)
     column->addWidget(settings_, 0, Qt::AlignHCenter);
 
     buttons_[0]->setSelected(true);
-    restyle();
+    followTheme(this, [this] { restyle(); });
     retranslate();
 }
 
@@ -94,12 +94,6 @@ void PcNavigation::restyle() {
                                             "QToolButton:hover { background: %1; }")
                                  .arg(cssColor(withOpacity(colors.onBackground, 0.07))) +
                              focusRingRule(QStringLiteral("QToolButton"), this));
-    setTextStyle(name_, 12, QFont::Bold, colors.onBackground);
-}
-
-void PcNavigation::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) restyle();
-    QWidget::changeEvent(event);
 }
 
 void PcNavigation::paintEvent(QPaintEvent*) {

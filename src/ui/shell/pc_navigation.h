@@ -36,7 +36,6 @@ signals:
     void settingsRequested();
 
 protected:
-    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -1,10 +1,9 @@
 #include "ui/shell/shell_navigator.h"
 
 #include "core/i18n/translations.h"
+#include "ui/views/arrow_icon.h"
 #include "ui/views/focus_order.h"
-#include "ui/views/icons.h"
 #include "ui/views/text_style.h"
-#include "ui/views/theme_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,8 +69,7 @@ void ShellNavigator::push(QWidget* page, const QString& title, QWidget* action, 
     auto* back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("navigatorBack"));
     back->setAutoRaise(true);
-    back->setIcon(makeIcon(layoutDirection() == Qt::LeftToRight ? IconKind::arrowBack : IconKind::arrowForward,
-                           themeColors(this).onBackground));
+    setArrowIcon(back, ArrowSense::back);
     back->setIconSize(QSize(20, 20));
     back->setAccessibleName(t().general.back());
     back->setToolTip(t().general.back());

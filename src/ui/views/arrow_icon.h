@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 
 class QAbstractButton;
 
@@ -13,5 +14,7 @@ enum class ArrowSense { back, forward };
 // the direction changes: in right-to-left layouts back points right. Once per button. Only arrows flip; pictures
 // of things (files, devices) never do.
 void setArrowIcon(QAbstractButton* button, ArrowSense sense, const QColor& color);
+// The same in the button's colour for `role`, drawn again when the theme changes.
+void setArrowIcon(QAbstractButton* button, ArrowSense sense, QPalette::ColorRole role = QPalette::WindowText);
 
 }  // namespace qm

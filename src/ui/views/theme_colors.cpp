@@ -20,13 +20,17 @@ ThemeColors themeColors(const QWidget* widget) {
     colors.background = palette.color(QPalette::Window);
     colors.dark = colors.background.lightness() < 128;
     colors.primary = palette.color(QPalette::Highlight);
+    colors.onPrimary = palette.color(QPalette::HighlightedText);
     colors.surface = palette.color(QPalette::Base);
     colors.onBackground = palette.color(QPalette::WindowText);
-    colors.muted = mix(colors.onBackground, colors.background, 0.45);
+    // Secondary text still reads at 4.5:1 on the page in both modes.
+    colors.muted = mix(colors.onBackground, colors.background, 0.36);
     colors.outline = mix(colors.onBackground, colors.background, 0.7);
     colors.inputFill = mix(colors.background, colors.onBackground, colors.dark ? 0.08 : 0.05);
     // The schemes share one fixed red error palette: tone 40 on light, tone 80 on dark.
     colors.error = colors.dark ? QColor(0xFF, 0xB4, 0xAB) : QColor(0xBA, 0x1A, 0x1A);
+    // Orange, darkened on light pages to stay readable.
+    colors.warning = colors.dark ? QColor(0xFF, 0xA5, 0x00) : QColor(0xA1, 0x5C, 0x00);
     return colors;
 }
 

@@ -10,6 +10,7 @@ namespace qm {
 // theme and its light or dark mode.
 struct ThemeColors {
     QColor primary;
+    QColor onPrimary;     // text and icons on the primary colour
     QColor background;    // the page
     QColor surface;       // cards and hovered items
     QColor onBackground;  // body text
@@ -17,6 +18,7 @@ struct ThemeColors {
     QColor outline;
     QColor inputFill;     // filled fields and thumbnail boxes
     QColor error;         // destructive controls and failures
+    QColor warning;       // what waits for the user
     bool dark = false;
 };
 

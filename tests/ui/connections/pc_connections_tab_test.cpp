@@ -2,6 +2,7 @@
 #include "ui/connections/pc_connections_tab.h"
 
 #include "connections_fixture.h"
+#include "support/contrast.h"
 #include "support/locale_fit.h"
 #include "support/window_fit.h"
 #include "ui/connections/connections_home_pages.h"
@@ -177,6 +178,28 @@ TEST_F(PCConnectionsTabTest, CrossingTheExtraWideWidthSwitchesLayoutsAndKeepsThe
     EXPECT_TRUE(tab->tab()->isVisible());
     EXPECT_TRUE(chat->isVisible());
     EXPECT_EQ(tab->pane(), chat);
+}
+
+// In a narrow window the way back to the list reads in either theme, also after a change of theme
+// while it is shown.
+TEST_F(PCConnectionsTabTest, TheWayBackToTheListStandsOutInEveryTheme) {
+    ConnectionsServices s = services();
+    s.pages.localChatPage = [](const Device& device) { return new QLabel(device.alias); };
+    int made = 0;
+    test::inEveryTheme(
+        [&] {
+            auto tab = std::make_unique<PCConnectionsTab>(s);
+            tab->resize(kMinimumWindowSize);
+            ++made;
+            pcUIState.setCurrentChatDevice(peer(QStringLiteral("Laptop %1").arg(made), QStringLiteral("d%1").arg(made)));
+            return std::unique_ptr<QWidget>(std::move(tab));
+        },
+        [this](QWidget& screen, const QString& theme) {
+            auto& tab = static_cast<PCConnectionsTab&>(screen);
+            settle();
+            ASSERT_TRUE(tab.backToList()->isVisible()) << theme.toStdString();
+            EXPECT_EQ(test::faintControls(tab), QStringList()) << theme.toStdString();
+        });
 }
 
 // No text of the connections tab is cut off in any language: the list with devices online and

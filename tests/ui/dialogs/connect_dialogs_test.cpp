@@ -1,6 +1,7 @@
 // Reaching a peer by address, and this device's connection code read back by a real QR reader.
 #include "ui/dialogs/connect_dialogs.h"
 
+#include "support/contrast.h"
 #include "support/event_loop.h"
 #include "ui/dialogs/small_dialogs.h"
 #include "ui/views/qr_code_view.h"
@@ -277,6 +278,35 @@ TEST(QrDialogTest, ShowsTheTextAsCodeAndWordsAndCountsWaitingRequests) {
     }
     dialog.closeButton()->click();
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// In either theme, also after a change while it is open: the code reads as dark modules on a light
+// square, the words stand out, and the dialog has an edge against a window of its own colour.
+TEST(QrDialogTest, ReadableWithAnEdgeInEveryTheme) {
+    const QString url = QStringLiteral("http://192.168.1.23:53317/");
+    test::inEveryTheme(
+        [&url] {
+            auto dialog = std::make_unique<QrDialog>(url);
+            dialog->setPendingRequests(2);
+            return std::unique_ptr<QWidget>(std::move(dialog));
+        },
+        [&url](QWidget& screen, const QString& theme) {
+            auto& dialog = static_cast<QrDialog&>(screen);
+            EXPECT_EQ(test::faintControls(dialog), QStringList()) << theme.toStdString();
+            QrCodeView* view = dialog.codeView();
+            const QImage code = view->grab().toImage();
+            const int side = qMin(view->width(), view->height());
+            const QPoint quietZone((view->width() - side) / 2 + side / 20, view->height() / 2);
+            const QColor around = code.pixelColor(quietZone * code.devicePixelRatio());
+            EXPECT_EQ(around.alpha(), 255) << theme.toStdString();
+            EXPECT_GT(around.lightness(), 200) << theme.toStdString();
+            EXPECT_EQ(decodeWithZbar(code), url) << theme.toStdString();
+
+            const QImage shown = dialog.grab().toImage();
+            const QColor edge = shown.pixelColor(QPoint(0, dialog.height() / 2) * shown.devicePixelRatio());
+            const QColor inside = shown.pixelColor(QPoint(6, dialog.height() / 2) * shown.devicePixelRatio());
+            EXPECT_GE(test::contrastRatio(edge, inside), 1.5) << theme.toStdString();
+        });
 }
 
 TEST(QrDialogTest, TakesTheKeyboardWhenItOpensAndClosesOnEscape) {

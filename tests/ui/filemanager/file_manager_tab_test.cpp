@@ -1,9 +1,11 @@
 // The file manager screen: pages of 20, selectors, how it follows the list, opening entries and
 // dragging them out.
 #include "file_manager_fixture.h"
+#include "support/contrast.h"
 #include "support/locale_fit.h"
 #include "support/shown_texts.h"
 #include "ui/filemanager/file_gallery_page.h"
+#include "ui/filemanager/file_list_delegate.h"
 #include "ui/filemanager/file_list_model.h"
 #include "ui/preview/image_preview_widget.h"
 #include "ui/preview/video_preview_widget.h"
@@ -77,6 +79,35 @@ TEST_F(FileManagerTabTest, ShowsPagesOfTwentyUntilEverythingIsLoaded) {
     tab().loadMore();
     EXPECT_EQ(tab().model().rowCount(), 45);
     EXPECT_EQ(tab().totalLabel()->text(), QStringLiteral("Total 450 B"));
+}
+
+// The source chips, the header and the rows' source badges read in either theme, also after a
+// change of theme while the tab is open.
+TEST_F(FileManagerTabTest, ChipsAndBadgesReadInEveryTheme) {
+    setEntries(numbered(3));
+    FileManagerTabServices services;
+    services.files = files_.get();
+    test::inEveryTheme(
+        [&services] {
+            auto made = std::make_unique<FileManagerTab>(services);
+            made->resize(400, 500);
+            made->sourceButton(FileSourceType::localNetwork)->click();
+            return std::unique_ptr<QWidget>(std::move(made));
+        },
+        [](QWidget& screen, const QString& theme) {
+            processEventsUntil([] { return false; }, 50);
+            EXPECT_EQ(test::faintControls(screen), QStringList()) << theme.toStdString();
+        });
+    for (const bool dark : {false, true}) {
+        const QColor page = getTheme(ColorMode::system, dark ? Brightness::dark : Brightness::light, nullptr).scheme.background;
+        for (const auto source : {FileManagerEntrySource::localNetwork, FileManagerEntrySource::cloudAssistant,
+                                  FileManagerEntrySource::cloudDisk}) {
+            const QColor tone = sourceBadgeTone(source, dark);
+            const auto over = [&](int on, int under) { return qRound(under + (on - under) * 0.1); };
+            const QColor fill(over(tone.red(), page.red()), over(tone.green(), page.green()), over(tone.blue(), page.blue()));
+            EXPECT_GE(test::contrastRatio(tone, fill), 4.5) << dark << ' ' << static_cast<int>(source);
+        }
+    }
 }
 
 TEST_F(FileManagerTabTest, AnEmptyListSaysThereIsNoContent) {
