@@ -136,7 +136,8 @@ int main(int argc, char* argv[]) {
     if (const qm::Result<qm::PanStateNotifier*> panState = container.panState(); panState) {
         qm::PanStateNotifier* drives = panState.value();
         drives->setClearSelection([&pcUIState] { pcUIState.setCurrentUserPan(nullptr); });
-        const auto toast = [&window](const QString& text) { qm::showToast(&window, text); };
+        // A transfer ends while its sheet may be open over the window.
+        const auto toast = [&window](const QString& text) { qm::showToastOnTop(&window, text); };
         drives->setShowToast(toast);
         container.panSelect().setShowToast(toast);
         shell.loading.fetchPanList = [drives](const qm::StepDone& done) {

@@ -32,6 +32,14 @@ void PanFileStateNotifier::setFileResult(const QString& key, const PanResp& resu
     publish(state().entries);
 }
 
+void PanFileStateNotifier::restartFile(const QString& key) {
+    const PanFileStateRef entry = getPanFileState(key);
+    if (!entry) return;
+    entry->percent = 0;
+    entry->result.reset();
+    publish(state().entries);
+}
+
 PanFileStateRef PanFileStateNotifier::getPanFileState(const QString& key) const {
     const auto found = byKey_.find(key);
     return found == byKey_.end() ? nullptr : found->second;

@@ -41,6 +41,8 @@ public:
     void addNewFile(const PanFileState& state);
     void setFilePercent(const QString& key, double percent);
     void setFileResult(const QString& key, const PanResp& result);
+    // The transfer starts over: no progress, no result.
+    void restartFile(const QString& key);
     PanFileStateRef getPanFileState(const QString& key) const;
 
 private:

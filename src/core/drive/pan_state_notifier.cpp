@@ -245,10 +245,24 @@ void PanStateNotifier::startTransfer(const UserPanState& drive, PanLocalEntity e
         }
         entity.id = id.value();
         fileStates_.addNewFile(PanFileState{entity, 0, isUpload, std::nullopt});
-        const PanIsolateData task = PanIsolateData::fromPanData(*info, password, entity, isUpload, schemes_);
-        if (PanFileHandler* handler = getAvailableFileHandler(task.fileHandlerKey(), task)) handler->addTask(task);
-        else taskQueue_.push_back(task);
+        handOver(PanIsolateData::fromPanData(*info, password, entity, isUpload, schemes_));
     });
+}
+
+void PanStateNotifier::handOver(const PanIsolateData& task) {
+    if (PanFileHandler* handler = getAvailableFileHandler(task.fileHandlerKey(), task)) handler->addTask(task);
+    else taskQueue_.push_back(task);
+}
+
+bool PanStateNotifier::retryUpload(const QString& key) {
+    const PanFileStateRef transfer = fileStates_.getPanFileState(key);
+    if (!transfer || !transfer->isUpload || !transfer->result || transfer->result->code != -1) return false;
+    const UserPanStateRef drive = getPanSate(transfer->entity.webdavClientId);
+    if (!drive || !drive->pass) return false;
+    panStateNotifierLog.info(QStringLiteral("upload %1 is tried again").arg(key));
+    fileStates_.restartFile(key);
+    handOver(PanIsolateData::fromPanData(*drive->data, *drive->pass, transfer->entity, true, schemes_));
+    return true;
 }
 
 PanFileHandler* PanStateNotifier::getAvailableFileHandler(const QString& key, const std::optional<PanIsolateData>& task) {

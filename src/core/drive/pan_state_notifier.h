@@ -72,6 +72,9 @@ public:
     // application thread, and starts or queues it; a listed name that cannot name a file there is
     // refused with a toast saying why.
     void addDownloadEntry(const WebDavClient& client, const WebDavEntry& entry);
+    // Hands a failed upload (by its record's key) over again under the same record, when its drive
+    // and password are still there; its file is read anew. Answers whether it went.
+    bool retryUpload(const QString& key);
     // The handler under the key (made, with `task`, when missing), or none while it is busy.
     PanFileHandler* getAvailableFileHandler(const QString& key, const std::optional<PanIsolateData>& task = std::nullopt);
     // Cancels the running task of the drive's server and account; queued ones stay.
@@ -92,6 +95,7 @@ private:
     std::optional<QString> storedPassword(const QString& uuid) const;
     // Writes the record, then hands the task over or queues it.
     void startTransfer(const UserPanState& drive, PanLocalEntity entity, bool isUpload);
+    void handOver(const PanIsolateData& task);
     void serveQueue();
 
     DriveBackend& backend_;

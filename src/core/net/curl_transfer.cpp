@@ -1,5 +1,6 @@
 #include "core/net/curl_transfer.h"
 
+#include "core/net/bad_status_text.h"
 #include "core/net/peer_certificate.h"
 
 #include <QUrl>
@@ -404,8 +405,7 @@ void CurlTransfer::finish(CURLcode code) {
         complete(std::move(response_));
         return;
     }
-    QString text = QStringLiteral("the server answered with status %1").arg(response_.status);
-    if (!response_.reasonPhrase.isEmpty()) text += u' ' + QString::fromLatin1(response_.reasonPhrase);
+    QString text = badStatusText(response_.status, response_.reasonPhrase);
     HttpFailure failure{HttpFailure::Kind::badStatus, text, std::move(response_)};
     complete(std::move(failure));
 }

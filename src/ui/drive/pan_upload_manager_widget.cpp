@@ -2,6 +2,7 @@
 
 #include "core/drive/pan_loading_notifier.h"
 #include "core/drive/pan_state_notifier.h"
+#include "core/i18n/failure_in_words.h"
 #include "core/i18n/translations.h"
 #include "ui/drive/drive_widgets.h"
 #include "ui/views/elided_label.h"
@@ -138,16 +139,30 @@ void PanUploadManagerWidget::rebuild() {
                                    devicePixelRatioF()));
         auto* name = new ElidedLabel(state->entity.fileName, card);
         setTextStyle(name, 14, QFont::Normal);
-        const QString percent = QString::number(state->percent * 100, 'f', 1) + u'%';
-        auto* progress = new QLabel(percent, card);
-        progress->setObjectName(QStringLiteral("transferPercent"));
-        setTextStyle(progress, 12, QFont::DemiBold, status.color);
         first->addWidget(icon);
         first->addWidget(name, 1);
-        first->addWidget(progress);
+        // A failed transfer's bytes did not arrive, however many were sent: it shows why instead
+        // of how far it got.
+        const bool failed = state->result && state->result->code == -1;
+        const QString percent = QString::number(state->percent * 100, 'f', 1) + u'%';
+        const QString reason = failed ? failureInWords(state->result->msg) : QString();
+        if (!failed) {
+            auto* progress = new QLabel(percent, card);
+            progress->setObjectName(QStringLiteral("transferPercent"));
+            setTextStyle(progress, 12, QFont::DemiBold, status.color);
+            first->addWidget(progress);
+        }
         column->addLayout(first);
         auto* second = new QHBoxLayout;
-        second->addWidget(new TransferBar(state->percent, status.color, card), 1);
+        if (failed) {
+            auto* why = new QLabel(reason, card);
+            why->setObjectName(QStringLiteral("transferFailure"));
+            why->setWordWrap(true);
+            setTextStyle(why, 12, QFont::Normal, colors.onBackground);
+            second->addWidget(why, 1);
+        } else {
+            second->addWidget(new TransferBar(state->percent, status.color, card), 1);
+        }
         auto* text = new QLabel(status.text, card);
         text->setObjectName(QStringLiteral("transferStatus"));
         setTextStyle(text, 12, QFont::Normal, status.color);
@@ -160,9 +175,15 @@ void PanUploadManagerWidget::rebuild() {
                                                       card);
             cancel->setObjectName(QStringLiteral("cancelTransfer"));
             second->addWidget(cancel);
+        } else if (failed && state->isUpload) {
+            QToolButton* retry = makeDriveIconButton(IconKind::refresh, colors.primary, t().driveScreens.retry(),
+                                                     [this, key = state->key()] { services_.drives->retryUpload(key); },
+                                                     card);
+            retry->setObjectName(QStringLiteral("retryTransfer"));
+            second->addWidget(retry);
         }
         column->addLayout(second);
-        card->setAccessibleName(state->entity.fileName + QStringLiteral(" ") + percent + QStringLiteral(" ") + status.text);
+        card->setAccessibleName(state->entity.fileName + u' ' + (failed ? reason : percent) + u' ' + status.text);
         rows_->addWidget(card);
     }
 }

@@ -1,5 +1,8 @@
 #include "ui/views/toast.h"
 
+#include "core/i18n/failure_in_words.h"
+
+#include <QApplication>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
@@ -18,7 +21,8 @@ void showToast(QWidget* anchor, const QString& text) {
         previous->deleteLater();
         previous->setObjectName(QString());
     }
-    auto* toast = new QLabel(text, window);
+    // A status the HTTP client named reaches the user as what it means.
+    auto* toast = new QLabel(failureInWords(text), window);
     toast->setObjectName(QString::fromLatin1(kToastName));
     toast->setWordWrap(true);
     toast->setAlignment(Qt::AlignCenter);
@@ -34,6 +38,11 @@ void showToast(QWidget* anchor, const QString& text) {
     toast->show();
     toast->raise();
     QTimer::singleShot(kToastDuration, toast, &QObject::deleteLater);
+}
+
+void showToastOnTop(QWidget* window, const QString& text) {
+    QWidget* modal = QApplication::activeModalWidget();
+    showToast(modal ? modal : window, text);
 }
 
 }  // namespace qm

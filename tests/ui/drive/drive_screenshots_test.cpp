@@ -1,6 +1,6 @@
 // Pictures of the drive screens for a person to look at, at the smallest window size, in English
-// and Arabic. Runs only when QM_SCREENSHOT_DIR names the folder to write them to
-// (scripts/shell-screenshots.sh runs it under Xvfb); otherwise skipped.
+// and Arabic, light or dark (QM_SCREENSHOT_DARK). Runs only when QM_SCREENSHOT_DIR names the folder
+// to write them to (scripts/shell-screenshots.sh runs it under Xvfb); otherwise skipped.
 #include "drive_screens_fixture.h"
 
 #include "core/i18n/app_locale.h"
@@ -13,8 +13,10 @@
 #include "ui/drive/pan_select_widget.h"
 #include "ui/drive/pan_upload_manager_widget.h"
 #include "ui/drive/user_pan_list_item.h"
+#include "ui/theme/theme_style.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,18 +33,57 @@ protected:
         if (folder_.isEmpty()) GTEST_SKIP() << "QM_SCREENSHOT_DIR not set";
         DriveScreensTest::SetUp();
         QDir().mkpath(folder_);
+        dark_ = !qEnvironmentVariable("QM_SCREENSHOT_DARK").isEmpty();
+        applyTheme(*qApp, getTheme(ColorMode::system, dark_ ? Brightness::dark : Brightness::light, nullptr));
     }
     void TearDown() override {
-        if (!folder_.isEmpty()) DriveScreensTest::TearDown();
+        if (folder_.isEmpty()) return;
+        applyTheme(*qApp, getTheme(ColorMode::system, Brightness::light, nullptr));
+        DriveScreensTest::TearDown();
     }
 
     void save(QWidget& widget, const QString& name) {
         processEventsUntil([] { return false; }, 400);
-        EXPECT_TRUE(widget.grab().save(folder_ + u'/' + name + QStringLiteral(".png"))) << name.toStdString();
+        const QString file = folder_ + u'/' + name + (dark_ ? QStringLiteral("-dark") : QString()) + QStringLiteral(".png");
+        EXPECT_TRUE(widget.grab().save(file)) << name.toStdString();
     }
 
     QString folder_;
+    bool dark_ = false;
 };
+
+TEST_F(DriveScreenshots, FailedUploadSheet) {
+    QDir(server_->dataPath() + QStringLiteral("/gone")).removeRecursively();
+    addDrives({{drive(1, QStringLiteral("digest")), true}});
+    const QString local = homePath() + QStringLiteral("/quarterly report.pdf");
+    QFile file(local);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(200000, 'q'));
+    file.close();
+    PanLocalEntity entity;
+    entity.fileName = QStringLiteral("quarterly report.pdf");
+    entity.fileSize = 200000;
+    entity.webdavClientId = QStringLiteral("uuid-1");
+    entity.panPath = QStringLiteral("/gone/quarterly report.pdf");
+    entity.localPath = local;
+    entity.timestamp = QDateTime::currentDateTime();
+    drives_->addSendEntry(clientOf(1), entity);
+    ASSERT_TRUE(processEventsUntil([&] {
+        const std::vector<PanFileStateRef>& all = *drives_->fileStates().state().entries;
+        return !all.empty() && all.front()->result.has_value();
+    }, 30000));
+    LocaleSettings& locales = LocaleSettings::instance();
+    TranslationProvider provider(locales);
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        locales.setLocale(locale);
+        QApplication::setLayoutDirection(locale == AppLocale::ar ? Qt::RightToLeft : Qt::LeftToRight);
+        QDialog* sheet = showPanUploadManagerDialog(window_.get(), services(), clientOf(1), SelectSegmentInfo::upload);
+        save(*sheet, QStringLiteral("drive-upload-failed-%1").arg(languageTag(locale)));
+        delete sheet;
+    }
+    locales.setLocale(AppLocale::en);
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
 
 TEST_F(DriveScreenshots, BrowserAndPickerInBothDirections) {
     QDir(server_->dataPath() + QStringLiteral("/shots")).removeRecursively();

@@ -7,6 +7,7 @@
 #include "ui/drive/pan_upload_manager_widget.h"
 #include "ui/drive/user_pan_list_item.h"
 #include "ui/shell/pc_ui_state.h"
+#include "ui/views/toast.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -184,6 +185,53 @@ TEST_F(PanManagerPageTest, TransferSheetListsThisDrivesKindNewestFirstAndCancels
     ASSERT_TRUE(processEventsUntil([&] { return sheet.statusOf(*shown[1]).text == QStringLiteral("Canceled"); }, 30000))
         << sheet.statusOf(*shown[1]).text.toStdString();
     EXPECT_TRUE(processEventsUntil([&] { return sheet.statusOf(*shown[0]).text == QStringLiteral("Completed"); }, 30000));
+}
+
+TEST_F(PanManagerPageTest, FailedUploadSaysWhyOverItsSheetAndGoesAgainOnRetry) {
+    QDir(server_->dataPath() + QStringLiteral("/later")).removeRecursively();
+    addDrives({{drive(1, QStringLiteral("digest")), true}});
+    drives_->setShowToast([this](const QString& text) { showToastOnTop(window_.get(), text); });
+    QDialog* sheet = showPanUploadManagerDialog(window_.get(), pageServices(), clientOf(1), SelectSegmentInfo::upload);
+    auto* uploads = sheet->findChild<PanUploadManagerWidget*>();
+    ASSERT_NE(uploads, nullptr);
+    // The folder it goes into is not there yet: the server refuses the file (409).
+    const CrossFile local = pendingFile(QStringLiteral("report.txt"), QByteArray(300000, 'r'));
+    PanLocalEntity entity;
+    entity.fileName = local.name;
+    entity.fileSize = local.size;
+    entity.webdavClientId = QStringLiteral("uuid-1");
+    entity.panPath = QStringLiteral("/later/report.txt");
+    entity.localPath = local.path;
+    entity.timestamp = QDateTime::currentDateTime();
+    drives_->addSendEntry(clientOf(1), entity);
+    ASSERT_TRUE(processEventsUntil([&] {
+        const std::vector<PanFileStateRef> shown = uploads->shownTransfers();
+        return shown.size() == 1 && uploads->statusOf(*shown[0]).text == QStringLiteral("Failed");
+    }, 30000));
+    const QString why = QStringLiteral("it conflicts with what is on the server, for example a missing folder");
+    auto* toastLabel = sheet->findChild<QLabel*>(QStringLiteral("toast"), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(toastLabel, nullptr) << "the toast is not over the open sheet: " << toast().toStdString();
+    EXPECT_EQ(toastLabel->text(), QStringLiteral("Transfer error: ") + why);
+
+    // The row says why instead of a full bar, and offers the upload again.
+    ASSERT_TRUE(processEventsUntil([&] { return uploads->findChild<QToolButton*>(QStringLiteral("retryTransfer")) != nullptr; }));
+    auto* failure = uploads->findChild<QLabel*>(QStringLiteral("transferFailure"));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->text(), why);
+    EXPECT_EQ(uploads->findChild<QLabel*>(QStringLiteral("transferPercent")), nullptr);
+    auto* retry = uploads->findChild<QToolButton*>(QStringLiteral("retryTransfer"));
+    EXPECT_EQ(retry->accessibleName(), QStringLiteral("Retry"));
+    EXPECT_EQ(uploads->findChild<QToolButton*>(QStringLiteral("cancelTransfer")), nullptr);
+
+    ASSERT_TRUE(server_->makeFolder(QStringLiteral("/later")));
+    retry->click();
+    ASSERT_TRUE(processEventsUntil([&] { return uploads->statusOf(*uploads->shownTransfers()[0]).text == QStringLiteral("Completed"); },
+                                   30000))
+        << (uploads->shownTransfers()[0]->result ? uploads->shownTransfers()[0]->result->msg.toStdString() : std::string());
+    EXPECT_EQ(uploads->shownTransfers().size(), 1u) << "a retry keeps its record";
+    EXPECT_EQ(servedContent(QStringLiteral("/later/report.txt")), QByteArray(300000, 'r'));
+    EXPECT_TRUE(processEventsUntil([&] { return uploads->findChild<QToolButton*>(QStringLiteral("retryTransfer")) == nullptr; }));
+    EXPECT_FALSE(drives_->retryUpload(uploads->shownTransfers()[0]->key())) << "a finished upload is not sent again";
 }
 
 }  // namespace
