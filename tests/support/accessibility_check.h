@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QImage>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QWidget>
+
+#include <functional>
+#include <vector>
 
 namespace qm::test {
 
@@ -54,6 +58,46 @@ inline QStringList badlyNamedControls(QWidget* root, bool englishWindow = true) 
     QStringList faults;
     detail::walk(QAccessible::queryAccessibleInterface(root), englishWindow, faults, 0);
     return faults;
+}
+
+// A node of the accessibility tree as a screen reader finds it: its role, name and the names of
+// its showing children.
+struct SeenNode {
+    QAccessible::Role role;
+    QString name;
+    QStringList children;
+};
+
+// Every node a screen reader finds showing when it walks down from the application, as the
+// accessibility bus does: neither invisible nor off screen, under parents that show.
+inline std::vector<SeenNode> showingNodes() {
+    std::vector<SeenNode> seen;
+    const auto shows = [](QAccessibleInterface* node) {
+        return node && node->isValid() && !node->state().invisible && !node->state().offscreen;
+    };
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node, int depth) {
+        if (depth > 64) return;
+        SeenNode here{node->role(), node->text(QAccessible::Name), {}};
+        std::vector<QAccessibleInterface*> below;
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface* child = node->child(i);
+            if (!shows(child)) continue;
+            here.children << child->text(QAccessible::Name);
+            below.push_back(child);
+        }
+        seen.push_back(here);
+        for (QAccessibleInterface* child : below) walk(child, depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(QCoreApplication::instance()), 0);
+    return seen;
+}
+
+// The showing nodes of that role.
+inline std::vector<SeenNode> showingNodes(QAccessible::Role role) {
+    std::vector<SeenNode> found;
+    for (SeenNode& node : showingNodes())
+        if (node.role == role) found.push_back(std::move(node));
+    return found;
 }
 
 // Whether `widget` shows that it has the keyboard focus: a picture of its window changes at the

@@ -1,6 +1,7 @@
 #include "ui/chat/chat_list_view.h"
 
 #include "ui/chat/chat_messages_model.h"
+#include "ui/views/list_view_accessible.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
 
@@ -45,6 +46,7 @@ ChatListView::ChatListView(ChatMessagesModel& model, WidgetFactory makeWidget, Q
 ChatListView::ChatListView(ChatRowsModel& model, RowWidgetFactory makeWidget, QWidget* parent)
     : QListView(parent), model_(model), makeWidget_(std::move(makeWidget)) {
     setObjectName(QStringLiteral("chatMessages"));
+    speakListRows(this);
     setModel(&model_);
     setItemDelegate(new RowSizes(this));
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

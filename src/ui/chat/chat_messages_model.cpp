@@ -1,6 +1,7 @@
 #include "ui/chat/chat_messages_model.h"
 
 #include "core/cloud/unify_message_provider.h"
+#include "ui/chat/spoken_conversation_entry.h"
 
 #include <algorithm>
 
@@ -33,8 +34,8 @@ QVariant ChatMessagesModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= shown_) return {};
     const UnifyMessage& entry = entryAt(index.row());
     switch (role) {
-        case Qt::DisplayRole:
-        case Qt::AccessibleTextRole: return entry.msgDescription();
+        case Qt::DisplayRole: return entry.msgDescription();
+        case Qt::AccessibleTextRole: return spokenConversationEntry(entry);
         case IdRole: return entry.getId();
         default: return {};
     }

@@ -8,6 +8,7 @@
 #include "ui/chat/custom_bubble.h"
 #include "ui/chat/message_items.h"
 #include "ui/chat/message_row_metrics.h"
+#include "ui/chat/spoken_conversation_entry.h"
 #include "ui/preview/text_preview_page.h"
 #include "ui/views/icons.h"
 #include "ui/views/kvo_dragable_widget.h"
@@ -60,8 +61,7 @@ CustomDeviceMessageWidget::CustomDeviceMessageWidget(Device device, ChatUser use
       kind_(kindOf(message_)),
       handler_(services_, this) {
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(message_.msgDescription());
-    setAccessibleDescription(message_.getFileName());
+    setAccessibleName(spokenConversationEntry(message_));
     QWidget* item = makeItem();
     if (const SendHistoryEntry* sent = message_.sendHistory(); sent && sent->outcome != SendOutcome::sent)
         status_ = outcome_ = makeOutcomeLabel(sent->outcome);

@@ -4,6 +4,7 @@
 #include "core/lan/selected_sending_files_notifier.h"
 #include "ui/sending/pending_files_model.h"
 #include "ui/views/icons.h"
+#include "ui/views/list_view_accessible.h"
 #include "ui/views/theme_colors.h"
 #include "ui/views/thumbnail_loader.h"
 #include "ui/views/thumbnails.h"
@@ -116,6 +117,7 @@ PendingFilesStrip::PendingFilesStrip(SelectedSendingFilesNotifier& files, Action
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     list_ = new QListView(this);
+    speakListRows(list_);
     list_->setObjectName(QStringLiteral("pendingFiles"));
     list_->setModel(model_);
     list_->setFlow(QListView::LeftToRight);

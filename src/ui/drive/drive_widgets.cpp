@@ -50,6 +50,7 @@ QToolButton* makeDriveIconButton(IconKind icon, const QColor& color, const QStri
 }
 
 DriveRow::DriveRow(std::function<void()> onActivate, QWidget* parent) : QWidget(parent), onActivate_(std::move(onActivate)) {
+    installActivatableAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     if (onActivate_) setCursor(Qt::PointingHandCursor);
     auto* shadow = new QGraphicsDropShadowEffect(this);
@@ -71,12 +72,16 @@ void DriveRow::paintEvent(QPaintEvent*) {
 
 void DriveRow::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
-    if (onActivate_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) onActivate_();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) activate();
+}
+
+void DriveRow::activate() {
+    if (onActivate_) onActivate_();
 }
 
 void DriveRow::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    if (onActivate_ && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) return onActivate_();
+    if (onActivate_ && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) return activate();
     QWidget::keyPressEvent(event);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/views/activatable.h"
 #include "ui/views/icons.h"
 
 #include <QDialog>
@@ -23,10 +24,15 @@ QToolButton* makeDriveIconButton(IconKind icon, const QColor& color, const QStri
 
 // A rounded card row with a thin outline and a faint shadow. It takes keyboard focus (shown as a
 // ring); with `onActivate`, a click or Enter/Space on it runs that.
-class DriveRow : public QWidget {
+class DriveRow : public QWidget, public Activatable {
     Q_OBJECT
 public:
     explicit DriveRow(std::function<void()> onActivate = {}, QWidget* parent = nullptr);
+
+    // A row with a tap is a button to screen readers, one without an item of the folder's list.
+    void activate() override;
+    bool hasPressAction() const override { return static_cast<bool>(onActivate_); }
+    QAccessible::Role accessibleRole() const override { return onActivate_ ? QAccessible::Button : QAccessible::ListItem; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

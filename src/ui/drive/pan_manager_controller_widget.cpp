@@ -140,6 +140,7 @@ void PanManagerControllerWidget::rebuild() {
     const QString shownPath = data.getSelectPath();
     if (shownPath != crumbsPath_ || crumbs_->count() == 0) {
         crumbsPath_ = shownPath;
+        if (auto* strip = findChild<QScrollArea*>(QStringLiteral("breadcrumb"))) strip->setAccessibleName(t().general.currentPath(shownPath));
         clearLayout(crumbs_);
         for (const PanFolderInfo& folder : data.generateFolders()) {
             auto* button = new QPushButton(folder.name, this);

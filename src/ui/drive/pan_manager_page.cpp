@@ -197,6 +197,7 @@ QWidget* PanManagerPage::sendBox(const WebDavClient& client) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(12, 4, 12, 4);
     auto* strip = new QScrollArea(box);
+    strip->setAccessibleName(strings.general.pendingFilesBox());
     strip->setWidgetResizable(true);
     strip->setFrameShape(QFrame::NoFrame);
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

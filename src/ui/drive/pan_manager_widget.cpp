@@ -87,6 +87,7 @@ PanManagerWidget::PanManagerWidget(DriveScreenServices services, WebDavClient cl
     : QWidget(parent), services_(std::move(services)), client_(std::move(client)), rows_(new QVBoxLayout) {
     setObjectName(QStringLiteral("panManagerWidget"));
     auto* scroll = new QScrollArea(this);
+    scroll->setAccessibleName(t().general.files());
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);

@@ -41,6 +41,7 @@ UserPanListItem::UserPanListItem(DriveScreenServices services, UserPanInfoRef dr
     : ListCard(std::move(highlight), IconKind::cloud, 26, themeColors(parent).primary, 6, parent),
       services_(std::move(services)),
       drive_(std::move(drive)) {
+    installActivatableAccessibility();
     setObjectName(QStringLiteral("userPanListItem"));
     badge()->setObjectName(QStringLiteral("panStateBadge"));
     services_.drives->watch(this, [this](const PanList&) { refresh(); });
@@ -76,6 +77,12 @@ void UserPanListItem::contextMenuEvent(QContextMenuEvent* event) {
     cancelPress();
     const std::unique_ptr<QMenu> menu = buildMenu();
     menu->exec(event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : mapToGlobal(rect().center()));
+}
+
+void UserPanListItem::openMenu() {
+    cancelPress();
+    const std::unique_ptr<QMenu> menu = buildMenu();
+    menu->exec(mapToGlobal(rect().center()));
 }
 
 void UserPanListItem::open() {

@@ -3,6 +3,7 @@
 #include "core/drive/pan_info.h"
 #include "core/drive/user_pan_state.h"
 #include "ui/drive/drive_screen_services.h"
+#include "ui/views/activatable.h"
 #include "ui/views/list_card.h"
 
 #include <QColor>
@@ -24,13 +25,17 @@ PanStateLook panStateLook(PanConnectionState state, const QWidget* widget);
 // One of the user's drives in the connections list: logo, name, connection state and the folder
 // last shown. A tap opens it; right click, a long press or the menu key offers its settings and
 // its deletion.
-class UserPanListItem : public ListCard {
+class UserPanListItem : public ListCard, public Activatable {
     Q_OBJECT
 public:
     UserPanListItem(DriveScreenServices services, UserPanInfoRef drive, std::optional<QColor> highlight,
                     QWidget* parent = nullptr);
 
     void open();
+    // Screen readers see a button that opens the drive, with the menu as its second action.
+    void activate() override { open(); }
+    bool hasMenu() const override { return true; }
+    void openMenu() override;
     std::unique_ptr<QMenu> buildMenu();
     void handlePanSettings();
     void handleDelete();

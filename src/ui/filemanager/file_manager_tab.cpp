@@ -7,6 +7,7 @@
 #include "ui/filemanager/file_list_delegate.h"
 #include "ui/filemanager/file_list_model.h"
 #include "ui/preview/video_preview_widget.h"
+#include "ui/views/list_view_accessible.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
 #include "ui/views/theme_follower.h"
@@ -78,6 +79,7 @@ FileManagerTab::FileManagerTab(FileManagerTabServices services, QWidget* parent)
 
     model_ = new FileListModel(this);
     list_ = new QListView(this);
+    speakListRows(list_);
     list_->setModel(model_);
     list_->setItemDelegate(new FileListDelegate(list_->viewport()));
     list_->setUniformItemSizes(true);

@@ -3,6 +3,7 @@
 #include "core/i18n/translations.h"
 #include "ui/sending/outbox_entry_delegate.h"
 #include "ui/sending/pending_files_model.h"
+#include "ui/views/list_view_accessible.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@ namespace qm {
 
 OutboxEntryList::OutboxEntryList(PendingFilesModel* model, QWidget* parent) : QListView(parent), model_(model) {
     setObjectName(QStringLiteral("outboxEntries"));
+    speakListRows(this);
     setModel(model_);
     setItemDelegate(new OutboxEntryDelegate(this));
     // Every row is as high as the others: the view places 10,000 of them without asking each.

@@ -16,6 +16,7 @@
 #include "ui/transfer/transfer_widgets.h"
 #include "ui/views/decorations.h"
 #include "ui/views/activatable.h"
+#include "ui/views/list_view_accessible.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
 #include "ui/window/display_wake_lock.h"
@@ -112,6 +113,7 @@ ProgressPage::ProgressPage(TransferServices services, bool withAppBar, bool canc
     // The files: one painted row each, never one widget per file.
     model_ = new ProgressFileModel(this);
     list_ = new QListView(transfer);
+    speakListRows(list_);
     list_->setObjectName(QStringLiteral("progressFiles"));
     list_->setModel(model_);
     list_->setItemDelegate(new ProgressFileDelegate(list_));

@@ -56,7 +56,8 @@ public:
         state.focused = list_->hasFocus() && list_->currentIndex() == index();
         state.checkable = true;
         state.checked = taken();
-        state.offscreen = !list_->viewport()->rect().intersects(list_->visualRect(index()));
+        state.invisible = !list_->isVisible();
+        state.offscreen = state.invisible || !list_->viewport()->rect().intersects(list_->visualRect(index()));
         return state;
     }
 

@@ -37,7 +37,7 @@ public:
 
     QStringList actionNames() const override {
         QStringList names = QAccessibleWidget::actionNames();
-        names.prepend(pressAction());
+        if (target_.hasPressAction()) names.prepend(pressAction());
         if (target_.hasMenu()) names << showMenuAction();
         return names;
     }
@@ -49,7 +49,7 @@ public:
     }
 
     void doAction(const QString& action) override {
-        if (action == pressAction()) target_.activate();
+        if (action == pressAction() && target_.hasPressAction()) target_.activate();
         else if (action == showMenuAction() && target_.hasMenu()) target_.openMenu();
         else QAccessibleWidget::doAction(action);
     }

@@ -23,6 +23,8 @@ public:
     // False for a widget of an activatable kind that has nothing to do (a card without a tap).
     virtual bool canActivate() const { return true; }
     virtual bool hasMenu() const { return false; }
+    // False for an entry that is only there to be read (a list item without a tap).
+    virtual bool hasPressAction() const { return true; }
     // A button unless it says otherwise (a tab, for one).
     virtual QAccessible::Role accessibleRole() const { return QAccessible::Button; }
     virtual void openMenu() {}

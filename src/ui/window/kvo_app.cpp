@@ -2,6 +2,7 @@
 
 #include "core/settings/settings_notifier.h"
 #include "ui/theme/theme_style.h"
+#include "ui/window/application_accessible.h"
 
 #include <QApplication>
 
@@ -23,6 +24,7 @@ KVOApp::KVOApp(QApplication& application, SettingsNotifier& settings,
     : QObject(parent), application_(application), dynamicColors_(std::move(dynamicColors)),
       desktopPalette_(QApplication::palette()) {
     useFusionStyle();
+    installApplicationAccessibility();
     const SettingsState& state = settings.state();
     applyTheme(state.theme, state.colorMode);
     settings.watch(this, [this](const SettingsState& changed) {

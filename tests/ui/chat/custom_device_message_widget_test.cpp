@@ -106,7 +106,9 @@ TEST_F(MessageWidgetTest, OwnFilesThatWereNotSentSayHowTheyEndedBelowTheItem) {
                 view->show();
                 QLabel* label = view->outcomeLabel();
                 ASSERT_EQ(label != nullptr, outcome != SendOutcome::sent) << name.toStdString();
-                EXPECT_EQ(view->accessibleName(), UnifyMessage(kMe, entry).msgDescription());
+                // Spoken with the file's name before how it ended.
+                EXPECT_TRUE(view->accessibleName().contains(name)) << view->accessibleName().toStdString();
+                EXPECT_TRUE(view->accessibleName().endsWith(UnifyMessage(kMe, entry).msgDescription()));
                 if (!label) continue;
                 EXPECT_EQ(label->text(), sendOutcomeLabel(outcome));
                 EXPECT_FALSE(label->text().isEmpty());

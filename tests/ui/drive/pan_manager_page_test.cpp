@@ -1,6 +1,7 @@
 #include "drive_screens_fixture.h"
 
 #include "core/i18n/translations.h"
+#include "support/accessibility_check.h"
 #include "support/qt_print.h"
 #include "ui/dialogs/confirm_dialog.h"
 #include "ui/drive/pan_manager_page.h"
@@ -232,6 +233,51 @@ TEST_F(PanManagerPageTest, FailedUploadSaysWhyOverItsSheetAndGoesAgainOnRetry) {
     EXPECT_EQ(servedContent(QStringLiteral("/later/report.txt")), QByteArray(300000, 'r'));
     EXPECT_TRUE(processEventsUntil([&] { return uploads->findChild<QToolButton*>(QStringLiteral("retryTransfer")) == nullptr; }));
     EXPECT_FALSE(drives_->retryUpload(uploads->shownTransfers()[0]->key())) << "a finished upload is not sent again";
+}
+
+// The role and name a screen reader gives each drive row and tile, and the names of all controls.
+TEST_F(PanManagerPageTest, ScreenReadersSeeTilesAndFolderRowsAsButtonsFileRowsAsListItemsAndEveryControlNamed) {
+    QDir(server_->dataPath() + QStringLiteral("/spoken")).removeRecursively();
+    ASSERT_TRUE(server_->serve(QStringLiteral("/spoken/inner/deep.txt"), "deep"));
+    ASSERT_TRUE(server_->serve(QStringLiteral("/spoken/my note.txt"), "note"));
+    const UserPanInfo info = drive(1, QStringLiteral("digest"));
+    addDrives({{info, true}});
+    pendingFiles_.setState({pendingFile(QStringLiteral("queued.txt"), "queued")});
+
+    UserPanListItem tile(pageServices(), drives_->drives()[0], std::nullopt, window_.get());
+    tile.show();
+    QAccessibleInterface* seenTile = QAccessible::queryAccessibleInterface(&tile);
+    ASSERT_NE(seenTile, nullptr);
+    EXPECT_EQ(seenTile->role(), QAccessible::Button);
+    EXPECT_EQ(seenTile->text(QAccessible::Name), tile.accessibleName());
+    ASSERT_NE(seenTile->actionInterface(), nullptr);
+    EXPECT_EQ(seenTile->actionInterface()->actionNames().mid(0, 1), QStringList{QAccessibleActionInterface::pressAction()});
+    EXPECT_TRUE(seenTile->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+
+    PanManagerPage page(pageServices(), std::make_shared<const UserPanInfo>(info), window_.get());
+    page.resize(400, 700);
+    page.show();
+    ASSERT_FALSE(page.isLocked());
+    ASSERT_TRUE(shows(1, QStringLiteral("/")));
+    select_->selectFolder(clientOf(1), QStringLiteral("/spoken"));
+    ASSERT_TRUE(shows(1, QStringLiteral("/spoken/")));
+    ASSERT_TRUE(processEventsUntil([&page] { return page.findChild<QWidget*>(QStringLiteral("fileRow")) != nullptr; }, 30000));
+    test::processEventsUntil([] { return false; }, 50);
+    const struct {
+        const char* objectName;
+        QAccessible::Role role;
+        QString name;
+    } rows[] = {{"folderRow", QAccessible::Button, QStringLiteral("inner")},
+                {"fileRow", QAccessible::ListItem, QStringLiteral("my note.txt")}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.objectName);
+        auto* widget = page.findChild<QWidget*>(QString::fromLatin1(row.objectName));
+        ASSERT_NE(widget, nullptr);
+        QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(widget);
+        EXPECT_EQ(seen->role(), row.role);
+        EXPECT_EQ(seen->text(QAccessible::Name), row.name);
+    }
+    EXPECT_EQ(test::badlyNamedControls(&page), QStringList());
 }
 
 }  // namespace
