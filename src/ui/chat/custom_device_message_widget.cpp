@@ -1,6 +1,7 @@
 #include "ui/chat/custom_device_message_widget.h"
 
 #include "core/cloud/peer_timeline.h"
+#include "core/foundation/format_utils.h"
 #include "core/foundation/logger.h"
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
@@ -10,6 +11,7 @@
 #include "ui/chat/message_row_metrics.h"
 #include "ui/chat/spoken_conversation_entry.h"
 #include "ui/preview/text_preview_page.h"
+#include "ui/views/elided_label.h"
 #include "ui/views/icons.h"
 #include "ui/views/kvo_dragable_widget.h"
 #include "ui/views/long_press.h"
@@ -17,6 +19,8 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -63,8 +67,12 @@ CustomDeviceMessageWidget::CustomDeviceMessageWidget(Device device, ChatUser use
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(spokenConversationEntry(message_));
     QWidget* item = makeItem();
-    if (const SendHistoryEntry* sent = message_.sendHistory(); sent && sent->outcome != SendOutcome::sent)
+    if (const SendHistoryEntry* sent = message_.sendHistory()) {
         status_ = outcome_ = makeOutcomeLabel(sent->outcome);
+    } else if (const ReceiveHistoryEntry* received = message_.receiveHistory(); received && received->path) {
+        status_ = saved_ = makeSavedLabel(*received->path);
+        setAccessibleDescription(saved_->text());
+    }
     drag_ = new KVODragableWidget(
         [name = message_.getFileName(), path = getFilePath(message_)] { return DragItem::forFile(name, path, name); },
         item, this);
@@ -88,15 +96,14 @@ QWidget* CustomDeviceMessageWidget::makeItem() {
         }
         case Kind::video: {
             const QString shown = getFilePath(message_).value_or(message_.getFileName());
-            bubble_ = new CustomBubble(isMine_, new IconTextRow(IconKind::video, shown, colors.content), colors.fill);
+            bubble_ = new CustomBubble(isMine_, fileRow(IconKind::video, shown, colors.content), colors.fill);
             bubble_->setCursor(Qt::PointingHandCursor);
             return bubble_;
         }
         case Kind::file: {
             const bool apk = message_.isTargetFileType(FileType::apk);
-            bubble_ = new CustomBubble(
-                isMine_, new IconTextRow(apk ? IconKind::apk : IconKind::file, message_.getFileName(), colors.content),
-                colors.fill);
+            bubble_ = new CustomBubble(isMine_, fileRow(apk ? IconKind::apk : IconKind::file, message_.getFileName(), colors.content),
+                                       colors.fill);
             // Text files open on a tap; the others are there to be dragged.
             bubble_->setCursor(message_.getFileType() == FileType::text ? Qt::PointingHandCursor : Qt::SizeAllCursor);
             return bubble_;
@@ -149,13 +156,33 @@ QWidget* CustomDeviceMessageWidget::makeStatus(const DirectMessageEntry& entry) 
     return nullptr;
 }
 
+IconTextRow* CustomDeviceMessageWidget::fileRow(IconKind icon, const QString& text, const QColor& color) {
+    auto* row = new IconTextRow(icon, text, color);
+    row->setDetail(isolateValue(asReadableFileSize(message_.getFileSize())));
+    return row;
+}
+
 QLabel* CustomDeviceMessageWidget::makeOutcomeLabel(SendOutcome outcome) {
     // A file that did not reach the peer must not look like one that did.
-    auto* label = new QLabel(sendOutcomeLabel(outcome), this);
+    const bool sent = outcome == SendOutcome::sent;
+    auto* label = new QLabel(sent ? t().sendHistory.sent() : sendOutcomeLabel(outcome), this);
     label->setObjectName(QStringLiteral("sendOutcome"));
     label->setTextFormat(Qt::PlainText);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, themeColors(this).error);
+    const ThemeColors colors = themeColors(this);
+    palette.setColor(QPalette::WindowText, sent ? colors.muted : colors.error);
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel* CustomDeviceMessageWidget::makeSavedLabel(const QString& path) {
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    auto* label = new ElidedLabel(t().fileViews.savedIn(isolateValue(folder)), this);
+    label->setObjectName(QStringLiteral("savedIn"));
+    label->setElideMode(Qt::ElideMiddle);  // the folder's own name stays at the end
+    label->setToolTip(folder);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, themeColors(this).muted);
     label->setPalette(palette);
     return label;
 }
@@ -268,9 +295,10 @@ void CustomDeviceMessageWidget::resizeEvent(QResizeEvent*) {
     const int x = isMine_ ? width() - kRowPaddingX - itemWidth : kRowPaddingX;
     drag_->setGeometry(QStyle::visualRect(layoutDirection(), rect(), QRect(x, kRowPaddingY, itemWidth, itemHeight)));
     if (status_) {
-        const QSize size(status_->sizeHint().width(), kStatusHeight);
-        const QRect box(width() - kRowPaddingX - size.width(), kRowPaddingY + itemHeight + kStatusGap, size.width(),
-                        size.height());
+        // On the author's side, cut to the row when longer.
+        const QSize size(qMin(status_->sizeHint().width(), qMax(1, width() - 2 * kRowPaddingX)), kStatusHeight);
+        const int left = isMine_ || !saved_ ? width() - kRowPaddingX - size.width() : kRowPaddingX;
+        const QRect box(left, kRowPaddingY + itemHeight + kStatusGap, size.width(), size.height());
         status_->setGeometry(QStyle::visualRect(layoutDirection(), rect(), box));
     }
 }

@@ -5,6 +5,7 @@
 #include "ui/chat/chat_message_services.h"
 #include "ui/chat/conversation_gallery.h"
 #include "ui/chat/unify_file_handler.h"
+#include "ui/views/icons.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -18,13 +19,15 @@ class QMenu;
 namespace qm {
 
 class CustomBubble;
+class IconTextRow;
 class KVODragableWidget;
 
 // One entry of a device conversation: a direct message as a text bubble (own ones with their
 // sending state and a retry button), an image as a picture, a video and any other file as a
-// bubble with an icon. Each item can be dragged out of the window and has the entry's menu on a
-// right click, a long press or the menu key. Own entries stand at the end of the row (mirrored
-// in right-to-left layouts). Cheap to make: nothing but a stat of the file happens before the
+// bubble with an icon and the file's size. Under an own file a line says how its sending ended,
+// under a received one the folder it was saved in. Each item can be dragged out of the window
+// and has the entry's menu on a right click, a long press or the menu key. Own entries stand at
+// the end of the row (mirrored in right-to-left layouts). Cheap to make: nothing but a stat of the file happens before the
 // item is drawn, and its height for a width is known without showing it.
 class CustomDeviceMessageWidget : public QWidget {
     Q_OBJECT
@@ -49,7 +52,8 @@ public:
     CustomBubble* bubble() const { return bubble_; }          // null for an image
     QAbstractButton* retryButton() const { return retry_; }   // own failed texts only
     QWidget* sendingIndicator() const { return sending_; }   // own texts being sent only
-    QLabel* outcomeLabel() const { return outcome_; }         // own files that were not sent only
+    QLabel* outcomeLabel() const { return outcome_; }         // own files: how the sending ended
+    QLabel* savedLabel() const { return saved_; }             // received files: the folder they went to
     const UnifyFileHandler& fileHandler() const { return handler_; }
 
     // What a tap does: the text preview, the gallery, or the file's own action.
@@ -77,7 +81,10 @@ private:
     QWidget* makeItem();
     QWidget* makeTextItem(const DirectMessageEntry& entry);
     QWidget* makeStatus(const DirectMessageEntry& entry);
+    // A file's bubble content: icon, name and the file's size under it.
+    IconTextRow* fileRow(IconKind icon, const QString& text, const QColor& color);
     QLabel* makeOutcomeLabel(SendOutcome outcome);
+    QLabel* makeSavedLabel(const QString& path);
     void openGallery();
     void tapFile();
     void openTextPreview(const QString& text);
@@ -98,6 +105,7 @@ private:
     QWidget* sending_ = nullptr;
     QWidget* status_ = nullptr;
     QLabel* outcome_ = nullptr;
+    QLabel* saved_ = nullptr;
     KVODragableWidget* drag_ = nullptr;
     QTimer longPress_;
 };

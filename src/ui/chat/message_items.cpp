@@ -73,7 +73,7 @@ void MessageTextBody::resizeEvent(QResizeEvent*) {
 }
 
 IconTextRow::IconTextRow(IconKind icon, const QString& text, const QColor& color, QWidget* parent)
-    : QWidget(parent), icon_(new QLabel(this)), text_(new QLabel(text, this)) {
+    : QWidget(parent), icon_(new QLabel(this)), text_(new QLabel(text, this)), color_(color) {
     icon_->setPixmap(iconPixmap(icon, color, kIcon, devicePixelRatioF()));
     icon_->setFixedSize(kIcon, kIcon);
     text_->setTextFormat(Qt::PlainText);
@@ -84,26 +84,45 @@ IconTextRow::IconTextRow(IconKind icon, const QString& text, const QColor& color
     }
 }
 
+void IconTextRow::setDetail(const QString& detail) {
+    if (!detail_) {
+        detail_ = new QLabel(this);
+        detail_->setTextFormat(Qt::PlainText);
+        detail_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        setTextStyle(detail_, 12, QFont::Normal, withOpacity(color_, 0.75));
+    }
+    detail_->setText(detail);
+    updateGeometry();
+}
+
 QSize IconTextRow::sizeHint() const {
-    const int textWidth = qMin(text_->fontMetrics().horizontalAdvance(text_->text()) + 4, 4000);
-    const int width = kIcon + kGap + textWidth;
+    int textWidth = text_->fontMetrics().horizontalAdvance(text_->text());
+    if (detail_) textWidth = qMax(textWidth, detail_->fontMetrics().horizontalAdvance(detail_->text()));
+    const int width = kIcon + kGap + qMin(textWidth + 4, 4000);
     return {width, heightForWidth(width)};
 }
 
-QSize IconTextRow::minimumSizeHint() const { return {kIcon + kGap + 40, kIcon}; }
+QSize IconTextRow::minimumSizeHint() const { return {kIcon + kGap + 40, qMax(kIcon, textBlockHeight(40))}; }
 
-int IconTextRow::heightForWidth(int width) const {
-    return qMax(kIcon, text_->heightForWidth(qMax(1, width - kIcon - kGap)));
+int IconTextRow::heightForWidth(int width) const { return qMax(kIcon, textBlockHeight(qMax(1, width - kIcon - kGap))); }
+
+int IconTextRow::textBlockHeight(int textWidth) const {
+    return text_->heightForWidth(textWidth) + (detail_ ? kDetailGap + detail_->sizeHint().height() : 0);
 }
 
 void IconTextRow::resizeEvent(QResizeEvent*) {
     const int textWidth = qMax(1, width() - kIcon - kGap);
     const int textHeight = text_->heightForWidth(textWidth);
+    const int top = (height() - textBlockHeight(textWidth)) / 2;
     const QRect iconBox(0, (height() - kIcon) / 2, kIcon, kIcon);
-    const QRect textBox(kIcon + kGap, (height() - textHeight) / 2, textWidth, textHeight);
+    const QRect textBox(kIcon + kGap, top, textWidth, textHeight);
     // Icon first in reading order: at the right in right-to-left layouts.
     icon_->setGeometry(QStyle::visualRect(layoutDirection(), rect(), iconBox));
     text_->setGeometry(QStyle::visualRect(layoutDirection(), rect(), textBox));
+    if (detail_) {
+        const QRect detailBox(kIcon + kGap, top + textHeight + kDetailGap, textWidth, detail_->sizeHint().height());
+        detail_->setGeometry(QStyle::visualRect(layoutDirection(), rect(), detailBox));
+    }
 }
 
 ImageItem::ImageItem(std::optional<QString> path, QString missingText, QWidget* parent)

@@ -50,7 +50,11 @@ class IconTextRow : public QWidget {
 public:
     IconTextRow(IconKind icon, const QString& text, const QColor& color, QWidget* parent = nullptr);
 
+    // A smaller, fainter line under the text (a file's size).
+    void setDetail(const QString& detail);
+
     QLabel* textLabel() const { return text_; }
+    QLabel* detailLabel() const { return detail_; }  // null until a detail is set
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -60,10 +64,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The height of the text and the detail under it at that width.
+    int textBlockHeight(int textWidth) const;
+
     static constexpr int kIcon = 28;
     static constexpr int kGap = 8;
+    static constexpr int kDetailGap = 2;
     QLabel* icon_;
     QLabel* text_;
+    QLabel* detail_ = nullptr;
+    QColor color_;
 };
 
 // A received or sent picture: the image file with rounded corners, decoded off the application

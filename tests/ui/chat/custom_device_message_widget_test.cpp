@@ -3,12 +3,18 @@
 #include "ui/chat/custom_device_message_widget.h"
 
 #include "chat_views_fixture.h"
+#include "core/i18n/text_direction.h"
+#include "core/i18n/translations.h"
 #include "ui/chat/custom_bubble.h"
 #include "ui/chat/message_items.h"
+#include "ui/chat/message_row_metrics.h"
+#include "ui/views/elided_label.h"
 #include "ui/views/kvo_dragable_widget.h"
+#include "ui/views/theme_colors.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -92,7 +98,7 @@ TEST_F(MessageWidgetTest, OwnTextsShowTheirStateAndAPeersFailedTextNoRetry) {
     }
 }
 
-TEST_F(MessageWidgetTest, OwnFilesThatWereNotSentSayHowTheyEndedBelowTheItem) {
+TEST_F(MessageWidgetTest, OwnFilesSayHowTheirSendingEndedBelowTheItem) {
     const QString png = makeFile(QStringLiteral("n.png"));
     for (const SendOutcome outcome : {SendOutcome::sent, SendOutcome::cancelled, SendOutcome::failed, SendOutcome::skipped}) {
         for (const auto& [name, type, path] : {std::tuple{QStringLiteral("n.png"), FileType::image, std::optional(png)},
@@ -105,19 +111,77 @@ TEST_F(MessageWidgetTest, OwnFilesThatWereNotSentSayHowTheyEndedBelowTheItem) {
                 view->resize(400, view->heightForWidth(400));
                 view->show();
                 QLabel* label = view->outcomeLabel();
-                ASSERT_EQ(label != nullptr, outcome != SendOutcome::sent) << name.toStdString();
+                ASSERT_NE(label, nullptr) << name.toStdString();
                 // Spoken with the file's name before how it ended.
                 EXPECT_TRUE(view->accessibleName().contains(name)) << view->accessibleName().toStdString();
                 EXPECT_TRUE(view->accessibleName().endsWith(UnifyMessage(kMe, entry).msgDescription()));
-                if (!label) continue;
-                EXPECT_EQ(label->text(), sendOutcomeLabel(outcome));
+                const bool sent = outcome == SendOutcome::sent;
+                EXPECT_EQ(label->text(), sent ? t().sendHistory.sent() : sendOutcomeLabel(outcome));
                 EXPECT_FALSE(label->text().isEmpty());
+                // Only a file that did not arrive is drawn as an error.
+                EXPECT_EQ(label->palette().color(QPalette::WindowText) == themeColors(view.get()).error, !sent);
                 // Under the item, whole, on the author's side.
                 const QRect item = view->dragSource()->geometry();
                 EXPECT_GE(label->geometry().top(), item.bottom());
                 EXPECT_LE(label->geometry().bottom(), view->height());
                 EXPECT_GE(label->width(), label->sizeHint().width());
                 EXPECT_EQ(label->geometry().center().x() > view->width() / 2, direction == Qt::LeftToRight);
+            }
+        }
+    }
+}
+
+TEST_F(MessageWidgetTest, FileBubblesShowTheSizeAndReceivedFilesTheFolderTheyWereSavedIn) {
+    const QString inbox = folder() + QStringLiteral("/a folder with a rather long name to be cut in a narrow row/inbox");
+    ASSERT_TRUE(QDir().mkpath(inbox));
+    const QString saved = inbox + QStringLiteral("/r.bin");
+    const struct Case {
+        const char* name;
+        UnifyMessage message;
+        std::optional<QString> folder;  // the saved-in line's folder; none: no line
+    } cases[] = {
+        {"received file", UnifyMessage(ChatUser{QStringLiteral("r1"), {}}, receivedFile(QStringLiteral("r1"), QStringLiteral("r.bin"), FileType::other, saved)),
+         QDir::toNativeSeparators(inbox)},
+        {"received video", UnifyMessage(ChatUser{QStringLiteral("r2"), {}}, receivedFile(QStringLiteral("r2"), QStringLiteral("m.mp4"), FileType::video, saved)),
+         QDir::toNativeSeparators(inbox)},
+        {"received, no path", UnifyMessage(ChatUser{QStringLiteral("r3"), {}}, receivedFile(QStringLiteral("r3"), QStringLiteral("x.bin"), FileType::other, std::nullopt)),
+         std::nullopt},
+        {"sent file", UnifyMessage(kMe, sentFile(QStringLiteral("s1"), QStringLiteral("s.bin"), FileType::other, std::nullopt)), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        for (const int width : {400, 220}) {
+            for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+                SCOPED_TRACE(testing::Message() << c.name << ", " << width << ", " << direction);
+                auto view = viewOf(c.message);
+                view->setLayoutDirection(direction);
+                view->resize(width, view->heightForWidth(width));
+                view->show();
+                // The size under the name, in the bubble.
+                ASSERT_NE(view->bubble(), nullptr);
+                const auto* row = view->bubble()->findChild<IconTextRow*>();
+                ASSERT_NE(row, nullptr);
+                ASSERT_NE(row->detailLabel(), nullptr);
+                EXPECT_EQ(row->detailLabel()->text(), isolateValue(QStringLiteral("5 B")));
+                EXPECT_TRUE(row->detailLabel()->isVisible());
+                EXPECT_GE(row->detailLabel()->geometry().top(), row->textLabel()->geometry().bottom());
+                EXPECT_LE(row->detailLabel()->geometry().bottom(), row->height());
+
+                auto* line = qobject_cast<ElidedLabel*>(view->savedLabel());
+                ASSERT_EQ(line != nullptr, c.folder.has_value());
+                if (!line) continue;
+                const QString said = t().fileViews.savedIn(isolateValue(*c.folder));
+                EXPECT_EQ(line->text(), said);
+                EXPECT_EQ(view->accessibleDescription(), said);
+                // Under the item, on the sender's side, inside the row: a long folder is cut.
+                const QRect item = view->dragSource()->geometry();
+                EXPECT_GE(line->geometry().top(), item.bottom());
+                EXPECT_LE(line->geometry().bottom(), view->height());
+                const int leading = direction == Qt::LeftToRight ? line->geometry().left() : view->width() - 1 - line->geometry().right();
+                EXPECT_EQ(leading, kRowPaddingX);
+                EXPECT_LE(line->width(), view->width() - 2 * kRowPaddingX);
+                if (width == 220) {
+                    EXPECT_NE(line->shownText(), line->text());
+                }
             }
         }
     }
