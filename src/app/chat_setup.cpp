@@ -11,6 +11,7 @@
 #include "core/lan/direct_message_sender.h"
 #include "core/lan/nearby_devices_notifier.h"
 #include "core/lan/send_notifier.h"
+#include "core/settings/settings_notifier.h"
 #include "ui/chat/chat_message_services.h"
 #include "ui/chat/chat_setting_page.h"
 #include "ui/chat/custom_device_message_widget.h"
@@ -130,6 +131,13 @@ QWidget* makeChatSettingPage(AppContainer& container, const Device& peer, const 
     };
     services.enableDeviceSyncClipboard = [&container](const QString& did, bool allowed) {
         return container.enableDeviceSyncClipboard(did, allowed);
+    };
+    services.requestClipboardSync = [&devices](const Device& device, bool enable, std::function<void(bool)> done) {
+        devices.enableClipboardSync(device, devices.thisDevice(), enable, std::move(done));
+    };
+    services.autoSyncClipboard = [&container] {
+        const Result<SettingsNotifier*> settings = container.settings();
+        return settings && settings.value()->state().autoSyncClipboard;
     };
     services.watchDeviceSettings = [&devices](const QObject* context, std::function<void()> changed) {
         return devices.watchClipboardSettings(context, std::move(changed));

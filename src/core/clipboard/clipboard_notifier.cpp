@@ -6,9 +6,12 @@
 #include "core/foundation/json_fields.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/peer_text.h"
+#include "core/i18n/text_direction.h"
+#include "core/i18n/translations.h"
 #include "core/lan/pending_send_list.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -105,13 +108,14 @@ void ClipboardNotifier::handleClipboardChangeEvent(bool force) {
                 utilsLog.warning(QStringLiteral("同步消息到设备：") + peerText(device.alias) + QStringLiteral("异常：") + error);
                 return (*step)();
             }
-            sync_.syncClipboard(device, *message, [device](const Result<ClientResponse>& answer) {
+            sync_.syncClipboard(device, *message, [self = QPointer(this), device](const Result<ClientResponse>& answer) {
                 if (answer && answer->status == 200) {
                     utilsLog.info(QStringLiteral("同步剪贴板到设备成功：") + deviceJson(device));
                 } else {
                     const QString status = answer ? QString::number(answer->status) : answer.error().message;
                     utilsLog.info(QStringLiteral("同步剪贴板到设备失败：状态码：") + status + QStringLiteral("，设备：") +
                                   deviceJson(device));
+                    if (answer && self) self->showRefusal(device, answer->status);
                 }
             });
             ++round->started;
@@ -122,6 +126,17 @@ void ClipboardNotifier::handleClipboardChangeEvent(bool force) {
         sync_.isDeviceDidClipboardEnabled(device.did).then(this, decide);
     };
     (*step)();
+}
+
+void ClipboardNotifier::showRefusal(const Device& device, int status) {
+    if (!sync_.showToast) return;
+    const Strings& strings = t();
+    const QString name = isolateValue(device.alias);
+    if (status == kNotAllowedThere) {
+        sync_.showToast(strings.clipboardSync.notAllowedThere(name, strings.general.requestClipboardSync()));
+    } else if (status == kSwitchedOffThere) {
+        sync_.showToast(strings.clipboardSync.switchedOffThere(name, strings.general.allowAutoSyncClipboard()));
+    }
 }
 
 bool ClipboardNotifier::copy(const QString& text, bool keepWatching) {

@@ -53,6 +53,9 @@ class ClipboardNotifier : public Notifier<CurrentClipboardData>, public Clipboar
 public:
     // How long a write on a peer's behalf keeps the notifier off the watcher.
     static constexpr int kResumeListeningMs = 1000;
+    // A peer's refusals of a text: it does not take this device's clipboard, or none at all.
+    static constexpr int kNotAllowedThere = 201;
+    static constexpr int kSwitchedOffThere = 203;
 
     // `sendList` gives the pending-send list of the moment.
     explicit ClipboardNotifier(std::function<PendingSendList&()> sendList, ClipboardSyncServices sync = {},
@@ -74,6 +77,8 @@ public:
     // Sends the clipboard's text to every permitted device (`force`: to every known device);
     // nothing while clipboard sync is off.
     void handleClipboardChangeEvent(bool force = false);
+    // Tells the user why `device` refused a text and what to switch on, for a refusal's status.
+    void showRefusal(const Device& device, int status);
 
     // Writes `text` to the clipboard; with `keepWatching` false the notifier stops listening for
     // the write, so the text is not sent on. False when the clipboard did not take it.

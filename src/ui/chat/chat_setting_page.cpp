@@ -157,11 +157,29 @@ void ChatSettingPage::handleClipboardSync(bool allowed) {
         return;
     }
     const QPointer<ChatSettingPage> guard(this);
+    if (services_.requestClipboardSync) {
+        // Both sides must allow it: the peer's user is asked, as the device's menu does.
+        services_.requestClipboardSync(peer_, allowed, [guard, allowed](bool agreed) {
+            if (guard) guard->showPeersAnswer(allowed, agreed);
+        });
+        return;
+    }
     services_.enableDeviceSyncClipboard(*peer_.did, allowed).then(this, [guard, apply](const Status& stored) {
         if (!guard) return;
         if (!stored.ok()) chatSettingPageLog.warning(QStringLiteral("cannot store the clipboard setting"), stored.error().message);
         apply();
     });
+}
+
+void ChatSettingPage::showPeersAnswer(bool asked, bool agreed) {
+    clipboardSync_ = asked && agreed;
+    showFlag();
+    if (!asked || !services_.toast) return;
+    const Strings& strings = t();
+    if (!agreed) return services_.toast(this, strings.general.clipboardSyncRejected());
+    // Agreed, but nothing moves while this device's own switch is off.
+    const bool switchedOn = !services_.autoSyncClipboard || services_.autoSyncClipboard();
+    services_.toast(this, switchedOn ? strings.general.clipboardSyncEnabledSuccess() : strings.general.pleaseEnableClipboardSync());
 }
 
 bool askDeleteChat(QWidget* parent) {

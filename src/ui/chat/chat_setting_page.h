@@ -23,6 +23,11 @@ struct ChatSettingServices {
     std::function<void(const QString& did, std::function<void(bool)> answer)> isDeviceDidClipboardEnabled;
     // Stores the setting of a device id.
     std::function<Future<Status>(const QString& did, bool allowed)> enableDeviceSyncClipboard;
+    // Asks the peer to sync clipboards (its user answers) or tells it sync ends; `done` gets whether
+    // sync is on now. Stores the outcome. Empty: the switch only stores this side's setting.
+    std::function<void(const Device& peer, bool enable, std::function<void(bool agreed)> done)> requestClipboardSync;
+    // This device's own clipboard-sync switch.
+    std::function<bool()> autoSyncClipboard;
     // Calls `changed` while `context` lives whenever a device setting changes; may be empty.
     std::function<QMetaObject::Connection(const QObject* context, std::function<void()> changed)> watchDeviceSettings;
     // Empties the peer's conversation; with the flag its received files go too.
@@ -62,6 +67,8 @@ protected:
 private:
     void loadClipboardFlag();
     void showFlag();
+    // The switch after the peer answered `agreed` to a request to turn sync on (`asked`) or off.
+    void showPeersAnswer(bool asked, bool agreed);
 
     Device peer_;
     ChatSettingServices services_;

@@ -4,6 +4,7 @@
 
 #include "core/db/db_test_support.h"
 #include "core/db/device_setting_dao.h"
+#include "core/i18n/translations.h"
 #include "core/lan/nearby_devices_notifier.h"
 #include "core/settings/persistence_service.h"
 #include "support/file_secrets.h"
@@ -134,6 +135,48 @@ TEST_F(ChatSettingPageTest, TheSwitchShowsAndStoresTheClipboardSetting) {
     noId.clipboardSwitch()->click();
     EXPECT_TRUE(noId.clipboardSwitch()->isChecked());
     EXPECT_EQ(test::valueOf(test::await(DeviceSettingDao(database()).getList())).size(), 1u);
+}
+
+TEST_F(ChatSettingPageTest, TheSwitchAsksThePeerAndSaysWhatItAnsweredAndWhatIsStillOff) {
+    const Strings& strings = t();
+    const struct Case {
+        const char* name;
+        bool before;      // the setting held when the screen opens
+        bool agreed;      // what the peer's side answers
+        bool switchedOn;  // this device's own clipboard-sync switch
+        bool after;       // the switch once answered
+        QString toast;    // none when empty
+    } cases[] = {
+        {"allowed", false, true, true, true, strings.general.clipboardSyncEnabledSuccess()},
+        {"allowed, own switch off", false, true, false, true, strings.general.pleaseEnableClipboardSync()},
+        {"refused", false, false, true, false, strings.general.clipboardSyncRejected()},
+        {"ended", true, false, true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(test::valueOf(test::await(DeviceSettingDao(database()).enableDeviceClipboard(QStringLiteral("sp_peer"), c.before))));
+        ChatSettingServices s = services();
+        std::vector<std::pair<QString, bool>> asked;
+        std::function<void(bool)> answer;
+        s.requestClipboardSync = [&](const Device& peer, bool enable, std::function<void(bool)> done) {
+            asked.emplace_back(peer.alias, enable);
+            answer = std::move(done);
+        };
+        s.autoSyncClipboard = [&c] { return c.switchedOn; };
+        QStringList toasts;
+        s.toast = [&toasts](QWidget*, const QString& text) { toasts << text; };
+        ChatSettingPage page(peerDevice(), std::move(s));
+        page.show();
+        ASSERT_TRUE(test::processEventsUntil([&] { return page.clipboardSyncFlag() == c.before; }));
+        test::processEventsUntil([] { return false; }, 50);
+
+        page.clipboardSwitch()->click();
+        ASSERT_EQ(asked, (std::vector<std::pair<QString, bool>>{{QStringLiteral("Peer"), !c.before}}));
+        EXPECT_EQ(page.clipboardSwitch()->isChecked(), c.before);  // unchanged while the peer's user decides
+        answer(c.agreed);
+        EXPECT_EQ(page.clipboardSwitch()->isChecked(), c.after);
+        EXPECT_EQ(toasts, c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
+    }
 }
 
 TEST_F(ChatSettingPageTest, ClearAsksWithTheBoxAndClosesOnlyWhenConfirmed) {
