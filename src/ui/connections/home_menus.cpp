@@ -26,7 +26,8 @@ QString text(HomeMenu entry) {
         case HomeMenu::qa: return general.troubleshoot();
         case HomeMenu::help: return general.usageInstructions();
         case HomeMenu::download: return general.downloadOtherEnds();
-        case HomeMenu::addCloudPan: return general.addCloudPan();
+        // The entry's own name; "please login first" is what it answers while signed out.
+        case HomeMenu::addCloudPan: return t().driveScreens.addDrive();
     }
     return {};
 }

@@ -367,12 +367,16 @@ TEST_F(ConnectionsTabTest, MenuActionsOpenTheirTargets) {
 
     // Signed out, adding a drive asks to sign in first and opens no editor.
     opened.clear();
-    tab.onMenuSelected(QStringLiteral("Add cloud drive, please login first"));
+    EXPECT_TRUE(tab.mainMenus().contains(QStringLiteral("Add cloud drive")));
+    tab.onMenuSelected(QStringLiteral("Add cloud drive"));
     EXPECT_EQ(opened, QStringList{QStringLiteral("login")});
     EXPECT_EQ(toastText(tab), QStringLiteral("Add cloud drive, please login first"));
     user.signIn(QStringLiteral("Ada"), 7);
+    settle();
+    // Signed in, the entry never asks to sign in.
+    for (const QString& menu : tab.mainMenus()) EXPECT_FALSE(menu.contains(QStringLiteral("login"))) << menu.toStdString();
     opened.clear();
-    tab.onMenuSelected(QStringLiteral("Add cloud drive, please login first"));
+    tab.onMenuSelected(QStringLiteral("Add cloud drive"));
     EXPECT_EQ(opened, QStringList{QStringLiteral("driveEditor")});
 
     // An unknown text does nothing.

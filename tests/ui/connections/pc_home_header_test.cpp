@@ -123,7 +123,7 @@ TEST(PCHomeHeader, ButtonsCallTheTabsActionsAndTheMenuHandsOverTheChosenText) {
     QStringList texts;
     for (const QAction* action : menu->actions()) texts << action->text();
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Manual Connect"), QStringLiteral("Troubleshoot"),
-                                  QStringLiteral("Add cloud drive, please login first"), QStringLiteral("Instructions"),
+                                  QStringLiteral("Add cloud drive"), QStringLiteral("Instructions"),
                                   QStringLiteral("Download Clients")}));
     menu->actions().at(3)->trigger();
     EXPECT_EQ(calls, (QStringList{QStringLiteral("refresh"), QStringLiteral("qr"), QStringLiteral("Instructions")}));
@@ -134,7 +134,7 @@ TEST(HomeMenus, DesktopHasFiveEntriesWithoutScanningMobileSixScanningFirst) {
     EXPECT_FALSE(HomeMenus::desktopMenus().contains(QStringLiteral("Scan Connect")));
     EXPECT_EQ(HomeMenus::mobileMenus(),
               (QStringList{QStringLiteral("Scan Connect"), QStringLiteral("Manual Connect"),
-                           QStringLiteral("Add cloud drive, please login first"), QStringLiteral("Troubleshoot"),
+                           QStringLiteral("Add cloud drive"), QStringLiteral("Troubleshoot"),
                            QStringLiteral("Instructions"), QStringLiteral("Download Clients")}));
     EXPECT_EQ(HomeMenus::fromText(QStringLiteral("Manual Connect")), HomeMenu::input);
     EXPECT_EQ(HomeMenus::fromText(QStringLiteral("Something else")), std::nullopt);

@@ -168,6 +168,7 @@ TEST_F(PanBrowserTest, CreatesAndRenamesFoldersThroughTheirDialogs) {
     EXPECT_EQ(dialog->field()->text(), QStringLiteral("made"));
     answerName(QStringLiteral("taken"));
     ASSERT_TRUE(processEventsUntil([] { return toast().startsWith(t().general.exception()); }, 30000)) << toast().toStdString();
+    EXPECT_EQ(toast(), t().general.exception() + QStringLiteral("a file or folder of that name exists"));
     EXPECT_TRUE(dialog->isVisible());
     dialog->field()->setText(QStringLiteral("renamed"));
     dialog->confirmButton()->click();
