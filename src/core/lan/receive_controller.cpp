@@ -17,6 +17,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
@@ -26,6 +27,8 @@ namespace qm {
 namespace {
 
 const Logger receiveControllerLog(QStringLiteral("ReceiveController"));
+// How long a sender's cancel notice may come after the upload it cut.
+constexpr std::chrono::milliseconds kCancelNoticeWait{1000};
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 QString orNull(const std::optional<QString>& value) { return value ? *value : QStringLiteral("null"); }
@@ -326,7 +329,8 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
     // waits for the session to end: that the disk thread cannot know, so it answers none of them.
     if (const ReceiveSessionState* current = sessionWithId(sessionId); current && current->files.queuedCount() == 0)
         withdrawUploadAnswers();
-    ex->streamBody(sink, [this, ex, sessionId, id = *fileId, sink, recordId, answer](Status saved) {
+    ex->streamBody(sink, [this, ex, sessionId, id = *fileId, sink, recordId, answer, name = offered.fileName](Status saved) {
+        if (!saved) logFailedUpload(sessionId, name, saved.error().message, sink->bodyCut());
         finishUpload(ex, sessionId, id, saved, *sink, recordId, *answer);
     });
 }
@@ -338,7 +342,6 @@ void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessi
     // Only a file in place is answered on the disk thread, and only while its session wanted it.
     const bool answeredOnDisk = !answer.take();
     if (!saved) {
-        receiveControllerLog.severe(QStringLiteral("Failed to save file"), peerText(saved.error().message));
         failFile(sessionId, fileId, saved.error().message);
         return completeUpload(ex, sessionId, fileId);
     }
@@ -381,6 +384,24 @@ void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessi
         }
         endSessionWhenDone(sessionId);
     });
+}
+
+// A cancel from either side is someone's choice: the upload it cuts is no failure of this device.
+// The sender cuts its upload before its cancel notice arrives, so a body cut while the session runs
+// is judged once the notice has had time to come.
+void ReceiveController::logFailedUpload(const QString& sessionId, const QString& fileName, const QString& error,
+                                        bool bodyCut) {
+    const auto log = [this, sessionId, name = peerText(fileName), error = peerText(error)] {
+        const ReceiveSessionState* session = sessionWithId(sessionId);
+        if (!session || session->status == SessionStatus::canceledBySender)
+            receiveControllerLog.info(QStringLiteral("Receiving %1 stopped: the transfer was canceled").arg(name), error);
+        else
+            receiveControllerLog.warning(QStringLiteral("The sender stopped sending %1 before its end").arg(name), error);
+    };
+    if (!bodyCut) return receiveControllerLog.severe(QStringLiteral("Failed to save file"), peerText(error));
+    const ReceiveSessionState* session = sessionWithId(sessionId);
+    if (session && session->status == SessionStatus::sending) QTimer::singleShot(kCancelNoticeWait, this, log);
+    else log();
 }
 
 void ReceiveController::failFile(const QString& sessionId, const QString& fileId, const QString& error) {

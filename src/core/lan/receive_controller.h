@@ -66,6 +66,7 @@ private:
     void finishUpload(const ExchangePtr& exchange, const QString& sessionId, const QString& fileId, Status saved,
                       const ReceivedFileSink& sink, const QString& recordId, UploadAnswer& answer);
     void failFile(const QString& sessionId, const QString& fileId, const QString& error);
+    void logFailedUpload(const QString& sessionId, const QString& fileName, const QString& error, bool bodyCut);
     // Counts the file's outcome in; answers the upload unless the disk thread has (`answeredOnDisk`).
     void completeUpload(const ExchangePtr& exchange, const QString& sessionId, const QString& fileId,
                         bool answeredOnDisk = false);

@@ -210,6 +210,7 @@ struct ReceivedFileSink::Saving {
     mutable std::mutex mutex;
     QString path;  // where the complete file lies; guarded by `mutex`
     qint64 written = 0;  // guarded by `mutex`
+    bool bodyCut = false;  // guarded by `mutex`
 };
 
 ReceivedFileSink::ReceivedFileSink(const QString& destination, const QString& desiredName, SaveFileOptions options,
@@ -246,7 +247,16 @@ SinkRoom ReceivedFileSink::writeChunk(PooledChunk chunk, const std::function<voi
 }
 
 void ReceivedFileSink::finish(Status bodyStatus, std::function<void(Status)> done) {
+    {
+        const std::lock_guard lock(saving_->mutex);
+        saving_->bodyCut = !bodyStatus.ok();
+    }
     writer_.finish(std::move(bodyStatus), completion(std::move(done)));
+}
+
+bool ReceivedFileSink::bodyCut() const {
+    const std::lock_guard lock(saving_->mutex);
+    return saving_->bodyCut;
 }
 
 QString ReceivedFileSink::path() const {

@@ -116,6 +116,8 @@ public:
     QString path() const;
     // The bytes of the complete file: 0 until it is placed. Read it once the body's outcome has arrived.
     qint64 written() const;
+    // Whether the body stopped before its end (the connection went), rather than the disk failing.
+    bool bodyCut() const;
 
     struct Saving;
 

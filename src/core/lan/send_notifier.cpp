@@ -273,8 +273,12 @@ void SendNotifier::upload(const std::shared_ptr<SendRun>& run, size_t index) {
                 } else {
                     error = humanErrorMessage(result.failure());
                     run->anyFileFailed = true;
-                    sendNotifierLog.warning(QStringLiteral("Error while sending file ") + file->file.fileName, error);
                     outcome = outcomeOfFailure(run, result.failure());
+                    // A cancel from either side is someone's choice, not a failure of the transfer.
+                    if (outcome == SendOutcome::cancelled)
+                        sendNotifierLog.info(QStringLiteral("Sending %1 stopped: the transfer was canceled").arg(file->file.fileName), error);
+                    else
+                        sendNotifierLog.warning(QStringLiteral("Error while sending file ") + file->file.fileName, error);
                 }
                 withFileStatus(run->sessionId, index, error ? FileStatus::failed : FileStatus::finished, error);
                 recordAttempt(run, index, file, outcome);
@@ -422,10 +426,15 @@ Future<Status> SendNotifier::cancelSession(const QString& sessionId) {
     if (!current) return ready(Status());
     const Device target = current->target;
     const std::optional<QString> remoteSessionId = current->remoteSessionId;
+    // A session that has ended (finished, failed, declined, cancelled by the receiver) is gone on
+    // the receiver too, which refuses a cancel for it: closing it tells nobody.
+    const bool running = current->status == SessionStatus::waiting || current->status == SessionStatus::sending;
     if (current->cancelToken) current->cancelToken->cancel();
     // Removed before the peer is told, so the upload loop sends nothing more meanwhile.
     closeSession(sessionId);
+    if (!running) return ready(Status());
 
+    sendNotifierLog.info(QStringLiteral("Canceling session"));
     auto [future, promise] = Future<Status>::make();
     sendCancelNotice(services_.clients(), this, target, remoteSessionId, [promise = promise](const ClientResult& result) {
         if (!result.ok()) sendNotifierLog.warning(QStringLiteral("Error while canceling session"), result.failure().message);

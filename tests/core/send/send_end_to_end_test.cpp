@@ -14,7 +14,23 @@ QByteArray sha256(const QString& path) {
     return hash.result();
 }
 
-class SendEndToEndTest : public LoopbackTransferFixture {};
+class SendEndToEndTest : public LoopbackTransferFixture {
+protected:
+    // The receiver says the file's upload stopped because of the cancel, at the info level, and
+    // nothing of it reads as a failure.
+    static void expectCancelLoggedAsTheUsersChoice(const LogCapture& logs, const QString& fileName) {
+        const QString stopped = QStringLiteral("Receiving %1 stopped: the transfer was canceled").arg(fileName);
+        ASSERT_TRUE(processEventsUntil([&] {
+            for (const LogRecord& record : logs.records(QStringLiteral("ReceiveController")))
+                if (record.message == stopped) return true;
+            return false;
+        }, 5000)) << stopped.toStdString();
+        for (const LogRecord& record : logs.records(QStringLiteral("ReceiveController")))
+            EXPECT_LT(record.level, LogLevel::Warning) << record.message.toStdString();
+        for (const LogRecord& record : logs.records(QStringLiteral("Send")))
+            EXPECT_LT(record.level, LogLevel::Warning) << record.message.toStdString();
+    }
+};
 
 TEST_F(SendEndToEndTest, FilesArriveWholeWithTheirTimesAndFolderPrefix) {
     const QString big = sparseFile(QStringLiteral("big.bin"), 64LL << 20);
@@ -99,6 +115,25 @@ TEST_F(SendEndToEndTest, RefusalsAndCancelsOfARealReceiver) {
         loggedCancel = loggedCancel || record.message == QStringLiteral("Transfer was canceled.");
     EXPECT_TRUE(loggedCancel);
     EXPECT_FALSE(QFileInfo::exists(dest_ + QStringLiteral("/small.txt")));
+    expectCancelLoggedAsTheUsersChoice(logs, QStringLiteral("large.bin"));
+}
+
+TEST_F(SendEndToEndTest, TheSendersCancelIsTheUsersChoiceInTheReceiversLog) {
+    const QString big = sparseFile(QStringLiteral("huge.bin"), 512LL << 20);
+    QObject receiver;
+    std::optional<Status> ended;
+    sender_->startSession({convertFilePath(big).value(), chosen(QStringLiteral("after.txt"), "after")}, peer(port_))
+        .then(&receiver, [&](Status s) { ended = s; });
+    acceptAll();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !sender_->state().empty() && server_->state()->session &&
+               receiverProgress_.getProgress(server_->state()->session->sessionId, onlySession().files[0].first) > 0;
+    }, 30000));
+    LogCapture logs;
+    const QString sessionId = onlySession().sessionId;
+    ASSERT_TRUE(await(sender_->cancelSession(sessionId)).ok());
+    ASSERT_TRUE(processEventsUntil([&] { return server_->state()->session->status == SessionStatus::canceledBySender; }, 30000));
+    expectCancelLoggedAsTheUsersChoice(logs, QStringLiteral("huge.bin"));
 }
 
 }  // namespace

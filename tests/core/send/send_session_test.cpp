@@ -469,6 +469,9 @@ TEST_F(SendSessionTest, CancellingStopsTheUploadLoopAtOnce) {
         processEventsUntil([] { return false; }, 200);
         EXPECT_EQ(receiver_.uploads.size(), 2u);  // the third is never attempted
         EXPECT_TRUE(contains(logged(logs), QStringLiteral("Transfer was canceled.")));
+        // A cancel is a user's choice: the upload it stops is no warning.
+        for (const LogRecord& record : logs.records(QStringLiteral("Send")))
+            EXPECT_LT(record.level, LogLevel::Warning) << record.message.toStdString();
         // The tried files are recorded, the untried one is not.
         EXPECT_EQ(historyRows().size(), rowsBefore + 2);
 
@@ -479,8 +482,61 @@ TEST_F(SendSessionTest, CancellingStopsTheUploadLoopAtOnce) {
             EXPECT_EQ(session.files[1].second->status, FileStatus::failed);
             EXPECT_EQ(session.files[2].second->status, FileStatus::queue);
             ASSERT_TRUE(await(sender_->cancelSession(sessionId)).ok());
+            EXPECT_TRUE(receiver_.cancels.empty()) << "the receiver gave the session up itself";
         }
         EXPECT_TRUE(sender_->state().empty());
+    }
+}
+
+TEST_F(SendSessionTest, OnlyARunningSessionIsCancelledAtTheReceiver) {
+    // How the session stands when the user closes its screen.
+    struct Case {
+        const char* name;
+        std::function<std::optional<Response>(const Request&)> offer;
+        std::function<std::optional<Response>(int)> upload;
+        SessionStatus status;
+        size_t cancelsSent;
+    };
+    const auto hang = [](int) -> std::optional<Response> { return std::nullopt; };
+    const std::vector<Case> cases{
+        {"declined", [](const Request&) { return Response{403, "application/json", R"({"message":"declined"})"}; }, {},
+         SessionStatus::declined, 0},
+        {"busy", [](const Request&) { return Response{409, "application/json", R"({"message":"busy"})"}; }, {},
+         SessionStatus::recipientBusy, 0},
+        {"offer failed", [](const Request&) { return Response{500, "text/plain", "broken"}; }, {},
+         SessionStatus::finishedWithErrors, 0},
+        {"upload failed", receiver_.answerOffer, [](int) { return Response{500, "text/plain", "disk full"}; },
+         SessionStatus::finishedWithErrors, 0},
+        {"receiver cancelled", receiver_.answerOffer, hang, SessionStatus::canceledByReceiver, 0},
+        {"waiting", [](const Request&) -> std::optional<Response> { return std::nullopt; }, {}, SessionStatus::waiting, 1},
+        {"sending", receiver_.answerOffer, hang, SessionStatus::sending, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        receiver_.answerOffer = c.offer;
+        if (c.upload) receiver_.answerUpload = c.upload;
+        receiver_.uploads.clear();
+        receiver_.cancels.clear();
+        sender_->startSession({chosen(QStringLiteral("a.txt"), "a")}, peer(receiver_.server.port()));
+        const auto stands = [&](SessionStatus status) {
+            return processEventsUntil([&] {
+                return sender_->state().size() == 1 && sender_->state().begin()->second.status == status &&
+                       (status != SessionStatus::sending || receiver_.uploads.size() == 1);
+            });
+        };
+        if (c.status == SessionStatus::canceledByReceiver) {
+            ASSERT_TRUE(stands(SessionStatus::sending));
+            ASSERT_TRUE(sender_->cancelSessionByRemote(QStringLiteral("remote-1"), QStringLiteral("127.0.0.1")));
+        }
+        ASSERT_TRUE(stands(c.status));
+        LogCapture logs;
+        const QString sessionId = onlySession().sessionId;
+        ASSERT_TRUE(await(sender_->cancelSession(sessionId)).ok());
+        EXPECT_TRUE(sender_->state().empty());
+        processEventsUntil([] { return false; }, 100);
+        EXPECT_EQ(receiver_.cancels.size(), c.cancelsSent);
+        for (const LogRecord& record : logs.records(QStringLiteral("Send")))
+            EXPECT_LT(record.level, LogLevel::Warning) << record.message.toStdString();
     }
 }
 
