@@ -1,5 +1,7 @@
 #include "ui/window/shortcut_watcher.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QShortcut>
 #include <QWidget>
 
@@ -17,7 +19,17 @@ ShortcutWatcher::ShortcutWatcher(QWidget& window, Hooks hooks, Platform platform
         quit_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), &window);
         quit_->setContext(Qt::ApplicationShortcut);
         connect(quit_, &QShortcut::activated, this, [this] { hooks_.exitProcess(); });
+        qApp->installEventFilter(this);
     }
+}
+
+bool ShortcutWatcher::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !QApplication::activeModalWidget()) return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->keyCombination() != QKeyCombination(Qt::ControlModifier, Qt::Key_Q) || key->isAutoRepeat())
+        return QObject::eventFilter(watched, event);
+    hooks_.exitProcess();
+    return true;
 }
 
 }  // namespace qm

@@ -12,7 +12,7 @@ class QWidget;
 namespace qm {
 
 // The program's keys: Escape goes back one page (when the page allows it); Ctrl+Q ends the
-// process on Linux. Activating the focused control (Space, Enter) is the toolkit's own.
+// process on Linux, also while a dialog is open. Activating the focused control (Space, Enter) is the toolkit's own.
 class ShortcutWatcher : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +25,10 @@ public:
 
     QShortcut* back() const { return back_; }
     QShortcut* quit() const { return quit_; }  // null where there is no quit key
+
+protected:
+    // Ctrl+Q while a dialog blocks the window, where the window's own shortcut is not heard.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Hooks hooks_;
