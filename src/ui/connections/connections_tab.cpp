@@ -269,9 +269,19 @@ void ConnectionsTab::scheduleRebuildAfterGap(qint64 gapMs) {
     rebuildTimer_.start(static_cast<int>(std::max<qint64>(0, gapMs - since)));
 }
 
+bool ConnectionsTab::tileHoldsOpenWindow() const {
+    for (const QWidget* open : {QApplication::activePopupWidget(), QApplication::activeModalWidget()}) {
+        for (const QWidget* owner = open; owner; owner = owner->parentWidget()) {
+            if (owner == sections_) return true;
+        }
+    }
+    return false;
+}
+
 void ConnectionsTab::rebuild() {
-    // A tile's menu or a dialog is open: its tile must live on until it closes.
-    if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) {
+    // A tile's menu or dialog is open: that tile must live on until it closes. Any other window
+    // (a notice, the connect dialog) holds no tile, and the list goes on changing under it.
+    if (tileHoldsOpenWindow()) {
         rebuildTimer_.start(kBusyRetryMs);
         return;
     }

@@ -89,6 +89,8 @@ private:
     // per `gapMs`, the first at once.
     void scheduleRebuildAfterGap(qint64 gapMs);
     void rebuild();
+    // Whether the open menu or dialog belongs to a tile.
+    bool tileHoldsOpenWindow() const;
     void buildOwnDevices(QVBoxLayout* column);
     void buildDrives(QVBoxLayout* column);
     void buildLan(QVBoxLayout* column);

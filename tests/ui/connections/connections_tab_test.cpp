@@ -19,6 +19,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPointer>
@@ -108,6 +109,36 @@ TEST_F(ConnectionsTabTest, ListsNearbyDevicesOnlineFirstWithTheirNewestMessage) 
     EXPECT_FALSE(pcUIState.state().isFileHelperSelected);
     EXPECT_TRUE(test::processEventsUntil([&] { return tab.lanItems().front()->hasShadow(); }));
     EXPECT_EQ(tab.lanItems().front()->backgroundColor(), QColor::fromRgba(ConnectionsTab::kLightHighlight));
+}
+
+TEST_F(ConnectionsTabTest, TheListChangesUnderAnOpenDialogUnlessATileOwnsIt) {
+    test::FakeTimelines timelines;
+    const auto shown = shownTab(timelines);
+    ConnectionsTab& tab = *shown;
+    ASSERT_TRUE(nearby()->registerDevice(peer(QStringLiteral("Laptop"), QStringLiteral("d1"))).ok());
+    ASSERT_TRUE(test::processEventsUntil([&] { return tab.lanItems().size() == 1; }));
+
+    // A notice over the window holds no tile: a device heard meanwhile shows at once.
+    QDialog notice(&tab);
+    notice.open();
+    ASSERT_TRUE(test::processEventsUntil([&] { return QApplication::activeModalWidget() == &notice; }));
+    ASSERT_TRUE(nearby()->registerDevice(peer(QStringLiteral("Phone"), QStringLiteral("d2"))).ok());
+    EXPECT_TRUE(test::processEventsUntil([&] { return tab.lanItems().size() == 2; }));
+    notice.close();
+
+    // A tile's own dialog keeps its tile until it closes.
+    QPointer<DeviceListItem> owner = tab.lanItems().front();
+    auto* asked = new QDialog(owner);
+    asked->setAttribute(Qt::WA_DeleteOnClose);
+    asked->open();
+    ASSERT_TRUE(test::processEventsUntil([&] { return QApplication::activeModalWidget() == asked; }));
+    ASSERT_TRUE(nearby()->registerDevice(peer(QStringLiteral("Tablet"), QStringLiteral("d3"))).ok());
+    settle();
+    test::processEventsUntil([] { return false; }, 300);
+    EXPECT_TRUE(owner);
+    EXPECT_EQ(tab.lanItems().size(), 2);
+    asked->close();
+    EXPECT_TRUE(test::processEventsUntil([&] { return tab.lanItems().size() == 3; }));
 }
 
 // A received session changes a device's newest message with every file; the tab redraws its
