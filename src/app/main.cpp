@@ -2,6 +2,7 @@
 #include "app/app_container.h"
 #include "app/connections_setup.h"
 #include "app/deployment_pages.h"
+#include "app/drive_list_on_return.h"
 #include "app/error_hooks.h"
 #include "app/file_manager_setup.h"
 #include "app/messaging_setup.h"
@@ -9,6 +10,7 @@
 #include "app/settings_setup.h"
 #include "app/startup.h"
 #include "app/transfer_screens_setup.h"
+#include "core/account/account_notifier.h"
 #include "core/cloud/cloud_device_provider.h"
 #include "core/filemanager/file_manager_notifier.h"
 #include "core/foundation/app_identity.h"
@@ -144,6 +146,12 @@ int main(int argc, char* argv[]) {
             drives->fetchPanList();
             done({});
         };
+        if (const qm::Result<qm::AccountNotifier*> account = container.account(); account) {
+            auto* onReturn = new qm::DriveListOnReturn([user = account.value()] { return user->isLogined(); },
+                                                       [drives] { drives->fetchPanList(); }, std::chrono::minutes(1), &container);
+            QObject::connect(&application, &QGuiApplication::applicationStateChanged, onReturn,
+                             &qm::DriveListOnReturn::applicationStateChanged);
+        }
     }
     if (const qm::Result<qm::CloudDeviceProvider*> devices = container.cloudDevices(); devices) {
         shell.loading.fetchUserDevices = [&container, provider = devices.value()](const qm::StepDone& done) {
