@@ -1,6 +1,7 @@
 #include "core/account/account_notifier.h"
 
 #include "core/backend/kvo_api.h"
+#include "core/i18n/translations.h"
 #include "core/settings/persistence_service.h"
 
 #include <QDateTime>
@@ -101,7 +102,7 @@ UserState AccountNotifier::updateUserSate() {
         // Sent once the state holds the token, which the request carries.
         QMetaObject::invokeMethod(this, [this] { checkDevice(); }, Qt::QueuedConnection);
     } else if (token) {
-        if (services_.showToast) services_.showToast(QStringLiteral("登录已过期，请先登录"));
+        if (services_.showToast) services_.showToast(t().accountNotices.expired());
         QTimer::singleShot(kExpiredLogoutDelayMs, this, [this] { logout(); });
     }
     return UserState{valid, token, store_.getAccount()};

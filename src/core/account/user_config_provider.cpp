@@ -1,6 +1,7 @@
 #include "core/account/user_config_provider.h"
 
 #include "core/backend/kvo_api.h"
+#include "core/i18n/translations.h"
 
 namespace qm {
 
@@ -25,7 +26,7 @@ Future<bool> UserConfigProvider::setAutoDownload(bool value) {
     auto [future, promise] = Future<bool>::make();
     api_.setUserConfig(value).then(this, [this, promise, value](const Resp& resp) {
         if (!resp.isSuccess()) {
-            if (showToast_) showToast_(QStringLiteral("自动下载设置失败：") + resp.msg);
+            if (showToast_) showToast_(t().accountNotices.autoDownloadFailed(resp.msg));
             return promise.set(false);
         }
         update([value](UserConfig config) {

@@ -1,5 +1,6 @@
 #include "core/backend/kvo_api.h"
 #include "core/backend/kvo_api_requests.h"
+#include "core/i18n/translations.h"
 #include "core/net/dio_collection.h"
 
 #include <QFile>
@@ -101,7 +102,7 @@ void KvoApi::continueSignIn(const Resp& resp, bool isRegistration, Promise<Resp>
             }
             const auto answer = [resp, isRegistration, promise, fail, account] {
                 if (!account.ok()) return fail(account.error().message);
-                promise.set(isRegistration ? resp : Resp{Resp::kClientFailure, QStringLiteral("获取账户信息失败"), resp.data});
+                promise.set(isRegistration ? resp : Resp{Resp::kClientFailure, t().accountNotices.fetchFailed(), resp.data});
             };
             if (!services_.removeToken) return answer();
             services_.removeToken().then(this, [answer](Status) { answer(); });

@@ -1,6 +1,7 @@
 #include "core/backend/kvo_api.h"
 #include "core/backend/kvo_api_record.h"
 #include "core/backend/kvo_api_requests.h"
+#include "core/i18n/translations.h"
 
 namespace qm {
 namespace {
@@ -51,7 +52,7 @@ Future<RespOf<ImStateData>> KvoApi::registerDevice(const Device& device) {
         kvo::logAnswer(QStringLiteral("registerDevice："), resp);
         if (resp.code == Resp::kTooManyDevices) {
             const auto refuse = [promise] {
-                promise.set({Resp::failure(QStringLiteral("超出最大登录设备数，登录失败")), std::nullopt});
+                promise.set({Resp::failure(t().accountNotices.tooManyDevices()), std::nullopt});
             };
             if (!services_.logout) return refuse();
             services_.logout().then(this, [refuse](Status) { refuse(); });

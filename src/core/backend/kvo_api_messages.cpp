@@ -1,6 +1,7 @@
 #include "core/backend/kvo_api.h"
 #include "core/backend/kvo_api_requests.h"
 #include "core/foundation/format_utils.h"
+#include "core/i18n/translations.h"
 
 namespace qm {
 
@@ -82,7 +83,7 @@ Future<Resp> KvoApi::relayed(ClientRequest request, const QString& label, bool o
         }
         if (opensStorageSettings && resp.code == Resp::kStorageNotConfigured) {
             const auto remind = [this, promise, resp] {
-                if (services_.showToast) services_.showToast(QStringLiteral("请先设置存储访问设置！"));
+                if (services_.showToast) services_.showToast(t().cloudMessages.configureStorageFirst());
                 promise.set(resp);
             };
             if (!services_.openFileHelperSettingsPage) return remind();
@@ -91,7 +92,7 @@ Future<Resp> KvoApi::relayed(ClientRequest request, const QString& label, bool o
         }
         afterLoginPage(resp, [this, promise, resp] {
             kvo::log().info(QStringLiteral("消息发送失败：") + kvo::answerText(resp));
-            if (services_.showToast) services_.showToast(QStringLiteral("发送失败：") + resp.msg);
+            if (services_.showToast) services_.showToast(t().cloudMessages.sendFailed(resp.msg));
             promise.set(resp);
         });
     });
@@ -166,12 +167,12 @@ void KvoApi::storeMessages(std::shared_ptr<MsgListPull> pull, std::size_t index)
     }
     if (pull->stored == 0) {
         kvo::log().info(QStringLiteral("没有更新消息了"));
-        pull->resp.msg = QStringLiteral("没有更新消息了");
+        pull->resp.msg = t().cloudMessages.noNewMessages();
         return pull->promise.set(pull->resp);
     }
     kvo::log().info(QStringLiteral("新增了%1条数据，重新加载消息列表").arg(pull->stored));
     services_.loadLocalMsgList(pull->chatSearchKey, pull->loadNewest, pull->userId).then(this, [pull](Status) {
-        pull->resp.msg = QStringLiteral("同步了%1条消息").arg(pull->stored);
+        pull->resp.msg = t().cloudMessages.synced(pull->stored);
         pull->promise.set(pull->resp);
     });
 }

@@ -81,7 +81,7 @@ void ClipboardNotifier::handleClipboardChangeEvent(bool force) {
     const auto toast = [this](const QString& line) {
         if (sync_.showToast) sync_.showToast(line);
     };
-    if (!text || text->isEmpty()) return toast(QStringLiteral("剪贴板无内容"));
+    if (!text || text->isEmpty()) return toast(t().fileMenu.clipboardEmpty());
     auto round = std::make_shared<SyncRound>();
     round->data = QString::fromLatin1(text->toUtf8().toBase64());
     round->self = sync_.ownDevice ? sync_.ownDevice().value_or(Device{}) : Device{};
@@ -93,7 +93,7 @@ void ClipboardNotifier::handleClipboardChangeEvent(bool force) {
     *step = [this, round, weakStep = std::weak_ptr<std::function<void()>>(step), toast] {
         const std::shared_ptr<std::function<void()>> step = weakStep.lock();
         if (round->next == round->devices.size()) {
-            return toast(QStringLiteral("发起剪贴板同步到「") + QString::number(round->started) + QStringLiteral("」个设备"));
+            return toast(t().clipboardSync.started(round->started));
         }
         const Device device = round->devices[round->next++];
         const auto decide = [this, round, step, device](bool permitted) {

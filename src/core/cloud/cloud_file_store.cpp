@@ -278,9 +278,11 @@ void CloudFileStore::onResult(const CloudTransferResult& result) {
         store(row);
         return;
     }
-    const QString message = result.httpStatus == 403 ? kNoPermissionText : result.resp.msg;
+    const QString message = result.httpStatus == 403 ? noPermissionText() : result.resp.msg;
     setFileHandleData(fileId, filestate::kFailed, message);
 }
+
+QString CloudFileStore::noPermissionText() { return t().cloudMessages.noPermission(); }
 
 void CloudFileStore::cancelAll() {
     uploads_.queue.clear();

@@ -55,7 +55,7 @@ public:
     static constexpr int kWorkersPerPool = 10;
     static constexpr int kQueueIntervalMs = 5000;
     // Said instead of a refusal with 403: the presigned address expired or the storage key is wrong.
-    static inline const QString kNoPermissionText = QStringLiteral("操作无权限，可能文件已过有效期或广域网设置秘钥有误");
+    static QString noPermissionText();
 
     CloudFileStore(AppDatabase& database, CloudFileServices services, QObject* parent = nullptr);
     ~CloudFileStore() override;

@@ -160,13 +160,13 @@ Future<Resp> CloudMsgStore::loadMoreCloudMsgList(const QString& conversationKey)
 
 Future<Resp> CloudMsgStore::loadMsgList(const QString& conversationKey, std::optional<qint64> syncTimestamp,
                                         bool loadNewest, bool autoDownload) {
-    if (!services_.user || !services_.user->isLogined()) return ready(Resp{0, QStringLiteral("请先登录"), {}});
+    if (!services_.user || !services_.user->isLogined()) return ready(Resp{0, t().cloudMessages.signInFirst(), {}});
     const qint64 user = userId();
     auto [future, promise] = Future<Resp>::make();
     loadLocalMsgList(conversationKey, loadNewest, user)
         .then(this, [this, promise, conversationKey, syncTimestamp, loadNewest, autoDownload](int read) {
             if (!loadNewest && read > 0) {
-                return promise.set(Resp{0, QStringLiteral("成功加载到%1条本地数据").arg(read), {}});
+                return promise.set(Resp{0, t().cloudMessages.loadedLocal(read), {}});
             }
             // Without a known message the backend is asked without a bound: from the start for
             // newer messages, from the end for older ones.
@@ -211,7 +211,7 @@ Future<bool> CloudMsgStore::deleteMsg(bool remote, const QString& msgId) {
             files_.deleteAllByMsgId(msgId).then(this, [this, promise, msgId, toast, deleted](const Result<int>& filesDeleted) {
                 if (!deleted || !filesDeleted) {
                     const QString error = !deleted ? deleted.error().message : filesDeleted.error().message;
-                    toast(QStringLiteral("删除失败，出现异常：") + error);
+                    toast(t().cloudMessages.deleteError(error));
                     log_.warning(QStringLiteral("删除消息失败，出现异常"), error);
                     return promise.set(false);
                 }
@@ -226,7 +226,7 @@ Future<bool> CloudMsgStore::deleteMsg(bool remote, const QString& msgId) {
                     break;
                 }
                 setState(std::move(next));
-                toast(QStringLiteral("删除成功！"));
+                toast(t().cloudMessages.deleted());
                 promise.set(true);
             });
         });
@@ -237,7 +237,7 @@ Future<bool> CloudMsgStore::deleteMsg(bool remote, const QString& msgId) {
     }
     api_.deleteMsg(msgId).then(this, [promise, toast, deleteLocally](const Resp& answer) {
         if (!answer.isSuccess()) {
-            toast(QStringLiteral("删除失败：") + answer.msg);
+            toast(t().cloudMessages.deleteFailed(answer.msg));
             return promise.set(false);
         }
         deleteLocally();
@@ -288,7 +288,7 @@ void CloudMsgStore::addDownloads(std::shared_ptr<ReceivedFiles> received, std::s
 
 Future<Status> CloudMsgStore::sendTxtMessage(const QString& receiverDid, const QString& senderDid, const QString& text) {
     if (text.toUtf8().size() > kMaxTextBytes) {
-        if (services_.showToast) services_.showToast(QStringLiteral("您的消息太长了，最大支持10kb的文本"));
+        if (services_.showToast) services_.showToast(t().cloudMessages.textTooLong());
         return ready(Status(Error{QStringLiteral("the text is longer than %1 bytes").arg(kMaxTextBytes)}));
     }
     CloudMsgData local{QUuid::createUuid().toString(QUuid::WithoutBraces),

@@ -2,6 +2,7 @@
 
 #include "core/foundation/logger.h"
 #include "core/foundation/thread_bridge.h"
+#include "core/i18n/translations.h"
 #include "core/lan/partial_uploads.h"
 #include "core/lan/received_file.h"
 #include "core/net/curl_engine.h"
@@ -165,7 +166,7 @@ void ImFileHandler::onDone(const ClientResult& result, quint64 serial, const QSt
         target_.reset();
     }
     if (!outcome.resp.code) {
-        outcome.resp = Resp{0, upload ? QStringLiteral("上传完成") : QStringLiteral("下载完成"), true};
+        outcome.resp = Resp{0, upload ? t().general.uploadComplete() : t().general.downloadComplete(), true};
         outcome.lastFraction = 1;
     }
     imFileHandlerLog.info(QStringLiteral("文件处理完成：") + task_.fileId.value_or(QString()));

@@ -23,8 +23,8 @@ QString withoutAddress(QString text, const QString& url);
 // The end of one cloud file transfer, told once per task after the HTTP status is known.
 struct CloudTransferResult {
     LocalFileMsgTbCompanion task;
-    // 0 with "上传完成" or "下载完成"; -1 with the error text. `data` is false when the
-    // transfer could not even start.
+    // 0 with "Upload complete" or "Download complete" in the window's language; -1 with the error
+    // text. `data` is false when the transfer could not even start.
     Resp resp;
     // The status of a refused transfer, 0 when no answer came.
     int httpStatus = 0;

@@ -4,6 +4,7 @@
 #include "core/backend/kvo_api.h"
 #include "core/cloud/cloud_message_store.h"
 #include "core/cloud/im_msg_handler.h"
+#include "core/i18n/translations.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -50,7 +51,7 @@ void ImProviderNotifier::runLoginSequence(const Device& self) {
         setState(*registered.value);
         const qint64 userId = services_.user ? services_.user->getUserId() : 0;
         if (userId == 0) {
-            if (services_.showToast) services_.showToast(QStringLiteral("当前未登录，不能发送消息"));
+            if (services_.showToast) services_.showToast(t().cloudMessages.notSignedInCannotSend());
             return finishLoginSequence(false);
         }
         imUserId_ = genImUserId(userId, self.did.value_or(QString()));

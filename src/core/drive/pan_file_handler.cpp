@@ -44,7 +44,7 @@ void PanFileHandler::send(const PanIsolateData& task) {
 
 void PanFileHandler::cancelTask() {
     if (cancelled_) {
-        if (services_.showToast) services_.showToast(QStringLiteral("任务已被取消"));
+        if (services_.showToast) services_.showToast(t().driveScreens.taskAlreadyCanceled());
         return;
     }
     if (ready_) postTo(worker_, [worker = worker_] { worker->cancelTask(); });

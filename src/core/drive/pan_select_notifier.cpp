@@ -4,6 +4,7 @@
 #include "core/drive/webdav_listing.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/path_folder.h"
+#include "core/i18n/translations.h"
 
 #include <algorithm>
 
@@ -14,8 +15,8 @@ const Logger panSelectNotifierLog(QStringLiteral("PanSelectNotifier"));
 
 QString listingFailureToast(const QString& path, const QString& error) {
     // A listing over the limit is neither a missing folder nor the network: the toast names the limit.
-    if (error == listingTooLargeText()) return QStringLiteral("无法读取目录：") + path + QStringLiteral("：") + error;
-    return QStringLiteral("无法读取目录：") + path + QStringLiteral("，可能路径不存在，或者网络异常");
+    if (error == listingTooLargeText()) return t().driveScreens.cannotReadFolderBecause(path, error);
+    return t().driveScreens.cannotReadFolder(path);
 }
 
 }  // namespace

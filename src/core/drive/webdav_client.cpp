@@ -6,6 +6,7 @@
 #include "core/drive/webdav_paths.h"
 #include "core/foundation/decode_pool.h"
 #include "core/foundation/logger.h"
+#include "core/i18n/translations.h"
 #include "core/net/curl_engine.h"
 
 #include <QDir>
@@ -364,7 +365,7 @@ void WebDavClient::isOnline(QObject* receiver, Done<PanResp> done) const {
             [session = session_, done = std::move(done)](const Result<std::vector<WebDavEntry>>& listed) {
                 if (!listed) {
                     webdavClientLog.warning(QStringLiteral("web dav connect error：") + listed.error().message);
-                    return done(PanResp{-1, QStringLiteral("连接异常：") + listed.error().message, false});
+                    return done(PanResp{-1, t().driveScreens.connectionError(listed.error().message), false});
                 }
                 const std::optional<HttpAuth::Scheme> scheme =
                     session->preset == HttpAuth::Scheme::basic ? session->preset : session->settled;

@@ -80,7 +80,7 @@ public:
     // The folder's entries, without the folder itself.
     void readDir(const QString& path, QObject* receiver, Done<Result<std::vector<WebDavEntry>>> done) const;
     // Lists "/" and, on success, tells `memory` the scheme the server settled on. Never fails:
-    // the answer is code 0 "连接成功" or -1 "连接异常：" with the error's text.
+    // the answer is code 0, or -1 with the connection error in the window's language.
     void isOnline(QObject* receiver, Done<PanResp> done) const;
     // Creates the folder with the parents the server says are missing; a folder that exists
     // already counts as made, a file of that name does not. When it fails, the parents it made go.

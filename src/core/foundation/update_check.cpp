@@ -2,8 +2,8 @@
 
 namespace qm {
 
-void checkAppUpdate(bool showTips, const std::function<void(const QString& toast)>& showToast) {
-    if (showTips && showToast) showToast(QStringLiteral("linux不支持自动升级"));
+void checkAppUpdate(bool showTips, const std::function<void()>& sayUnsupported) {
+    if (showTips && sayUnsupported) sayUnsupported();
 }
 
 }  // namespace qm

@@ -7,14 +7,14 @@ namespace qm {
 ValidateResult checkPort(const QString& text) {
     bool parsed = false;
     const qlonglong port = text.toLongLong(&parsed);
-    if (!parsed) return {false, QStringLiteral("不是合法的正数自然数")};
-    if (port < 1024 || port > 65535) return {false, QStringLiteral("端口必须在1024到65535之间")};
-    return {true, QStringLiteral("success")};
+    if (!parsed) return {false, InputProblem::notANumber};
+    if (port < kLowestUserPort || port > kHighestPort) return {false, InputProblem::portOutOfRange};
+    return {true, InputProblem::none};
 }
 
 ValidateResult checkIP(const QString& text) {
-    if (RegexUtils::matches(text)) return {true, QString()};
-    return {false, QStringLiteral("ip不符合规范")};
+    if (RegexUtils::matches(text)) return {true, InputProblem::none};
+    return {false, InputProblem::notAnIpAddress};
 }
 
 namespace RegexUtils {

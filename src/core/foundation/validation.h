@@ -4,10 +4,16 @@
 
 namespace qm {
 
-// The outcome of checking what the user typed; `message` is shown when `success` is false.
+inline constexpr int kLowestUserPort = 1024;
+inline constexpr int kHighestPort = 65535;
+
+// Why what the user typed was refused; the screens word it in the window's language.
+enum class InputProblem { none, notANumber, portOutOfRange, notAnIpAddress };
+
+// The outcome of checking what the user typed; `problem` says why when `success` is false.
 struct ValidateResult {
     bool success = false;
-    QString message;
+    InputProblem problem = InputProblem::none;
 
     bool operator==(const ValidateResult&) const = default;
 };

@@ -5,6 +5,7 @@
 #include "core/cloud/direct_message_entry.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/peer_text.h"
+#include "core/i18n/translations.h"
 #include "core/lan/api_route.h"
 #include "core/lan/claimed_sender.h"
 #include "core/lan/connect_dto.h"
@@ -166,7 +167,7 @@ void MessageRoutes::requestClipboardSetting(const ExchangePtr& ex) {
             });
         };
         if (!request->clipboardEnabled) return store(false);
-        services_.askPermission(request->alias + QStringLiteral(" 请求剪贴板自动同步"), QStringLiteral("允许后，这两个剪贴板将会自动同步"))
+        services_.askPermission(t().clipboardSync.requestTitle(request->alias), t().clipboardSync.requestText())
             .then(this, store);
     });
 }

@@ -1,6 +1,7 @@
 #include "ui/dialogs/connect_dialogs.h"
 
 #include "core/foundation/validation.h"
+#include "core/i18n/input_problem_text.h"
 #include "core/i18n/text_arg.h"
 #include "core/i18n/translations.h"
 #include "core/lan/multicast_service.h"
@@ -105,9 +106,9 @@ void InputConnectDialog::prefill(const Device& self) {
 
 void InputConnectDialog::startConnect() {
     const QString address = ip_->text();
-    if (const ValidateResult ip = checkIP(address); !ip.success) return showToast(this, ip.message);
+    if (const ValidateResult ip = checkIP(address); !ip.success) return showToast(this, inputProblemText(ip.problem));
     const ValidateResult port = checkPort(port_->text());
-    if (!port.success) return showToast(this, port.message);
+    if (!port.success) return showToast(this, inputProblemText(port.problem));
 
     connecting_->show();
     QPointer<InputConnectDialog> guard(this);

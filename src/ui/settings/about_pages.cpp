@@ -166,7 +166,7 @@ void AboutSettingsPage::checkUpdate() {
     const auto toast = [this](const QString& text) {
         if (services_.toast) services_.toast(this, text);
     };
-    checkAppUpdate(true, toast);
+    checkAppUpdate(true, [&toast] { toast(t().settingsScreens.about.noAutoUpdate()); });
     // Linux has no update framework and has said so already; it never claims to be up to date.
     AppUpdateDialog::Actions actions;
     actions.openUrl = services_.openUrl;

@@ -197,7 +197,7 @@ void PCHomePage::onShortcutMenuClicked(const QString& key, const QString& path) 
         countFilesRecursively(path, kContextMenuFileLimit).then(this, [this, path](Result<int64_t> counted) {
             if (!counted.ok()) {
                 pcHomePageLog.warning(QStringLiteral("cannot count the files of ") + path, counted.error().message);
-                showToast(this, counted.error().message);
+                showToast(this, t().homeScreens.folderMissing(path));
                 return;
             }
             if (*counted > kContextMenuFileLimit) {

@@ -243,7 +243,7 @@ TEST_F(KvoApiTest, ASignInThatDoesNotGoThroughRemovesTheStoredToken) {
 
     logined_ = false;
     Resp resp = await(api_->login(QStringLiteral("13800000000"), QStringLiteral("pw")));
-    EXPECT_EQ(resp, (Resp{-1, QStringLiteral("获取账户信息失败"), tokenJson()}));
+    EXPECT_EQ(resp, (Resp{-1, QStringLiteral("Could not get the account information"), tokenJson()}));
     EXPECT_FALSE(token_.has_value());
     EXPECT_TRUE(calls_.contains(QStringLiteral("removeToken")));
 
@@ -327,7 +327,7 @@ TEST_F(KvoApiTest, DeviceRegistrationSpecialCodes) {
     device.did = QStringLiteral("sp_self");
     answer(QStringLiteral("/app-api/kvo/device/register"), 4022, nullptr, "too many");
     RespOf<ImStateData> state = await(api_->registerDevice(device));
-    EXPECT_EQ(state.resp, (Resp{-1, QStringLiteral("超出最大登录设备数，登录失败"), OrderedJson::array()}));
+    EXPECT_EQ(state.resp, (Resp{-1, QStringLiteral("Too many devices are signed in: sign-in failed"), OrderedJson::array()}));
     EXPECT_EQ(calls_, QStringList{QStringLiteral("logout")});
 
     calls_.clear();
@@ -363,17 +363,17 @@ TEST_F(KvoApiTest, RelaySendAndStorageReportHandleTheirCodes) {
 
     answer(relay, 4016, nullptr, "no storage");
     EXPECT_EQ(await(api_->sendMsgToFileHelper(message)).code, 4016);
-    EXPECT_EQ(calls_, (QStringList{QStringLiteral("FileHelperSettingsPage"), QStringLiteral("toast 请先设置存储访问设置！")}));
+    EXPECT_EQ(calls_, (QStringList{QStringLiteral("FileHelperSettingsPage"), QStringLiteral("toast Set up storage access first!")}));
 
     calls_.clear();
     answer(relay, 401, nullptr, "sign in");
     EXPECT_EQ(await(api_->sendMsgToFileHelper(message)).code, 401);
-    EXPECT_EQ(calls_, (QStringList{QStringLiteral("LoginPage"), QStringLiteral("toast 发送失败：sign in")}));
+    EXPECT_EQ(calls_, (QStringList{QStringLiteral("LoginPage"), QStringLiteral("toast Send failed: sign in")}));
 
     calls_.clear();
     answer(report, 4016, nullptr, "no storage");
     EXPECT_EQ(await(api_->reportStorageUsage(QStringLiteral("m1"), QStringLiteral("f1"), 5, true, QStringLiteral(""))).code, 4016);
-    EXPECT_EQ(calls_, (QStringList{QStringLiteral("toast 发送失败：no storage")}));
+    EXPECT_EQ(calls_, (QStringList{QStringLiteral("toast Send failed: no storage")}));
     EXPECT_EQ(lastBody(), OrderedJson::parse(R"({"msgId":"m1","fileId":"f1","byteSize":5,"success":true,"message":""})"));
 }
 
@@ -393,7 +393,7 @@ TEST_F(KvoApiTest, HistoryPullStoresOnlyUnseenMessages) {
     storagePermission_ = false;
     const Resp resp = await(api_->getMsgList(true, QStringLiteral("k"), true, 1700000000000));
     EXPECT_EQ(resp.code, 0);
-    EXPECT_EQ(resp.msg, QStringLiteral("同步了2条消息"));
+    EXPECT_EQ(resp.msg, QStringLiteral("Synced 2 messages"));
     EXPECT_EQ(calls_, (QStringList{QStringLiteral("handleReceiveMsg m1 hi 0 1 9"), QStringLiteral("handleReceiveMsg m2 文 0 1 9"),
                                    QStringLiteral("loadLocalMsgList k 1 9")}));
     ASSERT_EQ(received_.size(), 2u);
@@ -408,7 +408,7 @@ TEST_F(KvoApiTest, HistoryPullStoresOnlyUnseenMessages) {
 
     calls_.clear();
     answer(page, 0, OrderedJson{{"list", OrderedJson::array()}});
-    EXPECT_EQ(await(api_->getMsgList(true, QStringLiteral("k"), false, 0)).msg, QStringLiteral("没有更新消息了"));
+    EXPECT_EQ(await(api_->getMsgList(true, QStringLiteral("k"), false, 0)).msg, QStringLiteral("No new messages"));
     EXPECT_TRUE(calls_.isEmpty());
 
     answer(page, 401, nullptr, "sign in");

@@ -106,10 +106,10 @@ TEST_F(ClipboardSyncTest, AChangeGoesToThePermittedDevicesWhileSyncIsOn) {
     } cases[] = {
         {"switch off", false, false, {QStringLiteral("sp_b")}, {}, {}},
         {"switch off, forced", false, true, {}, {}, {}},
-        {"nobody paired", true, false, {}, {}, {QStringLiteral("发起剪贴板同步到「0」个设备")}},
-        {"one paired", true, false, {QStringLiteral("sp_b")}, {QStringLiteral("sp_b")}, {QStringLiteral("发起剪贴板同步到「1」个设备")}},
+        {"nobody paired", true, false, {}, {}, {QStringLiteral("Clipboard sync started to 0 devices")}},
+        {"one paired", true, false, {QStringLiteral("sp_b")}, {QStringLiteral("sp_b")}, {QStringLiteral("Clipboard sync started to 1 device")}},
         {"forced", true, true, {}, {QStringLiteral("sp_a"), QStringLiteral("sp_b"), QStringLiteral("sp_c")},
-         {QStringLiteral("发起剪贴板同步到「3」个设备")}},
+         {QStringLiteral("Clipboard sync started to 3 devices")}},
     };
     system_.start();
     clipboard->setListener();
@@ -147,7 +147,7 @@ TEST_F(ClipboardSyncTest, AChangeGoesToThePermittedDevicesWhileSyncIsOn) {
     clearRecords();
     QGuiApplication::clipboard()->clear();
     ASSERT_TRUE(processEventsUntil([&] { return !toasts.isEmpty(); }, 30000));
-    EXPECT_EQ(toasts, QStringList{QStringLiteral("剪贴板无内容")});
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("The clipboard is empty")});
     EXPECT_TRUE(sent.empty());
 
     // Stopped, the watcher reports nothing.

@@ -104,12 +104,12 @@ TEST_F(CloudFileStoreTest, DownloadsTakeTheirOwnFreeNameAndLeaveNothingBehindWhe
     };
     const auto at = [&](const char* path) { return storage.url(QString::fromLatin1(path)) + u'?' + QString::fromLatin1(secret); };
     const std::vector<Case> cases{
-        {QStringLiteral("file-ok"), at("/hello"), 5, filestate::kDone, QStringLiteral("下载完成"), QStringLiteral("a-2.bin"), QStringLiteral("5 1 下载完成")},
+        {QStringLiteral("file-ok"), at("/hello"), 5, filestate::kDone, t().general.downloadComplete(), QStringLiteral("a-2.bin"), QStringLiteral("5 1 ") + t().general.downloadComplete()},
         {QStringLiteral("file-short"), at("/short"), 5, filestate::kFailed, QStringLiteral("the download has 4 bytes where 5 were announced"), {}, QStringLiteral("4 0")},
-        {QStringLiteral("file-expired"), at("/expired"), 5, filestate::kFailed, CloudFileStore::kNoPermissionText, {}, QStringLiteral("0 0")},
+        {QStringLiteral("file-expired"), at("/expired"), 5, filestate::kFailed, CloudFileStore::noPermissionText(), {}, QStringLiteral("0 0")},
         {QStringLiteral("file-missing"), at("/missing"), 5, filestate::kFailed, QStringLiteral("the server answered with status 404"), {}, QStringLiteral("0 0")},
-        {QStringLiteral("file-empty"), at("/empty"), 0, filestate::kDone, QStringLiteral("下载完成"), QStringLiteral("a-3.bin"), QStringLiteral("0 1 下载完成")},
-        {QStringLiteral("file-unframed"), unframed.url(), 9, filestate::kDone, QStringLiteral("下载完成"), QStringLiteral("a-4.bin"), QStringLiteral("9 1 下载完成")},
+        {QStringLiteral("file-empty"), at("/empty"), 0, filestate::kDone, t().general.downloadComplete(), QStringLiteral("a-3.bin"), QStringLiteral("0 1 ") + t().general.downloadComplete()},
+        {QStringLiteral("file-unframed"), unframed.url(), 9, filestate::kDone, t().general.downloadComplete(), QStringLiteral("a-4.bin"), QStringLiteral("9 1 ") + t().general.downloadComplete()},
         {QStringLiteral("file-nowhere"), QString(), 5, filestate::kFailed, QStringLiteral("the file file-nowhere has no download address"), {}, QStringLiteral("0 0")},
     };
     for (const Case& c : cases) {
@@ -338,10 +338,10 @@ TEST_F(CloudFileStoreTest, UploadsRunTenAtATimeStreamedFromTheirFiles) {
         EXPECT_EQ(request.headers.value("content-length"), QByteArray::number(1000 + i));
     }
     EXPECT_EQ(stateOf(QStringLiteral("file-expired")), filestate::kFailed);
-    EXPECT_EQ(files_->getFileMsg(QStringLiteral("file-expired"))->fileHandleMsg, CloudFileStore::kNoPermissionText);
+    EXPECT_EQ(files_->getFileMsg(QStringLiteral("file-expired"))->fileHandleMsg, CloudFileStore::noPermissionText());
     EXPECT_EQ(files_->getFileMsg(QStringLiteral("file-nowhere"))->fileHandleMsg, QStringLiteral("the file file-nowhere has no upload address"));
     EXPECT_EQ(reports_.size(), 14);
-    EXPECT_TRUE(reports_.contains(QStringLiteral("msg-upload-3/upload-3 1003 1 上传完成")));
+    EXPECT_TRUE(reports_.contains(QStringLiteral("msg-upload-3/upload-3 1003 1 ") + t().general.uploadComplete()));
     EXPECT_FALSE(await(files_->addUploadFileMsgTask(QStringLiteral("unknown-file"), storage.url())).ok());
 
     // The stored row carries the end state too.

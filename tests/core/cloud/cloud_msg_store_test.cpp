@@ -43,7 +43,7 @@ TEST_F(CloudMsgStoreTest, PagesComeFromTheLocalTableUntilItIsExhaustedThenFromTh
 
     const Resp more = await(store_->loadMoreCloudMsgList(key));
     EXPECT_EQ(more.code, 0);
-    EXPECT_EQ(more.msg, QStringLiteral("成功加载到3条本地数据"));
+    EXPECT_EQ(more.msg, QStringLiteral("Loaded 3 stored messages"));
     EXPECT_EQ(ids(key).size(), 13);
     EXPECT_EQ(ids(key).back(), QStringLiteral("msg-00"));
 
@@ -55,7 +55,7 @@ TEST_F(CloudMsgStoreTest, PagesComeFromTheLocalTableUntilItIsExhaustedThenFromTh
     user_.signedIn = false;
     const Resp signedOut = await(store_->refreshCloudMsgList(key));
     EXPECT_EQ(signedOut.code, 0);
-    EXPECT_EQ(signedOut.msg, QStringLiteral("请先登录"));
+    EXPECT_EQ(signedOut.msg, QStringLiteral("Please sign in first"));
     EXPECT_EQ(await(store_->loadLocalMsgList(key, true, 8)), 0) << "another user's rows are not read";
 }
 
@@ -155,7 +155,7 @@ TEST_F(CloudMsgStoreTest, ALocalDeleteRemovesTheMessageAndItsFileRowsButNotTheFi
     kept.close();
 
     EXPECT_TRUE(await(store_->deleteMsg(false, QStringLiteral("files-m"))));
-    EXPECT_EQ(toasts_, QStringList{QStringLiteral("删除成功！")});
+    EXPECT_EQ(toasts_, QStringList{QStringLiteral("Deleted!")});
     EXPECT_TRUE(store_->getMsgList(message.chatSearchKey).empty());
     EXPECT_FALSE(await(store_->pureExistMsg(QStringLiteral("files-m"))));
     EXPECT_TRUE(valueOf(await(LocalFileMsgDao(database()).getList(QStringLiteral("files-m")))).empty());
@@ -166,7 +166,7 @@ TEST_F(CloudMsgStoreTest, ALocalDeleteRemovesTheMessageAndItsFileRowsButNotTheFi
     toasts_.clear();
     EXPECT_FALSE(await(store_->deleteMsg(true, QStringLiteral("text-t"))));
     ASSERT_EQ(toasts_.size(), 1);
-    EXPECT_TRUE(toasts_.front().startsWith(QStringLiteral("删除失败：")));
+    EXPECT_TRUE(toasts_.front().startsWith(QStringLiteral("Delete failed: ")));
     EXPECT_TRUE(await(store_->pureExistMsg(QStringLiteral("text-t"))));
 }
 
@@ -175,7 +175,7 @@ TEST_F(CloudMsgStoreTest, ATextLongerThanTenKilobytesIsRefusedBeforeAnythingIsSt
     for (const QString& tooLong : {QString(10241, u'a'), QString(3414, QChar(0x4E2D))}) {
         toasts_.clear();
         EXPECT_FALSE(await(store_->sendTxtMessage(kPeer, kMe, tooLong)).ok());
-        EXPECT_EQ(toasts_, QStringList{QStringLiteral("您的消息太长了，最大支持10kb的文本")});
+        EXPECT_EQ(toasts_, QStringList{QStringLiteral("Your message is too long: at most 10 KB of text is supported")});
         EXPECT_TRUE(store_->getMsgList(key).empty());
     }
     // Exactly 10,240 bytes go; the unreachable relay leaves the message failed.

@@ -153,7 +153,7 @@ TEST_F(PanSelectNotifierTest, AFailedListingKeepsTheShownFolder) {
     const PanSelectorDataRef before = select_->getPanSelectorData(QStringLiteral("A"));
     EXPECT_FALSE(selectFolder(a, QStringLiteral("/no such folder")));
     EXPECT_EQ(select_->getPanSelectorData(QStringLiteral("A")), before);
-    EXPECT_EQ(toasts_, QStringList{QStringLiteral("无法读取目录：/no such folder，可能路径不存在，或者网络异常")});
+    EXPECT_EQ(toasts_, QStringList{QStringLiteral("Cannot read the folder /no such folder: it may not exist, or the network failed")});
     EXPECT_TRUE(std::any_of(loadingStates_.begin(), loadingStates_.end(), [](const LoadingState& s) { return s.state == -1; }));
     // The bar's fill runs out and leaves it idle.
     EXPECT_TRUE(processEventsUntil([&] { return loading_.state() == LoadingState{}; }, 30000));
@@ -172,7 +172,7 @@ TEST_F(PanSelectNotifierTest, AListingOverTheLimitIsReportedWithTheLimit) {
                            engine_);
     EXPECT_FALSE(selectFolder(dav, QStringLiteral("/big/")));
     EXPECT_EQ(select_->getPanSelectorData(QStringLiteral("H")), nullptr);
-    EXPECT_EQ(toasts_, QStringList{QStringLiteral("无法读取目录：/big/：the folder listing is larger than the limit of 64 MiB")});
+    EXPECT_EQ(toasts_, QStringList{QStringLiteral("Cannot read the folder /big/: the folder listing is larger than the limit of 64 MiB")});
 }
 
 }  // namespace

@@ -254,7 +254,7 @@ TEST_F(PanTransferTest, CancelledDownloadLeavesNoFileAndASecondCancelSaysSo) {
     EXPECT_TRUE(state->result->msg.contains(QStringLiteral("The request was cancelled")));
     EXPECT_EQ(toasts_, QStringList{QStringLiteral("Task canceled")});
     notifier_->cancelHandler(QStringLiteral("uuid-1"));
-    EXPECT_EQ(toasts_.last(), QStringLiteral("任务已被取消"));
+    EXPECT_EQ(toasts_.last(), QStringLiteral("The task has already been canceled"));
     EXPECT_TRUE(QDir(saveDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_TRUE(done_.isEmpty());
     EXPECT_TRUE(notifier_->activeDownloadIds().isEmpty());

@@ -98,7 +98,7 @@ TEST_F(WebDavClientTest, ConnectionCheckLearnsTheSchemeTheServerAskedFor) {
 TEST_F(WebDavClientTest, FailedChecksAnswerTheErrorAndRememberNothing) {
     const PanResp wrongPassword = online(client(QStringLiteral("digest"), QStringLiteral("wrong"), QStringLiteral("nope")));
     EXPECT_EQ(wrongPassword.code, -1);
-    EXPECT_TRUE(wrongPassword.msg.startsWith(QStringLiteral("连接异常："))) << wrongPassword.msg.toStdString();
+    EXPECT_TRUE(wrongPassword.msg.startsWith(QStringLiteral("Connection error: "))) << wrongPassword.msg.toStdString();
     EXPECT_TRUE(wrongPassword.msg.contains(QStringLiteral("401"))) << wrongPassword.msg.toStdString();
     EXPECT_EQ(memory_.schemeOf(QStringLiteral("wrong")), std::nullopt);
 
@@ -111,8 +111,8 @@ TEST_F(WebDavClientTest, FailedChecksAnswerTheErrorAndRememberNothing) {
                                    engine_, &memory_);
     const PanResp refused = online(unreachable);
     EXPECT_EQ(refused.code, -1);
-    EXPECT_TRUE(refused.msg.startsWith(QStringLiteral("连接异常："))) << refused.msg.toStdString();
-    EXPECT_GT(refused.msg.size(), QStringLiteral("连接异常：").size());
+    EXPECT_TRUE(refused.msg.startsWith(QStringLiteral("Connection error: "))) << refused.msg.toStdString();
+    EXPECT_GT(refused.msg.size(), QStringLiteral("Connection error: ").size());
     EXPECT_EQ(memory_.schemeOf(QStringLiteral("gone")), std::nullopt);
 }
 

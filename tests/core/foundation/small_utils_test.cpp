@@ -12,25 +12,25 @@ namespace {
 QString u8(const char* text) { return QString::fromUtf8(text); }
 
 TEST(CheckPort, RangeAndParsing) {
+    using enum InputProblem;
     const struct {
         const char* text;
-        bool success;
-        const char* message;
+        InputProblem problem;
     } cases[] = {
-        {"1024", true, "success"},
-        {"65535", true, "success"},
-        {"53317", true, "success"},
-        {"1023", false, "端口必须在1024到65535之间"},
-        {"65536", false, "端口必须在1024到65535之间"},
-        {"0", false, "端口必须在1024到65535之间"},
-        {"-1", false, "端口必须在1024到65535之间"},
-        {"53a17", false, "不是合法的正数自然数"},
-        {"port", false, "不是合法的正数自然数"},
-        {"", false, "不是合法的正数自然数"},
-        {"1.5", false, "不是合法的正数自然数"},
-        {"99999999999999999999999", false, "不是合法的正数自然数"},
+        {"1024", none},
+        {"65535", none},
+        {"53317", none},
+        {"1023", portOutOfRange},
+        {"65536", portOutOfRange},
+        {"0", portOutOfRange},
+        {"-1", portOutOfRange},
+        {"53a17", notANumber},
+        {"port", notANumber},
+        {"", notANumber},
+        {"1.5", notANumber},
+        {"99999999999999999999999", notANumber},
     };
-    for (const auto& c : cases) EXPECT_EQ(checkPort(u8(c.text)), (ValidateResult{c.success, u8(c.message)})) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(checkPort(u8(c.text)), (ValidateResult{c.problem == none, c.problem})) << c.text;
 }
 
 TEST(CheckIP, FindsFourDottedNumbersAnywhere) {
@@ -52,7 +52,7 @@ TEST(CheckIP, FindsFourDottedNumbersAnywhere) {
     for (const auto& c : cases) {
         const ValidateResult result = checkIP(u8(c.text));
         EXPECT_EQ(result.success, c.success) << c.text;
-        EXPECT_EQ(result.message, c.success ? QString() : u8("ip不符合规范")) << c.text;
+        EXPECT_EQ(result.problem, c.success ? InputProblem::none : InputProblem::notAnIpAddress) << c.text;
         EXPECT_EQ(RegexUtils::matches(u8(c.text)), c.success) << c.text;
     }
 }
@@ -167,9 +167,9 @@ namespace {
 
 TEST(CheckAppUpdate, LinuxOnlyTellsTheUserWhenAsked) {
     for (const bool showTips : {false, true}) {
-        std::vector<QString> toasts;
-        checkAppUpdate(showTips, [&toasts](const QString& toast) { toasts.push_back(toast); });
-        EXPECT_EQ(toasts, showTips ? std::vector<QString>{QStringLiteral("linux不支持自动升级")} : std::vector<QString>{});
+        int told = 0;
+        checkAppUpdate(showTips, [&told] { ++told; });
+        EXPECT_EQ(told, showTips ? 1 : 0);
     }
 }
 

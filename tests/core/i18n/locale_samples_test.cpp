@@ -139,6 +139,21 @@ TEST(LocaleSamples, TextsGivenVerbatimPerLocale) {
     for (const auto& [actual, expected] : cases) EXPECT_EQ(actual, expected);
 }
 
+TEST(LocaleSamples, NoticesOfTheCoreReadInChineseAsTheProductWroteThem) {
+    // Counts and limits are joined in plain, without grouping, inside the product's own punctuation.
+    const Strings zh = rootOf(AppLocale::zhCn);
+    const std::pair<QString, QString> cases[] = {
+        {zh.inputChecks.portRange(1024, 65535), u"端口必须在1024到65535之间"_s},
+        {zh.clipboardSync.started(3), u"发起剪贴板同步到「3」个设备"_s},
+        {zh.clipboardSync.requestTitle(u"alice"_s), u"alice 请求剪贴板自动同步"_s},
+        {zh.cloudMessages.synced(2), u"同步了2条消息"_s},
+        {zh.cloudMessages.loadedLocal(1), u"成功加载到1条本地数据"_s},
+        {zh.driveScreens.cannotReadFolder(u"/a"_s), u"无法读取目录：/a，可能路径不存在，或者网络异常"_s},
+        {zh.settingsScreens.about.noAutoUpdate(), u"linux不支持自动升级"_s},
+    };
+    for (const auto& [actual, expected] : cases) EXPECT_EQ(actual, expected);
+}
+
 TEST(LocaleSamples, AliasWordLists) {
     const Strings en{AppLocale::en};
     for (const AppLocale locale : {AppLocale::ar, AppLocale::jaJp, AppLocale::koKr, AppLocale::ruRu}) {

@@ -368,7 +368,7 @@ TEST_F(MessageRoutesTest, PairingRequestAsksOnlyToEnableAndStoresTheChoice) {
         EXPECT_EQ(pairings, (std::vector<std::pair<QString, bool>>{{QStringLiteral("sp_peer"), c.allowed}})) << c.name;
         if (c.asked) {
             EXPECT_EQ(questions, (std::vector<std::pair<QString, QString>>{
-                                     {QStringLiteral("Peer 请求剪贴板自动同步"), QStringLiteral("允许后，这两个剪贴板将会自动同步")}}))
+                                     {QStringLiteral("Peer asks to sync the clipboard automatically"), QStringLiteral("Once allowed, the two clipboards stay in sync automatically")}}))
                 << c.name;
         } else {
             EXPECT_TRUE(questions.empty()) << c.name;

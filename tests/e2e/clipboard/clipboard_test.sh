@@ -71,8 +71,8 @@ wait_until 30 "bob's row never took alice's keyboard focus" bash -c "ui_of alice
 on alice xdotool key Menu
 sleep 1
 on alice xdotool key Down Return
-must "bob was never asked" ui_of bob wait label "alice 请求剪贴板自动同步" 60
-question=$(on bob xdotool search --onlyvisible --name "^alice 请求剪贴板自动同步\$" | head -1)
+must "bob was never asked" ui_of bob wait label "alice asks to sync the clipboard automatically" 60
+question=$(on bob xdotool search --onlyvisible --name "^alice asks to sync the clipboard automatically\$" | head -1)
 [[ -n $question ]] || fail "bob's question has no window"
 on bob xdotool windowraise "$question"
 sleep 0.5

@@ -94,7 +94,7 @@ TEST_F(AccountLayerTest, AnExpiredStoredTokenIsToastedAndSignedOutASecondLater) 
     EXPECT_FALSE(desk->account().isLogined());
     EXPECT_EQ(desk->account().getToken(), expired) << "held until the delayed sign-out";
     EXPECT_TRUE(desk->account().state().account.has_value());
-    EXPECT_EQ(desk->shown, QStringList{QStringLiteral("toast 登录已过期，请先登录")});
+    EXPECT_EQ(desk->shown, QStringList{QStringLiteral("toast Your sign-in has expired: please sign in first")});
 
     ASSERT_TRUE(waitFor([&] { return !desk->store().getToken().has_value(); }));
     EXPECT_EQ(desk->account().state(), UserState{});
@@ -160,7 +160,7 @@ TEST_F(AccountLayerTest, ASignInBeyondTheDeviceLimitIsRefusedAndLeavesNothingBeh
 
     const Resp refused = signIn(*phone);
     EXPECT_EQ(refused.code, Resp::kClientFailure);
-    EXPECT_EQ(refused.msg, QStringLiteral("超出最大登录设备数，登录失败"));
+    EXPECT_EQ(refused.msg, QStringLiteral("Too many devices are signed in: sign-in failed"));
     EXPECT_FALSE(phone->account().isLogined());
     EXPECT_FALSE(phone->store().getToken().has_value());
     EXPECT_FALSE(phone->store().getAccount().has_value());
@@ -203,7 +203,7 @@ TEST_F(AccountLayerTest, TheUserConfigurationFollowsTheBackendAndOutlivesASignOu
     EXPECT_FALSE(await(desk->config().setAutoDownload(false)));
     EXPECT_TRUE(desk->config().state().enableAutoDownload);
     ASSERT_FALSE(desk->shown.isEmpty());
-    EXPECT_TRUE(desk->shown.last().startsWith(QStringLiteral("toast 自动下载设置失败："))) << desk->shown.last().toStdString();
+    EXPECT_TRUE(desk->shown.last().startsWith(QStringLiteral("toast Setting automatic download failed: "))) << desk->shown.last().toStdString();
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ TEST_F(CloudTransferTest, ATextAndFilesReachTheOtherDeviceAndItsOwnPullStoresNot
     const QStringList sent = sendFiles(*desk, kLaptop, {{QStringLiteral("notes.txt"), "abc"}, {QStringLiteral("empty"), ""}});
     for (const QString& fileId : sent) {
         ASSERT_TRUE(waitForState(*desk, fileId, filestate::kDone)) << stateOf(*desk, fileId);
-        EXPECT_EQ(files(*desk).getFileMsg(fileId)->fileHandleMsg, QStringLiteral("上传完成"));
+        EXPECT_EQ(files(*desk).getFileMsg(fileId)->fileHandleMsg, t().general.uploadComplete());
     }
     EXPECT_EQ(desk->devices().getFirstMsgInfo(key), t().general.uploadFiles(2));
 
@@ -313,7 +313,7 @@ TEST_F(CloudTransferTest, AnExpiredUploadAddressEndsWithTheNoPermissionText) {
     QThread::msleep(2100);
     files(*desk).addUploadFileMsgTask(data.fileId, fromJsonText(sent.data["filePresignedUrlMap"][toJsonText(data.fileId)]));
     ASSERT_TRUE(waitForState(*desk, data.fileId, filestate::kFailed));
-    EXPECT_EQ(files(*desk).getFileMsg(data.fileId)->fileHandleMsg, CloudFileStore::kNoPermissionText);
+    EXPECT_EQ(files(*desk).getFileMsg(data.fileId)->fileHandleMsg, CloudFileStore::noPermissionText());
 }
 
 }  // namespace

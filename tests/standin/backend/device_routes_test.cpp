@@ -18,7 +18,7 @@ TEST_F(DeviceRoutes, RegistrationUpToTheLimitKickOffAndValidity) {
 
     const RespOf<ImStateData> third = await(api_->registerDevice(device(QStringLiteral("sp_c"))));
     EXPECT_EQ(third.resp.code, -1);
-    EXPECT_EQ(third.resp.msg, QStringLiteral("超出最大登录设备数，登录失败"));
+    EXPECT_EQ(third.resp.msg, QStringLiteral("Too many devices are signed in: sign-in failed"));
     EXPECT_TRUE(calls_.contains(QStringLiteral("logout")));
 
     const RespOf<std::vector<CloudDevice>> listed = await(api_->getUserDevices());

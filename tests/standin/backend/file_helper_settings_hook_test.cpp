@@ -58,7 +58,7 @@ TEST_F(FileHelperSettingsHook, RefusedForWantOfStorageOpensTheSettingsAndReminds
         return answer.has_value();
     }));
     EXPECT_EQ(answer->code, 4016);
-    EXPECT_EQ(desk->shown, QStringList{QStringLiteral("toast 请先设置存储访问设置！")});
+    EXPECT_EQ(desk->shown, QStringList{QStringLiteral("toast Set up storage access first!")});
 }
 
 TEST_F(FileHelperSettingsHook, WithoutTheHomeShellTheRefusalOnlyReminds) {
@@ -71,7 +71,7 @@ TEST_F(FileHelperSettingsHook, WithoutTheHomeShellTheRefusalOnlyReminds) {
     desk->container().installAccountScreens(std::move(screens));
 
     EXPECT_EQ(await(desk->api().sendMsgToFileHelper(fileMessage(desk->did))).code, 4016);
-    EXPECT_EQ(desk->shown, QStringList{QStringLiteral("toast 请先设置存储访问设置！")});
+    EXPECT_EQ(desk->shown, QStringList{QStringLiteral("toast Set up storage access first!")});
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST_F(MessageRoutes, HistoryPagesGiveEveryMessageOnceInTheirOwnTimeOrder) {
         EXPECT_EQ(received_[i].msgData, QStringLiteral("text m%1").arg(i));
     }
     const Resp none = await(api_->getMsgList(false, QStringLiteral("sp_a-sp_b"), true, sync));
-    EXPECT_EQ(none.msg, QStringLiteral("没有更新消息了"));
+    EXPECT_EQ(none.msg, QStringLiteral("No new messages"));
 
     // Older pages go back from the sync time, newest first.
     received_.clear();

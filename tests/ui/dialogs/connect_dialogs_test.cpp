@@ -92,17 +92,17 @@ TEST(InputConnectDialogTest, RefusesBadAddressesAndPortsBeforeSendingAnything) {
         QString port;
         QString toast;  // empty: accepted and sent
     } cases[] = {
-        {QString(), QStringLiteral("53317"), QStringLiteral("ip不符合规范")},
-        {QStringLiteral("192.168.1."), QStringLiteral("53317"), QStringLiteral("ip不符合规范")},
-        {QStringLiteral("laptop.local"), QStringLiteral("53317"), QStringLiteral("ip不符合规范")},
+        {QString(), QStringLiteral("53317"), QStringLiteral("Not a valid IP address")},
+        {QStringLiteral("192.168.1."), QStringLiteral("53317"), QStringLiteral("Not a valid IP address")},
+        {QStringLiteral("laptop.local"), QStringLiteral("53317"), QStringLiteral("Not a valid IP address")},
         {QStringLiteral("192.168.1.5x"), QStringLiteral("53317"), QString()},  // found inside the text
-        {QStringLiteral("192.168.1.40"), QStringLiteral("abc"), QStringLiteral("不是合法的正数自然数")},
-        {QStringLiteral("192.168.1.40"), QString(), QStringLiteral("不是合法的正数自然数")},
-        {QStringLiteral("192.168.1.40"), QStringLiteral("1023"), QStringLiteral("端口必须在1024到65535之间")},
-        {QStringLiteral("192.168.1.40"), QStringLiteral("65536"), QStringLiteral("端口必须在1024到65535之间")},
+        {QStringLiteral("192.168.1.40"), QStringLiteral("abc"), QStringLiteral("Not a valid positive whole number")},
+        {QStringLiteral("192.168.1.40"), QString(), QStringLiteral("Not a valid positive whole number")},
+        {QStringLiteral("192.168.1.40"), QStringLiteral("1023"), QStringLiteral("The port must be between 1024 and 65535")},
+        {QStringLiteral("192.168.1.40"), QStringLiteral("65536"), QStringLiteral("The port must be between 1024 and 65535")},
         {QStringLiteral("192.168.1.40"), QStringLiteral("1024"), QString()},
         {QStringLiteral("192.168.1.40"), QStringLiteral("65535"), QString()},
-        {QStringLiteral("bad"), QStringLiteral("1"), QStringLiteral("ip不符合规范")},  // the address is checked first
+        {QStringLiteral("bad"), QStringLiteral("1"), QStringLiteral("Not a valid IP address")},  // the address is checked first
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.ip + QStringLiteral(" ") + c.port).toStdString());

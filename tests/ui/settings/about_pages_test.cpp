@@ -72,7 +72,7 @@ TEST_F(AboutPagesTest, IdentityCardShowsTheVersionAndAFooterOfThisYear) {
 TEST_F(AboutPagesTest, UpdateCheckOnLinuxSaysOnlyThatItIsNotSupported) {
     AboutSettingsPage page(services());
     row(&page, QStringLiteral("Check Update"))->click();
-    EXPECT_EQ(toasts, QStringList{QStringLiteral("linux不支持自动升级")});
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("Automatic updates are not supported on Linux")});
 }
 
 TEST_F(AboutPagesTest, LinksOpenTheirPages) {

@@ -1,12 +1,16 @@
 // The screens take every text a person sees or hears from the translation tables: no string in
-// the screens' sources holds Chinese, Japanese or Korean words, except the log lines below, which
-// no one sees in the window.
+// the screens' or the program's sources holds Chinese, Japanese or Korean words, except the log
+// lines below, which no one sees in the window. In the core the same holds outside log calls and
+// the few texts listed that go to peers or are never shown.
 #include "support/accessibility_check.h"
 #include "support/build_folders.h"
 
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -15,9 +19,10 @@ namespace {
 
 // A string literal of one source file, as written there (escapes kept).
 struct Literal {
-    QString file;  // below src/ui
+    QString file;  // below the scanned folder
     int line;
     QString text;
+    qsizetype at = 0;  // where the literal starts in the source
 };
 
 // The string literals of a C++ source, outside comments and character literals.
@@ -43,7 +48,7 @@ std::vector<Literal> literalsOf(const QString& file, const QString& source) {
             const qsizetype start = i + 1;
             for (++i; i < source.size() && source[i] != u'"'; ++i)
                 if (source[i] == u'\\') ++i;
-            found.push_back({file, line, source.mid(start, i - start)});
+            found.push_back({file, line, source.mid(start, i - start), start - 1});
         }
     }
     return found;
@@ -71,24 +76,110 @@ const QSet<QPair<QString, QString>>& logLines() {
     return lines;
 }
 
-TEST(UntranslatedTexts, TheScreensSourcesHoldNoChineseJapaneseOrKoreanTextButLogLines) {
-    const QString root = test::sourceFolder() + QStringLiteral("/src/ui/");
+// Log lines of the program's start: they go to the log file, never to the window.
+const QSet<QPair<QString, QString>>& programLogLines() {
+    static const QSet<QPair<QString, QString>> lines{
+        {QStringLiteral("startup.cpp"), QStringLiteral("禁止二次启动出现异常：")},
+        {QStringLiteral("startup.cpp"), QStringLiteral("当前应用默认目录为：")},
+    };
+    return lines;
+}
+
+// Core texts kept as the product wrote them although they are no log call: answers sent to the
+// other device, a log prefix kept in a constant, values the screens word themselves, and a
+// notification action only mobile systems register.
+const QSet<QPair<QString, QString>>& keptCoreTexts() {
+    static const QSet<QPair<QString, QString>> texts{
+        {QStringLiteral("lan/message_routes.cpp"), QStringLiteral("接收到剪贴板信息，被对方设备拒收")},
+        {QStringLiteral("lan/message_routes.cpp"), QStringLiteral("对方设备未开启剪贴板同步功能，被对方设备拒收")},
+        {QStringLiteral("backend/kvo_api_account.cpp"), QStringLiteral("登录异常：")},
+        {QStringLiteral("foundation/count_files.cpp"), QStringLiteral("文件夹不存在：")},
+        {QStringLiteral("drive/webdav_client.cpp"), QStringLiteral("连接成功")},
+        {QStringLiteral("foundation/notifications.cpp"), QStringLiteral("添加")},
+    };
+    return texts;
+}
+
+// The statement around a literal, from the end of the one before it to its own end.
+QString statementAround(const QString& source, qsizetype at) {
+    qsizetype begin = at;
+    while (begin > 0 && source[begin - 1] != u';' && source[begin - 1] != u'{' && source[begin - 1] != u'}') --begin;
+    qsizetype end = source.indexOf(u';', at);
+    if (end < 0) end = source.size();
+    return source.mid(begin, end - begin);
+}
+
+// A statement that writes to a logger: `someLog.info(`, `kvo::log().warning(`, `log(`, `qDebug()`.
+bool isLogCall(const QString& statement) {
+    static const QRegularExpression call(QStringLiteral(
+        R"((\b\w*[Ll]og\w*\s*(\(\s*\))?\s*\.\s*(info|warning|error|debug)\s*\()|(\blog\s*\()|(\bqDebug\s*\(\))|(\blogAnswer\s*\())"));
+    return call.match(statement).hasMatch();
+}
+
+// The CJK literals of the sources below `folder` that `allowed` does not let through.
+QStringList untranslatedIn(const QString& folder, int minimumFiles,
+                           const std::function<bool(const Literal&, const QString& source)>& allowed) {
+    const QString root = test::sourceFolder() + QStringLiteral("/src/") + folder + u'/';
     QStringList untranslated;
     int files = 0;
     for (QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
          it.hasNext();) {
         const QString path = it.next();
-        QFile source(path);
-        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << path.toStdString();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            untranslated << QStringLiteral("unreadable: ") + path;
+            continue;
+        }
         ++files;
-        const QString file = path.mid(root.size());
-        for (const Literal& literal : literalsOf(file, QString::fromUtf8(source.readAll()))) {
-            if (test::holdsCjk(literal.text) && !logLines().contains({literal.file, literal.text}))
-                untranslated << QStringLiteral("%1:%2: \"%3\"").arg(literal.file).arg(literal.line).arg(literal.text);
+        const QString source = QString::fromUtf8(file.readAll());
+        for (const Literal& literal : literalsOf(path.mid(root.size()), source)) {
+            if (test::holdsCjk(literal.text) && !allowed(literal, source))
+                untranslated << QStringLiteral("%1/%2:%3: \"%4\"").arg(folder, literal.file).arg(literal.line).arg(literal.text);
         }
     }
-    EXPECT_GT(files, 100);
+    if (files < minimumFiles) untranslated << QStringLiteral("only %1 sources in src/%2").arg(files).arg(folder);
+    return untranslated;
+}
+
+TEST(UntranslatedTexts, TheScreensSourcesHoldNoChineseJapaneseOrKoreanTextButLogLines) {
+    const QStringList untranslated = untranslatedIn(QStringLiteral("ui"), 100, [](const Literal& literal, const QString&) {
+        return logLines().contains({literal.file, literal.text});
+    });
     EXPECT_EQ(untranslated, QStringList{}) << untranslated.join(u'\n').toStdString();
+}
+
+TEST(UntranslatedTexts, TheProgramsSourcesHoldNoChineseJapaneseOrKoreanTextButLogLines) {
+    const QStringList untranslated = untranslatedIn(QStringLiteral("app"), 5, [](const Literal& literal, const QString&) {
+        return programLogLines().contains({literal.file, literal.text});
+    });
+    EXPECT_EQ(untranslated, QStringList{}) << untranslated.join(u'\n').toStdString();
+}
+
+TEST(UntranslatedTexts, TheCoresChineseJapaneseOrKoreanTextsAreLoggedOrKeptOnPurpose) {
+    const QStringList untranslated = untranslatedIn(QStringLiteral("core"), 200, [](const Literal& literal, const QString& source) {
+        return isLogCall(statementAround(source, literal.at)) || keptCoreTexts().contains({literal.file, literal.text});
+    });
+    EXPECT_EQ(untranslated, QStringList{}) << untranslated.join(u'\n').toStdString();
+}
+
+TEST(UntranslatedTexts, LogCallsAreToldApartFromShownTexts) {
+    const std::pair<QString, bool> cases[] = {
+        {QStringLiteral("log_.info(QStringLiteral(\"保存\") + x);"), true},
+        {QStringLiteral("kvo::log().info(QStringLiteral(\"保存\"));"), true},
+        {QStringLiteral("panWorkerLog.warning(QStringLiteral(\"异常\"), error);"), true},
+        {QStringLiteral("utilsLog.info(copied ? QStringLiteral(\"成功\") : QStringLiteral(\"失败\"));"), true},
+        {QStringLiteral("qDebug().noquote() << QStringLiteral(\"通知\");"), true},
+        {QStringLiteral("if (showToast) showToast(QStringLiteral(\"删除成功！\"));"), false},
+        {QStringLiteral("pull->resp.msg = QStringLiteral(\"没有更新消息了\");"), false},
+        {QStringLiteral("return Error{QStringLiteral(\"文件夹不存在：\") + catalog};"), false},
+    };
+    for (const auto& [statement, logged] : cases) {
+        const QString source = QStringLiteral("void f() {\n    ") + statement + QStringLiteral("\n}\n");
+        const std::vector<Literal> found = literalsOf(QStringLiteral("x.cpp"), source);
+        ASSERT_FALSE(found.empty()) << statement.toStdString();
+        for (const Literal& literal : found)
+            EXPECT_EQ(isLogCall(statementAround(source, literal.at)), logged) << statement.toStdString();
+    }
 }
 
 TEST(UntranslatedTexts, LiteralsAreFoundOutsideCommentsOnly) {
