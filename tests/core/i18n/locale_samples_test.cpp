@@ -69,10 +69,11 @@ TEST(LocaleSamples, KeysATableLacksShowEnglish) {
         {AppLocale::ruRu, [](const Strings& s) { return s.general.accessKeyHint(); }},
         {AppLocale::zhCn, [](const Strings& s) { return s.general.more(); }},
         {AppLocale::zhCn, [](const Strings& s) { return s.general.httpLogs(); }},
-        {AppLocale::zhHk, [](const Strings& s) { return s.sendTab.picker.clipboard(); }},
-        {AppLocale::zhHk, [](const Strings& s) { return s.general.deleteAccount(); }},
-        {AppLocale::zhTw, [](const Strings& s) { return s.dialogs.qr.title(); }},
-        {AppLocale::zhTw, [](const Strings& s) { return s.general.accountName(); }},
+        // The traditional-Chinese tables lack only the alias words, which stay English on purpose.
+        {AppLocale::zhHk, [](const Strings& s) { return s.aliasGenerator.combination(u"Cunning"_s, u"Mango"_s); }},
+        {AppLocale::zhHk, [](const Strings& s) { return s.aliasGenerator.adjectives().join(u' '); }},
+        {AppLocale::zhTw, [](const Strings& s) { return s.aliasGenerator.fruits().join(u' '); }},
+        {AppLocale::zhCn, [](const Strings& s) { return s.general.clear(); }},
         {AppLocale::ar, [](const Strings& s) { return s.general.windowTitle(u"Cunning Mango"_s); }},
     };
     for (const auto& [locale, read] : cases) {

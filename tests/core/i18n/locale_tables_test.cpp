@@ -146,6 +146,20 @@ TEST(LocaleTables, SharedTextsAgreeInEveryLocale) {
     }
 }
 
+TEST(LocaleTables, TraditionalChineseTablesDefineEveryKeyButTheAliasWords) {
+    const auto english = tableOf(AppLocale::en);
+    ASSERT_TRUE(english);
+    for (const AppLocale locale : {AppLocale::zhHk, AppLocale::zhTw}) {
+        const auto table = tableOf(locale);
+        ASSERT_TRUE(table);
+        std::vector<std::string> missing;
+        for (const auto& [path, value] : *english) {
+            if (!path.starts_with("aliasGenerator.") && !table->contains(path)) missing.push_back(path);
+        }
+        EXPECT_EQ(missing, std::vector<std::string>{}) << languageTag(locale).toStdString();
+    }
+}
+
 TEST(LocaleTables, ChineseLocalesFormAliasesFromTheEnglishWords) {
     const Strings en(AppLocale::en);
     for (const AppLocale locale : {AppLocale::zhCn, AppLocale::zhHk, AppLocale::zhTw}) {
