@@ -3,6 +3,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS quillmoss RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The previews module, which the program finds relative to itself.
+install(TARGETS quillmoss_previews LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/quillmoss)
 # Where the layers are shared libraries (the sanitizer build), they go along in a private folder
 # that the program and each library find relative to themselves.
 if(BUILD_SHARED_LIBS)

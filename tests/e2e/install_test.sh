@@ -25,6 +25,8 @@ for file in "$prefix/bin/quillmoss" "$launcher" "$metainfo" "$icons/scalable/app
   [[ -s $file ]] || fail "not installed: $file"
 done
 [[ -x $prefix/bin/quillmoss ]] || fail "the installed program is not executable"
+# The previews module, where the program looks for it relative to itself.
+[[ -s $prefix/lib/quillmoss/libquillmoss-previews.so ]] || fail "the previews module is not installed"
 for size in 48 128 256; do
   png=$icons/${size}x${size}/apps/$id.png
   [[ -s $png ]] || fail "not installed: $png"

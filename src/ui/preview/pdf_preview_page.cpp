@@ -1,27 +1,26 @@
 #include "ui/preview/pdf_preview_page.h"
 
 #include "core/i18n/translations.h"
+#include "ui/preview/preview_factory.h"
+#include "ui/preview/preview_module.h"
 #include "ui/views/toast.h"
 
-#include <QPdfDocument>
-#include <QPdfPageNavigator>
-#include <QPdfView>
-#include <QPointer>
+#include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace qm {
 namespace {
 
-QString pdfErrorText(QPdfDocument::Error error) {
+QString pdfErrorText(PdfLoadError error) {
     switch (error) {
-    case QPdfDocument::Error::None: return {};
-    case QPdfDocument::Error::DataNotYetAvailable: return QStringLiteral("The document is not available yet");
-    case QPdfDocument::Error::FileNotFound: return QStringLiteral("File not found");
-    case QPdfDocument::Error::InvalidFileFormat: return QStringLiteral("Not a valid PDF file");
-    case QPdfDocument::Error::IncorrectPassword: return QStringLiteral("The document needs a password");
-    case QPdfDocument::Error::UnsupportedSecurityScheme: return QStringLiteral("Unsupported PDF security scheme");
-    case QPdfDocument::Error::Unknown: break;
+    case PdfLoadError::none: return {};
+    case PdfLoadError::notYetAvailable: return QStringLiteral("The document is not available yet");
+    case PdfLoadError::fileNotFound: return QStringLiteral("File not found");
+    case PdfLoadError::invalidFormat: return QStringLiteral("Not a valid PDF file");
+    case PdfLoadError::incorrectPassword: return QStringLiteral("The document needs a password");
+    case PdfLoadError::unsupportedSecurity: return QStringLiteral("Unsupported PDF security scheme");
+    case PdfLoadError::unknown: break;
     }
     return QStringLiteral("Unknown PDF error");
 }
@@ -30,23 +29,25 @@ QString pdfErrorText(QPdfDocument::Error error) {
 
 QString PDFPreviewPage::title() { return t().general.viewPdf(); }
 
-PDFPreviewPage::PDFPreviewPage(const QString& path, QWidget* parent)
-    : QWidget(parent), document_(new QPdfDocument(this)), view_(new QPdfView(this)) {
-    view_->setPageMode(QPdfView::PageMode::MultiPage);
-    view_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    view_->setDocumentMargins({0, 0, 0, 0});
-    view_->setAccessibleName(title());
-    view_->setDocument(document_);
+PDFPreviewPage::PDFPreviewPage(const QString& path, QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view_);
-    errorText_ = pdfErrorText(document_->load(path));
-    if (errorText_.isEmpty()) {
-        view_->pageNavigator()->jump(0, {}, view_->pageNavigator()->currentZoom());
+    PreviewFactory* factory = PreviewModule::factory();
+    if (!factory) {
+        unavailable_ = static_cast<QLabel*>(PreviewModule::unavailableView(this));
+        setFocusProxy(unavailable_);
+        layout->addWidget(unavailable_);
         return;
     }
+    view_ = factory->createPdfView(path, title(), this);
+    setFocusProxy(view_);
+    layout->addWidget(view_);
+    errorText_ = pdfErrorText(static_cast<PdfLoadError>(view_->property("loadError").toInt()));
+    if (errorText_.isEmpty()) return;
     // The toast needs the window the page is pushed into.
     QTimer::singleShot(0, this, [this] { showToast(this, errorText_); });
 }
+
+int PDFPreviewPage::pageCount() const { return view_ ? view_->property("pageCount").toInt() : 0; }
 
 }  // namespace qm

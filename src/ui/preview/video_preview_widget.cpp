@@ -1,132 +1,60 @@
 #include "ui/preview/video_preview_widget.h"
 
-#include "ui/preview/mpv_player.h"
+#include "core/foundation/logger.h"
+#include "core/i18n/translations.h"
+#include "ui/preview/preview_factory.h"
+#include "ui/preview/preview_module.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QSlider>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace qm {
 namespace {
 
-// Positions are kept in tenths of a second on the bar.
-constexpr int kBarSteps = 10;
-
-QString clockText(double seconds) {
-    const int whole = std::isfinite(seconds) && seconds > 0 ? static_cast<int>(seconds) : 0;
-    return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
-}
+const Logger videoPreviewLog(QStringLiteral("VideoPreviewWidget"));
 
 }  // namespace
 
-VideoSurface::VideoSurface(MpvPlayer& player, QWidget* parent) : QWidget(parent), player_(player) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(&player_, &MpvPlayer::frameReady, this, qOverload<>(&QWidget::update));
-}
-
-void VideoSurface::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    const qreal ratio = devicePixelRatioF();
-    // The memory renderer wants rows of a multiple of 64 bytes.
-    const int width = static_cast<int>(std::ceil(this->width() * ratio / 16.0)) * 16;
-    const int height = static_cast<int>(std::ceil(this->height() * ratio));
-    if (width <= 0 || height <= 0) return;
-    if (frame_.size() != QSize(width, height)) {
-        frame_ = QImage(width, height, QImage::Format_RGBX8888);
-        frame_.setDevicePixelRatio(ratio);
-    }
-    frame_.fill(Qt::black);
-    player_.render(frame_);
-    painter.drawImage(QPointF(0, 0), frame_);
-    ++framesDrawn_;
-}
-
-VideoPreviewWidget::VideoPreviewWidget(const QString& path, QWidget* parent)
-    : QWidget(parent),
-      path_(path),
-      player_(new MpvPlayer(this)),
-      box_(new QWidget(this)),
-      surface_(new VideoSurface(*player_, box_)),
-      playButton_(new QToolButton(box_)),
-      positionBar_(new QSlider(Qt::Horizontal, box_)),
-      timeLabel_(new QLabel(box_)),
-      errorLabel_(new QLabel(surface_)) {
+VideoPreviewWidget::VideoPreviewWidget(const QString& path, QWidget* parent) : QWidget(parent), path_(path) {
     setAccessibleName(path.section(u'/', -1));
-    surface_->setAccessibleName(accessibleName());
-    playButton_->setAutoRaise(true);
-    playButton_->setFocusPolicy(Qt::StrongFocus);
-    positionBar_->setFocusPolicy(Qt::StrongFocus);
-    positionBar_->setAccessibleName(QStringLiteral("Position"));
-    errorLabel_->setWordWrap(true);
-    errorLabel_->setAlignment(Qt::AlignCenter);
-    errorLabel_->setStyleSheet(QStringLiteral("color: white;"));
-    errorLabel_->hide();
-    auto* controls = new QHBoxLayout;
-    controls->setContentsMargins(8, 2, 8, 2);
-    controls->addWidget(playButton_);
-    controls->addWidget(positionBar_, 1);
-    controls->addWidget(timeLabel_);
-    auto* column = new QVBoxLayout(box_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(surface_, 1);
-    column->addLayout(controls);
-    auto* errorLayout = new QVBoxLayout(surface_);
-    errorLayout->addWidget(errorLabel_);
-
-    connect(playButton_, &QToolButton::clicked, this, [this] { player_->setPaused(!player_->paused()); });
-    connect(positionBar_, &QSlider::sliderMoved, this,
-            [this](int value) { player_->seek(static_cast<double>(value) / kBarSteps); });
-    connect(positionBar_, &QSlider::actionTriggered, this, [this](int action) {
-        // Keyboard steps and page clicks seek too, not only dragging.
-        if (action != QAbstractSlider::SliderMove) {
-            player_->seek(static_cast<double>(positionBar_->sliderPosition()) / kBarSteps);
-        }
-    });
-    connect(player_, &MpvPlayer::positionChanged, this, &VideoPreviewWidget::showTimes);
-    connect(player_, &MpvPlayer::durationChanged, this, &VideoPreviewWidget::showTimes);
-    connect(player_, &MpvPlayer::pausedChanged, this, &VideoPreviewWidget::showPaused);
-    connect(player_, &MpvPlayer::failed, this, &VideoPreviewWidget::showError);
-    showPaused(false);
-    showTimes();
-    player_->open(path_);
-}
-
-VideoPreviewWidget::~VideoPreviewWidget() {
-    // The surface draws through the player: take it away first.
-    delete box_;
-    delete player_;
-}
-
-void VideoPreviewWidget::resizeEvent(QResizeEvent*) {
-    const int boxHeight = qMin(height(), width() * 9 / 16);
-    box_->setGeometry(0, (height() - boxHeight) / 2, width(), boxHeight);
-}
-
-void VideoPreviewWidget::showTimes() {
-    const double duration = player_->duration();
-    if (!positionBar_->isSliderDown()) {
-        positionBar_->setRange(0, static_cast<int>(std::max(0.0, duration) * kBarSteps));
-        positionBar_->setValue(static_cast<int>(std::max(0.0, player_->position()) * kBarSteps));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (PreviewFactory* factory = PreviewModule::factory()) {
+        const Strings& strings = t();
+        player_ = factory->createVideoView(
+            path, {strings.previews.videoPosition(), strings.previews.play(), strings.previews.pause()}, this);
+        connect(player_, SIGNAL(warning(QString)), this, SLOT(logWarning(QString)));
+        setFocusProxy(player_->findChild<QToolButton*>(QStringLiteral("playButton")));
+        layout->addWidget(player_);
+        return;
     }
-    timeLabel_->setText(clockText(player_->position()) + QStringLiteral(" / ") + clockText(duration));
+    unavailable_ = static_cast<QLabel*>(PreviewModule::unavailableView(this));
+    setFocusProxy(unavailable_);
+    layout->addWidget(unavailable_);
 }
 
-void VideoPreviewWidget::showPaused(bool paused) {
-    playButton_->setIcon(style()->standardIcon(paused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
-    playButton_->setAccessibleName(paused ? QStringLiteral("Play") : QStringLiteral("Pause"));
+void VideoPreviewWidget::logWarning(const QString& message) { videoPreviewLog.warning(message); }
+
+template <typename Child>
+Child* VideoPreviewWidget::part(const char* name) const {
+    return player_ ? player_->findChild<Child*>(QString::fromLatin1(name)) : nullptr;
 }
 
-void VideoPreviewWidget::showError(const QString& message) {
-    errorLabel_->setText(message);
-    errorLabel_->show();
+double VideoPreviewWidget::position() const { return player_ ? player_->property("position").toDouble() : 0; }
+double VideoPreviewWidget::duration() const { return player_ ? player_->property("duration").toDouble() : 0; }
+bool VideoPreviewWidget::paused() const { return player_ && player_->property("paused").toBool(); }
+int VideoPreviewWidget::framesDrawn() const { return player_ ? player_->property("framesDrawn").toInt() : 0; }
+QString VideoPreviewWidget::startError() const {
+    return player_ ? player_->property("startError").toString() : t().previews.moduleMissing();
 }
+
+QWidget* VideoPreviewWidget::surface() const { return part<QWidget>("surface"); }
+QToolButton* VideoPreviewWidget::playButton() const { return part<QToolButton>("playButton"); }
+QSlider* VideoPreviewWidget::positionBar() const { return part<QSlider>("positionBar"); }
+QLabel* VideoPreviewWidget::timeLabel() const { return part<QLabel>("timeLabel"); }
+QLabel* VideoPreviewWidget::errorLabel() const { return part<QLabel>("errorLabel"); }
+QWidget* VideoPreviewWidget::box() const { return part<QWidget>("box"); }
 
 }  // namespace qm

@@ -7,7 +7,6 @@
 #include "file_manager_fixture.h"
 #include "ui/filemanager/file_gallery_page.h"
 #include "ui/preview/media_preview_page.h"
-#include "ui/preview/mpv_player.h"
 #include "ui/preview/pdf_preview_page.h"
 #include "ui/preview/text_preview_page.h"
 #include "ui/preview/text_preview_widget.h"
@@ -127,7 +126,7 @@ TEST_F(FileManagerScreenshots, Previews) {
     VideoPreviewWidget player(video);
     player.resize(800, 600);
     player.show();
-    processEventsUntil([&] { return player.player().position() > 1.0; }, 20000);
+    processEventsUntil([&] { return player.position() > 1.0; }, 20000);
     save(player, QStringLiteral("preview-video"));
 
     const QString pdf = dir_.filePath(QStringLiteral("doc.pdf"));

@@ -1,11 +1,14 @@
-// Media previews: pictures, a video made by ffmpeg played through libmpv, PDF files, the gallery
-// page and the navigator helpers.
+// Media previews: pictures, a video made by ffmpeg played through libmpv, PDF files (both through
+// the previews module), the gallery page, the navigator helpers, and previews without the module.
+#include "core/i18n/locale_settings.h"
+#include "core/i18n/translation_provider.h"
 #include "core/i18n/translations.h"
+#include "support/build_folders.h"
 #include "support/event_loop.h"
 #include "ui/preview/image_preview_widget.h"
 #include "ui/preview/media_preview_page.h"
-#include "ui/preview/mpv_player.h"
 #include "ui/preview/pdf_preview_page.h"
+#include "ui/preview/preview_module.h"
 #include "ui/preview/preview_navigation.h"
 #include "ui/preview/video_preview_widget.h"
 #include "ui/shell/shell_navigator.h"
@@ -15,7 +18,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QSlider>
@@ -123,21 +125,25 @@ TEST_F(MediaFiles, VideoPlaysOnOpeningAndPauses) {
     VideoPreviewWidget widget(video());
     widget.resize(480, 500);
     widget.show();
-    ASSERT_TRUE(widget.player().startError().isEmpty()) << widget.player().startError().toStdString();
+    ASSERT_NE(widget.player(), nullptr);
+    ASSERT_TRUE(widget.startError().isEmpty()) << widget.startError().toStdString();
     EXPECT_EQ(widget.box()->geometry(), QRect(0, (500 - 270) / 2, 480, 270));
-    ASSERT_TRUE(test::processEventsUntil([&] { return widget.player().position() > 0.3; }, 30000));
-    EXPECT_NEAR(widget.player().duration(), 2.0, 0.1);
+    ASSERT_TRUE(test::processEventsUntil([&] { return widget.position() > 0.3; }, 30000));
+    EXPECT_NEAR(widget.duration(), 2.0, 0.1);
     EXPECT_EQ(widget.positionBar()->maximum(), 20);
+    EXPECT_EQ(widget.positionBar()->accessibleName(), t().previews.videoPosition());
     EXPECT_TRUE(widget.timeLabel()->text().endsWith(QStringLiteral(" / 0:02")));
-    ASSERT_TRUE(test::processEventsUntil([&] { return widget.surface()->framesDrawn() > 0; }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return widget.framesDrawn() > 0; }));
     EXPECT_TRUE(hasColour(widget.surface()->grab().toImage()));
     EXPECT_FALSE(widget.errorLabel()->isVisible());
 
+    EXPECT_EQ(widget.playButton()->accessibleName(), t().previews.pause());
     widget.playButton()->click();
-    ASSERT_TRUE(test::processEventsUntil([&] { return widget.player().paused(); }));
-    const double stoppedAt = widget.player().position();
+    ASSERT_TRUE(test::processEventsUntil([&] { return widget.paused(); }));
+    EXPECT_EQ(widget.playButton()->accessibleName(), t().previews.play());
+    const double stoppedAt = widget.position();
     test::processEventsUntil([] { return false; }, 300);
-    EXPECT_DOUBLE_EQ(widget.player().position(), stoppedAt);
+    EXPECT_DOUBLE_EQ(widget.position(), stoppedAt);
 }
 
 TEST_F(MediaFiles, VideoThatCannotBeOpenedSaysWhy) {
@@ -184,8 +190,8 @@ TEST_F(MediaFiles, PdfOpensAtTheFirstPageOrSaysWhyNot) {
     window.resize(400, 500);
     auto* page = new PDFPreviewPage(writePdf(dir_->filePath(QStringLiteral("two.pdf")), 2), &window);
     EXPECT_EQ(PDFPreviewPage::title(), t().general.viewPdf());
-    EXPECT_EQ(page->document()->status(), QPdfDocument::Status::Ready);
-    EXPECT_EQ(page->document()->pageCount(), 2);
+    ASSERT_NE(page->view(), nullptr);
+    EXPECT_EQ(page->pageCount(), 2);
     EXPECT_TRUE(page->errorText().isEmpty());
 
     auto* broken = new PDFPreviewPage(file(QStringLiteral("broken.pdf"), "not a pdf"), &window);
@@ -209,6 +215,60 @@ TEST_F(MediaFiles, PreviewsArePushedAndCloseThemselves) {
     openTextFilePreview(navigator, std::nullopt);
     openPdfPreview(navigator, writePdf(dir_->filePath(QStringLiteral("nav.pdf")), 1));
     EXPECT_EQ(navigator.count(), 4);
+}
+
+// A folder the previews module is not in, or holds a file of its name that is no module.
+class WithoutPreviewModule : public MediaFiles, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        if (std::string(GetParam()) == "broken") {
+            QFile module(folder_.filePath(QStringLiteral("libquillmoss-previews.so")));
+            ASSERT_TRUE(module.open(QIODevice::WriteOnly));
+            module.write("\x7f" "ELF but not really");
+        }
+        PreviewModule::setFolder(folder_.path());
+    }
+    void TearDown() override {
+        PreviewModule::setFolder(test::buildFolder() + QStringLiteral("/src/app"));
+        LocaleSettings::instance().setLocale(AppLocale::en);
+    }
+
+    QTemporaryDir folder_;
+};
+
+TEST_P(WithoutPreviewModule, PreviewsSayWhyInTheWindowsLanguageInsteadOfCrashing) {
+    TranslationProvider provider(LocaleSettings::instance());
+    const QString english = t().previews.moduleMissing();
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ruRu}) {
+        SCOPED_TRACE(static_cast<int>(locale));
+        LocaleSettings::instance().setLocale(locale);
+        EXPECT_EQ(t().previews.moduleMissing() == english, locale == AppLocale::en);
+        VideoPreviewWidget player(video());
+        player.resize(320, 400);
+        player.show();
+        EXPECT_EQ(player.player(), nullptr);
+        ASSERT_NE(player.unavailableLabel(), nullptr);
+        EXPECT_EQ(player.unavailableLabel()->text(), t().previews.moduleMissing());
+        EXPECT_TRUE(player.unavailableLabel()->isVisible());
+        EXPECT_EQ(player.playButton(), nullptr);
+
+        PDFPreviewPage pdf(writePdf(dir_->filePath(QStringLiteral("without.pdf")), 1));
+        EXPECT_EQ(pdf.view(), nullptr);
+        ASSERT_NE(pdf.unavailableLabel(), nullptr);
+        EXPECT_EQ(pdf.unavailableLabel()->text(), t().previews.moduleMissing());
+        EXPECT_EQ(pdf.pageCount(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MissingOrBroken, WithoutPreviewModule, ::testing::Values("missing", "broken"));
+
+TEST_F(MediaFiles, TheModuleComesBackOnceItIsThere) {
+    QTemporaryDir empty;
+    PreviewModule::setFolder(empty.path());
+    EXPECT_EQ(PreviewModule::factory(), nullptr);
+    PreviewModule::setFolder(test::buildFolder() + QStringLiteral("/src/app"));
+    EXPECT_NE(PreviewModule::factory(), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,4 @@
-#include "ui/preview/mpv_player.h"
-
-#include "core/foundation/logger.h"
+#include "previews/mpv_player.h"
 
 #include <QMetaObject>
 
@@ -11,8 +9,6 @@
 
 namespace qm {
 namespace {
-
-const Logger mpvPlayerLog(QStringLiteral("MpvPlayer"));
 
 enum PropertyId : uint64_t { kTimePos = 1, kDuration, kPause };
 
@@ -105,7 +101,7 @@ void MpvPlayer::render(QImage& target) const {
                                  {MPV_RENDER_PARAM_SW_POINTER, target.bits()},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     if (const int code = mpv_render_context_render(render_, params); code < 0) {
-        mpvPlayerLog.warning(QStringLiteral("frame not drawn: ") + mpvError(code));
+        emit warning(QStringLiteral("frame not drawn: ") + mpvError(code));
     }
 }
 

@@ -42,6 +42,7 @@ signals:
     void durationChanged(double seconds);
     void pausedChanged(bool paused);
     void failed(const QString& message);
+    void warning(const QString& message) const;
 
 private:
     static void onWakeup(void* context);
