@@ -1,5 +1,7 @@
 #include "ui/chat/pending_files_strip.h"
 
+#include "core/i18n/text_arg.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "core/lan/selected_sending_files_notifier.h"
 #include "ui/sending/pending_files_model.h"
@@ -12,6 +14,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,12 +23,15 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace qm {
 namespace {
 
-constexpr int kTile = 56;
-constexpr int kThumbnailDecodeWidth = 112;
+constexpr int kTile = 60;
+constexpr int kTileWidth = 92;
+constexpr int kNameHeight = 18;
+constexpr int kThumbnailDecodeWidth = 184;
 constexpr int kDeleteSize = 18;
 
 // The delete mark sits in the tile's trailing top corner.
@@ -34,13 +40,13 @@ QRect deleteRect(const QRect& tile, Qt::LayoutDirection direction) {
 }
 
 // Paints a tile per file: the picture for images (decoded off the application thread), else the
-// kind's icon; the delete mark on the tile under the pointer.
+// kind's icon, above the file's name; the delete mark on the tile under the pointer.
 class TileDelegate : public QStyledItemDelegate {
 public:
     TileDelegate(QListView* view, std::function<void(int)> remove)
         : QStyledItemDelegate(view), view_(view), remove_(std::move(remove)) {}
 
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {kTile + 6, kTile + 6}; }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {kTileWidth + 6, kTile + 6}; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const ThemeColors colors = themeColors(view_);
@@ -52,6 +58,8 @@ public:
         painter->fillPath(rounded, colors.inputFill);
         const auto* model = static_cast<const PendingFilesModel*>(index.model());
         const CrossFile& file = model->fileAt(index.row());
+        const QRect nameArea(tile.left() + 4, tile.bottom() - kNameHeight, tile.width() - 8, kNameHeight);
+        const QRect pictureArea = tile.adjusted(0, 0, 0, -kNameHeight - 1);
         std::optional<QImage> picture;
         if (file.fileType == FileType::image && file.path) {
             picture = ThumbnailLoader::instance().cachedFile(*file.path, kThumbnailDecodeWidth);
@@ -62,15 +70,23 @@ public:
         }
         if (picture && !picture->isNull()) {
             painter->setClipPath(rounded);
-            const QImage scaled = picture->scaled(tile.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            painter->drawImage(tile, scaled, QRect(QPoint((scaled.width() - tile.width()) / 2,
-                                                          (scaled.height() - tile.height()) / 2), tile.size()));
+            const QImage scaled = picture->scaled(pictureArea.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            painter->drawImage(pictureArea, scaled, QRect(QPoint((scaled.width() - pictureArea.width()) / 2,
+                                                                 (scaled.height() - pictureArea.height()) / 2),
+                                                          pictureArea.size()));
             painter->setClipping(false);
         } else {
-            const int size = 28;
-            painter->drawPixmap(QRect(tile.center() - QPoint(size / 2, size / 2), QSize(size, size)),
+            const int size = 26;
+            painter->drawPixmap(QRect(pictureArea.center() - QPoint(size / 2, size / 2) + QPoint(0, 2), QSize(size, size)),
                                 iconPixmap(fileTypeIcon(file.fileType), colors.muted, size, view_->devicePixelRatioF()));
         }
+        // The name, its middle left out when too long so that the extension stays.
+        QFont small = option.font;
+        small.setPixelSize(11);
+        painter->setFont(small);
+        painter->setPen(colors.onBackground);
+        const QString name = QFontMetrics(small).elidedText(selectedFileTitle(file), Qt::ElideMiddle, nameArea.width());
+        painter->drawText(nameArea, Qt::AlignCenter, isolateValue(name));
         if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus)) {
             const QRect mark = deleteRect(tile, option.direction);
             painter->setBrush(colors.error);
@@ -114,8 +130,18 @@ QToolButton* stripButton(IconKind icon, QWidget* parent) {
 PendingFilesStrip::PendingFilesStrip(SelectedSendingFilesNotifier& files, Actions actions, QWidget* parent)
     : QWidget(parent), files_(files), actions_(std::move(actions)), model_(new PendingFilesModel(files, this)) {
     setObjectName(QStringLiteral("pendingFilesStrip"));
-    auto* row = new QHBoxLayout(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    // Files left from a send that was declined or cancelled stay here: the line says they go
+    // with the next send.
+    waiting_ = new QLabel(this);
+    waiting_->setObjectName(QStringLiteral("pendingWaiting"));
+    waiting_->setWordWrap(true);
+    column->addWidget(waiting_);
+    auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(row);
     list_ = new QListView(this);
     speakListRows(list_);
     list_->setObjectName(QStringLiteral("pendingFiles"));
@@ -147,7 +173,10 @@ PendingFilesStrip::PendingFilesStrip(SelectedSendingFilesNotifier& files, Action
     row->addWidget(share_);
     row->addWidget(edit_);
     row->addWidget(clear_);
-    const auto follow = [this] { setVisible(!files_.state().empty()); };
+    const auto follow = [this] {
+        setVisible(!files_.state().empty());
+        retranslate();
+    };
     connect(&files_, &NotifierSignals::changed, this, follow);
     follow();
     retranslate();
@@ -175,7 +204,10 @@ void PendingFilesStrip::changeEvent(QEvent* event) {
 }
 
 void PendingFilesStrip::retranslate() {
+    const QString waiting = t().general.pendingFilesWaiting(TextArg(static_cast<qint64>(files_.state().size())));
+    waiting_->setText(waiting);
     list_->setAccessibleName(t().general.pendingFilesBox());
+    list_->setAccessibleDescription(waiting);
     share_->setToolTip(t().general.webShare());
     share_->setAccessibleName(t().general.webShare());
     edit_->setToolTip(t().general.edit());

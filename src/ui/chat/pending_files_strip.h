@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+class QLabel;
 class QListView;
 class QToolButton;
 
@@ -15,9 +16,10 @@ namespace qm {
 class PendingFilesModel;
 class SelectedSendingFilesNotifier;
 
-// The pending files as a horizontal row of thumbnails, each with a delete button while the
-// pointer is over it (Delete removes the current one from the keyboard), followed by share,
-// edit and clear. Hidden while the list is empty.
+// The pending files under a line saying how many wait for the next send, as a horizontal row of
+// tiles with each file's name under its thumbnail, each with a delete button while the pointer is
+// over it (Delete removes the current one from the keyboard), followed by share, edit and clear.
+// Hidden while the list is empty.
 class PendingFilesStrip : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +31,8 @@ public:
     PendingFilesStrip(SelectedSendingFilesNotifier& files, Actions actions, QWidget* parent = nullptr);
 
     QListView* list() const { return list_; }
+    // How many files wait for the next send.
+    QLabel* waitingLabel() const { return waiting_; }
     QToolButton* shareButton() const { return share_; }
     QToolButton* editButton() const { return edit_; }
     QToolButton* clearButton() const { return clear_; }
@@ -44,6 +48,7 @@ private:
     SelectedSendingFilesNotifier& files_;
     Actions actions_;
     PendingFilesModel* model_;
+    QLabel* waiting_ = nullptr;
     QListView* list_;
     QToolButton* share_;
     QToolButton* edit_;

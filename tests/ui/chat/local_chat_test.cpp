@@ -4,12 +4,18 @@
 #include "core/db/db_test_support.h"
 #include "core/lan/direct_message_sender.h"
 #include "core/lan/selected_sending_files_notifier.h"
+#include "core/i18n/locale_settings.h"
+#include "core/i18n/text_arg.h"
+#include "core/i18n/translations.h"
+#include "support/contrast.h"
 #include "support/locale_fit.h"
 #include "support/window_fit.h"
 #include "ui/chat/chat_input.h"
 #include "ui/chat/chat_list_view.h"
 #include "ui/chat/chat_messages_model.h"
 #include "ui/chat/local_chat_page.h"
+#include "ui/chat/pending_files_strip.h"
+#include "ui/window/window_language.h"
 #include "ui/connections/connections_home_pages.h"
 #include "ui/connections/connections_tab.h"
 #include "ui/connections/pc_connections_tab.h"
@@ -18,7 +24,9 @@
 #include "ui/window/window_dimensions_controller.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -321,6 +329,75 @@ TEST_F(LocalChatTest, TheSmallestWindowShowsTheListOrTheWholeConversation) {
     EXPECT_FALSE(tab->backToList()->isVisible());
     EXPECT_GE(page->width(), PCConnectionsTab::kPaneMinWidth - 1);
     expectControlsInside(home);
+}
+
+// The files waiting for the next send (also those of a send the peer declined) show by name under a
+// line saying how many wait, read out in the window's language, mirrored in Arabic, reachable from
+// the keyboard and inside the smallest window.
+TEST_F(LocalChatTest, ThePendingStripNamesTheFilesWaitingForTheNextSend) {
+    const QStringList names{QStringLiteral("quarterly-report-of-the-northern-branch-final.pdf"), QStringLiteral("notes.txt")};
+    QStringList paths;
+    for (const QString& name : names) {
+        QFile file(QDir(appSupportDir()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("content");
+        paths << file.fileName();
+    }
+    ASSERT_TRUE(await(pending_->addFilePaths(paths)));
+    ASSERT_EQ(pending_->state().size(), 2u);
+
+    LocaleSettings& locales = LocaleSettings::instance();
+    const WindowLanguage language(locales);
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ar, AppLocale::ruRu}) {
+        SCOPED_TRACE(languageTag(locale).toStdString());
+        locales.setLocale(locale);
+        LocalChatPage page(chatDevice(QStringLiteral("sp_peer"), QStringLiteral("Peer")), services());
+        page.resize(kMinimumWindowSize);
+        page.show();
+        processEventsUntil([] { return false; }, 30);
+        PendingFilesStrip* strip = page.findChild<ChatInput*>()->pendingStrip();
+        ASSERT_TRUE(strip->isVisible());
+        const QString waiting = t().general.pendingFilesWaiting(TextArg(qint64{2}));
+        EXPECT_EQ(strip->waitingLabel()->text(), waiting);
+        EXPECT_TRUE(strip->waitingLabel()->isVisible());
+        QListView* list = strip->list();
+        EXPECT_EQ(list->accessibleName(), t().general.pendingFilesBox());
+        EXPECT_EQ(list->accessibleDescription(), waiting);
+
+        // Newest first; each tile named for screen readers and in its tooltip by the whole name,
+        // and its name drawn under its picture, the first tile at the leading edge.
+        const QModelIndex first = list->model()->index(0, 0);
+        const QModelIndex second = list->model()->index(1, 0);
+        QStringList spoken{first.data(Qt::AccessibleTextRole).toString(), second.data(Qt::AccessibleTextRole).toString()};
+        spoken.sort();
+        QStringList expected = names;
+        expected.sort();
+        EXPECT_EQ(spoken, expected);
+        EXPECT_TRUE(first.data(Qt::ToolTipRole).toString().contains(first.data(Qt::AccessibleTextRole).toString()));
+        const QRect firstTile = list->visualRect(first);
+        const QRect secondTile = list->visualRect(second);
+        EXPECT_EQ(firstTile.center().x() > secondTile.center().x(), locale == AppLocale::ar);
+        const QImage shown = list->viewport()->grab().toImage();
+        const qreal scale = shown.devicePixelRatio();
+        const auto nameBand = [scale](const QRect& tile) {
+            return QRect(QRectF(QPointF(tile.left() + 6, tile.bottom() - 20) * scale, QSizeF(tile.width() - 12, 16) * scale).toRect());
+        };
+        EXPECT_GE(test::inkContrast(shown, nameBand(firstTile)), 4.5);
+        EXPECT_NE(shown.copy(nameBand(firstTile)), shown.copy(nameBand(secondTile)));
+
+        // The keyboard reaches the tiles and Delete takes the current one out.
+        EXPECT_NE(list->focusPolicy(), Qt::NoFocus);
+        expectControlsInside(page);
+        if (locale == AppLocale::ruRu) {
+            list->setFocus(Qt::TabFocusReason);
+            list->setCurrentIndex(first);
+            QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+            QApplication::sendEvent(list, &del);
+            ASSERT_TRUE(processEventsUntil([&] { return pending_->state().size() == 1; }));
+            EXPECT_EQ(strip->waitingLabel()->text(), t().general.pendingFilesWaiting(TextArg(qint64{1})));
+        }
+    }
+    locales.setLocale(AppLocale::en);
 }
 
 // No text of a conversation's page (its bar, input and mode switch) is cut off in any language, at
