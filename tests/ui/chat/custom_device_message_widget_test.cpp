@@ -1,5 +1,6 @@
 // One conversation entry's view over the real timelines: which item it draws, on which side,
 // the sending state with its resend, the gallery's pages, and its height for a width.
+#include "ui/theme/theme_style.h"
 #include "ui/chat/custom_device_message_widget.h"
 
 #include "chat_views_fixture.h"
@@ -15,6 +16,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QVBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -129,6 +131,43 @@ TEST_F(MessageWidgetTest, OwnFilesSayHowTheirSendingEndedBelowTheItem) {
             }
         }
     }
+}
+
+// Pictures for a person to look at: a sent file the receiver cancelled, on the sender's side, in the
+// light and the dark theme, English and Arabic. Runs only when QM_SCREENSHOT_DIR names a folder.
+TEST_F(MessageWidgetTest, CancelledSendScreenshots) {
+    const QString folder = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "QM_SCREENSHOT_DIR not set";
+    QDir().mkpath(folder);
+    const QPalette palette = QApplication::palette();
+    const QString sheet = qApp->styleSheet();
+    for (const bool dark : {false, true}) {
+        applyTheme(*qApp, getTheme(ColorMode::system, dark ? Brightness::dark : Brightness::light, nullptr));
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            QWidget page;
+            page.setLayoutDirection(direction);
+            auto* column = new QVBoxLayout(&page);
+            int index = 0;
+            for (const SendOutcome outcome : {SendOutcome::sent, SendOutcome::cancelled}) {
+                ++index;
+                SendHistoryEntry entry = sentFile(QStringLiteral("s%1").arg(index), QStringLiteral("big-%1.bin").arg(index),
+                                                  FileType::other, std::nullopt);
+                entry.outcome = outcome;
+                auto* view = new CustomDeviceMessageWidget(peerDevice(), kMe, UnifyMessage(kMe, entry), true, services, &page);
+                view->setMinimumHeight(view->heightForWidth(400));
+                column->addWidget(view);
+            }
+            column->addStretch();
+            page.resize(400, 300);
+            page.show();
+            processEventsUntil([] { return false; }, 300);
+            const QString name = QStringLiteral("point1-cancelled-send-%1-%2.png")
+                                     .arg(direction == Qt::LeftToRight ? u"en"_s : u"rtl"_s, dark ? u"dark"_s : u"light"_s);
+            EXPECT_TRUE(page.grab().save(folder + u'/' + name));
+        }
+    }
+    QApplication::setPalette(palette);
+    qApp->setStyleSheet(sheet);
 }
 
 TEST_F(MessageWidgetTest, FileBubblesShowTheSizeAndReceivedFilesTheFolderTheyWereSavedIn) {

@@ -21,6 +21,7 @@
 #include "ui/connections/pc_connections_tab.h"
 #include "ui/shell/pc_home_page.h"
 #include "ui/shell/pc_ui_state.h"
+#include "ui/theme/theme_style.h"
 #include "ui/window/window_dimensions_controller.h"
 
 #include <QApplication>
@@ -398,6 +399,44 @@ TEST_F(LocalChatTest, ThePendingStripNamesTheFilesWaitingForTheNextSend) {
         }
     }
     locales.setLocale(AppLocale::en);
+}
+
+// Pictures for a person to look at: the pending strip with files left from a declined send, in the
+// smallest window, light and dark, English and Arabic. Runs only when QM_SCREENSHOT_DIR names a folder.
+TEST_F(LocalChatTest, PendingStripScreenshots) {
+    const QString folder = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "QM_SCREENSHOT_DIR not set";
+    QDir().mkpath(folder);
+    QStringList paths;
+    for (const char* name : {"quarterly-report-of-the-northern-branch-final.pdf", "notes.txt", "holiday.mp4"}) {
+        QFile file(QDir(appSupportDir()).filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("content");
+        paths << file.fileName();
+    }
+    ASSERT_TRUE(await(pending_->addFilePaths(paths)));
+    LocaleSettings& locales = LocaleSettings::instance();
+    const WindowLanguage language(locales);
+    const QPalette palette = QApplication::palette();
+    const QString sheet = qApp->styleSheet();
+    for (const bool dark : {false, true}) {
+        applyTheme(*qApp, getTheme(ColorMode::system, dark ? Brightness::dark : Brightness::light, nullptr));
+        for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+            locales.setLocale(locale);
+            LocalChatPage page(chatDevice(QStringLiteral("sp_peer"), QStringLiteral("Peer")), services());
+            page.resize(kMinimumWindowSize);
+            page.show();
+            PendingFilesStrip* strip = page.findChild<ChatInput*>()->pendingStrip();
+            strip->list()->setFocus(Qt::TabFocusReason);
+            strip->list()->setCurrentIndex(strip->list()->model()->index(1, 0));
+            processEventsUntil([] { return false; }, 300);
+            EXPECT_TRUE(page.grab().save(folder + QStringLiteral("/point16-pending-strip-%1-%2.png")
+                                                      .arg(languageTag(locale), dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        }
+    }
+    locales.setLocale(AppLocale::en);
+    QApplication::setPalette(palette);
+    qApp->setStyleSheet(sheet);
 }
 
 // No text of a conversation's page (its bar, input and mode switch) is cut off in any language, at
