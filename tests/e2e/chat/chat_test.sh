@@ -123,12 +123,16 @@ done
     AND path = '$work/bob/Downloads/' || file_name") == "${#sent[@]}" ]] || fail "bob's received rows point elsewhere"
 
 # Both windows show the text and an entry per file in the conversation.
-# count_rows WHO PREFIX: the conversation rows of WHO's window that begin with PREFIX.
-count_rows() { ui "$1" names "list item" | grep -c -F -- "$2"; }
-timeline_shows() { [[ $(count_rows "$1" "$2") == "${#sent[@]}" ]] && ui "$1" wait "list item" "$text" 1; }
-wait_until 60 "alice's conversation does not show the sent entries" timeline_shows alice "[Sent] "
+# Rows taller than the window scroll out of view, so the conversation's rows are read whole.
+# timeline_shows WHO PEER PREFIX: WHO's conversation with PEER has the text and a row per file with PREFIX.
+timeline_shows() {
+  local rows
+  rows=$(ui "$1" rows "$2(*") || return 1
+  [[ $(grep -c -F -- "$3" <<<"$rows") == "${#sent[@]}" ]] && grep -q -x -F -- "$text" <<<"$rows"
+}
+wait_until 60 "alice's conversation does not show the sent entries" timeline_shows alice bob "[Sent] "
 must "bob could not open alice's row" click bob "push button" "alice, *"
-wait_until 60 "bob's conversation does not show the received entries" timeline_shows bob "[Received] "
+wait_until 60 "bob's conversation does not show the received entries" timeline_shows bob alice "[Received] "
 shot 5-timelines
 # The conversation at the smallest window size.
 xdotool windowsize --sync "$(window_of alice)" 400 500

@@ -5,6 +5,8 @@ or a user would: finds controls by their accessible names, presses buttons, read
       wait ROLE NAME [SECONDS]     waits until a control of ROLE named NAME shows
       click ROLE NAME              clicks the middle of the control with the pointer
       names ROLE                   prints the names of every showing control of ROLE
+      rows LIST                    prints the names of every row of the showing list named LIST,
+                                   scrolled into view or not
       center ROLE NAME             prints the screen position of the control's middle: X Y
       focused                      prints the role and name of the control with the keyboard focus
       wait_focus ROLE NAME [SECONDS]
@@ -211,6 +213,9 @@ def main():
     elif command == "names":
         for node in find_all(app, args[0]):
             print(node.name)
+    elif command == "rows":
+        for row in wait_for(app, "list", args[0], 60).children:
+            print(row.name)
     elif command == "focused":
         text = focus_text(app)
         if text:
