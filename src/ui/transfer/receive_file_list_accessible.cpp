@@ -2,9 +2,8 @@
 
 #include "core/i18n/translations.h"
 #include "ui/transfer/receive_file_list.h"
+#include "ui/views/list_view_accessible.h"
 
-#include <QAccessibleWidget>
-#include <QHash>
 #include <QPointer>
 
 namespace qm {
@@ -15,49 +14,17 @@ const QString& renameAction() {
     return name;
 }
 
-// One offered file. Rows are reached by their place in the list, as the list's own focus and
-// state-change events name them.
-class FileRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+// One offered file: a row that is also a check box, with its actions.
+class FileRowAccessible : public ListRowAccessible, public QAccessibleActionInterface {
 public:
-    FileRowAccessible(ReceiveFileList* list, int row) : list_(list), row_(row) {}
-
-    const ReceiveFileList* list() const { return list_; }
-    int row() const { return row_; }
-
-    bool isValid() const override { return list_ && row_ < list_->model()->rowCount(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(list_.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-
-    QString text(QAccessible::Text kind) const override {
-        return kind == QAccessible::Name && isValid() ? index().data(Qt::AccessibleTextRole).toString() : QString();
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-
-    QRect rect() const override {
-        if (!isValid()) return {};
-        const QRect shown = list_->visualRect(index());
-        return {list_->viewport()->mapToGlobal(shown.topLeft()), shown.size()};
-    }
-
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    FileRowAccessible(ReceiveFileList* list, int row) : ListRowAccessible(list, row), list_(list) {}
 
     QAccessible::State state() const override {
-        QAccessible::State state;
-        if (!isValid()) {
-            state.invalid = true;
-            return state;
-        }
+        QAccessible::State state = ListRowAccessible::state();
+        if (state.invalid) return state;
         state.focusable = true;
-        state.focused = list_->hasFocus() && list_->currentIndex() == index();
         state.checkable = true;
         state.checked = taken();
-        state.invisible = !list_->isVisible();
-        state.offscreen = state.invisible || !list_->viewport()->rect().intersects(list_->visualRect(index()));
         return state;
     }
 
@@ -90,50 +57,18 @@ public:
     }
 
 private:
-    QModelIndex index() const { return list_->model()->index(row_, 0); }
     bool taken() const { return index().data(ReceiveFileListModel::SelectedRole).toBool(); }
 
     QPointer<ReceiveFileList> list_;
-    int row_;
 };
 
-// The list of rows; each row's interface is made once and kept until the list goes.
-class FileListAccessible : public QAccessibleWidget {
+// The list of offered files; only its rows differ from any other list's.
+class FileListAccessible : public ListViewAccessible {
 public:
-    explicit FileListAccessible(ReceiveFileList* list) : QAccessibleWidget(list, QAccessible::List) {}
-    ~FileListAccessible() override {
-        for (const QAccessible::Id id : std::as_const(rows_)) QAccessible::deleteAccessibleInterface(id);
-    }
+    explicit FileListAccessible(ReceiveFileList* list) : ListViewAccessible(list) {}
 
-    int childCount() const override { return list()->model()->rowCount(); }
-
-    QAccessibleInterface* child(int index) const override {
-        if (index < 0 || index >= childCount()) return nullptr;
-        if (const auto found = rows_.constFind(index); found != rows_.constEnd()) return QAccessible::accessibleInterface(*found);
-        auto* row = new FileRowAccessible(list(), index);
-        rows_.insert(index, QAccessible::registerAccessibleInterface(row));
-        return row;
-    }
-
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        const auto* row = dynamic_cast<const FileRowAccessible*>(child);
-        return row && row->list() == list() && row->isValid() ? row->row() : -1;
-    }
-
-    QAccessibleInterface* childAt(int x, int y) const override {
-        const QModelIndex index = list()->indexAt(list()->viewport()->mapFromGlobal(QPoint(x, y)));
-        return index.isValid() ? child(index.row()) : nullptr;
-    }
-
-    QAccessibleInterface* focusChild() const override {
-        const QModelIndex current = list()->currentIndex();
-        return list()->hasFocus() && current.isValid() ? child(current.row()) : nullptr;
-    }
-
-private:
-    ReceiveFileList* list() const { return static_cast<ReceiveFileList*>(widget()); }
-
-    mutable QHash<int, QAccessible::Id> rows_;
+protected:
+    ListRowAccessible* makeRow(int row) const override { return new FileRowAccessible(static_cast<ReceiveFileList*>(view()), row); }
 };
 
 }  // namespace
