@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-pdf-dev
   libboost1.81-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev libmpv-dev qtkeychain-qt6-dev libqrencode-dev
+  # the reader of drive folder listings
+  libexpat1-dev
   # the launcher icons rendered from the drawn logo
   librsvg2-bin
   # tests

@@ -3,6 +3,7 @@
 #include "core/drive/webdav_client.h"
 #include "core/drive/webdav_listing.h"
 #include "core/foundation/logger.h"
+#include "core/net/http_date.h"
 #include "core/net/curl_engine.h"
 #include "support/event_loop.h"
 #include "support/held_decode_pool.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <mutex>
 
 namespace qm {
@@ -56,10 +58,63 @@ TEST(WebDavListing, EveryHttpDateFormGivesTheModificationTime) {
         const WebDavEntry& entry = (*parsed)[i];
         EXPECT_EQ(entry.modified, expected) << entry.name.toStdString();
         if (entry.modified) {
-            EXPECT_EQ(entry.modified->timeSpec(), Qt::LocalTime) << entry.name.toStdString();
+            // Shown as the local clock showed it.
+            EXPECT_EQ(entry.modified->date(), expected.date()) << entry.name.toStdString();
+            EXPECT_EQ(entry.modified->time(), expected.time()) << entry.name.toStdString();
+            EXPECT_EQ(entry.modified->offsetFromUtc(), expected.offsetFromUtc()) << entry.name.toStdString();
         }
     }
     EXPECT_EQ(parsed->back().modified, std::nullopt) << "a date in no HTTP form is absent";
+}
+
+// Sets TZ for as long as it lives, as if the program had been started with it; none unsets it.
+class ZoneOfTheProcess {
+public:
+    explicit ZoneOfTheProcess(const char* zone) : before_(qgetenv("TZ")), hadOne_(qEnvironmentVariableIsSet("TZ")) {
+        if (zone) qputenv("TZ", zone);
+        else qunsetenv("TZ");
+        tzset();
+    }
+    ~ZoneOfTheProcess() {
+        if (hadOne_) qputenv("TZ", before_);
+        else qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    const QByteArray before_;
+    const bool hadOne_;
+};
+
+// The listing gives each time on the clock the C library's local time shows, in every zone it
+// may run in: summer and winter, half-hour changes, a rule written out, and a zone nobody knows.
+TEST(WebDavListing, ModificationTimesAreTheLocalClocksInEveryZone) {
+    const std::vector<QByteArray> dates{"Mon, 15 Jan 2024 12:00:00 GMT", "Mon, 15 Jul 2024 12:00:00 GMT",
+                                        "Sun, 31 Mar 2024 00:59:59 GMT", "Sun, 31 Mar 2024 01:00:00 GMT",
+                                        "Sun, 27 Oct 2024 00:30:00 GMT", "Sun, 27 Oct 2024 01:30:00 GMT",
+                                        "Sun, 07 Apr 2024 15:00:00 GMT", "Thu, 01 Jan 1970 00:00:00 GMT",
+                                        "Fri, 31 Dec 2038 23:59:59 GMT"};
+    QByteArray responses;
+    for (std::size_t i = 0; i < dates.size(); ++i) responses += responseXml("/dav/" + QByteArray::number(qulonglong(i)), dates[i]);
+    const QByteArray listing = multistatus(responses);
+    for (const char* zone : {static_cast<const char*>(nullptr), "UTC", "Europe/Berlin", ":Europe/Berlin", "America/New_York",
+                             "Australia/Lord_Howe", "Asia/Kolkata", "EST5EDT,M3.2.0,M11.1.0", "Nowhere/Unknown"}) {
+        SCOPED_TRACE(zone ? zone : "TZ unset");
+        const ZoneOfTheProcess inZone(zone);
+        const Listing parsed = parseFolderListing(listing, QStringLiteral("http://127.0.0.1/dav/"));
+        ASSERT_TRUE(parsed.ok()) << parsed.error().message.toStdString();
+        ASSERT_EQ(parsed->size(), dates.size());
+        for (std::size_t i = 0; i < dates.size(); ++i) {
+            SCOPED_TRACE(dates[i].toStdString());
+            const QDateTime local = parseHttpDate(QString::fromLatin1(dates[i]))->toLocalTime();
+            const std::optional<QDateTime>& modified = (*parsed)[i].modified;
+            ASSERT_TRUE(modified.has_value());
+            EXPECT_EQ(*modified, local);
+            EXPECT_EQ(modified->date(), local.date());
+            EXPECT_EQ(modified->time(), local.time());
+            EXPECT_EQ(modified->offsetFromUtc(), local.offsetFromUtc());
+        }
+    }
 }
 
 QByteArray typedResponseXml(const QByteArray& href, bool collection) {
@@ -94,6 +149,114 @@ TEST(WebDavListing, AnEntryIsAFolderByItsTypeWhateverItsAddressEndsIn) {
         EXPECT_EQ(entry.path, cases[i].path) << cases[i].href.toStdString();
         EXPECT_EQ(entry.isDir, cases[i].collection) << cases[i].href.toStdString();
         EXPECT_EQ(entry.name, cases[i].name) << cases[i].href.toStdString();
+    }
+}
+
+// A listing read the same whatever prefix names the WebDAV namespace and however the text of a
+// name is written; an answer that declares entities, breaks off or is not XML is refused, saying why.
+TEST(WebDavListing, WrittenFormsOfTheAnswer) {
+    struct Case {
+        const char* what;
+        QByteArray answer;
+        QStringList paths;  // the entries read, or
+        QString error;  // the start of the error
+    };
+    const QByteArray folderItself = "<D:response><D:href>/dav/</D:href></D:response>";
+    const auto apache = [&](const QByteArray& responses) {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<D:multistatus xmlns:D=\"DAV:\">" + folderItself + responses +
+               "</D:multistatus>\n";
+    };
+    const auto file = [](const QByteArray& href) {
+        return "<D:response><D:href>" + href + "</D:href><D:propstat><D:prop><D:resourcetype/></D:prop>"
+               "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>";
+    };
+    const QString notMultistatus = QStringLiteral("the folder listing is not a WebDAV multistatus answer");
+    const QString unreadable = QStringLiteral("the folder listing cannot be read: ");
+    const std::vector<Case> cases{
+        {"another prefix",
+         "<a:multistatus xmlns:a=\"DAV:\"><a:response><a:href>/dav/</a:href></a:response><a:response><a:href>/dav/x.txt"
+         "</a:href><a:propstat><a:prop/><a:status>HTTP/1.1 200 OK</a:status></a:propstat></a:response></a:multistatus>",
+         {QStringLiteral("/x.txt")}, {}},
+        {"the default namespace",
+         "<multistatus xmlns=\"DAV:\"><response><href>/dav/</href></response><response><href>/dav/x.txt</href>"
+         "<propstat><prop><resourcetype><collection/></resourcetype></prop><status>HTTP/1.1 200 OK</status></propstat>"
+         "</response></multistatus>",
+         {QStringLiteral("/x.txt/")}, {}},
+        {"prefixes declared on each response, as Apache does",
+         apache("<D:response xmlns:lp1=\"DAV:\"><D:href>/dav/d</D:href><D:propstat><D:prop><lp1:resourcetype>"
+                "<D:collection/></lp1:resourcetype></D:prop><lp1:status>HTTP/1.1 200 OK</lp1:status></D:propstat>"
+                "</D:response>"),
+         {QStringLiteral("/d/")}, {}},
+        {"elements of the same names in other namespaces",
+         apache("<D:response><x:href xmlns:x=\"urn:other\">/dav/wrong</x:href><href>/dav/wrong</href><D:href>/dav/right"
+                "</D:href><D:propstat><D:prop><D:resourcetype><collection xmlns=\"urn:other\"/></D:resourcetype></D:prop>"
+                "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>"),
+         {QStringLiteral("/right")}, {}},
+        {"a prefix bound to DAV: inside another element",
+         apache("<x:wrapper xmlns:x=\"DAV:\"><x:href>/dav/not-a-response</x:href></x:wrapper>" + file("/dav/after")),
+         {QStringLiteral("/after")}, {}},
+        {"entities, character references, CDATA and a comment in names",
+         apache(file("/dav/a&amp;b") + file("/dav/caf&#233;&#x2603;") + file("<![CDATA[/dav/c&d<e>]]>") +
+                file("/dav/com<!-- a comment -->ment") + file("/dav/&lt;tag&gt;&apos;&quot;")),
+         {QStringLiteral("/a&b"), QStringLiteral("/caf\u00e9\u2603"), QStringLiteral("/c&d<e>"), QStringLiteral("/comment"),
+          QStringLiteral("/<tag>'\"")},
+         {}},
+        {"percent-encoded names",
+         apache(file("/dav/a%26b%20c") + file("/dav/%E2%98%83") + file("/dav/100%25") + file("/dav/Caf%C3%A9")),
+         {QStringLiteral("/a&b c"), QStringLiteral("/\u2603"), QStringLiteral("/100%"), QStringLiteral("/Caf\u00e9")}, {}},
+        {"an answer in Latin-1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><D:multistatus xmlns:D=\"DAV:\">" + folderItself +
+             file("/dav/caf\xe9") + "</D:multistatus>",
+         {QStringLiteral("/caf\u00e9")}, {}},
+        {"what follows the end of the multistatus element",
+         apache(file("/dav/x")) + "<D:multistatus><not xml", {QStringLiteral("/x")}, {}},
+        {"a document type without entities",
+         "<?xml version=\"1.0\"?><!DOCTYPE D:multistatus><D:multistatus xmlns:D=\"DAV:\">" + folderItself + file("/dav/x") +
+             "</D:multistatus>",
+         {QStringLiteral("/x")}, {}},
+        {"an entity declared to expand into many",
+         "<?xml version=\"1.0\"?><!DOCTYPE D:multistatus [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]><D:multistatus xmlns:D=\"DAV:\">" + folderItself + file("/dav/&c;") +
+             "</D:multistatus>",
+         {}, unreadable + QStringLiteral("it declares the entity \"a\"")},
+        {"an entity from a file of the machine",
+         "<?xml version=\"1.0\"?><!DOCTYPE D:multistatus [<!ENTITY e SYSTEM \"file:///etc/hostname\">]>"
+         "<D:multistatus xmlns:D=\"DAV:\">" + folderItself + file("/dav/&e;") + "</D:multistatus>",
+         {}, unreadable + QStringLiteral("it declares the entity \"e\"")},
+        {"an entity of a document type elsewhere",
+         "<?xml version=\"1.0\"?><!DOCTYPE D:multistatus SYSTEM \"http://127.0.0.1:1/listing.dtd\">"
+         "<D:multistatus xmlns:D=\"DAV:\">" + folderItself + file("/dav/&e;") + "</D:multistatus>",
+         {}, unreadable + QStringLiteral("it refers to the entity \"e\" that it does not declare")},
+        {"an entity never declared", apache(file("/dav/&e;")), {}, unreadable + QStringLiteral("undefined entity (line 2")},
+        {"an answer broken off", apache(file("/dav/x")).chopped(20), {},
+         unreadable + QStringLiteral("it ends before its elements are closed (line 2")},
+        {"an answer broken off in a tag", apache(file("/dav/x")).left(120), {},
+         unreadable + QStringLiteral("it ends before its elements are closed (line 2")},
+        {"an element closed by another", apache("<D:response><D:href>/dav/x</D:response>"), {},
+         unreadable + QStringLiteral("mismatched tag (line 2")},
+        {"an element inside a name", apache("<D:response><D:href>/dav/<D:b>x</D:b></D:href></D:response>"), {},
+         unreadable + QStringLiteral("its element href holds an element where only text belongs")},
+        {"a prefix never declared", apache("<E:response/>"), {}, unreadable + QStringLiteral("unbound prefix (line 2")},
+        {"another first element", "<D:prop xmlns:D=\"DAV:\"/>", {}, notMultistatus},
+        {"a multistatus element of another namespace", "<multistatus xmlns=\"urn:other\"/>", {}, notMultistatus},
+        {"nothing", "", {}, notMultistatus + QStringLiteral(": no element found (line 1")},
+        {"no XML", "HTTP/1.1 207", {}, notMultistatus + QStringLiteral(": not well-formed (invalid token) (line 1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Listing parsed = parseFolderListing(c.answer, QStringLiteral("http://127.0.0.1/dav/"));
+        if (!c.error.isEmpty()) {
+            EXPECT_FALSE(parsed.ok());
+            if (!parsed.ok()) {
+                EXPECT_TRUE(parsed.error().message.startsWith(c.error)) << parsed.error().message.toStdString();
+            }
+            continue;
+        }
+        EXPECT_TRUE(parsed.ok()) << parsed.error().message.toStdString();
+        if (!parsed.ok()) continue;
+        QStringList paths;
+        for (const WebDavEntry& entry : *parsed) paths.append(entry.path);
+        EXPECT_EQ(paths, c.paths);
     }
 }
 

@@ -142,7 +142,7 @@ TEST_F(AboutPagesTest, TheProgramsLicenceNamesEveryLibraryItIsBuiltWith) {
     const QString text = page.browser()->toPlainText();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Licences\nQuillmoss\n"))) << text.left(40).toStdString();
     for (const char* library : {"Qt 6", "Boost", "OpenSSL", "SQLite", "nlohmann/json", "spdlog", "libcurl", "libmpv",
-                                "QtKeychain", "libqrencode"}) {
+                                "QtKeychain", "libqrencode", "Expat"}) {
         EXPECT_TRUE(text.contains(QString::fromLatin1(library))) << library;
     }
     // Markdown, not its source: headings are drawn, not shown as marks.

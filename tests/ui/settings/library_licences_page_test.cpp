@@ -41,7 +41,7 @@ TEST(LibraryLicencesPage, ListsEveryLibraryTheProgramShipsWithAndEachOnesLicence
     const QStringList shipped{QStringLiteral("Qt"),          QStringLiteral("Boost"),   QStringLiteral("curl"),
                               QStringLiteral("OpenSSL"),     QStringLiteral("SQLite"),  QStringLiteral("nlohmann json"),
                               QStringLiteral("spdlog"),      QStringLiteral("qtkeychain"), QStringLiteral("libqrencode"),
-                              QStringLiteral("libmpv")};
+                              QStringLiteral("libmpv"),      QStringLiteral("Expat")};
     ASSERT_EQ(listedNames(page), shipped);
     QStringList packages;
     for (int row = 0; row < page.libraryList()->count(); ++row) {
