@@ -7,10 +7,18 @@ namespace {
 
 QStringList segmentsOf(const QString& path) { return path.split(u'/', Qt::SkipEmptyParts); }
 
+// Whether decoding leaves the segment as it is: nothing percent-encoded, and no lone half of a
+// surrogate pair, which the round trip through UTF-8 would replace.
+bool decodesToItself(const QString& segment) {
+    for (const QChar c : segment)
+        if (c == u'%' || c.isSurrogate()) return false;
+    return true;
+}
+
 QStringList decodedSegments(const QString& encodedPath) {
-    QStringList segments;
-    for (const QString& segment : segmentsOf(encodedPath))
-        segments.append(QUrl::fromPercentEncoding(segment.toUtf8()));
+    QStringList segments = segmentsOf(encodedPath);
+    for (QString& segment : segments)
+        if (!decodesToItself(segment)) segment = QUrl::fromPercentEncoding(segment.toUtf8());
     return segments;
 }
 

@@ -85,8 +85,9 @@ public:
         XML_SetSkippedEntityHandler(parser, &ResponseReader::onEntitySkipped);
         XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
 
-        // Expat takes at most INT_MAX bytes at once.
-        constexpr qsizetype kPiece = 64 * 1024 * 1024;
+        // In pieces: expat copies what it is given into a buffer of its own, which for a whole
+        // listing would be tens of MiB of fresh memory.
+        constexpr qsizetype kPiece = 64 * 1024;
         qsizetype offset = 0;
         do {
             const qsizetype piece = std::min(kPiece, answer.size() - offset);

@@ -170,6 +170,12 @@ TEST(WebDavListing, WrittenFormsOfTheAnswer) {
         return "<D:response><D:href>" + href + "</D:href><D:propstat><D:prop><D:resourcetype/></D:prop>"
                "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>";
     };
+    QByteArray many;
+    QStringList manyPaths;
+    for (int i = 0; i < 3000; ++i) {
+        many += file("/dav/" + QByteArray::number(i));
+        manyPaths.append(QStringLiteral("/%1").arg(i));
+    }
     const QString notMultistatus = QStringLiteral("the folder listing is not a WebDAV multistatus answer");
     const QString unreadable = QStringLiteral("the folder listing cannot be read: ");
     const std::vector<Case> cases{
@@ -208,6 +214,7 @@ TEST(WebDavListing, WrittenFormsOfTheAnswer) {
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><D:multistatus xmlns:D=\"DAV:\">" + folderItself +
              file("/dav/caf\xe9") + "</D:multistatus>",
          {QStringLiteral("/caf\u00e9")}, {}},
+        {"a listing longer than what is read at once", apache(many), manyPaths, {}},
         {"what follows the end of the multistatus element",
          apache(file("/dav/x")) + "<D:multistatus><not xml", {QStringLiteral("/x")}, {}},
         {"a document type without entities",

@@ -68,6 +68,8 @@ TEST(WebDavPaths, ListedAddressesBecomeDecodedPathsUnderTheBase) {
         {"/remote%20dav/a%20b/c%23d.txt", "/a b/c#d.txt"},
         {"http://127.0.0.1:8080/remote%20dav/x.txt", "/x.txt"},
         {"/remote%20dav/%C3%BC.txt", "/ü.txt"},
+        {"/remote%20dav/ü raw.txt", "/ü raw.txt"},
+        {"/remote%20dav/%C3%BC-ü/文", "/ü-ü/文"},
         {"/remote%20dav/", "/"},
         {"/remote%20dav/report#old", "/report#old"},
         {"/remote%20dav/q?x.txt", "/q?x.txt"},
@@ -86,6 +88,12 @@ TEST(WebDavPaths, ListedAddressesBecomeDecodedPathsUnderTheBase) {
         const std::optional<QString> path = pathUnderBase(base, QString::fromUtf8(c.href));
         if (!c.path) EXPECT_EQ(path, std::nullopt) << c.href;
         else EXPECT_EQ(path, QString::fromUtf8(c.path)) << c.href;
+    }
+    // Half of a surrogate pair, which no name on disk can hold, comes out as valid text.
+    for (const QChar half : {QChar(0xD83D), QChar(0xDE00)}) {
+        const std::optional<QString> path = pathUnderBase(base, QStringLiteral("/remote%20dav/a") + half + u'b');
+        ASSERT_TRUE(path.has_value());
+        EXPECT_TRUE(QStringView(*path).isValidUtf16()) << path->toStdString();
     }
 }
 
