@@ -10,6 +10,7 @@
 #include "core/lan/discovery_dtos.h"
 #include "core/lan/nearby_devices_notifier.h"
 #include "core/lan/progress_notifier.h"
+#include "core/lan/received_offer.h"
 #include "core/lan/received_file.h"
 #include "core/lan/route_bodies.h"
 #include "core/lan/transfer_dtos.h"
@@ -140,10 +141,12 @@ void ReceiveController::prepareUploadHandler(const ExchangePtr& ex, const Own& o
     };
     if (blocked()) return ServerUtils::responseMessage(*ex, 409, kBlocked);
 
-    ex->readDecodedBody<PrepareUploadRequestDto>(kOfferBodyLimit, PrepareUploadRequestDto::fromJsonBytes,
-                                                 [this, ex, own, blocked](Result<PrepareUploadRequestDto> dto) {
-        if (!dto) return ServerUtils::responseMessage(*ex, 400, kMalformed);
-        if (dto->files.empty())
+    // The session's file table is built with the decode, off the application thread, which only
+    // installs it: an offer may list hundreds of thousands of files.
+    ex->readDecodedBody<ReceivedOffer>(kOfferBodyLimit, ReceivedOffer::fromJsonBytes,
+                                       [this, ex, own, blocked](Result<ReceivedOffer> offer) {
+        if (!offer) return ServerUtils::responseMessage(*ex, 400, kMalformed);
+        if (offer->files.empty())
             return ServerUtils::responseMessage(*ex, 400, QStringLiteral("Request must contain at least one file"));
         // Another offer may have opened a session while this body was read.
         if (blocked()) return ServerUtils::responseMessage(*ex, 409, kBlocked);
@@ -166,18 +169,13 @@ void ReceiveController::prepareUploadHandler(const ExchangePtr& ex, const Own& o
         ReceiveSessionState session;
         session.sessionId = sessionId;
         session.status = SessionStatus::waiting;
-        session.sender = dto->info.toDevice(ex->request().peerAddress, own.port, own.https);
-        std::vector<ReceivingFiles::Entry> offered;
-        offered.reserve(dto->files.size());
-        for (const auto& [id, file] : dto->files) {
-            ReceivingFile receiving;
-            receiving.file = file;
-            offered.emplace_back(id, std::move(receiving));
-        }
-        session.files = ReceivingFiles(offered);
+        session.sender = offer->info.toDevice(ex->request().peerAddress, own.port, own.https);
+        session.files = std::move(offer.value().files);
         session.destinationDirectory = destination;
         session.saveToGallery = checkPlatformIsMobile() && settings.saveToGallery && !session.containsDirectories();
         session.responseHandler = channel;
+        const bool isMessage = session.message().has_value();
+        const bool ownDevice = ownDeviceProven(*ex, session.sender);
 
         std::shared_ptr<AnswerChannel> replaced;
         std::optional<QString> replacedId;
@@ -186,20 +184,20 @@ void ReceiveController::prepareUploadHandler(const ExchangePtr& ex, const Own& o
                 replaced = state->session->responseHandler;
                 replacedId = state->session->sessionId;
             }
-            state->session = session;
+            state->session = std::move(session);
             return state;
         });
         if (replaced) replaced->abandon();  // the offer of the cancelled session it replaces
         // Nothing of the cancelled session stays behind, or offers repeated by a peer would pile up.
         if (replacedId) services_.progress->removeSession(*replacedId);
 
-        bool atOnce = settings.quickSave && !session.message();
-        if (ownDeviceProven(*ex, session.sender)) atOnce = true;
-
-        if (atOnce) {
+        if ((settings.quickSave && !isMessage) || ownDevice) {
             FileSelection all;
-            for (const auto& [id, file] : dto->files) all.emplace_back(id, file.fileName);
-            return answerOffer(ex, sessionId, all, false, true);
+            if (const ReceiveSessionState* opened = sessionWithId(sessionId)) {
+                all.reserve(opened->files.size());
+                for (const auto& [id, file] : opened->files) all.emplace_back(id, file.file.fileName);
+            }
+            return answerOffer(ex, sessionId, std::move(all), false, true);
         }
         channel->listen([this, ex, sessionId](std::optional<FileSelection> answer, bool abandoned) {
             answerOffer(ex, sessionId, std::move(answer), abandoned, false);

@@ -26,7 +26,7 @@ QString ReceivingFile::toString() const {
              optionalText(errorMessage));
 }
 
-ReceivingFiles::ReceivingFiles(const std::vector<Entry>& entries) : entries_(entries) {
+ReceivingFiles::ReceivingFiles(std::vector<Entry> entries) {
     auto index = std::make_shared<QHash<QString, std::size_t>>();
     index->reserve(static_cast<qsizetype>(entries.size()));
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -34,6 +34,7 @@ ReceivingFiles::ReceivingFiles(const std::vector<Entry>& entries) : entries_(ent
         count(entries[i].second, 1);
     }
     index_ = std::move(index);
+    entries_ = SharedBlockList<Entry>(std::move(entries));
 }
 
 const ReceivingFile* ReceivingFiles::find(const QString& id) const {

@@ -41,7 +41,7 @@ public:
     using Entry = std::pair<QString, ReceivingFile>;
 
     ReceivingFiles() = default;
-    explicit ReceivingFiles(const std::vector<Entry>& entries);
+    explicit ReceivingFiles(std::vector<Entry> entries);
 
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }

@@ -1142,6 +1142,49 @@ TEST_F(ReceiveServerTest, AnOfferWithAHundredThousandFiles) {
     EXPECT_EQ(reply.body.count("\":\""), 100000 + 1);  // and the session id
 }
 
+TEST_F(ReceiveServerTest, ALargeOfferWaitsForTheUserWithEveryFileAsOffered) {
+    start();
+    // Names, sizes, kinds and times vary, so that a file's fields cannot end up under another id.
+    std::vector<FileDto> files;
+    for (int i = 0; i < 20000; ++i) {
+        const QString name = i % 3 == 0 ? QStringLiteral("IMG_%1.jpg").arg(i) : i % 3 == 1 ? QStringLiteral("clip %1.mp4").arg(i) : QStringLiteral("notes/%1.txt").arg(i);
+        files.push_back(fileDto(QStringLiteral("id%1").arg(i), name, 1000 + i, i % 2 ? std::optional<qint64>(1700000000000 + i) : std::nullopt));
+    }
+    const PrepareUploadResponseDto answer = [&] {
+        auto pending = curlLater(postFile(ApiRoute::prepareUpload, offerFile(files)));
+        EXPECT_TRUE(processEventsUntil([&] { return screens_.receivePages == 1; }, 60000));
+        [&] {
+            ASSERT_TRUE(session().has_value());
+            const ReceivingFiles& held = session()->files;
+            ASSERT_EQ(held.size(), files.size());
+            EXPECT_EQ(held.queuedCount(), files.size());
+            EXPECT_EQ(held.doneCount(), 0u);
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                ASSERT_EQ(held[i].first, files[i].id) << i;
+                EXPECT_EQ(held[i].second.file, files[i]) << i;
+                EXPECT_EQ(held[i].second.status, FileStatus::queue) << i;
+                EXPECT_FALSE(held[i].second.token.has_value()) << i;
+                ASSERT_NE(session()->file(files[i].id), nullptr) << i;
+                EXPECT_EQ(session()->file(files[i].id)->file.size, files[i].size) << i;
+            }
+        }();
+        // The user takes every other file, one of them renamed.
+        FileSelection chosen;
+        for (std::size_t i = 0; i < files.size(); i += 2) chosen.emplace_back(files[i].id, files[i].fileName);
+        chosen.back().second = QStringLiteral("renamed.jpg");
+        server_->acceptFileRequest(chosen);
+        const Reply reply = finish(*pending);
+        EXPECT_EQ(reply.status, 200) << reply.body.left(200).toStdString();
+        return PrepareUploadResponseDto::fromJson(parseJsonObject(reply.body).value()).value();
+    }();
+    ASSERT_EQ(answer.files.size(), files.size() / 2);
+    for (std::size_t i = 0; i < answer.files.size(); ++i) EXPECT_EQ(answer.files[i].first, files[2 * i].id) << i;
+    ASSERT_TRUE(session().has_value());
+    EXPECT_EQ(session()->file(files[1].id)->status, FileStatus::skipped);
+    EXPECT_EQ(session()->file(files[files.size() - 2].id)->desiredName, QStringLiteral("renamed.jpg"));
+    EXPECT_EQ(session()->files.queuedCount(), files.size() / 2);
+}
+
 TEST_F(ReceiveServerTest, StopCutsARunningUpload) {
     start();
     const auto answer = offerAndAccept({fileDto(QStringLiteral("f"), QStringLiteral("f.bin"), 100000)});
