@@ -4,9 +4,13 @@
 #include "core/foundation/result.h"
 #include "core/lan/file_dto.h"
 #include "core/lan/receive_session.h"
+#include "core/lan/receiving_files.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace qm {
@@ -19,6 +23,14 @@ public:
 
     // Every offered file, selected under its own name.
     void setFiles(const std::vector<FileDto>& files);
+    // Every file of the offer, selected under its own name, added a batch per turn of the event
+    // loop: an offer may list hundreds of thousands. The first batch is there at once; while the
+    // rest follows, watchers hear of it at most ten times a second, and once it is whole. Every
+    // other change, and `whole()`, completes it first.
+    void selectAll(ReceivingFiles files);
+    bool filling() const { return fill_.has_value(); }
+    // The selection with every file still to be added.
+    const FileSelection& whole();
     // A new id goes last; a selected one keeps its place and gets its offered name back.
     void select(const FileDto& file);
     void unselect(const QString& fileId);
@@ -28,6 +40,23 @@ public:
     void applyCounter(bool padZero, const QString& prefix, bool sortFirst);
     // A random UUID version 4 + "." + extension for every selected file.
     void applyRandom();
+
+    static constexpr std::size_t kFillBatch = 4096;
+
+private:
+    struct Fill {
+        ReceivingFiles files;
+        std::size_t next = 0;
+        QElapsedTimer sinceHeard;
+    };
+    // Adds the next batch; the fill ends with the last one.
+    void addBatch(FileSelection& selection);
+    void fillLater();
+    void completeFill();
+    void dropFill();
+
+    std::optional<Fill> fill_;
+    quint64 fillRound_ = 0;  // a turn of an earlier fill finds it changed and does nothing
 };
 
 }  // namespace qm

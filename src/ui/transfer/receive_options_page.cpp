@@ -153,13 +153,13 @@ void ReceiveOptionsPage::openQuickActions() {
 void ReceiveOptionsPage::resetSelection() {
     const ReceiveSessionState* session = openReceiveSession(*services_.server);
     if (!session) return;
-    services_.selection->setFiles(offeredFiles(*session));
+    services_.selection->selectAll(session->files);
 }
 
 void ReceiveOptionsPage::editName(const QString& fileId) {
     const ReceiveSessionState* session = openReceiveSession(*services_.server);
     const ReceivingFile* file = session ? session->file(fileId) : nullptr;
-    const std::optional<QString> current = desiredName(services_.selection->state(), fileId);
+    const std::optional<QString> current = desiredName(services_.selection->whole(), fileId);
     if (!file || !current) return;
     auto* dialog = new FileNameInputDialog(file->file.fileName, *current, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

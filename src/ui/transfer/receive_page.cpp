@@ -61,7 +61,7 @@ void ReceivePage::start() {
     const ReceiveSessionState* session = openReceiveSession(*services_.server);
     if (!session) return;
     sessionId_ = session->sessionId;
-    services_.selection->setFiles(offeredFiles(*session));
+    services_.selection->selectAll(session->files);
     messageText_ = session->message();
     messageIsLink_ = messageText_ && (messageText_->startsWith(QStringLiteral("http://")) || messageText_->startsWith(QStringLiteral("https")));
 }
@@ -354,7 +354,7 @@ void ReceivePage::accept() {
     if (!session) return;
     const QString sessionId = session->sessionId;
     pop();
-    services_.server->acceptFileRequest(services_.selection->state());
+    services_.server->acceptFileRequest(services_.selection->whole());
     if (services_.openProgressPage) services_.openProgressPage(sessionId);
 }
 

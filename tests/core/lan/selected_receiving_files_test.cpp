@@ -1,4 +1,5 @@
 #include "core/lan/selected_receiving_files_notifier.h"
+#include "support/event_loop.h"
 
 #include <QRegularExpression>
 
@@ -16,6 +17,24 @@ std::vector<FileDto> offered(const QStringList& names) {
         files.push_back(file);
     }
     return files;
+}
+
+ReceivingFiles offerOf(int count, const QString& prefix = QStringLiteral("f")) {
+    std::vector<ReceivingFiles::Entry> entries;
+    for (int i = 0; i < count; ++i) {
+        ReceivingFile file;
+        file.file.id = prefix + QString::number(i);
+        file.file.fileName = QStringLiteral("IMG_%1.jpg").arg(i);
+        entries.emplace_back(file.file.id, file);
+    }
+    return ReceivingFiles(std::move(entries));
+}
+
+// Every file of `files` under its own name, in the offer's order.
+FileSelection everyFile(const ReceivingFiles& files) {
+    FileSelection selection;
+    for (const auto& [id, file] : files) selection.emplace_back(id, file.file.fileName);
+    return selection;
 }
 
 QStringList namesOf(const FileSelection& selection) {
@@ -79,6 +98,43 @@ TEST(SelectedReceivingFiles, RandomNamesKeepIdsOrderAndExtension) {
     EXPECT_TRUE(uuid.match(files.state()[0].second).hasMatch());
     EXPECT_TRUE(files.state()[0].second.endsWith(QStringLiteral(".jpg")));
     EXPECT_TRUE(files.state()[1].second.endsWith(u'.'));
+}
+
+TEST(SelectedReceivingFiles, ALargeOfferIsSelectedWholeWhateverHappensWhileItFills) {
+    const ReceivingFiles offer = offerOf(20000);
+    const FileSelection all = everyFile(offer);
+    FileSelection withoutFirst = all;
+    withoutFirst.erase(withoutFirst.begin());
+    FileSelection lastRenamed = all;
+    lastRenamed.back().second = QStringLiteral("last.jpg");
+    const ReceivingFiles next = offerOf(3, QStringLiteral("n"));
+    const struct {
+        const char* what;
+        std::function<void(SelectedReceivingFilesNotifier&)> whileFilling;
+        FileSelection expected;
+    } cases[] = {
+        {"left alone", [](auto&) {}, all},
+        {"read whole", [&](auto& files) { EXPECT_EQ(files.whole(), all); }, all},
+        {"first file unselected", [](auto& files) { files.unselect(QStringLiteral("f0")); }, withoutFirst},
+        {"last file renamed", [](auto& files) { EXPECT_TRUE(files.rename(QStringLiteral("f19999"), QStringLiteral("last.jpg")).ok()); }, lastRenamed},
+        {"another offer selected", [&](auto& files) { files.selectAll(next); }, everyFile(next)},
+        {"files set", [](auto& files) { files.setFiles({}); }, {}},
+    };
+    for (const auto& c : cases) {
+        SelectedReceivingFilesNotifier files;
+        int heard = 0;
+        QObject context;
+        files.watch(&context, [&](const FileSelection&) { ++heard; });
+        files.selectAll(offer);
+        // Accept can be offered at once; the rest follows batch by batch.
+        EXPECT_EQ(files.state().size(), SelectedReceivingFilesNotifier::kFillBatch) << c.what;
+        EXPECT_TRUE(files.filling()) << c.what;
+        EXPECT_EQ(heard, 1) << c.what;
+        c.whileFilling(files);
+        ASSERT_TRUE(test::processEventsUntil([&] { return !files.filling(); })) << c.what;
+        test::processEventsUntil([] { return false; }, 50);  // no turn of an earlier fill is left
+        EXPECT_EQ(files.state(), c.expected) << c.what;
+    }
 }
 
 }  // namespace

@@ -314,6 +314,48 @@ TEST_F(ReceivePageTest, FileTextStopsAfterTwoHundredLines) {
     }
 }
 
+TEST_F(ReceivePageTest, ALargeOfferIsAnsweredWithEveryFile) {
+    std::vector<test::OfferedFile> files;
+    for (int i = 0; i < 20000; ++i) files.push_back({QStringLiteral("f%1").arg(i), QStringLiteral("IMG_%1.jpg").arg(i), "x"});
+    enum class Answer { acceptAtOnce, acceptOnceListed, decline };
+    for (const Answer answer : {Answer::acceptAtOnce, Answer::acceptOnceListed, Answer::decline}) {
+        const int round = static_cast<int>(answer);
+        auto sender = offer(files);
+        auto* page = shown<ReceivePage>();
+        ASSERT_NE(page, nullptr) << round;
+        EXPECT_EQ(textOf(page, "subtitle"), QStringLiteral("wants to send you 20000 files.")) << round;
+        ASSERT_TRUE(button(page, "acceptButton")->isEnabled()) << round;
+        if (answer == Answer::acceptOnceListed) {
+            ASSERT_TRUE(processEventsUntil([&] { return !selection_.filling(); })) << round;
+            ASSERT_EQ(selection_.state().size(), files.size()) << round;
+            button(page, "optionsButton")->click();
+            auto* options = shown<ReceiveOptionsPage>();
+            ASSERT_NE(options, nullptr) << round;
+            ASSERT_EQ(options->fileList()->files().rowCount(), 20000) << round;
+            EXPECT_TRUE(checkedOf(options, QStringLiteral("f19999"))) << round;
+            EXPECT_EQ(nameOf(options, QStringLiteral("f19999")), QStringLiteral("IMG_19999.jpg")) << round;
+            navigator_->back();
+        }
+        if (answer == Answer::decline) button(page, "declineButton")->click();
+        else button(page, "acceptButton")->click();
+        const Reply reply = finish(*sender);
+        if (answer == Answer::decline) {
+            EXPECT_EQ(reply.status, 403) << round;
+            EXPECT_FALSE(session().has_value()) << round;
+            continue;
+        }
+        ASSERT_EQ(reply.status, 200) << round;
+        const auto granted = PrepareUploadResponseDto::fromJson(parseJsonObject(reply.body).value()).value();
+        ASSERT_EQ(granted.files.size(), files.size()) << round;
+        EXPECT_EQ(granted.files.back().first, QStringLiteral("f19999")) << round;
+        ASSERT_TRUE(session().has_value()) << round;
+        EXPECT_EQ(session()->files.queuedCount(), files.size()) << round;
+        EXPECT_EQ(session()->file(QStringLiteral("f19999"))->desiredName, QStringLiteral("IMG_19999.jpg")) << round;
+        server_->closeSession();
+        processEventsUntil([] { return false; }, 50);
+    }
+}
+
 TEST_F(ReceivePageTest, SingleTextOffers) {
     const struct {
         QString text;
