@@ -5,9 +5,13 @@
 // on loopback; the offer waits for the user, as an offer from a stranger does.
 //
 //   route_body_bench [--files N]   (default 700000)
+//   route_body_bench --program PORT [--files N] [--watch SECONDS]
 //
 // Prints for each body how long it took to be answered (the offer: until its session was open)
 // and the slowest and middle /info answers meanwhile, beside the aim of 1 s, with the load average.
+// With --program the offer goes to the whole program listening on PORT over plain HTTP (see
+// program_offer_bench.sh), whose receive screen then opens; /info is watched for SECONDS
+// (default 30) after the post begins, as the program's session cannot be seen from here.
 #include "core/lan/message_routes.h"
 #include "core/lan/progress_notifier.h"
 #include "core/lan/security_context.h"
@@ -103,9 +107,9 @@ void runEventsFor(int ms) {
 }
 
 // Posts `bodyFile` to `route` with curl while /info is asked; `opened` (when given) tells when the
-// body has had its effect. Prints one line.
+// body has had its effect, said as `openedWord`. Prints one line.
 void measure(const char* what, quint16 port, const char* route, const QString& bodyFile,
-             const std::function<bool()>& opened = {}) {
+             const std::function<bool()>& opened = {}, const char* openedWord = "open") {
     runEventsFor(200);
     InfoProbe probe(port);
     runEventsFor(200);  // a few answers before the body
@@ -136,7 +140,7 @@ void measure(const char* what, quint16 port, const char* route, const QString& b
     const double worst = times.empty() ? 0 : times.back();
     std::printf("%-36s %s after %.2f s; /info asked %zu times, slowest %.0f ms, middle %.1f ms%s (aim: under 1000 ms); "
                 "load average %s\n",
-                what, qPrintable(opened && opened() ? QStringLiteral("open") : QStringLiteral("answered %1").arg(QString::fromLatin1(curl.readAllStandardOutput()))),
+                what, qPrintable(opened && opened() ? QString::fromLatin1(openedWord) : QStringLiteral("answered %1").arg(QString::fromLatin1(curl.readAllStandardOutput()))),
                 seconds, times.size() + unanswered, worst, times.empty() ? 0 : times[times.size() / 2],
                 unanswered ? qPrintable(QStringLiteral(", %1 unanswered").arg(unanswered)) : "", qPrintable(bench::loadAverage()));
     std::fflush(stdout);
@@ -175,8 +179,24 @@ void writeJunk(const QString& path, qint64 bytes) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int files = 700'000;
-    for (int i = 1; i + 1 < argc; ++i)
+    quint16 programPort = 0;
+    int watchSeconds = 30;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--files") == 0) files = QByteArray(argv[i + 1]).toInt();
+        if (qstrcmp(argv[i], "--program") == 0) programPort = static_cast<quint16>(QByteArray(argv[i + 1]).toUInt());
+        if (qstrcmp(argv[i], "--watch") == 0) watchSeconds = QByteArray(argv[i + 1]).toInt();
+    }
+    if (programPort != 0) {
+        QTemporaryDir folder;
+        const QString offer = folder.filePath(QStringLiteral("offer.json"));
+        writeOffer(offer, files);
+        std::printf("route_body_bench: an offer to the whole program against /info asked every 50 ms, loopback, HTTP\n");
+        QElapsedTimer watched;
+        watched.start();
+        measure(qPrintable(QStringLiteral("offer of %1 files (%2 MB)").arg(files).arg(QFileInfo(offer).size() / 1e6, 0, 'f', 1)),
+                programPort, "prepare-upload", offer, [&] { return watched.elapsed() > watchSeconds * 1000; }, "watched");
+        return 0;
+    }
 
     QTemporaryDir root;
     SettingsState settings;
