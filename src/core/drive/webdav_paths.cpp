@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace qm {
 namespace {
 
@@ -62,11 +64,13 @@ std::optional<QString> pathUnderBase(const QString& baseUrl, const QString& href
 std::optional<QString> pathUnderBase(const QStringList& base, const QString& href) {
     const QString encodedPath = listedAddressPath(href);
     const QStringList segments = decodedSegments(encodedPath);
-    if (segments.size() < base.size() || segments.mid(0, base.size()) != base) return std::nullopt;
+    if (segments.size() < base.size() || !std::equal(base.begin(), base.end(), segments.begin())) return std::nullopt;
     QString path = QStringLiteral("/");
-    for (const QString& segment : segments.mid(base.size())) {
-        if (!isSafeEntryName(segment)) return std::nullopt;
-        path += segment + u'/';
+    path.reserve(encodedPath.size() + 1);
+    for (auto segment = segments.begin() + base.size(); segment != segments.end(); ++segment) {
+        if (!isSafeEntryName(*segment)) return std::nullopt;
+        path += *segment;
+        path += u'/';
     }
     if (!encodedPath.endsWith(u'/') && path.size() > 1) path.chop(1);
     return path;
