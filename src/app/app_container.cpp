@@ -784,6 +784,10 @@ void AppContainer::makeCloudStore(KvoApi& api) {
     account_->setEndCloudSession([this] {
         cloudFiles_->cancelAll();
         cloudMessages_->clear();
+        // The outbox may hold this user's cloud files; the next one starts with an empty one.
+        selectedSendingFiles().reset().then(this, [](const Status& emptied) {
+            if (!emptied) containerLog().warning(QStringLiteral("the outbox was not emptied at sign-out"), emptied.error().message);
+        });
     });
 }
 

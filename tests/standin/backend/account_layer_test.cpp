@@ -2,6 +2,7 @@
 // container signed in against the stand-in.
 #include "device_core.h"
 
+#include "core/lan/selected_sending_files_notifier.h"
 #include "core/settings/persistence_service.h"
 
 #include <QDateTime>
@@ -79,6 +80,25 @@ TEST_F(AccountLayerTest, SignOutUnregistersForgetsTheSignInAndEndsTheCloudSessio
     desk = core(QStringLiteral("sp_desk"));
     desk->account().refreshState();
     EXPECT_FALSE(desk->account().isLogined());
+}
+
+// The outbox may hold files of the user's cloud conversations: whoever signs in next on this
+// device starts with an empty one, now and after a restart.
+TEST_F(AccountLayerTest, SignOutEmptiesTheOutboxForTheNextUser) {
+    auto desk = core(QStringLiteral("sp_desk"));
+    ASSERT_TRUE(signIn(*desk).isSuccess());
+    SelectedSendingFilesNotifier& outbox = desk->container().selectedSendingFiles();
+    ASSERT_TRUE(await(outbox.addMessage(QStringLiteral("for the first user"))).ok());
+    ASSERT_EQ(outbox.state().size(), 1u);
+
+    ASSERT_TRUE(await(desk->account().logout()).ok());
+    ASSERT_TRUE(waitFor([&] { return outbox.state().empty(); }));
+
+    desk.reset();
+    desk = core(QStringLiteral("sp_desk"));
+    SelectedSendingFilesNotifier& restored = desk->container().selectedSendingFiles();
+    ASSERT_TRUE(await(restored.initDataFromLocal()).ok());
+    EXPECT_TRUE(restored.state().empty()) << "no stored row brings the item back";
 }
 
 TEST_F(AccountLayerTest, AnExpiredStoredTokenIsToastedAndSignedOutASecondLater) {
