@@ -60,15 +60,19 @@ void NetworkStateNotifier::fetchLocalIp() {
     poll_ = std::make_unique<QTimer>();
     poll_->setInterval(kPollIntervalMs);
     connect(poll_.get(), &QTimer::timeout, this, &NetworkStateNotifier::runChangeCheck);
+    // The system's reports of a change come on top of the poll from its first tick on: their
+    // backend is a plugin with libraries of its own, too slow to load on the way to the first
+    // window. Until that tick the poll alone notices a change.
+    connect(poll_.get(), &QTimer::timeout, this, &NetworkStateNotifier::watchSystemReports, Qt::SingleShotConnection);
     poll_->start();
-    if (QNetworkInformation::loadDefaultBackend()) {
-        QNetworkInformation* info = QNetworkInformation::instance();
-        reachability_ = connect(info, &QNetworkInformation::reachabilityChanged, this,
-                                &NetworkStateNotifier::runChangeCheck);
-        medium_ = connect(info, &QNetworkInformation::transportMediumChanged, this,
-                          &NetworkStateNotifier::runChangeCheck);
-    }
     QTimer::singleShot(0, this, &NetworkStateNotifier::runChangeCheck);
+}
+
+void NetworkStateNotifier::watchSystemReports() {
+    if (!QNetworkInformation::loadDefaultBackend()) return;
+    QNetworkInformation* info = QNetworkInformation::instance();
+    reachability_ = connect(info, &QNetworkInformation::reachabilityChanged, this, &NetworkStateNotifier::runChangeCheck);
+    medium_ = connect(info, &QNetworkInformation::transportMediumChanged, this, &NetworkStateNotifier::runChangeCheck);
 }
 
 QStringList NetworkStateNotifier::rankedAddresses(const InterfaceSnapshot& snapshot) {

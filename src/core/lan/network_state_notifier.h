@@ -32,7 +32,8 @@ public:
 
     explicit NetworkStateNotifier(Source source = readNetworkInterfaces, QObject* parent = nullptr);
 
-    // (Re)starts watching for address changes.
+    // (Re)starts watching for address changes: a check at once, then a poll, joined by the
+    // system's reports from the poll's first tick on.
     void fetchLocalIp();
 
     // The current ranked addresses when their set differs from the state's, else empty.
@@ -54,6 +55,7 @@ signals:
 
 private:
     QStringList rankedAddresses(const InterfaceSnapshot& snapshot);
+    void watchSystemReports();
 
     Source source_;
     QStringList lastLogged_;

@@ -3,6 +3,8 @@
 #include "support/event_loop.h"
 #include "support/qt_print.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace qm {
@@ -100,6 +102,22 @@ TEST(NetworkStateNotifier, WatchingLooksAtOnceAndReadsRealInterfaces) {
         EXPECT_FALSE(ip.startsWith(QStringLiteral("169.254.")));
         EXPECT_FALSE(ip.contains(u':'));
     }
+}
+
+// Whether a network-information plugin, which brings libraries of its own, is in this process.
+bool networkPluginLoaded() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/networkinformation/");
+}
+
+// The system's network reports come through such a plugin: it loads with the poll's first tick,
+// not on the way to the first window.
+TEST(NetworkStateNotifier, TheSystemsReportsJoinAtThePollsFirstTick) {
+    NetworkStateNotifier notifier([] { return InterfaceSnapshot{std::nullopt, ips({"10.1.2.3"}), {ConnectionKind::ethernet}}; });
+    notifier.fetchLocalIp();
+    ASSERT_TRUE(test::processEventsUntil([&] { return notifier.state().initialized; }));
+    EXPECT_FALSE(networkPluginLoaded());
+    EXPECT_TRUE(test::processEventsUntil(networkPluginLoaded, NetworkStateNotifier::kPollIntervalMs * 2));
 }
 
 }  // namespace
