@@ -15,6 +15,7 @@
 #include "core/filemanager/file_manager_notifier.h"
 #include "core/foundation/app_identity.h"
 #include "core/foundation/exit_hooks.h"
+#include "core/foundation/future.h"
 #include "core/foundation/update_check.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/notifications.h"
@@ -113,8 +114,15 @@ int main(int argc, char* argv[]) {
     const qm::Result<qm::SettingsNotifier*> settings = container.settings();
     if (!settings.ok()) return startFailed(QStringLiteral("Cannot read the settings"), settings.error());
     qm::SettingsNotifier& settingsNotifier = *settings.value();
+    const bool agreementGate = qm::agreementGateApplies(*store);
+    // The server starts before the window is built, so peers get answers from the event loop's
+    // first turn on; a request waits for that turn, by which time every screen below is installed.
+    const auto [serverStarted, serverOutcome] = qm::Future<qm::Status>::make();
+    if (!agreementGate) {
+        container.restartServerFromSettings([outcome = serverOutcome](const qm::Status& started) { outcome.set(started); });
+    }
     qm::KVOApp root(application, settingsNotifier, *container.dynamicColors());
-    if (qm::agreementGateApplies(*store)) {
+    if (agreementGate) {
         return qm::runAgreementGate(*store, QColor(root.theme().scheme.secondary), qm::deploymentPrivacyPolicy());
     }
     const qm::WindowLanguage language(locales);
@@ -219,10 +227,10 @@ int main(int argc, char* argv[]) {
                     [&settingsScreens] { return settingsScreens.mineServices(); },
                     qm::makePlaceholderHomePages()))));
     shell.refreshFileManager = [&container] { container.fileManager().refreshData(); };
-    shell.postInit = [&container, &window](const std::function<void(int)>&) {
+    shell.postInit = [&container, &window, serverStarted](const std::function<void(int)>&) {
         qm::PostInitSteps steps;
-        steps.restartServerFromSettings = [&container](const std::function<void(qm::Status)>& done) {
-            container.restartServerFromSettings(done);
+        steps.serverStarted = [&container, serverStarted](const std::function<void(qm::Status)>& done) {
+            serverStarted.then(&container, done);
         };
         steps.startMulticastListener = [&container] { return container.startMulticastListener(); };
         qm::postInit(container, &window, std::move(steps));

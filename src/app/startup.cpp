@@ -89,11 +89,11 @@ void postInit(AppContainer& container, QWidget* context, PostInitSteps steps) {
         if (!started.ok()) startupLog.warning(QStringLiteral("Starting multicast listener failed"), started.error().message);
         // Shared content arrives only on mobile systems: nothing more to hook up here.
     };
-    if (!steps.restartServerFromSettings) {
+    if (!steps.serverStarted) {
         startListener();
         return;
     }
-    steps.restartServerFromSettings([screen, startListener](const Status& restarted) {
+    steps.serverStarted([screen, startListener](const Status& restarted) {
         if (!restarted.ok() && screen) showSnackBar(screen, restarted.error().message);
         startListener();
     });

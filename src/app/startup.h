@@ -31,15 +31,16 @@ Result<DeviceInfoResult> getDeviceInfo(PersistenceService& store);
 
 // The LAN steps of the second step. An empty one is a service this build does not have yet.
 struct PostInitSteps {
-    // Restarts the server from the settings and reports the outcome.
-    std::function<void(std::function<void(Status)> done)> restartServerFromSettings;
+    // Reports the outcome of the server's start, which began before the window was built.
+    std::function<void(std::function<void(Status)> done)> serverStarted;
     // Starts the multicast listener, which then runs for the life of the process; an error when
     // it fails at once.
     std::function<Status()> startMulticastListener;
 };
 
 // The second step, started after the first frame and awaited by nobody: the messaging channel,
-// the server (a failure is shown in a snack bar over `context`), then the multicast listener.
+// the server's outcome (a failure is shown in a snack bar over `context`), then the multicast
+// listener.
 void postInit(AppContainer& container, QWidget* context, PostInitSteps steps);
 
 }  // namespace qm

@@ -48,4 +48,11 @@ grep -qE '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}([0-9]
 grep -qF '    [INFO] [Init] 禁止二次启动出现异常：' "$log_file" || fail "single-instance line"
 grep -qF '    [INFO] [Init] start args: [-v, autostart]' "$log_file" || fail "arguments line"
 grep -qF '    [INFO] [Init] autoStartMinimized = false' "$log_file" || fail "minimised start line"
+
+# The server starts before the window is built: its line comes before the second step's first one,
+# which follows the window's first frame.
+wait_for '[Init] start init im'
+server_started=$(grep -nF '[Server] Server started.' "$log_file" | head -1 | cut -d: -f1)
+second_step=$(grep -nF '[Init] start init im' "$log_file" | head -1 | cut -d: -f1)
+[[ -n $server_started && $server_started -lt $second_step ]] || fail "the server started after the window's first frame"
 echo "ok"

@@ -214,15 +214,16 @@ TEST_F(AppContainerLan, AStartWithTheKeyringLockedFinishesAndTheServerWaitsForTh
     server->setListenAddress(QStringLiteral("127.0.0.1"));
     const DerivedNotifier<Device>& self = *container.deviceFullInfo().value();
 
+    // As the program starts: the server before the window, the second step after its first frame.
     QWidget window;
     QStringList steps;
+    const auto [started, outcome] = Future<Status>::make();
+    container.restartServerFromSettings([&steps, outcome](const Status& status) {
+        steps << (status.ok() ? QStringLiteral("server") : status.error().message);
+        outcome.set(status);
+    });
     PostInitSteps post;
-    post.restartServerFromSettings = [&](const std::function<void(Status)>& done) {
-        container.restartServerFromSettings([&steps, done](const Status& started) {
-            steps << (started.ok() ? QStringLiteral("server") : started.error().message);
-            done(started);
-        });
-    };
+    post.serverStarted = [&container, started](const std::function<void(Status)>& done) { started.then(&container, done); };
     post.startMulticastListener = [&] {
         steps << QStringLiteral("listener");
         return container.startMulticastListener();
@@ -234,6 +235,7 @@ TEST_F(AppContainerLan, AStartWithTheKeyringLockedFinishesAndTheServerWaitsForTh
     EXPECT_TRUE(self.state().fingerprint.isEmpty());
 
     keyring.answer();
+    EXPECT_TRUE(test::processEventsUntil([&] { return steps.size() >= 2; }));
     EXPECT_EQ(steps, (QStringList{QStringLiteral("server"), QStringLiteral("listener")}));
     ASSERT_TRUE(server->state().has_value());
     EXPECT_EQ(container.security().value()->state(), identity);

@@ -70,7 +70,7 @@ TEST_F(PostInitTest, AListenerThatFailsAtOnceIsAWarning) {
 TEST_F(PostInitTest, AServerFailureAfterTheScreenWentAwayShowsNothing) {
     std::function<void(Status)> finish;
     PostInitSteps later = steps({}, {});
-    later.restartServerFromSettings = [&finish](std::function<void(Status)> done) { finish = std::move(done); };
+    later.serverStarted = [&finish](std::function<void(Status)> done) { finish = std::move(done); };
     auto* screen = new QWidget;
     postInit(container_, screen, std::move(later));
     delete screen;
