@@ -30,9 +30,11 @@ FileManagerTabServices fileManagerTabServices(AppContainer& container, std::func
     services.menu.showPanSelectDialog = [&container](QWidget* context, const PanLocalEntity& record) {
         if (Result<DriveScreenServices> drives = driveScreenServices(container)) showPanSelectDialog(context, drives.value(), record);
     };
-    services.push = [navigator](QWidget* page, const QString& title, bool withBar) {
-        if (ShellNavigator* shown = navigator()) shown->push(page, title, nullptr, withBar);
-        else delete page;
+    services.push = [navigator](QWidget* page, const QString& title, QWidget* barAction, bool withBar) {
+        if (ShellNavigator* shown = navigator()) return shown->push(page, title, barAction, withBar);
+        // The action may be one of the page's own children: it goes first.
+        delete barAction;
+        delete page;
     };
     services.pop = [navigator] {
         if (ShellNavigator* shown = navigator()) shown->pop();

@@ -10,6 +10,7 @@
 #include "ui/chat/message_items.h"
 #include "ui/chat/message_row_metrics.h"
 #include "ui/chat/spoken_conversation_entry.h"
+#include "ui/preview/own_file_preview.h"
 #include "ui/preview/text_preview_page.h"
 #include "ui/views/elided_label.h"
 #include "ui/views/icons.h"
@@ -104,8 +105,10 @@ QWidget* CustomDeviceMessageWidget::makeItem() {
             const bool apk = message_.isTargetFileType(FileType::apk);
             bubble_ = new CustomBubble(isMine_, fileRow(apk ? IconKind::apk : IconKind::file, message_.getFileName(), colors.content),
                                        colors.fill);
-            // Text files open on a tap; the others are there to be dragged.
-            bubble_->setCursor(message_.getFileType() == FileType::text ? Qt::PointingHandCursor : Qt::SizeAllCursor);
+            // Text and PDF files open on a tap; the others are there to be dragged.
+            const FileType type = message_.getFileType();
+            const bool opens = type == FileType::text || type == FileType::pdf;
+            bubble_->setCursor(opens ? Qt::PointingHandCursor : Qt::SizeAllCursor);
             return bubble_;
         }
     }
@@ -244,9 +247,11 @@ void CustomDeviceMessageWidget::tapFile() {
         else if (services_.toast) services_.toast(this, t().general.apkFileNotExist());
         return;
     }
-    const FileType type = message_.getFileType();
-    const bool pdfOnMobile = type == FileType::pdf && checkPlatformIsMobile(services_.platform);
-    if ((type == FileType::text || pdfOnMobile) && path) services_.openFile(this, type, *path);
+    // Other files are there to be dragged out.
+    const auto toast = [this](const QString& text) {
+        if (services_.toast) services_.toast(this, text);
+    };
+    openOwnFilePreview(message_.getFileType(), path.value_or(QString()), services_.pushPage, toast);
 }
 
 void CustomDeviceMessageWidget::openTextPreview(const QString& text) {

@@ -14,7 +14,7 @@
 #include "ui/chat/message_items.h"
 #include "ui/chat/message_row_metrics.h"
 #include "ui/chat/spoken_cloud_file.h"
-#include "ui/preview/pdf_preview_page.h"
+#include "ui/preview/own_file_preview.h"
 #include "ui/preview/text_preview_page.h"
 #include "ui/views/icons.h"
 #include "ui/views/text_style.h"
@@ -201,10 +201,9 @@ void ImCustomMessageWidget::handleFileMsgTap(const MsgFileData& file) {
         return;
     }
     const bool pdf = file.fileType == 12 || path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive);
-    if (checkPlatformIsMobile(common.platform) && pdf && common.pushPage) {
-        return common.pushPage(new PDFPreviewPage(path), PDFPreviewPage::title(), nullptr, true);
-    }
-    common.openFile(this, file.getFileTypeEnum(), path);
+    const FileType type = pdf ? FileType::pdf : file.getFileTypeEnum();
+    if (openOwnFilePreview(type, path, common.pushPage, [this](const QString& text) { toast(text); })) return;
+    common.openFile(this, type, path);
 }
 
 int ImCustomMessageWidget::downloadAll() {

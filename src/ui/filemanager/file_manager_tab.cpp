@@ -11,6 +11,7 @@
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
 #include "ui/views/theme_follower.h"
+#include "ui/views/toast.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -301,6 +302,8 @@ void FileManagerTab::showMenu(const QPoint& at, int row) {
 
 void FileManagerTab::openEntry(const FileManagerEntry& entry) {
     if (entry.fileType == FileType::image || entry.fileType == FileType::video) return openGallery(entry);
+    const auto toast = [this](const QString& text) { showToast(this, text); };
+    if (openOwnFilePreview(entry.fileType, entry.path, services_.push, toast)) return;
     services_.openFile(this, entry.fileType, entry.path);
 }
 
@@ -310,7 +313,7 @@ void FileManagerTab::openGallery(const FileManagerEntry& entry) {
     const auto found = std::find_if(media.begin(), media.end(), [&](const FileManagerEntry& e) { return e.path == entry.path; });
     if (found == media.end()) {
         // Where the gallery holds pictures only, a video plays on its own page.
-        services_.push(new VideoPreviewWidget(entry.path), entry.name, true);
+        services_.push(new VideoPreviewWidget(entry.path), entry.name, nullptr, true);
         return;
     }
     const int start = static_cast<int>(found - media.begin());
@@ -318,7 +321,7 @@ void FileManagerTab::openGallery(const FileManagerEntry& entry) {
     connect(gallery, &FileGalleryPage::closeRequested, this, [this] {
         if (services_.pop) services_.pop();
     });
-    services_.push(gallery, entry.name, false);
+    services_.push(gallery, entry.name, nullptr, false);
     gallery->setFocus();
 }
 

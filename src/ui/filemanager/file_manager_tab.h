@@ -3,6 +3,7 @@
 #include "ui/dialogs/open_file.h"
 #include "ui/filemanager/file_list_filter.h"
 #include "ui/filemanager/file_manager_handler.h"
+#include "ui/preview/own_file_preview.h"
 
 #include <QWidget>
 
@@ -26,9 +27,9 @@ struct FileManagerTabServices {
     FileManagerProviderNotifier* files = nullptr;
     FileManagerMenuServices menu;
     FileOpener openFile = qm::openFile;
-    // Shows a page above the shell, with the navigator's bar (`title`) or without; and closes the
-    // top page.
-    std::function<void(QWidget* page, const QString& title, bool withBar)> push;
+    // Shows a page above the shell, with the navigator's bar (`title`, `barAction` at its end) or
+    // without; and closes the top page.
+    PagePusher push;
     std::function<void()> pop;
 };
 
@@ -49,7 +50,8 @@ public:
     void loadMore();
     bool noMore() const { return noMore_; }
     int page() const { return page_; }
-    // Opens an entry: pictures and videos in the gallery, anything else with the system.
+    // Opens an entry: pictures and videos in the gallery, PDF and text files on their own pages,
+    // anything else with the system.
     void openEntry(const FileManagerEntry& entry);
     std::vector<FileMenuItem> menuItems(const FileManagerEntry& entry);
 

@@ -4,10 +4,13 @@
 #include "ui/chat/cloud_file_menu_handler.h"
 #include "ui/chat/im_custom_message_widget.h"
 #include "ui/chat/im_file_item_widget.h"
+#include "ui/preview/text_tile_preview_page.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QUrl>
@@ -182,6 +185,59 @@ TEST_F(CloudMessageViewsTest, TheRowStateTextFollowsTheStoredRow) {
     EXPECT_EQ(failed.subtitleText(), t().general.upload() + t().general.error() + QStringLiteral("：403"));
     ASSERT_TRUE(await(files_->setFileHandleData(failedUpload.fileId, filestate::kRunning, QString(), 0.5)));
     EXPECT_TRUE(failed.showsProgress()) << "the row follows the store";
+}
+
+// A tapped PDF or text file of a message opens on the program's own page whatever the desktop has
+// for it; a picture still opens in the gallery, other files go to the system, and a file gone from
+// the disk is told.
+TEST_F(CloudMessageViewsTest, PdfAndTextFilesOpenOnTheProgramsOwnPages) {
+    const QString id = QStringLiteral("message-open");
+    const std::vector<MsgFileData> list = {
+        fileOf(id, QStringLiteral("coded.pdf"), 12, true), fileOf(id, QStringLiteral("named.pdf"), 400, true),
+        fileOf(id, QStringLiteral("notes.txt"), 13, true), fileOf(id, QStringLiteral("photo.png"), 10, true),
+        fileOf(id, QStringLiteral("gone.txt"), 13, false), fileOf(id, QStringLiteral("other.zip"), 400, true)};
+    const struct Case {
+        QString page;  // the pushed page's class; empty: none
+        QString toast;
+        QString opened;  // what went to the system
+    } cases[] = {
+        {QStringLiteral("qm::PDFPreviewPage"), {}, {}},
+        {QStringLiteral("qm::PDFPreviewPage"), {}, {}},
+        {QStringLiteral("qm::TextTilePreviewPage"), {}, {}},
+        {QStringLiteral("qm::ConversationGalleryPage"), {}, {}},
+        {{}, t().general.fileNotExist(), {}},
+        {{}, {}, *list[5].fileLocalPath},
+    };
+    std::vector<std::unique_ptr<QWidget>> pushed;
+    std::vector<QWidget*> barActions;
+    common_.pushPage = [&](QWidget* page, const QString&, QWidget* barAction, bool) {
+        pushed.emplace_back(page);
+        barActions.push_back(barAction);
+    };
+    QStringList opened;
+    common_.openFile = [&opened](QWidget*, FileType, const QString& path) { opened << path; };
+    ImCustomMessageWidget view(storeFileMessage(id, list, 0, filestate::kDone), peer(), false, views_);
+    ASSERT_EQ(view.fileRows().size(), list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(list[i].fileName.toStdString());
+        const Case& c = cases[i];
+        const std::size_t before = pushed.size();
+        toasts_.clear();
+        opened.clear();
+        // Enter on the row taps it.
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(view.fileRows()[i], &enter);
+        ASSERT_EQ(pushed.size(), before + (c.page.isEmpty() ? 0 : 1));
+        EXPECT_EQ(toasts_, c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
+        EXPECT_EQ(opened, c.opened.isEmpty() ? QStringList() : QStringList{c.opened});
+        if (c.page.isEmpty()) continue;
+        EXPECT_EQ(QString::fromLatin1(pushed.back()->metaObject()->className()), c.page);
+        if (auto* page = qobject_cast<TextTilePreviewPage*>(pushed.back().get())) {
+            EXPECT_EQ(barActions.back(), page->copyButton());
+            ASSERT_TRUE(processEventsUntil([page] { return page->text().has_value(); }));
+            EXPECT_EQ(*page->text(), QStringLiteral("12345"));
+        }
+    }
 }
 
 TEST_F(CloudMessageViewsTest, AFileDraggedOutIsTheFileOnDiskElseItsPathAsText) {

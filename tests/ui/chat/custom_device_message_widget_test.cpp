@@ -9,6 +9,7 @@
 #include "ui/chat/custom_bubble.h"
 #include "ui/chat/message_items.h"
 #include "ui/chat/message_row_metrics.h"
+#include "ui/preview/text_tile_preview_page.h"
 #include "ui/views/elided_label.h"
 #include "ui/views/kvo_dragable_widget.h"
 #include "ui/views/theme_colors.h"
@@ -22,6 +23,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QToolButton>
 #include <QUrl>
 
@@ -380,12 +383,59 @@ TEST_F(MessageWidgetTest, TheMenuAndTheKeyboardReachEveryAction) {
     QStringList labels;
     for (const QAction* action : menu->actions()) labels << action->text();
     EXPECT_EQ(labels, (QStringList{u"Copy"_s, u"Copy file path"_s, u"Forward to cloud drive"_s, u"Add to Outbox"_s, u"Open File Location"_s, u"Delete"_s}));
-    // Enter taps: a text file opens.
+    // Enter taps: a text file opens on its page.
     view->show();
     view->setFocus();
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(view.get(), &enter);
-    EXPECT_EQ(calls.last(), QStringLiteral("openFile text ") + path);
+    ASSERT_EQ(calls.last(), QStringLiteral("push View Text bar"));
+    EXPECT_NE(qobject_cast<TextTilePreviewPage*>(pushed.back().get()), nullptr);
+}
+
+// A tapped PDF or text file opens on the program's own page, whatever the desktop has for it, sent
+// or received; one whose file is gone is told; other files only drag.
+TEST_F(MessageWidgetTest, PdfAndTextFilesOpenOnTheProgramsOwnPages) {
+    const QString pdf = makeFile(QStringLiteral("d.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        QPainter(&writer).drawText(100, 100, u"page"_s);
+    }
+    const QString text = makeFile(QStringLiteral("n.txt"), "the notes");
+    const QString other = makeFile(QStringLiteral("a.zip"));
+    const QString gone = folder() + QStringLiteral("/gone.txt");
+    const struct Case {
+        const char* name;
+        UnifyMessage message;
+        QString page;  // the pushed page's class; empty: none
+        QString toast;
+    } cases[] = {
+        {"sent pdf", UnifyMessage(kMe, sentFile(u"s1"_s, u"d.pdf"_s, FileType::pdf, pdf)), u"qm::PDFPreviewPage"_s, {}},
+        {"received pdf", UnifyMessage(ChatUser{u"r1"_s, {}}, receivedFile(u"r1"_s, u"d.pdf"_s, FileType::pdf, pdf)), u"qm::PDFPreviewPage"_s, {}},
+        {"sent text", UnifyMessage(kMe, sentFile(u"s2"_s, u"n.txt"_s, FileType::text, text)), u"qm::TextTilePreviewPage"_s, {}},
+        {"received text", UnifyMessage(ChatUser{u"r2"_s, {}}, receivedFile(u"r2"_s, u"n.txt"_s, FileType::text, text)), u"qm::TextTilePreviewPage"_s, {}},
+        {"gone text", UnifyMessage(kMe, sentFile(u"s3"_s, u"gone.txt"_s, FileType::text, gone)), {}, t().general.fileNotExist()},
+        {"pdf without a path", UnifyMessage(ChatUser{u"r3"_s, {}}, receivedFile(u"r3"_s, u"x.pdf"_s, FileType::pdf, std::nullopt)), {}, t().general.fileNotExist()},
+        {"other file", UnifyMessage(kMe, sentFile(u"s4"_s, u"a.zip"_s, FileType::other, other)), {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = pushed.size();
+        toasts.clear();
+        calls.clear();
+        auto view = viewOf(c.message);
+        view->tap();
+        ASSERT_EQ(pushed.size(), before + (c.page.isEmpty() ? 0 : 1));
+        EXPECT_EQ(toasts, c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
+        EXPECT_FALSE(calls.join(u'|').contains(u"openFile"_s)) << calls.join(u'|').toStdString();
+        if (c.page.isEmpty()) continue;
+        EXPECT_EQ(QString::fromLatin1(pushed.back()->metaObject()->className()), c.page);
+        EXPECT_TRUE(calls.last().endsWith(u" bar"_s));
+        if (auto* page = qobject_cast<TextTilePreviewPage*>(pushed.back().get())) {
+            EXPECT_EQ(barActions.back().get(), page->copyButton());
+            ASSERT_TRUE(processEventsUntil([page] { return page->text().has_value(); }));
+            EXPECT_EQ(*page->text(), u"the notes"_s);
+        }
+    }
 }
 
 }  // namespace

@@ -8,11 +8,18 @@
 #include "ui/filemanager/file_list_delegate.h"
 #include "ui/filemanager/file_list_model.h"
 #include "ui/preview/image_preview_widget.h"
+#include "ui/preview/pdf_preview_page.h"
+#include "ui/preview/text_tile_preview_page.h"
 #include "ui/preview/video_preview_widget.h"
+#include "ui/shell/shell_navigator.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -22,6 +29,31 @@
 namespace qm::test {
 namespace {
 
+void writePdf(const QString& path, int pages) {
+    QPdfWriter writer(path);
+    QPainter painter(&writer);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0) writer.newPage();
+        painter.drawText(100, 100, QStringLiteral("page %1").arg(page + 1));
+    }
+}
+
+void writeText(const QString& path, const QByteArray& text) {
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text);
+}
+
+// The title in the bar of the navigator's top page.
+QString barTitle(const ShellNavigator& navigator) {
+    const auto* back = navigator.currentWidget()->findChild<QWidget*>(QStringLiteral("navigatorBack"));
+    if (!back || !back->isVisibleTo(navigator.currentWidget())) return {};
+    for (const QLabel* label : back->parentWidget()->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) return label->text();
+    }
+    return {};
+}
+
 class FileManagerTabTest : public FileManagerFixture {
 protected:
     FileManagerTab& tab() {
@@ -30,7 +62,7 @@ protected:
             services.files = files_.get();
             services.menu.files = files_.get();
             services.openFile = [this](QWidget*, FileType type, const QString& path) { opened_.push_back({type, path}); };
-            services.push = [this](QWidget* page, const QString& title, bool withBar) {
+            services.push = [this](QWidget* page, const QString& title, QWidget*, bool withBar) {
                 pushed_.push_back({page, title, withBar});
             };
             services.pop = [this] { ++pops_; };
@@ -182,8 +214,8 @@ TEST_F(FileManagerTabTest, OpensPicturesInTheGalleryVideosAloneAndOtherFilesWith
     const FileManagerEntry first = entry(QStringLiteral("a.png"), FileType::image, 1, FileManagerEntrySource::cloudDisk, 1);
     const FileManagerEntry video = entry(QStringLiteral("b.mp4"), FileType::video, 1, FileManagerEntrySource::cloudDisk, 2);
     const FileManagerEntry second = entry(QStringLiteral("c.png"), FileType::image, 1, FileManagerEntrySource::cloudDisk, 3);
-    const FileManagerEntry paper = entry(QStringLiteral("d.pdf"), FileType::pdf, 1, FileManagerEntrySource::cloudDisk, 4);
-    setEntries({first, video, second, paper});
+    const FileManagerEntry archive = entry(QStringLiteral("d.zip"), FileType::other, 1, FileManagerEntrySource::cloudDisk, 4);
+    setEntries({first, video, second, archive});
 
     tab().openEntry(second);
     ASSERT_EQ(pushed_.size(), 1u);
@@ -206,9 +238,90 @@ TEST_F(FileManagerTabTest, OpensPicturesInTheGalleryVideosAloneAndOtherFilesWith
     EXPECT_EQ(player->path(), video.path);
     EXPECT_EQ(pushed_[1].title, QStringLiteral("b.mp4"));
 
-    tab().openEntry(paper);
+    tab().openEntry(archive);
     ASSERT_EQ(opened_.size(), 1u);
-    EXPECT_EQ(opened_[0], std::make_pair(FileType::pdf, paper.path));
+    EXPECT_EQ(opened_[0], std::make_pair(FileType::other, archive.path));
+}
+
+// PDF and text files open on the program's own pages in the window's navigator, reached from the
+// keyboard, whatever the desktop has for them; a picture still opens in the gallery, and a file
+// gone since the last refresh is only told.
+TEST_F(FileManagerTabTest, PdfAndTextFilesOpenOnTheProgramsOwnPages) {
+    FileManagerEntry paper = entry(QStringLiteral("notes.pdf"), FileType::pdf);
+    writePdf(paper.path, 3);
+    FileManagerEntry text = entry(QStringLiteral("notes.txt"), FileType::text);
+    writeText(text.path, "first line\nsecond line");
+    const FileManagerEntry picture = entry(QStringLiteral("a.png"), FileType::image);
+    FileManagerEntry goneText = entry(QStringLiteral("gone.txt"), FileType::text);
+    FileManagerEntry gonePaper = entry(QStringLiteral("gone.pdf"), FileType::pdf);
+    QFile::remove(goneText.path);
+    QFile::remove(gonePaper.path);
+    setEntries({paper, text, picture, goneText, gonePaper});
+
+    // The tab at the bottom of the window's navigator, as in the shell.
+    ShellNavigator* navigator = nullptr;
+    FileManagerTabServices services;
+    services.files = files_.get();
+    services.menu.files = files_.get();
+    services.openFile = [this](QWidget*, FileType type, const QString& path) { opened_.push_back({type, path}); };
+    services.push = [&navigator](QWidget* page, const QString& title, QWidget* barAction, bool withBar) {
+        navigator->push(page, title, barAction, withBar);
+    };
+    services.pop = [&navigator] { navigator->pop(); };
+    auto* shown = new FileManagerTab(services);
+    navigator = new ShellNavigator(shown, &window_);
+    navigator->resize(window_.size());
+    window_.show();
+    const auto openWithEnter = [&](const FileManagerEntry& wanted) {
+        const FileListModel& model = shown->model();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (model.entry(row).path == wanted.path) shown->list()->setCurrentIndex(model.index(row));
+        }
+        shown->list()->setFocus();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(shown->list(), &enter);
+    };
+    const auto backToTheList = [&] {
+        navigator->popToRoot();
+        ASSERT_TRUE(processEventsUntil([&] { return navigator->count() == 1; }));
+    };
+
+    openWithEnter(paper);
+    ASSERT_EQ(navigator->count(), 2);
+    auto* pdfPage = navigator->currentWidget()->findChild<PDFPreviewPage*>();
+    ASSERT_NE(pdfPage, nullptr);
+    EXPECT_EQ(pdfPage->pageCount(), 3) << "the page shows the file opened";
+    EXPECT_TRUE(pdfPage->errorText().isEmpty());
+    EXPECT_EQ(barTitle(*navigator), t().general.viewPdf());
+    backToTheList();
+
+    openWithEnter(text);
+    ASSERT_EQ(navigator->count(), 2);
+    auto* textPage = navigator->currentWidget()->findChild<TextTilePreviewPage*>();
+    ASSERT_NE(textPage, nullptr);
+    EXPECT_EQ(barTitle(*navigator), t().general.viewTextFile());
+    ASSERT_TRUE(processEventsUntil([&] { return textPage->text().has_value(); }));
+    EXPECT_EQ(*textPage->text(), QStringLiteral("first line\nsecond line"));
+    // Its copy button sits in the bar, named and reached from the keyboard.
+    QToolButton* copy = textPage->copyButton();
+    EXPECT_TRUE(copy->isVisibleTo(navigator->currentWidget()));
+    EXPECT_FALSE(textPage->isAncestorOf(copy));
+    EXPECT_EQ(copy->accessibleName(), t().general.copy());
+    EXPECT_TRUE(copy->focusPolicy() & Qt::TabFocus);
+    backToTheList();
+
+    openWithEnter(picture);
+    ASSERT_EQ(navigator->count(), 2);
+    EXPECT_NE(navigator->currentWidget()->findChild<FileGalleryPage*>(), nullptr);
+    backToTheList();
+
+    for (const FileManagerEntry& gone : {goneText, gonePaper}) {
+        SCOPED_TRACE(gone.name.toStdString());
+        openWithEnter(gone);
+        EXPECT_EQ(navigator->count(), 1);
+        EXPECT_EQ(toast(), t().general.fileNotExist());
+    }
+    EXPECT_TRUE(opened_.empty()) << "nothing went to the desktop";
 }
 
 TEST_F(FileManagerTabTest, ADraggedRowCarriesItsFileOrElseItsName) {
