@@ -11,7 +11,7 @@ QStringList segmentsOf(const QString& path) { return path.split(u'/', Qt::SkipEm
 
 // Whether decoding leaves the segment as it is: nothing percent-encoded, and no lone half of a
 // surrogate pair, which the round trip through UTF-8 would replace.
-bool decodesToItself(const QString& segment) {
+bool decodesToItself(QStringView segment) {
     for (const QChar c : segment)
         if (c == u'%' || c.isSurrogate()) return false;
     return true;
@@ -35,8 +35,8 @@ QString listedAddressPath(const QString& href) {
 
 }  // namespace
 
-bool isSafeEntryName(const QString& name) {
-    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) return false;
+bool isSafeEntryName(QStringView name) {
+    if (name.isEmpty() || name == u"." || name == u"..") return false;
     return !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0));
 }
 
@@ -62,16 +62,33 @@ std::optional<QString> pathUnderBase(const QString& baseUrl, const QString& href
 }
 
 std::optional<QString> pathUnderBase(const QStringList& base, const QString& href) {
+    // Walked in place: a listing names every entry, so splitting each address into a list of
+    // copied segments would cost more than the rest of the entry's reading.
     const QString encodedPath = listedAddressPath(href);
-    const QStringList segments = decodedSegments(encodedPath);
-    if (segments.size() < base.size() || !std::equal(base.begin(), base.end(), segments.begin())) return std::nullopt;
+    const QStringView rest(encodedPath);
     QString path = QStringLiteral("/");
     path.reserve(encodedPath.size() + 1);
-    for (auto segment = segments.begin() + base.size(); segment != segments.end(); ++segment) {
-        if (!isSafeEntryName(*segment)) return std::nullopt;
-        path += *segment;
+    qsizetype matchedBase = 0;
+    QString decoded;
+    for (qsizetype start = 0; start < rest.size();) {
+        qsizetype end = rest.indexOf(u'/', start);
+        if (end < 0) end = rest.size();
+        const QStringView encoded = rest.sliced(start, end - start);
+        start = end + 1;
+        if (encoded.isEmpty()) continue;
+        const bool plain = decodesToItself(encoded);
+        if (!plain) decoded = QUrl::fromPercentEncoding(encoded.toUtf8());
+        const QStringView segment = plain ? encoded : QStringView(decoded);
+        if (matchedBase < base.size()) {
+            if (segment != base[matchedBase]) return std::nullopt;
+            ++matchedBase;
+            continue;
+        }
+        if (!isSafeEntryName(segment)) return std::nullopt;
+        path += segment;
         path += u'/';
     }
+    if (matchedBase < base.size()) return std::nullopt;
     if (!encodedPath.endsWith(u'/') && path.size() > 1) path.chop(1);
     return path;
 }

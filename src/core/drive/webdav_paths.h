@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 
@@ -11,7 +12,7 @@ namespace qm {
 
 // Whether a name of a drive entry may become a path segment or a local file name: not empty,
 // not "." or "..", and without "/", "\" or NUL.
-bool isSafeEntryName(const QString& name);
+bool isSafeEntryName(QStringView name);
 
 // The complete address of `path` (segments separated by "/", decoded) under the drive's base
 // address: every segment percent-encoded, the leading and a trailing "/" kept. Fails on a
