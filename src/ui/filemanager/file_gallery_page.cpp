@@ -19,9 +19,9 @@ namespace qm {
 
 FileGalleryPage::FileGalleryPage(std::vector<FileManagerEntry> media, int start, QWidget* parent)
     : QWidget(parent), media_(std::move(media)), title_(new QLabel(this)) {
-    previous_ = new CustomIconButton(QIcon(), QStringLiteral("Previous"), [this] { showItem(current_ - 1); }, this);
+    previous_ = new CustomIconButton(QIcon(), t().general.previousPage(), [this] { showItem(current_ - 1); }, this);
     setArrowIcon(previous_, ArrowSense::back);
-    next_ = new CustomIconButton(QIcon(), QStringLiteral("Next"), [this] { showItem(current_ + 1); }, this);
+    next_ = new CustomIconButton(QIcon(), t().general.nextPage(), [this] { showItem(current_ + 1); }, this);
     setArrowIcon(next_, ArrowSense::forward);
     close_ = new CustomIconButton(QIcon(), t().general.close(), [this] { emit closeRequested(); }, this);
     followTheme(close_, [close = close_] { close->setIcon(makeIcon(IconKind::close, close->palette().color(QPalette::WindowText))); });

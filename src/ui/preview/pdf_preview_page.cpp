@@ -13,16 +13,17 @@ namespace qm {
 namespace {
 
 QString pdfErrorText(PdfLoadError error) {
+    const Strings& strings = t();
     switch (error) {
     case PdfLoadError::none: return {};
-    case PdfLoadError::notYetAvailable: return QStringLiteral("The document is not available yet");
-    case PdfLoadError::fileNotFound: return QStringLiteral("File not found");
-    case PdfLoadError::invalidFormat: return QStringLiteral("Not a valid PDF file");
-    case PdfLoadError::incorrectPassword: return QStringLiteral("The document needs a password");
-    case PdfLoadError::unsupportedSecurity: return QStringLiteral("Unsupported PDF security scheme");
+    case PdfLoadError::notYetAvailable: return strings.previews.pdfNotReady();
+    case PdfLoadError::fileNotFound: return strings.general.fileNotExist();
+    case PdfLoadError::invalidFormat: return strings.previews.pdfInvalid();
+    case PdfLoadError::incorrectPassword: return strings.previews.pdfPassword();
+    case PdfLoadError::unsupportedSecurity: return strings.previews.pdfSecurity();
     case PdfLoadError::unknown: break;
     }
-    return QStringLiteral("Unknown PDF error");
+    return strings.previews.pdfUnknownError();
 }
 
 }  // namespace

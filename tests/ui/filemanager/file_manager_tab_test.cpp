@@ -360,6 +360,44 @@ TEST_F(FileManagerTabTest, EveryLocalesTextsFitTheirRoom) {
 
 // The screen, its total and the menu of a file speak the window's language: no Chinese in an
 // English or an Arabic window, and the Arabic labels follow the mirrored layout.
+// The gallery's buttons are named in the window's language and reached from the keyboard; in
+// Arabic the previous one stands on the right and the left arrow key leads forward.
+TEST_F(FileManagerTabTest, TheGallerysButtonsSpeakTheWindowsLanguageAndMirror) {
+    LocaleSettings& locales = LocaleSettings::instance();
+    const WindowLanguage language(locales);
+    const std::vector<FileManagerEntry> media = {entry(QStringLiteral("a.png"), FileType::image),
+                                                 entry(QStringLiteral("b.png"), FileType::image),
+                                                 entry(QStringLiteral("c.png"), FileType::image)};
+    for (const AppLocale locale : AppLocaleUtils::locales) {
+        SCOPED_TRACE(languageTag(locale).toStdString());
+        locales.setLocale(locale);
+        FileGalleryPage gallery(media, 1);
+        gallery.resize(400, 500);
+        gallery.show();
+        const struct Button {
+            QToolButton* button;
+            QString name;
+        } buttons[] = {{gallery.previousButton(), t().general.previousPage()},
+                       {gallery.nextButton(), t().general.nextPage()},
+                       {gallery.closeButton(), t().general.close()}};
+        for (const Button& b : buttons) {
+            EXPECT_EQ(b.button->accessibleName(), b.name);
+            EXPECT_TRUE(b.button->focusPolicy() & Qt::TabFocus) << b.name.toStdString();
+        }
+        if (locale != AppLocale::en) {
+            EXPECT_NE(gallery.previousButton()->accessibleName(), QStringLiteral("Previous"));
+            EXPECT_NE(gallery.nextButton()->accessibleName(), QStringLiteral("Next"));
+        }
+        const bool mirrored = locale == AppLocale::ar;
+        EXPECT_EQ(gallery.previousButton()->x() > gallery.nextButton()->x(), mirrored);
+        // The arrow keys follow the direction too.
+        QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+        QApplication::sendEvent(&gallery, &left);
+        EXPECT_EQ(gallery.current(), mirrored ? 2 : 0);
+    }
+    locales.setLocale(AppLocale::en);
+}
+
 TEST_F(FileManagerTabTest, TheScreenAndTheMenuOfAFileShowOnlyTheWindowsLanguage) {
     LocaleSettings& locales = LocaleSettings::instance();
     const WindowLanguage language(locales);

@@ -200,6 +200,29 @@ TEST_F(MediaFiles, PdfOpensAtTheFirstPageOrSaysWhyNot) {
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("toast"))->text(), QStringLiteral("Not a valid PDF file"));
 }
 
+// Why a PDF did not open is said in the window's language, in every locale.
+TEST_F(MediaFiles, PdfErrorsSpeakTheWindowsLanguage) {
+    const QString broken = file(QStringLiteral("not-a.pdf"), "not a pdf");
+    const QString missing = dir_->filePath(QStringLiteral("missing.pdf"));
+    for (const AppLocale locale : AppLocaleUtils::locales) {
+        SCOPED_TRACE(languageTag(locale).toStdString());
+        LocaleSettings::instance().setLocale(locale);
+        const struct Case {
+            QString path;
+            QString said;
+        } cases[] = {{broken, t().previews.pdfInvalid()}, {missing, t().general.fileNotExist()}};
+        for (const Case& c : cases) {
+            const PDFPreviewPage page(c.path);
+            ASSERT_NE(page.view(), nullptr);
+            EXPECT_EQ(page.errorText(), c.said);
+        }
+        if (locale != AppLocale::en) {
+            EXPECT_NE(t().previews.pdfInvalid(), QStringLiteral("Not a valid PDF file"));
+        }
+    }
+    LocaleSettings::instance().setLocale(AppLocale::en);
+}
+
 TEST_F(MediaFiles, PreviewsArePushedAndCloseThemselves) {
     auto* root = new QWidget;
     ShellNavigator navigator(root);
