@@ -58,8 +58,9 @@ Result<ChatMessageServices> chatMessageServices(AppContainer& container, const C
     services.pushPage = [navigator = navigation.navigator](QWidget* page, const QString& title, QWidget* barAction,
                                                            bool withBar) {
         if (ShellNavigator* shown = navigator()) return shown->push(page, title, barAction, withBar);
-        delete page;
+        // The action may be one of the page's own children: it goes first.
         delete barAction;
+        delete page;
     };
     services.popPage = [navigator = navigation.navigator] {
         if (ShellNavigator* shown = navigator()) shown->pop();
