@@ -3,6 +3,7 @@
 #include "core/drive/webdav_paths.h"
 #include "core/drive/webdav_response_reader.h"
 #include "core/foundation/logger.h"
+#include "core/i18n/translations.h"
 
 #include <QDate>
 #include <QTimeZone>
@@ -53,7 +54,7 @@ QString failureText(const QString& what, const MultistatusFailure& failure) {
 }  // namespace
 
 QString listingTooLargeText() {
-    return QStringLiteral("the folder listing is larger than the limit of %1 MiB").arg(kMaxListingBytes / (1024 * 1024));
+    return t().driveScreens.listingTooLarge(kMaxListingBytes / (1024 * 1024));
 }
 
 Result<std::vector<WebDavEntry>> parseFolderListing(const QByteArray& multistatus, const QString& baseUrl) {

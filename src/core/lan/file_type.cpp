@@ -47,6 +47,20 @@ QString fileTypeName(FileType type) {
     return general.file();
 }
 
+QString fileKindName(FileType type) {
+    const auto& kinds = t().fileKinds;
+    switch (type) {
+    case FileType::image: return kinds.image();
+    case FileType::video: return kinds.video();
+    case FileType::pdf: return kinds.pdf();
+    case FileType::text: return kinds.text();
+    case FileType::apk: return kinds.apk();
+    case FileType::other:
+    case FileType::direct: return kinds.other();
+    }
+    return kinds.other();
+}
+
 std::optional<FileType> parseFileTypeName(const QString& name) {
     for (const auto& [value, entry] : kNames) {
         if (name == QLatin1StringView(entry)) return value;

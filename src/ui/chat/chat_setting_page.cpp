@@ -22,6 +22,19 @@
 namespace qm {
 namespace {
 
+QString deviceTypeText(DeviceType type) {
+    const auto& types = t().deviceTypes;
+    switch (type) {
+    case DeviceType::mobile: return types.mobile();
+    case DeviceType::desktop: return types.desktop();
+    case DeviceType::web: return types.web();
+    case DeviceType::headless: return types.headless();
+    case DeviceType::unknown: return types.unknown();
+    case DeviceType::server: return types.server();
+    }
+    return types.unknown();
+}
+
 const Logger chatSettingPageLog(QStringLiteral("ChatSettingPage"));
 
 
@@ -40,9 +53,9 @@ ChatSettingPage::ChatSettingPage(Device peer, ChatSettingServices services, QWid
     if (peer_.did) lines_.append({strings.general.deviceId(), *peer_.did});
     lines_.append({strings.general.alias(), peer_.alias});
     lines_.append({QStringLiteral("IP"), peer_.ip});
-    lines_.append({QStringLiteral("All IP"), peer_.showAllIPs()});
+    lines_.append({strings.general.allIps(), peer_.showAllIPs()});
     lines_.append({strings.general.port(), QString::number(peer_.port)});
-    lines_.append({strings.general.deviceType(), enumName(peer_.deviceType)});
+    lines_.append({strings.general.deviceType(), deviceTypeText(peer_.deviceType)});
     if (peer_.deviceModel) lines_.append({strings.general.deviceModel(), *peer_.deviceModel});
     for (const auto& [label, value] : lines_) {
         auto* line = new QWidget(body);

@@ -28,7 +28,7 @@ int FileListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QString FileListModel::detailsOf(const FileManagerEntry& entry) {
-    return fileTypeNameOf(entry.fileType) + QStringLiteral(" · ") + isolateValue(asReadableFileSize(entry.size)) +
+    return fileKindName(entry.fileType) + QStringLiteral(" · ") + isolateValue(asReadableFileSize(entry.size)) +
            QStringLiteral(" · ") + isolateValue(entry.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 

@@ -7,6 +7,7 @@
 #include "ui/filemanager/file_list_delegate.h"
 #include "ui/filemanager/file_list_model.h"
 #include "ui/preview/video_preview_widget.h"
+#include "ui/views/drop_down_button.h"
 #include "ui/views/list_view_accessible.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
@@ -144,9 +145,7 @@ QWidget* FileManagerTab::makeHeader() {
     titles->addWidget(title);
     titles->addWidget(total_);
 
-    sizeButton_ = new QToolButton(header);
-    sizeButton_->setPopupMode(QToolButton::InstantPopup);
-    sizeButton_->setAutoRaise(true);
+    sizeButton_ = new DropDownButton(header);
     auto* menu = new QMenu(sizeButton_);
     auto* group = new QActionGroup(menu);
     for (const FileSizeType size : {FileSizeType::all, FileSizeType::small, FileSizeType::medium, FileSizeType::large}) {

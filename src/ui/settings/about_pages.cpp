@@ -102,7 +102,7 @@ AboutSettingsPage::AboutSettingsPage(AboutScreenServices services, QWidget* pare
     QWidget* card = identityColumn(this, identity);
     identity->addWidget(chip(strings.general.officialVersion(), card), 0, Qt::AlignHCenter);
     if (!services_.version.isEmpty()) {
-        version_ = centred(new QLabel(QStringLiteral("Version: ") + services_.version, card));
+        version_ = centred(new QLabel(strings.settingsScreens.about.version(services_.version), card));
         identity->addWidget(version_);
     }
     // The year of today, so the footer follows the calendar without a new build.

@@ -168,10 +168,10 @@ void HomePage::showReceivedNotification(const ReceivedNotification& notification
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->titleLabel()->setVisible(!notification.title.isEmpty());
     dialog->textLabel()->setVisible(!notification.body.isEmpty());
-    dialog->closeButton()->setText(QStringLiteral("Ok"));
-    dialog->closeButton()->setAccessibleName(QStringLiteral("Ok"));
+    dialog->closeButton()->setText(t().homeScreens.notificationOk());
+    dialog->closeButton()->setAccessibleName(t().homeScreens.notificationOk());
     connect(dialog->closeButton(), &QPushButton::clicked, this,
-            [this] { showToast(this, QStringLiteral("notification clicked")); });
+            [this] { showToast(this, t().homeScreens.notificationClicked()); });
     dialog->open();
 }
 

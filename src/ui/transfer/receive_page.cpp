@@ -111,7 +111,7 @@ void ReceivePage::rebuild() {
         content_ = buildContent(*session);
         announceOffer_ = session->status == SessionStatus::waiting && announcedSession_ != session->sessionId;
     } else {
-        content_ = new QLabel(QStringLiteral("test"), this);
+        content_ = new QLabel(t().receivePage.noSession(), this);
         content_->setObjectName(QStringLiteral("noSession"));
     }
     layout_->addWidget(content_);

@@ -89,7 +89,7 @@ SendPage::SendPage(TransferServices services, QString sessionId, QWidget* parent
     column->addWidget(statusArea_);
     column->addStretch(1);
 
-    blank_ = new QLabel(QStringLiteral("send page"), this);
+    blank_ = new QLabel(t().sendPage.blank(), this);
     blank_->setAlignment(Qt::AlignCenter);
     pages_->addWidget(outer);
     pages_->addWidget(blank_);

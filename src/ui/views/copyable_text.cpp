@@ -1,5 +1,6 @@
 #include "ui/views/copyable_text.h"
 
+#include "core/i18n/translations.h"
 #include "ui/views/activatable.h"
 #include "ui/views/text_style.h"
 #include "ui/views/toast.h"
@@ -79,7 +80,7 @@ void CopyableText::keyPressEvent(QKeyEvent* event) {
 }
 
 QString CopyableText::copiedMessage(const QString& name) {
-    return QStringLiteral("Copied ") + name + QStringLiteral(" to clipboard!");
+    return t().general.copiedNamed(name);
 }
 
 void CopyableText::mouseReleaseEvent(QMouseEvent* event) {

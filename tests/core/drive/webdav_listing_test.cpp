@@ -3,6 +3,7 @@
 #include "core/drive/webdav_client.h"
 #include "core/drive/webdav_listing.h"
 #include "core/foundation/logger.h"
+#include "core/i18n/locale_settings.h"
 #include "core/net/http_date.h"
 #include "core/net/curl_engine.h"
 #include "support/event_loop.h"
@@ -318,6 +319,30 @@ TEST(WebDavListing, AListingOverTheLimitIsRefusedWithAnErrorNamingIt) {
     ASSERT_FALSE(cut.ok());
     EXPECT_EQ(cut.error().message, listingTooLargeText());
     EXPECT_LT(endless.written(), kMaxListingBytes + 32 * 1024 * 1024) << "read past the limit";
+}
+
+// The refusal reaches the drive page as its reason: it reads in the window's language, limit included.
+TEST(WebDavListing, TheOverTheLimitErrorSpeaksTheWindowsLanguage) {
+    LocaleSettings& locales = LocaleSettings::instance();
+    const QString english = listingTooLargeText();
+    for (const AppLocale locale : AppLocaleUtils::locales) {
+        locales.setLocale(locale);
+        const QString text = listingTooLargeText();
+        EXPECT_TRUE(text.contains(QStringLiteral("64"))) << text.toStdString();
+        if (locale != AppLocale::en) {
+            EXPECT_NE(text, english) << languageTag(locale).toStdString();
+        }
+    }
+    locales.setLocale(AppLocale::ar);
+    test::TestHttpServer whole(test::serverAt(QStringLiteral("127.0.0.75")), [&](const auto&) {
+        return std::optional(test::TestHttpServer::Response{207, "application/xml", multistatus(QByteArray(kMaxListingBytes, ' '))});
+    });
+    ASSERT_TRUE(whole.listening());
+    const Listing refused = list(clientOf(whole.url(QStringLiteral("/dav/"))));
+    locales.setLocale(AppLocale::en);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().message, english);
+    EXPECT_TRUE(refused.error().message.contains(QStringLiteral("64"))) << refused.error().message.toStdString();
 }
 
 // A log listener that keeps which thread said what.

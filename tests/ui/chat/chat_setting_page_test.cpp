@@ -4,6 +4,7 @@
 
 #include "core/db/db_test_support.h"
 #include "core/db/device_setting_dao.h"
+#include "core/i18n/locale_settings.h"
 #include "core/i18n/translations.h"
 #include "core/lan/nearby_devices_notifier.h"
 #include "core/settings/persistence_service.h"
@@ -111,6 +112,15 @@ TEST_F(ChatSettingPageTest, ShowsThePeersDetailsLeavingOutWhatItLacks) {
         ChatSettingPage page(c.device, services());
         EXPECT_EQ(page.infoLines(), c.lines);
     }
+    // The labels and the device's type in the window's language; "IP" is the same word everywhere.
+    LocaleSettings::instance().setLocale(AppLocale::ar);
+    const ChatSettingPage arabic(peerDevice(), services());
+    LocaleSettings::instance().setLocale(AppLocale::en);
+    const Lines lines = arabic.infoLines();
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines[2].first, u"IP"_s);
+    EXPECT_EQ(lines[3], std::pair(u"كل عناوين IP"_s, u"10.0.0.7,192.168.1.7"_s));
+    EXPECT_EQ(lines[5].second, u"هاتف محمول"_s);
 }
 
 TEST_F(ChatSettingPageTest, TheSwitchShowsAndStoresTheClipboardSetting) {

@@ -358,6 +358,100 @@ TEST_F(FileManagerTabTest, EveryLocalesTextsFitTheirRoom) {
     expectTextsFitInEveryLocale({{"files", showTab}}, pageAreas);
 }
 
+// The size button shows its whole label and its arrow beside it, on the side the label ends:
+// in every locale, for each size class, in the page area of the smallest window.
+TEST_F(FileManagerTabTest, TheSizeButtonShowsItsWholeLabelWithTheArrowAtItsEnd) {
+    // The columns where two pictures of the button differ.
+    const auto columnsApart = [](const QImage& one, const QImage& other) {
+        std::vector<int> columns;
+        for (int x = 0; x < one.width(); ++x) {
+            for (int y = 0; y < one.height(); ++y) {
+                if (one.pixel(x, y) != other.pixel(x, y)) {
+                    columns.push_back(x);
+                    break;
+                }
+            }
+        }
+        return columns;
+    };
+    LocaleSettings& locales = LocaleSettings::instance();
+    const WindowLanguage language(locales);
+    for (const AppLocale locale : AppLocaleUtils::locales) {
+        locales.setLocale(locale);
+        delete tab_;
+        tab_ = nullptr;
+        FileManagerTab& shown = tab();
+        shown.resize(320, 500);
+        QToolButton* button = shown.sizeButton();
+        for (QAction* size : button->menu()->actions()) {
+            SCOPED_TRACE(languageTag(locale).toStdString() + " " + size->text().toStdString());
+            size->trigger();
+            processEventsUntil([] { return false; }, 20);
+            EXPECT_TRUE(shown.rect().contains(QRect(button->mapTo(&shown, QPoint()), button->size())));
+            // The button whole, without its text, and without its text and its menu, at one size.
+            button->setFixedSize(button->size());
+            const QImage whole = button->grab().toImage();
+            button->setText({});
+            const QImage arrowOnly = button->grab().toImage();
+            QMenu* menu = button->menu();
+            button->setMenu(nullptr);
+            const QImage bare = button->grab().toImage();
+            button->setMenu(menu);
+            button->setText(size->text());
+            button->setMinimumSize(0, 0);
+            button->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            const std::vector<int> arrow = columnsApart(arrowOnly, bare);
+            const std::vector<int> text = columnsApart(whole, arrowOnly);
+            ASSERT_FALSE(arrow.empty());
+            ASSERT_FALSE(text.empty());
+            EXPECT_GE(text.back() - text.front() + 4, button->fontMetrics().horizontalAdvance(size->text()))
+                << "label cut or elided";
+            if (locale == AppLocale::ar) {
+                EXPECT_LT(arrow.back() + 2, text.front()) << "arrow not left of the label";
+            } else {
+                EXPECT_LT(text.back() + 2, arrow.front()) << "arrow not right of the label";
+            }
+        }
+    }
+    locales.setLocale(AppLocale::en);
+}
+
+// A row names the kind of its file in the window's language, on screen and to screen readers.
+TEST_F(FileManagerTabTest, RowsNameTheKindOfTheirFileInTheWindowsLanguage) {
+    struct Case {
+        AppLocale locale;
+        FileType type;
+        QString kind;
+    };
+    const Case cases[] = {
+        {AppLocale::en, FileType::image, QStringLiteral("image")},
+        {AppLocale::ar, FileType::image, QStringLiteral("صورة")},
+        {AppLocale::ar, FileType::video, QStringLiteral("فيديو")},
+        {AppLocale::ar, FileType::other, QStringLiteral("آخر")},
+        {AppLocale::jaJp, FileType::video, QStringLiteral("動画")},
+        {AppLocale::koKr, FileType::text, QStringLiteral("텍스트")},
+        {AppLocale::ruRu, FileType::text, QStringLiteral("текст")},
+        {AppLocale::zhCn, FileType::image, QStringLiteral("图片")},
+        {AppLocale::zhHk, FileType::video, QStringLiteral("影片")},
+        {AppLocale::zhTw, FileType::other, QStringLiteral("其他")},
+    };
+    LocaleSettings& locales = LocaleSettings::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(languageTag(c.locale).toStdString() + " " + fileTypeNameOf(c.type).toStdString());
+        locales.setLocale(c.locale);
+        const FileManagerEntry shown = entry(QStringLiteral("a.bin"), c.type);
+        const QString details = FileListModel::detailsOf(shown);
+        EXPECT_TRUE(details.startsWith(c.kind + QStringLiteral(" · "))) << details.toStdString();
+        if (c.locale != AppLocale::en) {
+            EXPECT_FALSE(details.contains(fileTypeNameOf(c.type), Qt::CaseInsensitive)) << details.toStdString();
+        }
+        FileListModel model;
+        model.reset({shown});
+        EXPECT_TRUE(model.data(model.index(0, 0), Qt::AccessibleTextRole).toString().contains(c.kind));
+    }
+    locales.setLocale(AppLocale::en);
+}
+
 // The screen, its total and the menu of a file speak the window's language: no Chinese in an
 // English or an Arabic window, and the Arabic labels follow the mirrored layout.
 // The gallery's buttons are named in the window's language and reached from the keyboard; in

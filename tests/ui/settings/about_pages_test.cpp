@@ -2,6 +2,8 @@
 // on Linux says only that it is not supported.
 #include "ui/settings/about_pages.h"
 
+#include "core/i18n/locale_settings.h"
+
 #include "support/qt_print.h"
 #include "support/accessibility_check.h"
 #include "ui/settings/entry_row.h"
@@ -56,6 +58,11 @@ protected:
 TEST_F(AboutPagesTest, IdentityCardShowsTheVersionAndAFooterOfThisYear) {
     AboutSettingsPage page(services());
     EXPECT_EQ(page.versionLine()->text(), QStringLiteral("Version: 1.2.3 (45)"));
+    LocaleSettings::instance().setLocale(AppLocale::ar);
+    const AboutSettingsPage arabic(services());
+    LocaleSettings::instance().setLocale(AppLocale::en);
+    EXPECT_TRUE(arabic.versionLine()->text().startsWith(QStringLiteral("الإصدار: "))) << arabic.versionLine()->text().toStdString();
+    EXPECT_TRUE(arabic.versionLine()->text().contains(QStringLiteral("1.2.3 (45)")));
     EXPECT_EQ(page.footer()->text(), QStringLiteral("© 2031 Ada Moss"));
     year = 2032;  // the turn of the year needs no new build
     AboutSettingsPage nextYear(services());

@@ -3,6 +3,7 @@
 #include "ui/shell/home_page.h"
 
 #include "core/db/db_test_support.h"
+#include "core/i18n/locale_settings.h"
 #include "support/event_loop.h"
 #include "support/toast_text.h"
 #include "support/window_fit.h"
@@ -140,7 +141,13 @@ TEST_F(HomePageTest, ANotificationReceivedInFrontShowsWhatItHasAndOkShowsTheToas
     const struct Case {
         QString title;
         QString body;
-    } cases[] = {{QStringLiteral("Received"), QStringLiteral("2 files")}, {QString(), QStringLiteral("only a body")}};
+        AppLocale locale;
+        QString ok;
+        QString toast;
+    } cases[] = {{QStringLiteral("Received"), QStringLiteral("2 files"), AppLocale::en, QStringLiteral("Ok"),
+                  QStringLiteral("notification clicked")},
+                 {QString(), QStringLiteral("only a body"), AppLocale::ar, QStringLiteral("حسنًا"),
+                  QStringLiteral("تم النقر على الإشعار")}};
     // The feeds are joined after the first frame.
     ASSERT_TRUE(test::processEventsUntil([&] {
         emit NotificationFeeds::instance().didReceiveLocalNotification({QStringLiteral("probe"), QStringLiteral("probe")});
@@ -149,17 +156,20 @@ TEST_F(HomePageTest, ANotificationReceivedInFrontShowsWhatItHasAndOkShowsTheToas
         return probe != nullptr;
     }, 30000));
     for (const Case& c : cases) {
+        LocaleSettings::instance().setLocale(c.locale);
         emit NotificationFeeds::instance().didReceiveLocalNotification({c.title, c.body});
         auto* dialog = shell->findChild<NoticeDialog*>(QStringLiteral("receivedNotificationDialog"));
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->titleLabel()->isVisibleTo(dialog), !c.title.isEmpty());
         EXPECT_EQ(dialog->textLabel()->text(), c.body);
-        EXPECT_EQ(dialog->closeButton()->text(), QStringLiteral("Ok"));
+        EXPECT_EQ(dialog->closeButton()->text(), c.ok);
+        EXPECT_EQ(dialog->closeButton()->accessibleName(), c.ok);
         dialog->closeButton()->click();
-        EXPECT_EQ(test::toastText(*shell), QStringLiteral("notification clicked"));
+        EXPECT_EQ(test::toastText(*shell), c.toast);
         ASSERT_TRUE(test::processEventsUntil(
             [&] { return !shell->findChild<NoticeDialog*>(QStringLiteral("receivedNotificationDialog")); }, 30000));
     }
+    LocaleSettings::instance().setLocale(AppLocale::en);
 }
 
 TEST_F(HomePageTest, OnlyADetachedApplicationStopsTheServer) {

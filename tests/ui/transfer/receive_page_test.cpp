@@ -1,5 +1,6 @@
 // The receive screens against a running server on loopback: a scripted sender offers files or a
 // text, the user answers on the real pages, and the sender and the destination folder see it.
+#include "core/i18n/locale_settings.h"
 #include "core/i18n/translations.h"
 #include "receive_fixture.h"
 #include "ui/transfer/file_name_input_dialog.h"
@@ -479,6 +480,8 @@ TEST_F(ReceivePageTest, ANewOfferDoesNotReachTheCanceledScreenBelow) {
 }
 
 TEST_F(ReceivePageTest, SessionClosedElsewhereLeavesABlankPage) {
+    // In Arabic: the cancelled-send test sees the English text.
+    LocaleSettings::instance().setLocale(AppLocale::ar);
     auto sender = offer({{QStringLiteral("f1"), QStringLiteral("a.bin"), "x"}});
     auto* page = shown<ReceivePage>();
     button(page, "optionsButton")->click();
@@ -488,11 +491,12 @@ TEST_F(ReceivePageTest, SessionClosedElsewhereLeavesABlankPage) {
     EXPECT_EQ(options->destinationLabel(), nullptr);
     navigator_->back();
     processEventsUntil([] { return false; }, 50);
-    EXPECT_EQ(textOf(page, "noSession"), QStringLiteral("test"));
+    EXPECT_EQ(textOf(page, "noSession"), QStringLiteral("اختبار"));
     EXPECT_EQ(button(page, "acceptButton"), nullptr);
     navigator_->back();  // a late answer reaches no one
     EXPECT_FALSE(navigator_->canPop());
     finish(*sender);
+    LocaleSettings::instance().setLocale(AppLocale::en);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The send screen of a real send session against the real receiving server over loopback.
 #include "transfer_fixture.h"
 
+#include "core/i18n/locale_settings.h"
 #include "support/test_http_server.h"
 #include "ui/dialogs/small_dialogs.h"
 #include "ui/views/device_views.h"
@@ -88,14 +89,19 @@ TEST_F(SendPageTest, BackWhileWaitingCancelsAndTellsTheReceiver) {
 }
 
 TEST_F(SendPageTest, WithoutItsSessionTheScreenIsBlank) {
-    SendPage page(senderServices(), QStringLiteral("no-such-session"));
-    page.show();
-    const auto labels = page.findChildren<QLabel*>();
-    const bool blank = std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
-        return label->isVisible() && label->text() == QStringLiteral("send page");
-    });
-    EXPECT_TRUE(blank);
-    EXPECT_FALSE(page.endButton()->isVisible());
+    for (const auto& [locale, text] : {std::pair(AppLocale::en, QStringLiteral("send page")),
+                                       std::pair(AppLocale::ar, QStringLiteral("صفحة الإرسال"))}) {
+        LocaleSettings::instance().setLocale(locale);
+        SendPage page(senderServices(), QStringLiteral("no-such-session"));
+        page.show();
+        const auto labels = page.findChildren<QLabel*>();
+        const bool blank = std::any_of(labels.begin(), labels.end(), [&text](const QLabel* label) {
+            return label->isVisible() && label->text() == text;
+        });
+        EXPECT_TRUE(blank) << languageTag(locale).toStdString();
+        EXPECT_FALSE(page.endButton()->isVisible());
+    }
+    LocaleSettings::instance().setLocale(AppLocale::en);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The shared views: width classes, address marking, copyable text, controls and motion views.
+#include "core/i18n/locale_settings.h"
 #include "support/event_loop.h"
 #include "ui/views/compact_controls.h"
 #include "ui/views/copyable_text.h"
@@ -118,6 +119,26 @@ TEST(CopyableTextTest, CopiesTheValueOnlyAndShowsNothingToCopyAsADash) {
     const auto* toast = window.findChild<QLabel*>(QStringLiteral("toast"));
     ASSERT_NE(toast, nullptr);
     EXPECT_EQ(toast->text(), QStringLiteral("Copied IP to clipboard!"));
+}
+
+TEST(CopyableTextTest, TheToastSpeaksTheWindowsLanguage) {
+    const std::pair<AppLocale, QString> cases[] = {
+        {AppLocale::ar, QStringLiteral("تم نسخ \u200F\u2068IP\u2069 إلى الحافظة!")},  // the name isolated
+        {AppLocale::jaJp, QStringLiteral("IPをクリップボードにコピーしました！")},
+        {AppLocale::zhCn, QStringLiteral("已复制IP到剪贴板！")},
+    };
+    for (const auto& [locale, shown] : cases) {
+        LocaleSettings::instance().setLocale(locale);
+        QWidget window;
+        window.resize(400, 300);
+        auto* filled = new CopyableText(QStringLiteral("<b>IP: </b>"), QStringLiteral("IP"), QStringLiteral("10.0.0.2"), &window);
+        window.show();
+        click(filled);
+        const auto* toast = window.findChild<QLabel*>(QStringLiteral("toast"));
+        ASSERT_NE(toast, nullptr);
+        EXPECT_EQ(toast->text(), shown);
+    }
+    LocaleSettings::instance().setLocale(AppLocale::en);
 }
 
 TEST(CopyableTextTest, LongValuesWrapAndAreCopiedAsTheyAre) {
