@@ -19,7 +19,8 @@ sandbox=$(command -v lan-sandbox || echo /work/shared/tools/lan-sandbox)
 for shots in ui_shell_tests:ShellScreenshots ui_transfer_tests:TransferScreenshots ui_transfer_tests:ReceiveScreenshots \
   ui_connections_tests:ConnectionsScreenshots ui_filemanager_tests:FileManagerScreenshots \
   ui_drive_tests:DriveScreenshots ui_clipboard_tests:ClipboardScreenshots ui_account_tests:AccountScreenshots \
-  ui_settings_tests:SettingsScreenshots ui_settings_tests:DebugScreenshots; do
+  ui_settings_tests:SettingsScreenshots ui_settings_tests:DebugScreenshots \
+  ui_chat_tests:CloudFileCardScreenshots ui_chat_tests:LanFileCardScreenshots; do
   "$sandbox" run -- xvfb-run -a -s "-screen 0 1920x1080x24" \
     env QT_QPA_PLATFORM=xcb QM_SCREENSHOT_DIR="$out" \
     ASAN_OPTIONS=detect_leaks=0 \

@@ -1,5 +1,6 @@
 #include "file_helper_fixture.h"
 
+#include "card_screenshots.h"
 #include "core/i18n/translations.h"
 #include "ui/chat/cloud_file_menu_handler.h"
 #include "ui/chat/im_custom_message_widget.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -283,6 +285,29 @@ TEST_F(CloudMessageViewsTest, OwnMessagesAndTheResendOfAFailedText) {
     processEventsUntil([&] { return store_->getMsgList(mine.chatSearchKey).size() >= 3; });  // stored on the database thread
     settle();
     EXPECT_EQ(store_->getMsgList(mine.chatSearchKey).size(), 3u) << "the resend is a new message; the failed one stays";
+}
+
+// Pictures of the file cards of a cloud conversation for a person to look at: a file that came
+// down, two whose download failed, English and Arabic, in the page area of the smallest and of
+// the default window. Runs only when QM_SCREENSHOT_DIR names a folder.
+class CloudFileCardScreenshots : public CloudMessageViewsTest {};
+
+TEST_F(CloudFileCardScreenshots, DoneAndFailedFiles) {
+    const QString folder = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "QM_SCREENSHOT_DIR not set";
+    const LocalMsgDataTbCompanion done = storeFileMessage(
+        QStringLiteral("message-done"),
+        {receivedFileOf(QStringLiteral("message-done"), QStringLiteral("quarterly report of the northern branch.pdf"))}, 0,
+        filestate::kDone);
+    const LocalMsgDataTbCompanion failed = storeFileMessage(
+        QStringLiteral("message-failed"),
+        {fileOf(QStringLiteral("message-failed"), QStringLiteral("holiday.mp4"), 11, false),
+         fileOf(QStringLiteral("message-failed"), QStringLiteral("notes.txt"), 13, false)},
+        0, filestate::kFailed);
+    shootConversationCards(folder, QStringLiteral("cloud-file-card"), [&](QVBoxLayout& column, QWidget& page, int) {
+        column.addWidget(new ImCustomMessageWidget(done, peer(), false, views_, &page));
+        column.addWidget(new ImCustomMessageWidget(failed, peer(), false, views_, &page));
+    });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "ui/theme/theme_style.h"
 #include "ui/chat/custom_device_message_widget.h"
 
+#include "card_screenshots.h"
 #include "chat_views_fixture.h"
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
@@ -17,6 +18,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QVBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
@@ -436,6 +438,30 @@ TEST_F(MessageWidgetTest, PdfAndTextFilesOpenOnTheProgramsOwnPages) {
             EXPECT_EQ(*page->text(), u"the notes"_s);
         }
     }
+}
+
+// Pictures of the file cards of a device conversation for a person to look at: a received PDF on
+// disk and a sent package, English and Arabic, in the page area of the smallest and of the
+// default window. Runs only when QM_SCREENSHOT_DIR names a folder.
+class LanFileCardScreenshots : public MessageWidgetTest {};
+
+TEST_F(LanFileCardScreenshots, ReceivedAndSentFiles) {
+    const QString folder = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "QM_SCREENSHOT_DIR not set";
+    const QString report = makeFile(QStringLiteral("quarterly report of the northern branch, final version.pdf"));
+    shootConversationCards(folder, QStringLiteral("lan-file-card"), [&](QVBoxLayout& column, QWidget& page, int width) {
+        const UnifyMessage messages[] = {
+            UnifyMessage(ChatUser{kPeerDid, {}},
+                         receivedFile(QStringLiteral("r1"), QFileInfo(report).fileName(), FileType::pdf, report)),
+            UnifyMessage(kMe, sentFile(QStringLiteral("s1"), QStringLiteral("app-release.apk"), FileType::apk, std::nullopt, 2)),
+        };
+        for (const UnifyMessage& message : messages) {
+            const bool mine = message.author().id == kMe.id;
+            auto* view = new CustomDeviceMessageWidget(peerDevice(), kMe, message, mine, services, &page);
+            view->setMinimumHeight(view->heightForWidth(width - 20));
+            column.addWidget(view);
+        }
+    });
 }
 
 }  // namespace

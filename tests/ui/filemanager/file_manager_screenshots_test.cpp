@@ -6,6 +6,7 @@
 #include "core/i18n/translation_provider.h"
 #include "file_manager_fixture.h"
 #include "ui/filemanager/file_gallery_page.h"
+#include "ui/filemanager/file_list_model.h"
 #include "ui/preview/media_preview_page.h"
 #include "ui/preview/pdf_preview_page.h"
 #include "ui/preview/text_preview_page.h"
@@ -18,9 +19,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QTimer>
 
 namespace qm::test {
 namespace {
@@ -40,6 +43,31 @@ protected:
         processEventsUntil([] { return false; }, 350);
         const QString file = folder_ + u'/' + name + (dark_ ? QStringLiteral("-dark") : QString()) + QStringLiteral(".png");
         EXPECT_TRUE(widget.grab().save(file)) << name.toStdString();
+    }
+
+    // The tab with the menu of its second row open: the menu is a window of its own, so the
+    // picture puts it where it stands over the tab, on a grey ground where it passes the tab's edge.
+    void saveWithMenu(FileManagerTab& tab, const QString& name) {
+        QImage shot;
+        QTimer::singleShot(400, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            const QRect tabArea(tab.mapToGlobal(QPoint(0, 0)), tab.size());
+            const QRect menuArea(menu->pos(), menu->size());
+            const QRect whole = tabArea.united(menuArea);
+            shot = QImage(whole.size(), QImage::Format_RGB32);
+            shot.fill(Qt::gray);
+            QPainter painter(&shot);
+            painter.drawPixmap(tabArea.topLeft() - whole.topLeft(), tab.grab());
+            painter.drawPixmap(menuArea.topLeft() - whole.topLeft(), menu->grab());
+            menu->close();
+        });
+        const QModelIndex row = tab.model().index(1, 0);
+        tab.list()->setCurrentIndex(row);
+        emit tab.list()->customContextMenuRequested(tab.list()->visualRect(row).center());
+        ASSERT_FALSE(shot.isNull()) << "no menu opened";
+        const QString file = folder_ + u'/' + name + (dark_ ? QStringLiteral("-dark") : QString()) + QStringLiteral(".png");
+        EXPECT_TRUE(shot.save(file)) << name.toStdString();
     }
 
     QString picture(const QString& name, QColor colour) {
@@ -92,11 +120,16 @@ TEST_F(FileManagerScreenshots, TabInBothSizesAndDirections) {
         for (const QSize size : {QSize(320, 500), QSize(800, 600)}) {
             FileManagerTabServices services;
             services.files = files_.get();
+            services.menu.files = files_.get();
             FileManagerTab tab(services);
             tab.resize(size);
             tab.show();
             tab.list()->setFocus();
             save(tab, QStringLiteral("filemanager-%1-%2x%3").arg(languageTag(locale)).arg(size.width()).arg(size.height()));
+            if (locale != AppLocale::zhCn) {
+                saveWithMenu(tab, QStringLiteral("filemanager-menu-%1-%2x%3")
+                                      .arg(languageTag(locale)).arg(size.width()).arg(size.height()));
+            }
             if (locale == AppLocale::en && size.width() == 320) {
                 tab.typeBar()->setCurrentIndex(static_cast<int>(FileManagerTabType::images));
                 save(tab, QStringLiteral("filemanager-en-images"));
