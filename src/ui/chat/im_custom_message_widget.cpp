@@ -170,6 +170,7 @@ QWidget* ImCustomMessageWidget::buildFileMsgWidget() {
     auto* count = new QLabel(fileCountText(static_cast<qint64>(files_.size())));
     setTextStyle(count, 11, QFont::Normal, colors.content);
     auto* time = new QLabel(longDateTimeText(message_.timestamp.value_or(QDateTime())));
+    time->setWordWrap(true);  // a long date in a narrow bubble takes a second line
     setTextStyle(time, 11, QFont::Normal, colors.content);
     column->addWidget(new WrappingPair(count, time));
     bubble_ = new CustomBubble(isMine_, content, colors.fill, item_);

@@ -2,6 +2,7 @@
 
 #include "card_screenshots.h"
 #include "core/i18n/translations.h"
+#include "support/locale_fit.h"
 #include "ui/chat/cloud_file_menu_handler.h"
 #include "ui/chat/im_custom_message_widget.h"
 #include "ui/chat/im_file_item_widget.h"
@@ -285,6 +286,23 @@ TEST_F(CloudMessageViewsTest, OwnMessagesAndTheResendOfAFailedText) {
     processEventsUntil([&] { return store_->getMsgList(mine.chatSearchKey).size() >= 3; });  // stored on the database thread
     settle();
     EXPECT_EQ(store_->getMsgList(mine.chatSearchKey).size(), 3u) << "the resend is a new message; the failed one stays";
+}
+
+// Every text of a file message has its room in every locale, in the page area of the smallest
+// and of the default window: a long date takes a second line rather than being cut.
+TEST_F(CloudMessageViewsTest, AFileMessageFitsItsTextsInEveryLocale) {
+    const LocalMsgDataTbCompanion stored = storeFileMessage(
+        QStringLiteral("message-fit"),
+        {fileOf(QStringLiteral("message-fit"), QStringLiteral("quarterly report of the northern branch.pdf"), 12, true)}, 0,
+        filestate::kDone);
+    const auto page = [&] {
+        auto shown = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(shown.get());
+        column->addWidget(new ImCustomMessageWidget(stored, peer(), false, views_, shown.get()));
+        column->addStretch();
+        return shown;
+    };
+    expectTextsFitInEveryLocale({windowCase("file message", page)}, {QSize(320, 500), QSize(800, 600)});
 }
 
 // Pictures of the file cards of a cloud conversation for a person to look at: a file that came
