@@ -1,0 +1,81 @@
+# What one edit and one build cost: unity batches that follow the folders, and parallel jobs
+# bounded by the memory they need.
+
+# Compile and link jobs run in pools sized from the memory free at configure time, about 2 GB a
+# job with the sanitizers (a unity batch peaks near 2 GB then) and 1 GB without, so that
+# `-j` on a machine with few gigabytes a core waits instead of swapping. Ninja only.
+if(CMAKE_GENERATOR MATCHES "Ninja" AND NOT DEFINED CMAKE_JOB_POOL_COMPILE)
+  if(QUILLMOSS_SANITIZE OR QUILLMOSS_FUZZ)
+    set(megabytes_per_job 2048)
+  else()
+    set(megabytes_per_job 1024)
+  endif()
+  cmake_host_system_information(RESULT available_megabytes QUERY AVAILABLE_PHYSICAL_MEMORY)
+  math(EXPR memory_jobs "${available_megabytes} / ${megabytes_per_job}")
+  if(memory_jobs LESS 1)
+    set(memory_jobs 1)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY JOB_POOLS quillmoss_compile=${memory_jobs} quillmoss_link=${memory_jobs})
+  set(CMAKE_JOB_POOL_COMPILE quillmoss_compile)
+  set(CMAKE_JOB_POOL_LINK quillmoss_link)
+  message(STATUS "Parallel compile and link jobs: at most ${memory_jobs} (${available_megabytes} MB free)")
+endif()
+
+# CMake forms unity batches by position in the source list, so a batch spans the end of one
+# folder and the start of the next, and a small edit recompiles whatever happens to sit beside it.
+# Here each folder of the target gets batches of its own, of at most CMAKE_UNITY_BUILD_BATCH_SIZE
+# files split evenly, so an edit recompiles a batch of its own folder only. Sources marked
+# SKIP_UNITY_BUILD_INCLUSION or with flags of their own, and those outside the target's folder
+# (generated ones), compile alone.
+function(quillmoss_unity_batches_by_folder target)
+  if(NOT CMAKE_UNITY_BUILD)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(folders "")
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} OUTPUT_VARIABLE path)
+    cmake_path(IS_PREFIX source_dir ${path} NORMALIZE inside)
+    if(NOT inside)
+      continue()
+    endif()
+    # CMake leaves out of every batch the sources with flags of their own; counting them would
+    # leave their batch short.
+    set(skipped OFF)
+    foreach(property SKIP_UNITY_BUILD_INCLUSION COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+      get_source_file_property(value ${path} ${property})
+      if(value)
+        set(skipped ON)
+      endif()
+    endforeach()
+    if(skipped)
+      continue()
+    endif()
+    cmake_path(GET path PARENT_PATH folder)
+    cmake_path(RELATIVE_PATH folder BASE_DIRECTORY ${source_dir})
+    if(folder STREQUAL ".")
+      set(key ${target})
+    else()
+      string(MAKE_C_IDENTIFIER "${target}/${folder}" key)
+    endif()
+    list(APPEND folders ${key})
+    list(APPEND sources_in_${key} ${source})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  foreach(key IN LISTS folders)
+    list(SORT sources_in_${key})
+    list(LENGTH sources_in_${key} count)
+    math(EXPR batches "(${count} + ${CMAKE_UNITY_BUILD_BATCH_SIZE} - 1) / ${CMAKE_UNITY_BUILD_BATCH_SIZE}")
+    set(index 0)
+    foreach(source IN LISTS sources_in_${key})
+      math(EXPR batch "${index} * ${batches} / ${count}")
+      set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${key}_${batch})
+      math(EXPR index "${index} + 1")
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+endfunction()
