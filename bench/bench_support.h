@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quick_mode.h"
 #include "core/foundation/future.h"
 
 #include <QEventLoop>

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kEntries = 10'000;
+const int kEntries = qm::bench::sized(10'000, 200);
 const qm::ChatUser kMe{QStringLiteral("me"), QStringLiteral("Me")};
 const QString kPeerDid = QStringLiteral("peer");
 const QDateTime kStart = QDateTime::fromSecsSinceEpoch(1700000000);
@@ -99,7 +99,7 @@ int main(int argc, char* argv[]) {
     fillConversation(provider, files);
     const qm::Device device = peer();
     const qm::PeerTimeline* timeline = provider.timelineOf(device);
-    qm::bench::check(timeline && timeline->size() == kEntries, "every entry in the timeline");
+    qm::bench::check(timeline && timeline->size() == static_cast<std::size_t>(kEntries), "every entry in the timeline");
 
     qm::ChatMessageServices services;
     services.timelineOf = [&provider](const qm::Device& of) { return provider.timelineOf(of); };

@@ -22,8 +22,8 @@ using namespace qm;
 using bench::check;
 using bench::wait;
 
-constexpr int kPrefilledRows = 100'000;
-constexpr int kPrefilledCloudAndDriveRows = 2'000;
+const int kPrefilledRows = qm::bench::sized(100'000, 500);
+const int kPrefilledCloudAndDriveRows = qm::bench::sized(2'000, 50);
 
 ReceivedFileRecord receivedFile(int i) {
     return {.id = QStringLiteral("entry-%1").arg(i),

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kEntries = 10'000;
+const int kEntries = qm::bench::sized(10'000, 200);
 const QDateTime kStart = QDateTime::fromSecsSinceEpoch(1700000000);
 
 QString makeFile(const QTemporaryDir& dir, int i) {
@@ -114,7 +114,7 @@ int main(int argc, char* argv[]) {
     });
     while (!refreshed) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double refreshMs = millisecondsOf(timer);
-    qm::bench::check(notifier.state().entries.size() == kEntries, "every entry listed");
+    qm::bench::check(notifier.state().entries.size() == static_cast<std::size_t>(kEntries), "every entry listed");
     qm::bench::check(tab.model().rowCount() == qm::FileManagerTab::kPageSize, "first page shown");
 
     timer.start();

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kEntries = 10'000;
+const int kEntries = qm::bench::sized(10'000, 200);
 
 // Small files, a tenth of them pictures (whose thumbnails are decoded while scrolling).
 QStringList makeFiles(const QTemporaryDir& dir) {
@@ -80,7 +80,7 @@ int main(int argc, char* argv[]) {
     timer.start();
     qm::bench::check(qm::bench::wait(pending.initDataFromLocal()).ok(), "restore the files");
     report("restore: read from the table, every file tested", millisecondsOf(timer));
-    qm::bench::check(pending.state().size() == kEntries, "every entry restored");
+    qm::bench::check(pending.state().size() == static_cast<std::size_t>(kEntries), "every entry restored");
 
     timer.start();
     qm::SelectedFilesPage page(pending, {});
@@ -117,17 +117,17 @@ int main(int argc, char* argv[]) {
     list->viewport()->repaint();
     report("remove one: row gone and the list drawn", millisecondsOf(timer));
     qm::bench::check(list->model()->rowCount() == kEntries - 1, "one entry removed");
-    qm::bench::check(storedRows(database) == kEntries - 1, "one stored row removed");
+    qm::bench::check(storedRows(database) == static_cast<std::size_t>(kEntries - 1), "one stored row removed");
     report("remove one: including the table's row", millisecondsOf(timer));
 
     // Removals one after another from the middle, the screen following each.
-    constexpr int kRemovals = 1000;
+    const int kRemovals = qm::bench::sized(1000, 20);
     timer.start();
     for (int i = 0; i < kRemovals; ++i) pending.removeAt(kEntries / 4);
     list->viewport()->repaint();
     report("remove 1,000 one by one: each, the rows following", millisecondsOf(timer) / kRemovals);
     qm::bench::check(list->model()->rowCount() == kEntries - 1 - kRemovals, "the entries removed");
-    qm::bench::check(storedRows(database) == kEntries - 1 - kRemovals, "their stored rows removed");
+    qm::bench::check(storedRows(database) == static_cast<std::size_t>(kEntries - 1 - kRemovals), "their stored rows removed");
     report("remove 1,000 one by one: each, including the table's row", millisecondsOf(timer) / kRemovals);
 
     timer.start();

@@ -4,6 +4,8 @@
 // transfer. Printed per round trip, without the work, with the threads on any CPUs and on one.
 //
 //   thread_handoff_bench        (on a quiet machine: busy CPUs never go idle and wake at once)
+#include "quick_mode.h"
+
 #include <sched.h>
 #include <sys/eventfd.h>
 #include <poll.h>
@@ -52,7 +54,7 @@ void pinToFirstAllowedCpu() {
 
 // Microseconds per round trip beyond the work itself.
 double roundTrip(std::chrono::microseconds workTime, bool oneCpu) {
-    constexpr int kRounds = 4000;
+    const int kRounds = qm::bench::sized(4000, 100);
     const int there = ::eventfd(0, EFD_CLOEXEC);
     const int back = ::eventfd(0, EFD_CLOEXEC);
     std::thread partner([&] {

@@ -1,6 +1,7 @@
 // A scrolling list of 1,000 picture thumbnails: how long the list takes to build, how long until
 // every picture is shown, and how long a frame of scrolling takes once they are there.
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/release/bench/thumbnail_list_bench
+#include "quick_mode.h"
 #include "ui/views/thumbnail_loader.h"
 #include "ui/views/thumbnails.h"
 
@@ -18,7 +19,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    constexpr int kPictures = 1000;
+    const int kPictures = qm::bench::sized(1000, 20);
     QTemporaryDir dir;
     for (int i = 0; i < kPictures; ++i) {
         QImage photo(1600, 1200, QImage::Format_RGB32);
