@@ -21,6 +21,9 @@ TEST(ShownTime, EachLanguageWritesTheMomentItsOwnWay) {
         {AppLocale::en, u"Wednesday, December 16, 2026 8:16"_s, u"12/16/26"_s},
         {AppLocale::ruRu, u"среда, 16 декабря 2026 г. 20:16"_s, u"16.12.2026"_s},
         {AppLocale::ar, u"الأربعاء"_s, u"٢٠٢٦"_s},
+        // Traditional Chinese marks the afternoon in words, on a 12-hour clock.
+        {AppLocale::zhTw, u"2026年12月16日 星期三 下午8:16"_s, u"下午8:16"_s},
+        {AppLocale::zhHk, u"2026年12月16日星期三 下午8:16"_s, u"下午8:16"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(languageTag(c.locale).toStdString());
