@@ -512,6 +512,9 @@ Status AppContainer::restartServerFromSettings() {
 void AppContainer::restartServerFromSettings(std::function<void(Status)> done) {
     const Result<PersistenceService*> store = persistence();
     if (!store) return done(store.error());
+    // The identity takes over the keyring's stored one before the server reads it: its own wait
+    // is set up first, so it is answered first.
+    if (const Result<SecurityNotifier*> identity = security(); !identity) return done(identity.error());
     store.value()->whenSecretsLoaded(this, [this, done = std::move(done)] { done(restartServerFromSettings()); });
 }
 

@@ -242,6 +242,27 @@ TEST_F(AppContainerLan, AStartWithTheKeyringLockedFinishesAndTheServerWaitsForTh
     EXPECT_EQ(self.state().fingerprint, identity.certificateHash);
 }
 
+// The program asks for the server before anything else of the container is made: the identity
+// the keyring hands over later must still be the one the server starts with.
+TEST_F(AppContainerLan, AServerAskedForFirstStartsWithTheIdentityTheKeyringHandsOver) {
+    const StoredSecurityContext identity = generateSecurityContext().value();
+    test::HeldSecrets keyring;
+    AppContainer container(lockedKeyringOverrides(keyring, identity));
+    ASSERT_TRUE(container.settings().value()->setPort(freeLoopbackPort()).ok());
+    ASSERT_TRUE(container.settings().value()->setHttps(true).ok());
+    std::optional<Status> outcome;
+    container.restartServerFromSettings([&outcome](const Status& status) { outcome = status; });
+    ServerNotifier* server = container.server().value();
+    server->setListenAddress(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(container.dio().ok());  // as the window's build does, before the keyring answers
+
+    keyring.answer();
+    ASSERT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->ok()) << outcome->error().message.toStdString();
+    ASSERT_TRUE(server->state().has_value());
+    EXPECT_EQ(container.security().value()->state(), identity);
+}
+
 // A peer over HTTPS on 127.0.0.1 that answers a probe, a manual connection and a scan, and
 // records which client certificate each request came with.
 std::unique_ptr<test::TestHttpServer> identityRecordingPeer() {
