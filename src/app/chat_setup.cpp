@@ -4,6 +4,7 @@
 #include "app/drive_setup.h"
 #include "app/picker_setup.h"
 #include "core/clipboard/clipboard_notifier.h"
+#include "core/clipboard/device_setting_notifier.h"
 #include "core/cloud/direct_message_notifier.h"
 #include "core/cloud/unify_message_provider.h"
 #include "core/filemanager/file_manager_notifier.h"
@@ -131,7 +132,7 @@ QWidget* makeChatSettingPage(AppContainer& container, const Device& peer, const 
         devices.isDeviceDidClipboardEnabled(did, std::move(answer));
     };
     services.enableDeviceSyncClipboard = [&container](const QString& did, bool allowed) {
-        return container.enableDeviceSyncClipboard(did, allowed);
+        return container.deviceSettings().enableDeviceSyncClipboard(did, allowed);
     };
     services.requestClipboardSync = [&devices](const Device& device, bool enable, std::function<void(bool)> done) {
         devices.enableClipboardSync(device, devices.thisDevice(), enable, std::move(done));
