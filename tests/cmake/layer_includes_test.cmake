@@ -6,9 +6,12 @@ cmake_minimum_required(VERSION 3.25)
 set(failures "")
 
 # check_case(<name> EXPECT pass|fail [SAYS <text>...] [NOT_SAYS <text>...]
-#            FILES <path=content>... [KNOWN <line>...])
+#            FILES <path=content>... [KNOWN <line>...] [LAYERS <lowest,...>])
 function(check_case name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPECT" "SAYS;NOT_SAYS;FILES;KNOWN")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPECT;LAYERS" "SAYS;NOT_SAYS;FILES;KNOWN")
+  if(NOT arg_LAYERS)
+    set(arg_LAYERS low,mid,high)
+  endif()
   set(root ${WORK}/${name}/core)
   file(REMOVE_RECURSE ${WORK}/${name})
   foreach(entry IN LISTS arg_FILES)
@@ -26,7 +29,7 @@ function(check_case name)
   endif()
   set(stamp ${WORK}/${name}/stamp)
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -DROOT=${root} -DLAYERS=low,mid,high ${known_option} -DSTAMP=${stamp} -P ${CHECK}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${root} -DLAYERS=${arg_LAYERS} ${known_option} -DSTAMP=${stamp} -P ${CHECK}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   # CMake folds long messages; the comparison reads them as one line.
   string(REGEX REPLACE "[ \n]+" " " said "${out}")
@@ -74,6 +77,12 @@ check_case(every_occurrence_is_reported_at_its_line EXPECT fail
 check_case(nested_source_and_spaced_directive_are_read EXPECT fail
   SAYS "low/deep/x.cpp:1: includes \"core/mid/b.h\": the layer low must not include mid"
   FILES "low/deep/x.cpp=  #  include  \"core/mid/b.h\"" "mid/b.h=#pragma once")
+
+check_case(folder_names_with_digits_and_dashes_are_read EXPECT fail LAYERS base,i18n,web-share
+  SAYS "i18n/x.h:1: includes \"core/web-share/y.h\": the layer i18n must not include web-share"
+  NOT_SAYS "includes \"core/base/z.h\": the layer"
+  FILES "i18n/x.h=#include \"core/web-share/y.h\"" "web-share/y.h=#include \"core/i18n/x.h\""
+        "base/z.h=#pragma once" "web-share/w.h=#include \"core/base/z.h\"")
 
 check_case(known_upward_include_only_warns EXPECT pass
   SAYS "low/a.h:2: low includes high, above it (known, still to break)"
