@@ -23,7 +23,7 @@
 #include "core/lan/nearby_devices_notifier.h"
 #include "core/lan/progress_notifier.h"
 #include "core/lan/receive_history_notifier.h"
-#include "core/lan/security_context.h"
+#include "core/net/security_context.h"
 #include "core/lan/server_notifier.h"
 #include "core/lan/transfer_dtos.h"
 #include "core/foundation/ordered_json_parser.h"

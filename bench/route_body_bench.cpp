@@ -14,7 +14,7 @@
 // (default 30) after the post begins, as the program's session cannot be seen from here.
 #include "core/lan/message_routes.h"
 #include "core/lan/progress_notifier.h"
-#include "core/lan/security_context.h"
+#include "core/net/security_context.h"
 #include "core/lan/server_notifier.h"
 #include "bench_support.h"
 #include "cpu_use.h"

@@ -5,7 +5,7 @@
 #include "core/cloud/cloud_device.h"
 #include "core/cloud/relay_frame.h"
 #include "core/db/cloud_msg_data.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 
 #include <QByteArray>
 

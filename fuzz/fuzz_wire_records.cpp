@@ -6,7 +6,7 @@
 #include "core/foundation/json_fields.h"
 #include "core/foundation/ordered_json_parser.h"
 #include "core/lan/connect_dto.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 #include "core/lan/discovery_dtos.h"
 #include "core/lan/file_dto.h"
 #include "core/lan/multicast_dto.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/lan/cross_file.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 #include "core/foundation/result.h"
 
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "core/foundation/future.h"
 #include "core/foundation/result.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "standin/backend_service.h"
 
 #include "core/cloud/cloud_device.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 
 #include <QUuid>
 

@@ -16,7 +16,7 @@
 #include "core/lan/network_state_notifier.h"
 #include "core/lan/receive_services.h"
 #include "core/lan/scan_facade.h"
-#include "core/lan/security_context.h"
+#include "core/net/security_context.h"
 #include "core/lan/server_notifier.h"
 #include "core/net/dio_collection.h"
 #include "support/file_secrets.h"

@@ -18,7 +18,7 @@
 #include "core/lan/progress_notifier.h"
 #include "core/lan/receive_history_notifier.h"
 #include "core/lan/receive_screens.h"
-#include "core/lan/security_context.h"
+#include "core/net/security_context.h"
 #include "core/lan/selected_receiving_files_notifier.h"
 #include "core/lan/send_notifier.h"
 #include "core/lan/server_notifier.h"

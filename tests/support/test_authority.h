@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/lan/security_context.h"
+#include "core/net/security_context.h"
 
 #include <QByteArray>
 #include <QString>

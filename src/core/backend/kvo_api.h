@@ -10,7 +10,7 @@
 #include "core/db/cloud_msg_data.h"
 #include "core/drive/pan_info.h"
 #include "core/foundation/future.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 #include "core/net/client_request.h"
 
 #include <QObject>

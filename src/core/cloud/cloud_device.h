@@ -2,7 +2,7 @@
 
 #include "core/foundation/json_fields.h"
 #include "core/foundation/result.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "core/foundation/notifier.h"
 #include "core/foundation/result.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "core/cloud/direct_message_entry.h"
 
 #include "core/foundation/local_time_text.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 
 #include <QUuid>
 

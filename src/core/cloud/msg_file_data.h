@@ -2,7 +2,7 @@
 
 #include "core/foundation/json_fields.h"
 #include "core/foundation/result.h"
-#include "core/lan/file_type.h"
+#include "core/foundation/file_type.h"
 
 #include <QString>
 

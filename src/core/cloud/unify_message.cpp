@@ -1,6 +1,7 @@
 #include "core/cloud/unify_message.h"
 
 #include "core/foundation/logger.h"
+#include "core/i18n/file_type_names.h"
 #include "core/i18n/translations.h"
 
 #include <QFile>

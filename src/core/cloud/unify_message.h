@@ -3,7 +3,7 @@
 #include "core/cloud/direct_message_entry.h"
 #include "core/foundation/json_fields.h"
 #include "core/foundation/result.h"
-#include "core/lan/file_type.h"
+#include "core/foundation/file_type.h"
 #include "core/lan/receive_history_notifier.h"
 #include "core/lan/send_history_notifier.h"
 

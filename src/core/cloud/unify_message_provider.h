@@ -6,7 +6,7 @@
 #include "core/db/message_entity_dao.h"
 #include "core/foundation/future.h"
 #include "core/foundation/result.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 #include "core/lan/receive_history_notifier.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "core/drive/webdav_media_type.h"
 
-#include "core/lan/file_type.h"
+#include "core/foundation/file_type.h"
 
 namespace qm {
 

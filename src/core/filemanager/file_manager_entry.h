@@ -3,7 +3,7 @@
 #include "core/db/local_file_msg_tb.h"
 #include "core/db/message_entity_tb.h"
 #include "core/db/pan_local_entity_tb.h"
-#include "core/lan/file_type.h"
+#include "core/foundation/file_type.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/lan/device.h"
-#include "core/lan/wire_enums.h"
+#include "core/foundation/device.h"
+#include "core/foundation/wire_enums.h"
 
 #include <QString>
 

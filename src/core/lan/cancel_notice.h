@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 #include "core/net/dio_collection.h"
 #include "core/net/http_client.h"
 

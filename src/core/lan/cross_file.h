@@ -2,7 +2,7 @@
 
 #include "core/foundation/result.h"
 #include "core/lan/file_dto.h"
-#include "core/lan/file_type.h"
+#include "core/foundation/file_type.h"
 
 #include <QByteArray>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "core/lan/discovery_dtos.h"
 
-#include "core/lan/wire_address.h"
+#include "core/foundation/wire_address.h"
 #include "core/lan/wire_json.h"
 
 namespace qm {

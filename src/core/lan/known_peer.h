@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 #include "core/net/client_request.h"
 
 namespace qm {

@@ -1,7 +1,7 @@
 #include "core/lan/multicast_datagram.h"
 
 #include "core/lan/multicast_dto.h"
-#include "core/lan/wire_address.h"
+#include "core/foundation/wire_address.h"
 
 namespace qm {
 

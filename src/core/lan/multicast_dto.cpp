@@ -1,6 +1,6 @@
 #include "core/lan/multicast_dto.h"
 
-#include "core/lan/wire_address.h"
+#include "core/foundation/wire_address.h"
 #include "core/lan/wire_json.h"
 
 namespace qm {

@@ -2,8 +2,8 @@
 
 #include "core/foundation/json_fields.h"
 #include "core/foundation/result.h"
-#include "core/lan/device.h"
-#include "core/lan/wire_enums.h"
+#include "core/foundation/device.h"
+#include "core/foundation/wire_enums.h"
 
 #include <QByteArray>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "core/foundation/result.h"
 #include "core/lan/api_route.h"
 #include "core/lan/connect_dto.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 #include "core/lan/discovery_budget.h"
 #include "core/lan/discovery_dtos.h"
 #include "core/lan/lan_probes.h"

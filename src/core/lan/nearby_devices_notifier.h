@@ -3,7 +3,7 @@
 #include "core/foundation/notifier.h"
 #include "core/foundation/result.h"
 #include "core/foundation/task_runner.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 
 #include <QSet>
 #include <QString>

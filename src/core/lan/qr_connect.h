@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/lan/connect_dto.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 #include "core/lan/network_state.h"
 #include "core/lan/server_state.h"
 

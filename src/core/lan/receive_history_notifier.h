@@ -3,7 +3,7 @@
 #include "core/db/message_entity_dao.h"
 #include "core/foundation/json_fields.h"
 #include "core/foundation/result.h"
-#include "core/lan/file_type.h"
+#include "core/foundation/file_type.h"
 #include "core/lan/history_notifier.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/foundation/device_info.h"
-#include "core/lan/device.h"
-#include "core/lan/security_context.h"
+#include "core/foundation/device.h"
+#include "core/net/security_context.h"
 #include "core/settings/settings_state.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "core/lan/receive_session.h"
 
-#include "core/lan/file_type.h"
+#include "core/foundation/file_type.h"
 #include "core/lan/record_text.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 #include "core/lan/file_dto.h"
 #include "core/lan/receiving_files.h"
 

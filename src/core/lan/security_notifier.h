@@ -2,7 +2,7 @@
 
 #include "core/foundation/notifier.h"
 #include "core/foundation/result.h"
-#include "core/lan/security_context.h"
+#include "core/net/security_context.h"
 
 #include <functional>
 

@@ -4,7 +4,7 @@
 #include "core/foundation/future.h"
 #include "core/foundation/json_fields.h"
 #include "core/foundation/result.h"
-#include "core/lan/file_type.h"
+#include "core/foundation/file_type.h"
 #include "core/lan/history_notifier.h"
 #include "core/lan/send_outcome.h"
 

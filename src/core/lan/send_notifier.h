@@ -7,7 +7,7 @@
 #include "core/lan/api_route.h"
 #include "core/lan/cross_file.h"
 #include "core/lan/send_history_notifier.h"
-#include "core/lan/send_mode.h"
+#include "core/foundation/send_mode.h"
 #include "core/lan/send_run.h"
 #include "core/lan/send_session_state.h"
 #include "core/net/dio_collection.h"

@@ -3,7 +3,7 @@
 #include "core/cloud/msg_file_data.h"
 #include "core/foundation/future.h"
 #include "core/foundation/result.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 
 #include <QByteArray>
 #include <QString>

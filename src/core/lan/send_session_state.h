@@ -2,7 +2,7 @@
 
 #include "core/foundation/index_iterator.h"
 #include "core/foundation/shared_block_list.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 #include "core/lan/file_dto.h"
 #include "core/lan/receive_session.h"
 #include "core/net/http_client.h"

@@ -1,6 +1,6 @@
 #include "core/lan/subnet_targets.h"
 
-#include "core/lan/wire_address.h"
+#include "core/foundation/wire_address.h"
 
 namespace qm {
 

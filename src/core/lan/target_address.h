@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/lan/api_route.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/foundation/json_fields.h"
-#include "core/lan/wire_enums.h"
+#include "core/foundation/wire_enums.h"
 
 #include <QString>
 #include <QStringList>

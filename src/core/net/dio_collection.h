@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/foundation/notifier.h"
-#include "core/lan/security_context.h"
+#include "core/net/security_context.h"
 #include "core/net/http_client.h"
 
 #include <QObject>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/i18n/app_locale.h"
-#include "core/lan/send_mode.h"
-#include "core/lan/wire_enums.h"
+#include "core/foundation/send_mode.h"
+#include "core/foundation/wire_enums.h"
 #include "core/settings/appearance.h"
 
 #include <QString>

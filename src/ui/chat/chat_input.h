@@ -3,7 +3,7 @@
 #include "core/cloud/chat_state.h"
 #include "core/foundation/platform.h"
 #include "core/lan/cross_file.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 #include "ui/picker/kvo_file_picker.h"
 
 #include <QSet>

@@ -5,7 +5,7 @@
 #include "core/foundation/future.h"
 #include "core/foundation/platform.h"
 #include "core/foundation/result.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 #include "ui/dialogs/delete_msg_alert_dialog.h"
 #include "ui/dialogs/open_file.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/foundation/future.h"
 #include "core/foundation/result.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 #include "ui/dialogs/delete_msg_alert_dialog.h"
 #include "ui/views/toggle_switch.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/cloud/unify_message.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 #include "ui/chat/chat_message_services.h"
 #include "ui/chat/conversation_gallery.h"
 #include "ui/chat/unify_file_handler.h"

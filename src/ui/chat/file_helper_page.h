@@ -6,7 +6,7 @@
 #include "core/foundation/notifier.h"
 #include "core/foundation/platform.h"
 #include "core/lan/cross_file.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 #include "ui/chat/chat_input.h"
 #include "ui/chat/cloud_message_services.h"
 

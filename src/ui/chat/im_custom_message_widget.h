@@ -2,7 +2,7 @@
 
 #include "core/cloud/msg_file_data.h"
 #include "core/db/local_msg_data_tb.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 #include "ui/chat/cloud_message_services.h"
 
 #include <QWidget>

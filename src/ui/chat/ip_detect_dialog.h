@@ -4,7 +4,7 @@
 #include "core/foundation/future.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/result.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 
 #include <QDialog>
 

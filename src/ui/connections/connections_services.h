@@ -4,7 +4,7 @@
 #include "core/account/user_state.h"
 #include "core/cloud/conversations.h"
 #include "core/foundation/notifier.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 #include "core/lan/nearby_devices_notifier.h"
 #include "core/lan/network_state.h"
 #include "core/lan/server_state.h"

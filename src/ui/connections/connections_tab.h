@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/foundation/result.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 #include "ui/connections/connections_services.h"
 
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "core/foundation/notifier.h"
 #include "core/foundation/result.h"
 #include "core/lan/connect_dto.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 #include "core/lan/network_state.h"
 #include "core/lan/server_state.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/lan/file_type.h"
+#include "core/foundation/file_type.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include "core/foundation/format_utils.h"
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
-#include "core/lan/file_type.h"
+#include "core/foundation/file_type.h"
 #include "ui/dialogs/notice_dialog.h"
 #include "ui/drive/drive_widgets.h"
 #include "ui/drive/pan_manager_controller_widget.h"

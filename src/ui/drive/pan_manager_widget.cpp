@@ -7,7 +7,7 @@
 #include "core/foundation/platform.h"
 #include "core/i18n/shown_time.h"
 #include "core/i18n/translations.h"
-#include "core/lan/file_type.h"
+#include "core/foundation/file_type.h"
 #include "core/lan/pending_send_list.h"
 #include "ui/drive/drive_widgets.h"
 #include "ui/drive/pan_ops.h"

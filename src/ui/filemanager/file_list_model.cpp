@@ -1,6 +1,7 @@
 #include "ui/filemanager/file_list_model.h"
 
 #include "core/foundation/format_utils.h"
+#include "core/i18n/file_type_names.h"
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 

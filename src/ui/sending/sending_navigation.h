@@ -2,7 +2,7 @@
 
 #include "core/foundation/notifier.h"
 #include "core/lan/cross_file.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 #include "core/lan/network_state.h"
 #include "core/settings/settings_state.h"
 

@@ -4,7 +4,7 @@
 #include "core/foundation/notifier.h"
 #include "core/foundation/platform.h"
 #include "core/lan/lan_logs.h"
-#include "core/lan/security_context.h"
+#include "core/net/security_context.h"
 
 #include <QStringList>
 #include <QWidget>

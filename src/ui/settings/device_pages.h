@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/foundation/notifier.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 #include "core/lan/network_state.h"
 
 #include "ui/views/rebuilding_view.h"

@@ -2,7 +2,7 @@
 
 #include "core/drive/pan_info.h"
 #include "core/foundation/notifier.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 #include "ui/shell/home_tab.h"
 
 #include <QString>

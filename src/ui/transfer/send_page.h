@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 #include "ui/shell/shell_navigator.h"
 #include "ui/transfer/transfer_services.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/foundation/notifier.h"
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 
 #include <QDBusConnection>
 

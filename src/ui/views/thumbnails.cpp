@@ -1,5 +1,6 @@
 #include "ui/views/thumbnails.h"
 
+#include "core/i18n/file_type_names.h"
 #include "ui/views/theme_colors.h"
 #include "ui/views/thumbnail_loader.h"
 

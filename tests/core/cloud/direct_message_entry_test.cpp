@@ -1,6 +1,6 @@
 #include "core/cloud/direct_message_entry.h"
 
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 
 #include <gtest/gtest.h>
 

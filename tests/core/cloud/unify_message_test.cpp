@@ -1,5 +1,6 @@
 #include "core/cloud/unify_message.h"
 
+#include "core/i18n/file_type_names.h"
 #include "core/i18n/locale_settings.h"
 #include "core/i18n/translations.h"
 

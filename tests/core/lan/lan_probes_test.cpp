@@ -1,5 +1,5 @@
 #include "core/lan/lan_probes.h"
-#include "core/lan/security_context.h"
+#include "core/net/security_context.h"
 #include "core/net/http_server.h"
 #include "support/event_loop.h"
 #include "support/free_port.h"

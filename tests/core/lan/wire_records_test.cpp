@@ -1,3 +1,4 @@
+#include "core/i18n/file_type_names.h"
 #include "core/lan/connect_dto.h"
 #include "core/lan/discovery_dtos.h"
 #include "core/lan/transfer_dtos.h"

@@ -12,7 +12,7 @@
 #include "core/db/app_database.h"
 #include "core/foundation/app_paths.h"
 #include "core/lan/network_state_notifier.h"
-#include "core/lan/security_context.h"
+#include "core/net/security_context.h"
 #include "core/lan/selected_sending_files_notifier.h"
 #include "core/lan/server_notifier.h"
 #include "ui/sending/sending_navigation.h"

@@ -1,6 +1,6 @@
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 
-#include "core/lan/wire_address.h"
+#include "core/foundation/wire_address.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "core/lan/send_mode.h"
+#include "core/foundation/send_mode.h"
 
 #include "core/foundation/enum_names.h"
 

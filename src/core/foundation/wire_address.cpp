@@ -1,4 +1,4 @@
-#include "core/lan/wire_address.h"
+#include "core/foundation/wire_address.h"
 
 #include "core/foundation/logger.h"
 #include "core/foundation/peer_text.h"

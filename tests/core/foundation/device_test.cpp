@@ -1,4 +1,4 @@
-#include "core/lan/device.h"
+#include "core/foundation/device.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "core/foundation/json_fields.h"
 #include "core/foundation/result.h"
-#include "core/lan/wire_enums.h"
+#include "core/foundation/wire_enums.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "core/lan/security_context.h"
+#include "core/net/security_context.h"
 
 #include "core/foundation/digest.h"
 #include "core/foundation/openssl_ptr.h"

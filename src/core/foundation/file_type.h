@@ -14,12 +14,6 @@ enum class FileType { image, video, pdf, text, apk, other, direct };
 
 QString fileTypeNameOf(FileType type);  // the value's own name: "image", "pdf", ...
 
-// The label lists show for a kind, in the current locale.
-QString fileTypeName(FileType type);
-
-// The short word a row shows for the kind of its one file, in the current locale: "image", "画像".
-QString fileKindName(FileType type);
-
 // The value whose name is exactly `name`.
 std::optional<FileType> parseFileTypeName(const QString& name);
 

@@ -1,4 +1,4 @@
-#include "core/lan/wire_enums.h"
+#include "core/foundation/wire_enums.h"
 
 #include <array>
 #include <utility>
