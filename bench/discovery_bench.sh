@@ -17,7 +17,7 @@ rounds=${3:-5}
 [[ -x $sandbox ]] || { echo "lan-sandbox not found: $sandbox"; exit 2; }
 [[ $(id -u) == 0 ]] || { echo "needs root"; exit 2; }
 
-prefix=qb$((RANDOM % 90 + 10))
+prefix=qb
 source "$(dirname "$0")/../tests/e2e/sandbox_lan.sh"
 sandbox_lan_up 3
 source "$(dirname "$0")/../tests/e2e/harness_peers.sh"

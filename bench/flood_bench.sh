@@ -24,7 +24,7 @@ flooder=$(dirname "$0")/../tests/e2e/flood/announce_flood.py
 [[ -x $sandbox ]] || { echo "lan-sandbox not found: $sandbox"; exit 2; }
 [[ $(id -u) == 0 ]] || { echo "needs root"; exit 2; }
 
-prefix=qfb$((RANDOM % 90 + 10))
+prefix=qfb
 source "$(dirname "$0")/../tests/e2e/sandbox_lan.sh"
 sandbox_lan_up 3
 in_host() { local host=$1; shift; "$sandbox" exec "$prefix-$host" -- "$@"; }

@@ -3,6 +3,7 @@
 # sets `app`, `sandbox`, `prefix`, `work` and `shots`, and may set `device_seconds`, how long a
 # started program may run (300 s unless set).
 a11y_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$a11y_here/wait_until.sh"
 
 # A session bus of our own on a socket file (abstract sockets stay inside a network namespace)
 # that starts no services: only the accessibility bus launcher registers on it.
@@ -22,7 +23,7 @@ dbus-daemon --config-file="$work/bus.conf" --nofork >"$work/dbus.log" 2>&1 &
 pids+=($!)
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/session-bus
 mkdir -p "$work/a11y-run" && chmod 700 "$work/a11y-run"
-for _ in $(seq 100); do [[ -S $work/session-bus ]] && break; sleep 0.1; done
+wait_until 60 "the session bus never listened" test -S "$work/session-bus"
 XDG_RUNTIME_DIR=$work/a11y-run /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/a11y.log" 2>&1 &
 pids+=($!)
 
@@ -32,17 +33,6 @@ fail() {
   local who
   for who in "${a11y_windows[@]}"; do timeout 60 /usr/bin/python3 "$a11y_here/chat/window_driver.py" "$who" dump >"$work/$who-window.log" 2>&1; done
   logs_and_fail "$@"
-}
-
-# Waits up to $1 seconds for a condition (the rest, a command line), polling.
-wait_until() {
-  local seconds=$1 what=$2
-  shift 2
-  local deadline=$((SECONDS + seconds))
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || fail "$what"
-    sleep 0.3
-  done
 }
 
 # The aliases of the programs started, for the pictures and the failure logs.

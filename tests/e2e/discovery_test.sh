@@ -9,10 +9,14 @@ sandbox=${2:-}
 [[ $(id -u) == 0 ]] || { echo "not root: skipped"; exit 77; }
 command -v ip >/dev/null || { echo "no ip command: skipped"; exit 77; }
 
-prefix=qd$((RANDOM % 90 + 10))
+prefix=qd
 source "$(dirname "$0")/sandbox_lan.sh"
 sandbox_lan_up 3
 source "$(dirname "$0")/harness_peers.sh"
+source "$(dirname "$0")/wait_until.sh"
+# listening NAME...: each of these peers has bound its multicast port, which it does after its
+# server has started.
+listening() { local name; for name in "$@"; do grep -qF "Bind UDP multicast port" "$work/$name.log" || return 1; done; }
 refuse() { ! grep -qF -- "$2" "$work/$1.log" || fail "$1 showed: $2"; }
 
 # 1. Both run servers: each lists the other, announcements are answered over HTTP.
@@ -26,7 +30,7 @@ refuse a1 "DEVICE a1"
 
 # 2. The announcer runs no server: its register route cannot answer, so the listener answers by datagram.
 peer 2 b2 --ms 5000
-sleep 1
+wait_until 60 "b2 never listened" listening b2
 peer 1 a2 --ms 4000 --no-server
 finish
 expect b2 "[RESPONSE/UDP] Announcement of a2 (10.77.0.11, model: Linux) with UDP because TCP failed"
@@ -36,7 +40,7 @@ refuse a2 "[RESPONSE/TCP]"
 # 3. No multicast on the third host: it neither joins nor announces, and its scan finds the others.
 peer 1 a3 --ms 20000
 peer 2 b3 --ms 20000
-sleep 3  # the peers' servers are up before the scan reaches their addresses
+wait_until 60 "a3 and b3 never listened" listening a3 b3  # before the scan reaches their addresses
 peer 3 c3 --ms 18000 --no-listen --scan-only 10.77.0.13
 finish
 expect c3 "DEVICE a3 10.77.0.11"

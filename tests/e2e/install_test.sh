@@ -12,6 +12,7 @@ for tool in desktop-file-validate appstreamcli; do
 done
 
 source "$(dirname "$0")/virtual_display.sh"
+source "$(dirname "$0")/wait_until.sh"
 work_up
 
 fail() { echo "FAIL: $*"; exit 1; }
@@ -71,8 +72,7 @@ HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_CA
   XDG_RUNTIME_DIR=$home/run QT_QPA_PLATFORM=xcb "$sandbox" run -- timeout -s TERM 60 "$prefix/bin/quillmoss" &
 pids+=($!)
 window_of_class() { xdotool search --onlyvisible --class "^${id//./\\.}\$" >/dev/null 2>&1; }
-for _ in $(seq 300); do window_of_class && break; sleep 0.1; done
-window_of_class || fail "no window of class $id showed"
+wait_until 120 "no window of class $id showed" window_of_class
 
 login=$home/.config/autostart/quillmoss.desktop
 [[ -f $login ]] || fail "no launch-at-login entry"

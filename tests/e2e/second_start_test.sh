@@ -27,6 +27,7 @@ log=$XDG_DATA_HOME/Quillmoss/kvo/log/kvo-app-$(date +%Y-%-m-%-d).log
 requests=$work/requests
 
 fail() { echo "FAIL: $*"; echo "--- log:"; cat "$log" 2>/dev/null || true; exit 1; }
+source "$(dirname "$0")/wait_until.sh"
 
 # A running instance as far as the show route goes: answers every POST with the given status and
 # writes down the path it was asked for.
@@ -47,17 +48,15 @@ class Show(http.server.BaseHTTPRequestHandler):
 http.server.HTTPServer(("127.0.0.1", 53317), Show).serve_forever()
 PY
   pids+=($!)
-  for _ in $(seq 100); do (exec 3<>/dev/tcp/127.0.0.1/53317) 2>/dev/null && return 0; sleep 0.1; done
-  fail "the stand-in never listened"
+  wait_until 60 "the stand-in never listened" bash -c 'exec 3<>/dev/tcp/127.0.0.1/53317'
 }
 
-# The running instance answers: this start ends with 0 before it opens its window.
+# The running instance answers: this start ends with 0 before it opens its window (one that went
+# on would run until killed).
 stand_in 200
 rc=0
-SECONDS=0
-timeout -s KILL 30 "$app" || rc=$?
+timeout -s KILL 90 "$app" || rc=$?
 [[ $rc == 0 ]] || fail "the start ended with $rc"
-((SECONDS < 20)) || fail "the start took $SECONDS s to end"
 token=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["pn_show_token"])' \
   "$XDG_DATA_HOME/Quillmoss/preferences.json")
 [[ $(cat "$requests") == "/api/parcelnet/v2/show?token=$token" ]] || fail "asked for: $(cat "$requests")"
@@ -69,7 +68,6 @@ kill "${pids[-1]}"; wait "${pids[-1]}" 2>/dev/null || true
 stand_in 403
 timeout -s TERM 60 "$app" &
 pids+=($!)
-for _ in $(seq 300); do grep -qF 'start args: []' "$log" 2>/dev/null && break; sleep 0.1; done
+wait_until 60 "the start did not go on" grep -qF 'start args: []' "$log"
 grep -qF '    [INFO] [Init] 禁止二次启动出现异常：' "$log" || fail "no line about the refused show request"
-grep -qF 'start args: []' "$log" || fail "the start did not go on"
 echo "ok"

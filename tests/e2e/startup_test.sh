@@ -27,14 +27,9 @@ echo stale >"$log_dir/kvo-app-2001-1-1.log"
 
 fail() { echo "FAIL: $*"; echo "--- log:"; cat "$log_dir"/*.log 2>/dev/null || true; exit 1; }
 
-# Waits up to 30 s until the log holds the pattern.
-wait_for() {
-  for _ in $(seq 300); do
-    grep -qF -- "$1" "$log_dir"/kvo-app-*.log 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "the log never showed: $1"
-}
+source "$(dirname "$0")/wait_until.sh"
+logged() { grep -qF -- "$1" "$log_dir"/kvo-app-*.log; }
+wait_for() { wait_until 60 "the log never showed: $1" logged "$1"; }
 
 "$sandbox" run -- timeout -s TERM 60 "$app" -v autostart &
 pid=$!

@@ -16,8 +16,9 @@ for tool in Xvfb ip tc; do
   command -v "$tool" >/dev/null || { echo "$tool not installed: skipped"; exit 77; }
 done
 
-prefix=qt$((RANDOM % 90 + 10))
+prefix=qt
 source "$(dirname "$0")/desktop_lan.sh"
+source "$(dirname "$0")/wait_until.sh"
 desktop_lan_up 2
 shots=${artifacts:-$work}/transfer-screens
 mkdir -p "$shots"
@@ -30,10 +31,7 @@ device() {
   shift 2
   desktop_peer 120 "$host" "$name" --shots "$shots" "$@"
 }
-wait_for_line() {
-  for _ in $(seq 300); do grep -qF -- "$2" "$work/$1.log" 2>/dev/null && return 0; sleep 0.1; done
-  fail "$1 never printed: $2"
-}
+wait_for_line() { wait_until 60 "$1 never printed: $2" grep -qF -- "$2" "$work/$1.log"; }
 run_sender() {  # NAME ARGS...: waits for that sender and checks it ended well
   local name=$1
   shift

@@ -20,12 +20,7 @@ export DISPLAY=:$display_number
 
 fail() { echo "FAIL: $*"; echo "--- log:"; cat "$log_dir"/*.log 2>/dev/null || true; exit 1; }
 
-# Waits up to 20 s for a condition (a command line).
-wait_until() {
-  local what=$1; shift
-  for _ in $(seq 200); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  fail "$what"
-}
+source "$here/wait_until.sh"
 
 # True when every given path has a row in the pending-send table.
 pending() {
@@ -50,17 +45,17 @@ start_app() {
   log_dir=$home/.local/share/Quillmoss/kvo/log
   in_home "$sandbox" run -- timeout -s TERM 60 "$app" &
   app_pid=$!
-  wait_until "the window never showed" visible_window
+  wait_until 60 "the window never showed" visible_window
   window=$(visible_window)
   xdotool windowfocus --sync "$window"
 }
 
 logged() { grep -qF -- "$1" "$log_dir"/kvo-app-*.log; }
 
+ended() { ! kill -0 "$app_pid"; }
 # Waits for the program to end by itself; fails unless it ended with exit code 0.
 expect_exit_0() {
-  for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$app_pid" 2>/dev/null && fail "the program is still running: $1"
+  wait_until 60 "the program is still running: $1" ended
   local code=0
   wait "$app_pid" || code=$?
   [[ $code == 0 ]] || fail "exit code $code: $1"
@@ -77,7 +72,7 @@ screenshot() {
 start_app '{"pn_theme": "light"}'
 screenshot window-light.png
 # The start-up steps log in their order.
-wait_until "the second step never started" logged "start init im"
+wait_until 60 "the second step never started" logged "start init im"
 order=("当前应用默认目录为：" "禁止二次启动出现异常：" "start args: " "autoStartMinimized = " "autoStart = " "start init im")
 previous=0
 for line in "${order[@]}"; do
@@ -89,17 +84,17 @@ printf 'one' >"$home/a.txt"; printf 'two' >"$home/b.txt"
 printf 'file://%s\r\nfile://%s\r\n' "$home/a.txt" "$home/b.txt" | xclip -selection clipboard -t text/uri-list &
 clip_pid=$!
 pids+=("$clip_pid")
-sleep 0.3
+wait_until 60 "the copied files never reached the clipboard" bash -c "xclip -selection clipboard -o -t TARGETS | grep -q text/uri-list"
 xdotool key --clearmodifiers ctrl+v
-wait_until "the copy-file shortcut never fired" logged "检测到应用内粘贴操作"
-wait_until "the copied files were not taken" logged "复制的文件路径: [$home/a.txt, $home/b.txt]"
-wait_until "the copied files did not reach the pending-send list" pending "$home/a.txt" "$home/b.txt"
+wait_until 60 "the copy-file shortcut never fired" logged "检测到应用内粘贴操作"
+wait_until 60 "the copied files were not taken" logged "复制的文件路径: [$home/a.txt, $home/b.txt]"
+wait_until 60 "the copied files did not reach the pending-send list" pending "$home/a.txt" "$home/b.txt"
 kill "$clip_pid" 2>/dev/null || true
 # A file-manager entry chosen meanwhile: a second start hands it to the running program and ends.
 printf 'three' >"$home/c.txt"
 in_home "$sandbox" run -- timeout -s TERM 20 "$app" --context-menu add_to_kvo "$home/c.txt" \
   || fail "handing over a context-menu entry did not end with exit code 0"
-wait_until "the context-menu entry did not reach the pending-send list" pending "$home/c.txt"
+wait_until 60 "the context-menu entry did not reach the pending-send list" pending "$home/c.txt"
 xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers ctrl+q
 expect_exit_0 "Ctrl+Q"
@@ -117,16 +112,16 @@ logged "Failed to init tray" || fail "no tray warning without a tray host"
 # With a tray host: closing hides the window, a click on the tray icon brings it back.
 trayer --edge top --align right --widthtype pixel --width 48 --heighttype pixel --height 32 >"$work/trayer.log" 2>&1 &
 pids+=($!)
-wait_until "the tray host never showed" xdotool search --name "^panel$"
+wait_until 60 "the tray host never showed" xdotool search --name "^panel$"
 start_app '{"pn_minimize_to_tray": true}'
 logged "Failed to init tray" && fail "tray warning although a tray host runs"
 python3 "$here/x11_close.py" "$window"
-wait_until "the window did not hide" bash -c '! xdotool search --onlyvisible --name "^Quillmoss( - .*)?$"'
+wait_until 60 "the window did not hide" bash -c '! xdotool search --onlyvisible --name "^Quillmoss( - .*)?$"'
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended instead of hiding"
 # The panel holds our icon alone, at its right end.
 eval "$(xdotool search --name '^panel$' | head -1 | xargs xdotool getwindowgeometry --shell)"
 xdotool mousemove $((X + WIDTH - 12)) $((Y + HEIGHT / 2)) click 1
-wait_until "a tray click did not show the window" visible_window
+wait_until 60 "a tray click did not show the window" visible_window
 window=$(visible_window)
 xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers ctrl+q

@@ -16,7 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../a11y_preflight.sh"
 a11y_preflight xclip sqlite3
 
-prefix=qh$((RANDOM % 90 + 10))
+prefix=qh
 source "$here/../desktop_lan.sh"
 desktop_lan_up 2
 export DISPLAY=:$display_number

@@ -25,7 +25,7 @@ done
 s3rver=$(bash "$here/../../standin/backend/s3rver/install.sh" "${binary_dir:-/tmp}/s3rver-node") ||
   { echo "s3rver cannot be installed: skipped"; exit 77; }
 
-prefix=qf$((RANDOM % 90 + 10))
+prefix=qf
 source "$here/../desktop_lan.sh"
 desktop_lan_up 3
 export DISPLAY=:$display_number

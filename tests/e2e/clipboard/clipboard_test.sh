@@ -17,7 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../a11y_preflight.sh"
 a11y_preflight xclip curl sqlite3
 
-prefix=qc$((RANDOM % 90 + 10))
+prefix=qc
 source "$here/../desktop_lan.sh"
 desktop_lan_up 3
 alice_display=:$display_number

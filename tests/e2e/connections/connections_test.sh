@@ -11,7 +11,7 @@ artifacts=${3:-}
 [[ $(id -u) == 0 ]] || { echo "not root: skipped"; exit 77; }
 command -v Xvfb >/dev/null || { echo "Xvfb not installed: skipped"; exit 77; }
 
-prefix=qc$((RANDOM % 90 + 10))
+prefix=qc
 source "$(dirname "$0")/../desktop_lan.sh"
 desktop_lan_up 2
 shots=${artifacts:+$artifacts/connections}

@@ -12,10 +12,11 @@ flooder=$(dirname "$0")/announce_flood.py
 [[ $(id -u) == 0 ]] || { echo "not root: skipped"; exit 77; }
 command -v python3 >/dev/null && command -v curl >/dev/null || { echo "no python3 or curl: skipped"; exit 77; }
 
-prefix=qf$((RANDOM % 90 + 10))
+prefix=qf
 source "$(dirname "$0")/../sandbox_lan.sh"
 sandbox_lan_up 3
 source "$(dirname "$0")/../harness_peers.sh"
+source "$(dirname "$0")/../wait_until.sh"
 in_host() { local host=$1; shift; "$sandbox" exec "$prefix-$host" -- "$@"; }
 
 # Host 3 counts every request that reaches its port.
@@ -32,11 +33,10 @@ class Count(http.server.BaseHTTPRequestHandler):
 http.server.HTTPServer(("0.0.0.0", 53317), Count).serve_forever()' >"$work/counter.log" 2>&1 &
 pids+=($!)
 
+# The victim's server answers, and so its listener is up.
 peer 1 victim --ms 25000
-for _ in $(seq 100); do  # the victim's server (and so its listener) is up
-  in_host 3 curl -s -o /dev/null --max-time 1 http://10.77.0.11:53317/api/parcelnet/v2/info && break
-  sleep 0.2
-done
+wait_until 60 "the victim's server never answered" \
+  in_host 3 curl -s -o /dev/null --max-time 1 http://10.77.0.11:53317/api/parcelnet/v2/info
 
 # 1. The flood, with /info asked from the third host every quarter of a second.
 in_host 2 timeout -s TERM 20 python3 "$flooder" --rate 100 --seconds 6 --alias-size 63000 >"$work/flood.log" 2>&1 &

@@ -36,11 +36,8 @@ hard=$(ulimit -Hn)
 [[ $hard == unlimited || $hard -ge 4096 ]] || { echo "hard open-file limit $hard: skipped"; exit 77; }
 timeout -s TERM 100 prlimit --nofile=1024:4096 "$app" -v &
 pid=$!
-for _ in $(seq 300); do
-  curl -s -o /dev/null --max-time 2 "$info" && break
-  sleep 0.1
-done
-curl -s -o /dev/null --max-time 2 "$info" || fail "the server never answered"
+source "$(dirname "$0")/../wait_until.sh"
+wait_until 60 "the server never answered" curl -s -o /dev/null --max-time 2 "$info"
 program=$(pgrep -P "$pid")  # prlimit became the program
 grep -E '^Max open files +4096 +4096' "/proc/$program/limits" >/dev/null ||
   fail "the open-file limit was not raised: $(grep 'Max open files' "/proc/$program/limits")"

@@ -20,7 +20,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../a11y_preflight.sh"
 a11y_preflight
 
-prefix=qk$((RANDOM % 90 + 10))
+prefix=qk
 source "$here/../desktop_lan.sh"
 desktop_lan_up 2
 export DISPLAY=:$display_number
