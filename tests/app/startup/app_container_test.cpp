@@ -300,7 +300,9 @@ TEST_F(AppContainerLan, ProbesAndManualConnectionsWaitForTheIdentityFromTheKeyri
 
     std::optional<bool> probed;
     std::optional<Result<ConnectDto>> connected;
-    lan.isConnect(target, true, [&](bool ok) { probed = ok; });
+    // The slower probe's bounds: what is tested is the wait for the identity, not how quickly a
+    // loaded machine finishes a handshake.
+    lan.isConnect(target, false, [&](bool ok) { probed = ok; });
     connectThrough(lan, *container.deviceFullInfo().value())(true, QStringLiteral("127.0.0.1"), peer->port(),
                                                               [&](Result<ConnectDto> answer) { connected = std::move(answer); });
     EXPECT_FALSE(test::processEventsUntil([&] { return !peer->requests().empty(); }, 300));
