@@ -39,7 +39,7 @@ ClipboardLayer::~ClipboardLayer() {
     lan_.setClipboardHooks({});
     // The settings store may outlive this layer; it must not start a watcher that is gone.
     if (const Result<PersistenceService*> store = start_.persistence(); systemClipboard_ && store)
-        store.value()->setClipboardWatcher(nullptr);
+        store.value()->setAutoSyncClipboardChanged({});
 }
 
 DeviceSettingNotifier& ClipboardLayer::deviceSettings() {
@@ -86,7 +86,10 @@ ClipboardNotifier& ClipboardLayer::clipboard() {
         clipboard_ = std::make_unique<ClipboardNotifier>([this]() -> PendingSendList& { return *lan_.pendingSendList(); },
                                                          std::move(sync));
         if (const Result<PersistenceService*> store = start_.persistence(); store) {
-            store.value()->setClipboardWatcher(systemClipboard_.get());
+            store.value()->setAutoSyncClipboardChanged([watcher = systemClipboard_.get()](bool on) {
+                if (on) watcher->start();
+                else watcher->stop();
+            });
         }
         clipboard_->init();
     }

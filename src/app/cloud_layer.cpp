@@ -17,6 +17,7 @@
 #include "core/cloud/direct_message_notifier.h"
 #include "core/cloud/im_msg_receive_provider.h"
 #include "core/cloud/im_provider.h"
+#include "core/cloud/stored_direct_messages.h"
 #include "core/cloud/unify_message_provider.h"
 #include "core/db/app_database.h"
 #include "core/db/message_entity_dao.h"
@@ -196,7 +197,7 @@ Result<DirectMessageNotifier*> CloudLayer::directMessages() {
         const Result<UnifyMessageProvider*> timelines = conversations();
         if (!timelines) return timelines.error();
         directMessages_ = std::make_unique<DirectMessageNotifier>(MessageEntityDao(start_.database()), *timelines.value(),
-                                                                  start_.persistence().value()->getDirectMessageHistory());
+                                                                  storedDirectMessages(*start_.persistence().value()));
     }
     return directMessages_.get();
 }

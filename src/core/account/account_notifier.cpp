@@ -2,7 +2,6 @@
 
 #include "core/backend/kvo_api.h"
 #include "core/i18n/translations.h"
-#include "core/settings/persistence_service.h"
 
 #include <QDateTime>
 #include <QTimer>

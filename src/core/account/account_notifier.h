@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/account/account_store.h"
 #include "core/account/user_provider.h"
 #include "core/account/user_state.h"
 #include "core/backend/resp.h"
@@ -74,7 +75,7 @@ private:
     void checkDevice();
     Status storeAccount(const Account& account);
 
-    PersistenceService& store_;
+    AccountStore store_;
     KvoApi& api_;
     AccountServices services_;
     Logger log_{QStringLiteral("UserProvider")};

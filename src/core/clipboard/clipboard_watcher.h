@@ -12,8 +12,8 @@ public:
     virtual void onClipboardChanged() = 0;
 };
 
-// The system clipboard's change watcher; the clipboard sync listens to it. The settings store
-// starts it when clipboard sync is switched on and stops it when it is switched off.
+// The system clipboard's change watcher; the clipboard sync listens to it. It is started when
+// clipboard sync is switched on in the settings and stopped when it is switched off.
 class ClipboardWatcher {
 public:
     virtual ~ClipboardWatcher() = default;

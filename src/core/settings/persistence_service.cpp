@@ -1,6 +1,5 @@
 #include "core/settings/persistence_service.h"
 
-#include "core/clipboard/clipboard_watcher.h"
 #include "core/foundation/app_paths.h"
 #include "core/foundation/encrypt_utils.h"
 #include "core/foundation/logger.h"
@@ -8,6 +7,7 @@
 #include "core/settings/file_secret_store.h"
 #include "core/settings/keychain_secret_store.h"
 #include "core/settings/persistence_keys.h"
+#include "core/settings/stored_record.h"
 
 #include <QFile>
 #include <QUuid>
@@ -25,32 +25,12 @@ const Logger persistenceServiceLog(QStringLiteral("PersistenceService"));
 
 constexpr int kStoreVersion = 1;
 
-std::optional<nlohmann::ordered_json> parseJson(const QString& text) {
-    nlohmann::ordered_json json = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
-    if (json.is_discarded()) return std::nullopt;
-    return json;
-}
-
-QString jsonText(const nlohmann::ordered_json& json) { return QString::fromStdString(json.dump()); }
-
 std::optional<StoredSecurityContext> decodeSecurityContext(const QString& text) {
-    const std::optional<nlohmann::ordered_json> json = parseJson(text);
+    const std::optional<nlohmann::ordered_json> json = parseStoredJson(text);
     if (!json) return std::nullopt;
     Result<StoredSecurityContext> context = securityContextFromJson(*json);
     if (!context) return std::nullopt;
     return std::move(context).value();
-}
-
-template <typename Record>
-std::optional<Record> decodeRecord(const std::optional<QString>& text, const QString& key) {
-    if (!text) return std::nullopt;
-    const std::optional<nlohmann::ordered_json> json = parseJson(*text);
-    Result<Record> record = json ? Record::fromJson(*json) : Result<Record>(Error{QStringLiteral("not JSON")});
-    if (!record) {
-        persistenceServiceLog.warning(QStringLiteral("The stored %1 could not be read; treating it as absent").arg(key));
-        return std::nullopt;
-    }
-    return std::move(record).value();
 }
 
 // The locale whose language tag is exactly `tag`, in the locales' order.
@@ -59,6 +39,15 @@ std::optional<AppLocale> localeWithTag(const QString& tag) {
         if (languageTag(locale) == tag) return locale;
     }
     return std::nullopt;
+}
+
+// Only these are read back from the secret storage at start; another key kept there would be lost.
+bool isSecretKey(const QString& key) {
+    return std::find(std::begin(keys::secretKeys), std::end(keys::secretKeys), key) != std::end(keys::secretKeys);
+}
+
+Error notASecretKey(const QString& key) {
+    return Error{QStringLiteral("%1 is not a secret key; it was not kept").arg(key)};
 }
 
 QString secretsFilePath() { return appSupportDir() + QStringLiteral("/secrets.json"); }
@@ -248,7 +237,7 @@ void PersistenceService::seedSecurityContext() {
         persistenceServiceLog.severe(QStringLiteral("Could not make a TLS identity"), context.error().message);
         return;
     }
-    const QString text = jsonText(toJson(*context));
+    const QString text = storedJsonText(toJson(*context));
     if (unreadSecrets_.count(keys::securityContext) != 0) {
         // The stored one may come back with the storage: this one is not written over it.
         persistenceServiceLog.warning(QStringLiteral("Using a TLS identity of this run only"));
@@ -289,10 +278,12 @@ std::optional<QString> PersistenceService::secret(const QString& key) const {
 }
 
 Status PersistenceService::setSecret(const QString& key, const QString& value) {
+    if (!isSecretKey(key)) return notASecretKey(key);
     return afterSecretsLoaded(key, [this, key, value] { return changeSecret(key, value); });
 }
 
 Status PersistenceService::removeSecret(const QString& key) {
+    if (!isSecretKey(key)) return notASecretKey(key);
     return afterSecretsLoaded(key, [this, key] { return changeSecret(key, std::nullopt); });
 }
 
@@ -334,7 +325,7 @@ StoredSecurityContext PersistenceService::getSecurityContext() const {
 }
 
 Status PersistenceService::setSecurityContext(const StoredSecurityContext& context) {
-    return setSecret(keys::securityContext, jsonText(toJson(context)));
+    return setSecret(keys::securityContext, storedJsonText(toJson(context)));
 }
 
 ColorMode PersistenceService::getColorMode() const {
@@ -432,10 +423,7 @@ bool PersistenceService::autoSyncClipboard() const { return boolOr(keys::autoSyn
 
 Status PersistenceService::setAutoSyncClipboard(bool value) {
     if (Status stored = store_.setBool(keys::autoSyncClipboard, value); !stored) return stored;
-    if (clipboardWatcher_) {
-        if (value) clipboardWatcher_->start();
-        else clipboardWatcher_->stop();
-    }
+    if (autoSyncClipboardChanged_) autoSyncClipboardChanged_(value);
     return {};
 }
 
@@ -462,23 +450,13 @@ Status PersistenceService::setWindowOffsetY(double value) { return store_.setDou
 Status PersistenceService::setWindowWidth(double value) { return store_.setDouble(keys::windowWidth, value); }
 Status PersistenceService::setWindowHeight(double value) { return store_.setDouble(keys::windowHeight, value); }
 
-template <typename Record>
-std::vector<Record> PersistenceService::recordList(const QString& key) const {
-    std::vector<Record> records;
-    for (const QString& text : store_.getStringList(key).value_or(QStringList())) {
-        const std::optional<Record> record = decodeRecord<Record>(text, key);
-        if (record) records.push_back(*record);
-    }
-    return records;
-}
-
 PersistenceService::DeviceHistory& PersistenceService::deviceHistory() const {
     if (deviceHistory_) return *deviceHistory_;
     DeviceHistory history;
     // A list written before it was bounded: only its newest part is read, so a start stays quick.
     const QStringList stored = store_.getStringList(keys::deviceHistory).value_or(QStringList());
     for (const QString& text : stored.mid(std::max<qsizetype>(0, stored.size() - kMaxStoredDevices))) {
-        const std::optional<Device> device = decodeRecord<Device>(text, keys::deviceHistory);
+        const std::optional<Device> device = decodeStoredRecord<Device>(text, keys::deviceHistory);
         if (!device) continue;
         history.devices.push_back(*device);
         history.texts.append(text);
@@ -500,7 +478,7 @@ Status PersistenceService::flush() {
 
 Status PersistenceService::setDevice(const Device& device) {
     DeviceHistory& history = deviceHistory();
-    const QString text = jsonText(device.toJson());
+    const QString text = storedJsonText(device.toJson());
     const auto stored = std::find_if(history.devices.begin(), history.devices.end(),
                                      [&](const Device& candidate) { return candidate.isSameDevice(device); });
     const auto index = stored - history.devices.begin();
@@ -532,34 +510,12 @@ Status PersistenceService::removeDevice(const Device& device) {
     return {};
 }
 
-std::vector<DirectMessageEntry> PersistenceService::getDirectMessageHistory() const {
-    return recordList<DirectMessageEntry>(keys::directMessageHistory);
-}
-
 QStringList PersistenceService::getSendHistory() const {
     return store_.getStringList(keys::sendHistory).value_or(QStringList());
 }
 
 QStringList PersistenceService::getReceiveHistory() const {
     return store_.getStringList(keys::receiveHistory).value_or(QStringList());
-}
-
-std::optional<Account> PersistenceService::getAccount() const {
-    return decodeRecord<Account>(store_.getString(keys::account), keys::account);
-}
-
-Status PersistenceService::setAccount(const std::optional<Account>& account) {
-    if (!account) return store_.remove(keys::account);
-    return store_.setString(keys::account, jsonText(account->toJson()));
-}
-
-std::optional<Token> PersistenceService::getToken() const {
-    return decodeRecord<Token>(secret(keys::token), keys::token);
-}
-
-Status PersistenceService::setToken(const std::optional<Token>& token) {
-    if (!token) return removeSecret(keys::token);
-    return setSecret(keys::token, jsonText(token->toJson()));
 }
 
 Status PersistenceService::setPanPass(const QString& driveId, const QString& password) {
@@ -578,7 +534,7 @@ Status PersistenceService::setEncryptPanPass(const QString& driveId, const QStri
     }
     nlohmann::ordered_json map = nlohmann::ordered_json::object();
     if (const std::optional<QString> stored = secret(keys::panPassMap)) {
-        const std::optional<nlohmann::ordered_json> json = parseJson(*stored);
+        const std::optional<nlohmann::ordered_json> json = parseStoredJson(*stored);
         if (json && json->is_object()) {
             map = *json;
         } else {
@@ -586,13 +542,13 @@ Status PersistenceService::setEncryptPanPass(const QString& driveId, const QStri
         }
     }
     map[driveId.toStdString()] = encryptedPassword.toStdString();
-    return setSecret(keys::panPassMap, jsonText(map));
+    return setSecret(keys::panPassMap, storedJsonText(map));
 }
 
 Result<std::optional<QString>> PersistenceService::getPanPass(const QString& driveId) const {
     const std::optional<QString> stored = secret(keys::panPassMap);
     if (!stored) return std::optional<QString>{};
-    const std::optional<nlohmann::ordered_json> map = parseJson(*stored);
+    const std::optional<nlohmann::ordered_json> map = parseStoredJson(*stored);
     if (!map || !map->is_object()) return Error{QStringLiteral("The stored drive passwords are damaged")};
     const auto entry = map->find(driveId.toStdString());
     if (entry == map->end() || entry->is_null()) return std::optional<QString>{};

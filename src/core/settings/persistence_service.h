@@ -1,8 +1,5 @@
 #pragma once
 
-#include "core/account/account.h"
-#include "core/account/token.h"
-#include "core/cloud/direct_message_entry.h"
 #include "core/foundation/result.h"
 #include "core/i18n/app_locale.h"
 #include "core/foundation/device.h"
@@ -28,8 +25,6 @@
 #include <vector>
 
 namespace qm {
-
-class ClipboardWatcher;
 
 // Hands over the opened secret storage, or the reason it could not be opened.
 using SecretStoreOpened = std::function<void(Result<std::unique_ptr<SecretStore>>)>;
@@ -84,11 +79,13 @@ public:
     PersistenceService& operator=(const PersistenceService&) = delete;
     ~PersistenceService();
 
-    // The raw preference store (used for the device id).
+    // The raw preference store: the device id, and the records the layers above keep here.
     PreferenceStore& getSP() { return store_; }
+    const PreferenceStore& getSP() const { return store_; }
 
-    // The clipboard watcher that `setAutoSyncClipboard` starts and stops; may stay unset.
-    void setClipboardWatcher(ClipboardWatcher* watcher) { clipboardWatcher_ = watcher; }
+    // Told the new value once `setAutoSyncClipboard` has stored it (the clipboard layer starts or
+    // stops its watcher); may stay unset.
+    void setAutoSyncClipboardChanged(std::function<void(bool)> changed) { autoSyncClipboardChanged_ = std::move(changed); }
 
     // Whether the secret keys have arrived from their storage.
     bool secretsLoaded() const { return secretsLoaded_; }
@@ -142,7 +139,7 @@ public:
     bool isAutoAcceptConnect() const;
     bool isAccountOpen() const;
     bool autoSyncClipboard() const;
-    // Stores the flag, then starts (true) or stops (false) the clipboard watcher.
+    // Stores the flag, then tells `setAutoSyncClipboardChanged`'s hook.
     Status setAutoSyncClipboard(bool value);
     bool isSystemContextMenusOpened() const;
 
@@ -169,21 +166,19 @@ public:
 
     // Writes what is changed in memory only (the device history) now; used on exit.
     Status flush();
-    // Direct messages kept by older versions, in stored order; nothing writes them any more.
-    std::vector<DirectMessageEntry> getDirectMessageHistory() const;
     // The send and receive histories kept by older versions, each text the JSON of one entry, in
     // stored order; nothing writes them any more.
     QStringList getSendHistory() const;
     QStringList getReceiveHistory() const;
 
-    std::optional<Account> getAccount() const;
-    Status setAccount(const std::optional<Account>& account);  // none removes the key
-    // The secret setters (token, TLS identity, drive passwords) hand the value to the secret
+    // The secret keys (`keys::secretKeys`) as text, for the stores of the layers above. The secret
+    // setters (these, the TLS identity's, the drive passwords') hand the value to the secret
     // storage and the getters see it at once. A refusal that the storage gives at once is
     // returned; one that comes later (a keyring that answers once unlocked) is logged and the
-    // previous value is back.
-    std::optional<Token> getToken() const;
-    Status setToken(const std::optional<Token>& token);  // none removes the key
+    // previous value is back. Another key is refused: it would not be read back at the next start.
+    std::optional<QString> secret(const QString& key) const;
+    Status setSecret(const QString& key, const QString& value);
+    Status removeSecret(const QString& key);
 
     // Drive passwords by drive identifier, kept encrypted with the deployment's drive-password key.
     // A stored password that does not decrypt is an error.
@@ -203,9 +198,6 @@ private:
     void moveLegacySecret(const QString& key);
 
     bool boolOr(const QString& key, bool fallback) const;
-    // The records of a list key in stored order; an element that does not decode is skipped.
-    template <typename Record>
-    std::vector<Record> recordList(const QString& key) const;
     // The device history as stored (texts) and decoded, oldest first; read once.
     struct DeviceHistory {
         std::vector<Device> devices;
@@ -214,9 +206,6 @@ private:
     DeviceHistory& deviceHistory() const;
     // Hands the history to the store and makes sure the file gets it within a second.
     void stageDeviceHistory();
-    std::optional<QString> secret(const QString& key) const;
-    Status setSecret(const QString& key, const QString& value);
-    Status removeSecret(const QString& key);
     // Writes (a value) or removes (none) a secret key; see the secret setters.
     Status changeSecret(const QString& key, const std::optional<QString>& value);
     // Runs a change of the secret `key` now, or once the secrets have arrived (a refusal then is
@@ -233,7 +222,7 @@ private:
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> secretWaiters_;
     // Answers of the secret storage that come after the service is gone find this expired.
     std::shared_ptr<char> alive_ = std::make_shared<char>();
-    ClipboardWatcher* clipboardWatcher_ = nullptr;
+    std::function<void(bool)> autoSyncClipboardChanged_;
     mutable std::optional<DeviceHistory> deviceHistory_;
     QTimer deviceHistoryWrite_;
 };

@@ -98,27 +98,15 @@ TEST_F(DeviceHistoryTest, RemoveDeviceTakesTheFirstMatchOnly) {
     EXPECT_EQ(nlohmann::json::parse(list[0].get<std::string>()).at("alias"), "A");
 }
 
-TEST_F(DeviceHistoryTest, StoredListsKeepTheirOrderAndSkipWhatDoesNotDecode) {
-    DirectMessageEntry message;
-    message.id = QStringLiteral("m1");
-    message.data = QStringLiteral("hello");
-    message.senderAlias = QStringLiteral("S");
-    message.senderDeviceId = QStringLiteral("sd");
-    message.receiverAlias = QStringLiteral("R");
-    message.receiverDeviceId = QStringLiteral("rd");
-    message.timestamp = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
-    DirectMessageEntry second = message;
-    second.id = QStringLiteral("m2");
+TEST_F(DeviceHistoryTest, StoredListSkipsWhatDoesNotDecode) {
     const nlohmann::json file = {
-        {"pn_direct_message_history", {second.toJson().dump(), "not json", message.toJson().dump()}},
         {"pn_device_history", {"{}", device(QStringLiteral("d"), QStringLiteral("F"), QStringLiteral("A")).toJson().dump()}},
     };
     writeFile(preferencesPath(), QByteArray::fromStdString(file.dump()));
     const auto service = open();
     ASSERT_TRUE(service);
-    EXPECT_EQ(service->getDirectMessageHistory(), (std::vector<DirectMessageEntry>{second, message}));
     EXPECT_EQ(aliases(service->getDevices()), (std::vector<QString>{QStringLiteral("A")}));
-    EXPECT_TRUE(logged(QStringLiteral("pn_direct_message_history could not be read")));
+    EXPECT_TRUE(logged(QStringLiteral("pn_device_history could not be read")));
 }
 
 }  // namespace

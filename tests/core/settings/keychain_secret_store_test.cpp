@@ -204,23 +204,23 @@ namespace {
 
 TEST_F(KeyringSession, SecretsKeptInTheFileMoveIntoTheKeyringOnceItAnswers) {
     const StoredSecurityContext identity = generateSecurityContext().value();
-    const Token fileToken{1, QStringLiteral("old"), QStringLiteral("old"), 1};
-    const Token keyringToken{2, QStringLiteral("new"), QStringLiteral("new"), 2};
+    const QString fileToken = QStringLiteral("token-old");
+    const QString keyringToken = QStringLiteral("token-new");
     {
         const std::unique_ptr<KeychainSecretStore> keyring = connectKeyring();
         ASSERT_TRUE(keyring);
-        ASSERT_TRUE(writeNow(*keyring, QStringLiteral("pn_token"), QString::fromStdString(keyringToken.toJson().dump())).ok());
+        ASSERT_TRUE(writeNow(*keyring, QStringLiteral("pn_token"), keyringToken).ok());
     }
     writeFile(secretsPath(), QByteArray::fromStdString(nlohmann::json{
                                                            {"pn_security_context", toJson(identity).dump()},
-                                                           {"pn_token", fileToken.toJson().dump()},
+                                                           {"pn_token", fileToken.toStdString()},
                                                        }
                                                            .dump()));
 
     const auto service = openLoaded();
     ASSERT_TRUE(service);
     EXPECT_EQ(service->getSecurityContext(), identity);
-    EXPECT_EQ(service->getToken(), keyringToken);
+    EXPECT_EQ(service->secret(QStringLiteral("pn_token")), keyringToken);
     EXPECT_FALSE(QFile::exists(secretsPath()));
 }
 

@@ -1,4 +1,3 @@
-#include "core/clipboard/clipboard_watcher.h"
 #include "core/settings/persistence_keys.h"
 #include "settings_fixture.h"
 
@@ -100,8 +99,6 @@ TEST_F(PersistenceServiceTest, EveryAbsentKeyReadsItsDefault) {
     const WindowDimensions dimensions = s.getWindowLastDimensions();
     EXPECT_FALSE(dimensions.size);
     EXPECT_FALSE(dimensions.position);
-    EXPECT_FALSE(s.getAccount());
-    EXPECT_FALSE(s.getToken());
 }
 
 // What an enumerated or typed key reads when the file holds a given value.
@@ -205,16 +202,13 @@ TEST_F(PersistenceServiceTest, ClearingAnOptionalValueRemovesItsKey) {
     ASSERT_TRUE(service);
     ASSERT_TRUE(service->setDestination(QStringLiteral("/tmp/in")).ok());
     ASSERT_TRUE(service->setLocale(AppLocale::koKr).ok());
-    ASSERT_TRUE(service->setAccount(Account{QStringLiteral("n"), {}, QStringLiteral("1"), 3}).ok());
 
     ASSERT_TRUE(service->setDestination(std::nullopt).ok());
     ASSERT_TRUE(service->setLocale(std::nullopt).ok());
-    ASSERT_TRUE(service->setAccount(std::nullopt).ok());
     EXPECT_FALSE(service->getDestination());
     EXPECT_FALSE(service->getLocale());
-    EXPECT_FALSE(service->getAccount());
     const nlohmann::json prefs = readJson(preferencesPath());
-    for (const char* key : {"pn_destination", "pn_locale", "pn_account"}) EXPECT_FALSE(prefs.contains(key)) << key;
+    for (const char* key : {"pn_destination", "pn_locale"}) EXPECT_FALSE(prefs.contains(key)) << key;
 }
 
 TEST_F(PersistenceServiceTest, InitializeAppliesTheStoredLanguageOrFollowsTheDevice) {
@@ -252,23 +246,19 @@ TEST_F(PersistenceServiceTest, WaylandSessionNeverSavesWindowPlacement) {
     qunsetenv("XDG_SESSION_TYPE");
 }
 
-TEST_F(PersistenceServiceTest, ClipboardSyncSwitchStartsAndStopsTheWatcher) {
-    struct RecordingWatcher : ClipboardWatcher {
-        std::vector<bool> calls;
-        void start() override { calls.push_back(true); }
-        void stop() override { calls.push_back(false); }
-    } watcher;
+TEST_F(PersistenceServiceTest, ClipboardSyncSwitchIsToldOnceStored) {
+    std::vector<bool> told;
     const auto service = open();
     ASSERT_TRUE(service);
-    service->setClipboardWatcher(&watcher);
+    service->setAutoSyncClipboardChanged([&](bool on) { told.push_back(on); });
     ASSERT_TRUE(service->setAutoSyncClipboard(true).ok());
     ASSERT_TRUE(service->setAutoSyncClipboard(false).ok());
-    EXPECT_EQ(watcher.calls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
 
-    // A failed write changes nothing, so the watcher is left as it was.
+    // A failed write changes nothing, so nobody is told.
     breakPreferenceFile();
     EXPECT_FALSE(service->setAutoSyncClipboard(true).ok());
-    EXPECT_EQ(watcher.calls.size(), 2u);
+    EXPECT_EQ(told.size(), 2u);
 }
 
 TEST_F(PersistenceServiceTest, DamagedFileIsLoggedAndReadsAsDefaults) {
@@ -319,24 +309,6 @@ TEST_F(PersistenceServiceTest, WritesReplaceTheFileWholeAndReportFailure) {
     ASSERT_FALSE(failed.ok());
     EXPECT_TRUE(failed.error().message.contains(path)) << failed.error().message.toStdString();
     EXPECT_EQ(readJson(path + QStringLiteral(".kept")).at("pn_port"), 40000);
-}
-
-TEST_F(PersistenceServiceTest, AccountAndTokenRoundTrip) {
-    const Account account{QStringLiteral("Ann"), QStringLiteral("https://a/b.png"), QStringLiteral("13800000000"), 7};
-    const Token token{42, QStringLiteral("access"), QStringLiteral("refresh"), 1700000000000};
-    {
-        const auto service = open();
-        ASSERT_TRUE(service);
-        ASSERT_TRUE(service->setAccount(account).ok());
-        ASSERT_TRUE(service->setToken(token).ok());
-    }
-    const auto service = open();
-    ASSERT_TRUE(service);
-    EXPECT_EQ(service->getAccount(), account);
-    EXPECT_EQ(service->getToken(), token);
-    ASSERT_TRUE(service->setToken(std::nullopt).ok());
-    EXPECT_FALSE(service->getToken());
-    EXPECT_FALSE(readJson(secretsPath()).contains("pn_token"));
 }
 
 }  // namespace

@@ -62,16 +62,14 @@ protected:
         static const StoredSecurityContext context = generateSecurityContext().value();
         return context;
     }
-    static const Token& token() {
-        static const Token t{7, QStringLiteral("acc"), QStringLiteral("ref"), 1};
-        return t;
-    }
+    // A secret's text as a layer above would keep it; the settings store never looks into it.
+    static QString token() { return QStringLiteral(R"({"accessToken":"acc"})"); }
 };
 
 TEST_F(SecretStorageTest, SecretsNeverReachThePlainFileAndTheirFileIsOwnerOnly) {
     const auto service = open();
     ASSERT_TRUE(service);
-    ASSERT_TRUE(service->setToken(token()).ok());
+    ASSERT_TRUE(service->setSecret(keys::token, token()).ok());
     ASSERT_TRUE(service->setEncryptPanPass(QStringLiteral("drive-1"), QStringLiteral("gAAAA...")).ok());
 
     const QByteArray prefs = readFile(preferencesPath());
@@ -95,7 +93,7 @@ TEST_F(SecretStorageTest, SecretsFileLeftReadableByOthersIsNarrowed) {
 
 TEST_F(SecretStorageTest, LegacySecretsInThePlainFileMoveAtInitialize) {
     const nlohmann::ordered_json legacy = {{"pn_security_context", toJson(identity()).dump()},
-                                           {"pn_token", token().toJson().dump()},
+                                           {"pn_token", token().toStdString()},
                                            {"pn_pan_pass_map", R"({"d1":"x"})"},
                                            {"pn_port", 40000}};
     writeFile(preferencesPath(), QByteArray::fromStdString(legacy.dump()));
@@ -104,7 +102,7 @@ TEST_F(SecretStorageTest, LegacySecretsInThePlainFileMoveAtInitialize) {
     const auto service = open(memorySecrets(keyring));
     ASSERT_TRUE(service);
     EXPECT_EQ(service->getSecurityContext(), identity());
-    EXPECT_EQ(service->getToken(), token());
+    EXPECT_EQ(service->secret(keys::token), token());
     EXPECT_EQ(keyring.at(keys::panPassMap), QStringLiteral(R"({"d1":"x"})"));
     EXPECT_EQ(keyring.at(keys::securityContext), text(toJson(identity())));
     const nlohmann::json prefs = readJson(preferencesPath());
@@ -113,13 +111,13 @@ TEST_F(SecretStorageTest, LegacySecretsInThePlainFileMoveAtInitialize) {
 }
 
 TEST_F(SecretStorageTest, ProtectedValueWinsOverALegacyCopy) {
-    const Token newer{8, QStringLiteral("new"), QStringLiteral("new"), 2};
-    writeFile(preferencesPath(), QByteArray::fromStdString(nlohmann::json{{"pn_token", token().toJson().dump()}}.dump()));
-    std::map<QString, QString> keyring{{keys::token, text(newer.toJson())}};
+    const QString newer = QStringLiteral("token-new");
+    writeFile(preferencesPath(), QByteArray::fromStdString(nlohmann::json{{"pn_token", token().toStdString()}}.dump()));
+    std::map<QString, QString> keyring{{keys::token, newer}};
 
     const auto service = open(memorySecrets(keyring));
     ASSERT_TRUE(service);
-    EXPECT_EQ(service->getToken(), newer);
+    EXPECT_EQ(service->secret(keys::token), newer);
     EXPECT_FALSE(readJson(preferencesPath()).contains("pn_token"));
 }
 
@@ -134,9 +132,20 @@ TEST_F(SecretStorageTest, LegacySecretStaysReadableWhenTheProtectedStorageRefuse
     EXPECT_TRUE(readJson(preferencesPath()).contains("pn_security_context"));
     EXPECT_TRUE(logged(QStringLiteral("Could not move pn_security_context")));
 
-    const Status refused = service->setToken(token());
+    const Status refused = service->setSecret(keys::token, token());
     EXPECT_FALSE(refused.ok());
-    EXPECT_FALSE(service->getToken());
+    EXPECT_FALSE(service->secret(keys::token));
+}
+
+TEST_F(SecretStorageTest, OnlyTheSecretKeysAreKeptAsSecrets) {
+    const auto service = open();
+    ASSERT_TRUE(service);
+    for (const Status& refused : {service->setSecret(keys::alias, QStringLiteral("x")), service->removeSecret(keys::alias)}) {
+        ASSERT_FALSE(refused.ok());
+        EXPECT_TRUE(refused.error().message.contains(keys::alias)) << refused.error().message.toStdString();
+    }
+    EXPECT_FALSE(service->secret(keys::alias));
+    EXPECT_FALSE(readJson(secretsPath()).contains("pn_alias"));
 }
 
 TEST_F(SecretStorageTest, DamagedIdentityIsReplacedByANewOne) {
@@ -221,14 +230,14 @@ protected:
 };
 
 TEST_F(SecretLoadingTest, StartGoesOnWhileTheKeyringIsLockedAndTheSecretsArriveAfterwards) {
-    const Token stored{3, QStringLiteral("acc"), QStringLiteral("ref"), 9};
-    keyring_.entries = {{keys::securityContext, text(toJson(identity()))}, {keys::token, text(stored.toJson())}};
+    const QString stored = QStringLiteral("token-acc");
+    keyring_.entries = {{keys::securityContext, text(toJson(identity()))}, {keys::token, stored}};
 
     const auto service = open(keyring_.setup());
     ASSERT_TRUE(service);
     ASSERT_GT(keyring_.pending(), 0u) << "the reads are asked and not answered";
     EXPECT_FALSE(service->secretsLoaded());
-    EXPECT_FALSE(service->getToken());
+    EXPECT_FALSE(service->secret(keys::token));
     EXPECT_EQ(service->getPort(), PersistenceService::kDefaultPort) << "plain settings answer meanwhile";
 
     QObject receiver;
@@ -241,7 +250,7 @@ TEST_F(SecretLoadingTest, StartGoesOnWhileTheKeyringIsLockedAndTheSecretsArriveA
     keyring_.answer();
     EXPECT_EQ(told, QStringList{QStringLiteral("secrets")});
     EXPECT_TRUE(service->secretsLoaded());
-    EXPECT_EQ(service->getToken(), stored);
+    EXPECT_EQ(service->secret(keys::token), stored);
     EXPECT_EQ(service->getSecurityContext(), identity()) << "the stored identity, not a new one";
     EXPECT_EQ(keyring_.entries.at(keys::securityContext), text(toJson(identity())));
 
@@ -253,21 +262,21 @@ TEST_F(SecretLoadingTest, StartGoesOnWhileTheKeyringIsLockedAndTheSecretsArriveA
 TEST_F(SecretLoadingTest, ChangesAskedWhileLockedAreAppliedOnTopOfTheStoredSecrets) {
     keyring_.entries = {{keys::securityContext, text(toJson(identity()))},
                         {keys::panPassMap, QStringLiteral(R"({"a":"one"})")},
-                        {keys::token, text(Token{1, QStringLiteral("old"), QStringLiteral("old"), 1}.toJson())}};
+                        {keys::token, QStringLiteral("token-old")}};
     const auto service = open(keyring_.setup());
     ASSERT_TRUE(service);
-    const Token signedIn{2, QStringLiteral("new"), QStringLiteral("new"), 2};
+    const QString signedIn = QStringLiteral("token-new");
     EXPECT_TRUE(service->setEncryptPanPass(QStringLiteral("b"), QStringLiteral("two")).ok());
-    EXPECT_TRUE(service->setToken(signedIn).ok());
+    EXPECT_TRUE(service->setSecret(keys::token, signedIn).ok());
 
     QObject receiver;
-    std::optional<Token> seenByWaiter;
-    service->whenSecretsLoaded(&receiver, [&] { seenByWaiter = service->getToken(); });
+    std::optional<QString> seenByWaiter;
+    service->whenSecretsLoaded(&receiver, [&] { seenByWaiter = service->secret(keys::token); });
     keyring_.answer();
 
     EXPECT_EQ(seenByWaiter, signedIn) << "the changes are in before anyone is told";
-    EXPECT_EQ(service->getToken(), signedIn);
-    EXPECT_EQ(keyring_.entries.at(keys::token), text(signedIn.toJson()));
+    EXPECT_EQ(service->secret(keys::token), signedIn);
+    EXPECT_EQ(keyring_.entries.at(keys::token), signedIn);
     EXPECT_EQ(nlohmann::json::parse(keyring_.entries.at(keys::panPassMap).toStdString()),
               (nlohmann::json{{"a", "one"}, {"b", "two"}}));
 }
@@ -276,7 +285,7 @@ TEST_F(SecretLoadingTest, AKeyringThatNeverAnswersLeavesTheSecretsPendingAndWrit
     {
         const auto service = open(keyring_.setup());
         ASSERT_TRUE(service);
-        EXPECT_TRUE(service->setToken(Token{1, QStringLiteral("a"), QStringLiteral("r"), 1}).ok());
+        EXPECT_TRUE(service->setSecret(keys::token, QStringLiteral("token-a")).ok());
         EXPECT_TRUE(service->getSecurityContext().privateKey.isEmpty()) << "no identity made over a stored one";
     }
     keyring_.answer();  // the answers reach a service that is gone
@@ -285,18 +294,18 @@ TEST_F(SecretLoadingTest, AKeyringThatNeverAnswersLeavesTheSecretsPendingAndWrit
 }
 
 TEST_F(SecretLoadingTest, ALateRefusalIsLoggedAndThePreviousValueIsBack) {
-    const Token stored{1, QStringLiteral("kept"), QStringLiteral("kept"), 1};
-    keyring_.entries = {{keys::securityContext, text(toJson(identity()))}, {keys::token, text(stored.toJson())}};
+    const QString stored = QStringLiteral("token-kept");
+    keyring_.entries = {{keys::securityContext, text(toJson(identity()))}, {keys::token, stored}};
     const auto service = open(keyring_.setup());
     ASSERT_TRUE(service);
     keyring_.answer();
 
     keyring_.refuseWrites = true;
-    const Token refused{2, QStringLiteral("s3cr3t-access"), QStringLiteral("s3cr3t-refresh"), 2};
-    EXPECT_TRUE(service->setToken(refused).ok()) << "the keyring has not answered yet";
-    EXPECT_EQ(service->getToken(), refused) << "seen at once";
+    const QString refused = QStringLiteral("s3cr3t-token");
+    EXPECT_TRUE(service->setSecret(keys::token, refused).ok()) << "the keyring has not answered yet";
+    EXPECT_EQ(service->secret(keys::token), refused) << "seen at once";
     keyring_.answer();
-    EXPECT_EQ(service->getToken(), stored);
+    EXPECT_EQ(service->secret(keys::token), stored);
     EXPECT_TRUE(logged(QStringLiteral("Could not keep pn_token in held keyring")));
     EXPECT_FALSE(logged(QStringLiteral("s3cr3t"))) << "no secret in the log";
 }

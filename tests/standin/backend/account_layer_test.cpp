@@ -21,8 +21,8 @@ TEST_F(AccountLayerTest, SignInRegistersListsTheOtherDeviceAndSurvivesARestart) 
     EXPECT_TRUE(desk->account().isLogined());
     EXPECT_EQ(desk->account().state().account->mobile, kMobile);
     EXPECT_GT(desk->account().getUserId(), 0);
-    ASSERT_TRUE(desk->store().getToken().has_value());
-    EXPECT_EQ(desk->store().getAccount()->mobile, kMobile);
+    ASSERT_TRUE(desk->accountStore().getToken().has_value());
+    EXPECT_EQ(desk->accountStore().getAccount()->mobile, kMobile);
     ASSERT_TRUE(desk->im().state().has_value());
     EXPECT_FALSE(desk->im().state()->token.isEmpty());
     EXPECT_EQ(desk->im().imUserId(), QString::number(desk->account().getUserId()) + QStringLiteral("-sp_desk"));
@@ -38,7 +38,7 @@ TEST_F(AccountLayerTest, SignInRegistersListsTheOtherDeviceAndSurvivesARestart) 
 
     // A restart starts signed out with no bearer token; the account check signs in at once from
     // the store and then fetches the account and the devices again.
-    const Token stored = *desk->store().getToken();
+    const Token stored = *desk->accountStore().getToken();
     desk.reset();
     desk = core(QStringLiteral("sp_desk"));
     EXPECT_FALSE(desk->account().isLogined());
@@ -66,8 +66,8 @@ TEST_F(AccountLayerTest, SignOutUnregistersForgetsTheSignInAndEndsTheCloudSessio
     EXPECT_EQ(cloudSessionsEnded, 1);
     EXPECT_EQ(desk->account().state(), UserState{});
     EXPECT_EQ(desk->account().getUserId(), 0);
-    EXPECT_FALSE(desk->store().getToken().has_value());
-    EXPECT_FALSE(desk->store().getAccount().has_value());
+    EXPECT_FALSE(desk->accountStore().getToken().has_value());
+    EXPECT_FALSE(desk->accountStore().getAccount().has_value());
     EXPECT_FALSE(desk->im().state().has_value());
     EXPECT_TRUE(ids(*desk).isEmpty());
     EXPECT_FALSE(desk->devices().isMyDevice(laptop->self()).value());
@@ -104,9 +104,9 @@ TEST_F(AccountLayerTest, SignOutEmptiesTheOutboxForTheNextUser) {
 TEST_F(AccountLayerTest, AnExpiredStoredTokenIsToastedAndSignedOutASecondLater) {
     auto desk = core(QStringLiteral("sp_desk"));
     ASSERT_TRUE(signIn(*desk).isSuccess());
-    Token expired = *desk->store().getToken();
+    Token expired = *desk->accountStore().getToken();
     expired.expiresTime = QDateTime::currentMSecsSinceEpoch() - 1;
-    ASSERT_TRUE(desk->store().setToken(expired).ok());
+    ASSERT_TRUE(desk->accountStore().setToken(expired).ok());
     desk.reset();
     desk = core(QStringLiteral("sp_desk"));
 
@@ -116,16 +116,16 @@ TEST_F(AccountLayerTest, AnExpiredStoredTokenIsToastedAndSignedOutASecondLater) 
     EXPECT_TRUE(desk->account().state().account.has_value());
     EXPECT_EQ(desk->shown, QStringList{QStringLiteral("toast Your sign-in has expired: please sign in first")});
 
-    ASSERT_TRUE(waitFor([&] { return !desk->store().getToken().has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return !desk->accountStore().getToken().has_value(); }));
     EXPECT_EQ(desk->account().state(), UserState{});
-    EXPECT_FALSE(desk->store().getAccount().has_value());
+    EXPECT_FALSE(desk->accountStore().getAccount().has_value());
     EXPECT_EQ(desk->shown.size(), 1) << "no alert after an expired token";
 }
 
 TEST_F(AccountLayerTest, ATokenIsValidOnlyBeforeItsExpiryMillisecond) {
     auto desk = core(QStringLiteral("sp_desk"));
     ASSERT_TRUE(signIn(*desk).isSuccess());
-    const Token stored = *desk->store().getToken();
+    const Token stored = *desk->accountStore().getToken();
     struct Case {
         qint64 nowFromExpiry;
         bool valid;
@@ -153,7 +153,7 @@ TEST_F(AccountLayerTest, AnUnknownSignInIsSignedOutWithTheExpiredAlert) {
     EXPECT_TRUE(desk->account().isLogined()) << "signed in until the device check answers";
     ASSERT_TRUE(waitFor([&] { return desk->shown.contains(QStringLiteral("loginExpiredAlert")); }));
     EXPECT_EQ(desk->account().state(), UserState{});
-    EXPECT_FALSE(desk->store().getToken().has_value());
+    EXPECT_FALSE(desk->accountStore().getToken().has_value());
 }
 
 TEST_F(AccountLayerTest, ADeviceKickedOffElsewhereIsSignedOutAtItsNextCheck) {
@@ -166,7 +166,7 @@ TEST_F(AccountLayerTest, ADeviceKickedOffElsewhereIsSignedOutAtItsNextCheck) {
     desk->account().refreshState();
     ASSERT_TRUE(waitFor([&] { return desk->shown.contains(QStringLiteral("kickOffAlert")); }));
     EXPECT_FALSE(desk->account().isLogined());
-    EXPECT_FALSE(desk->store().getToken().has_value());
+    EXPECT_FALSE(desk->accountStore().getToken().has_value());
     EXPECT_TRUE(ids(*desk).isEmpty());
     EXPECT_FALSE(desk->shown.contains(QStringLiteral("loginExpiredAlert")));
 }
@@ -182,8 +182,8 @@ TEST_F(AccountLayerTest, ASignInBeyondTheDeviceLimitIsRefusedAndLeavesNothingBeh
     EXPECT_EQ(refused.code, Resp::kClientFailure);
     EXPECT_EQ(refused.msg, QStringLiteral("Too many devices are signed in: sign-in failed"));
     EXPECT_FALSE(phone->account().isLogined());
-    EXPECT_FALSE(phone->store().getToken().has_value());
-    EXPECT_FALSE(phone->store().getAccount().has_value());
+    EXPECT_FALSE(phone->accountStore().getToken().has_value());
+    EXPECT_FALSE(phone->accountStore().getAccount().has_value());
 
     await(desk->devices().fetchUserDevicesNow());
     EXPECT_EQ(ids(*desk), QStringList{QStringLiteral("sp_laptop")});

@@ -2,6 +2,7 @@
 
 #include "app/app_container.h"
 #include "core/account/account_notifier.h"
+#include "core/account/account_store.h"
 #include "core/backend/kvo_api.h"
 #include "core/cloud/cloud_device_provider.h"
 #include "core/cloud/im_provider.h"
@@ -35,6 +36,8 @@ public:
     ImProviderNotifier& im() { return *container_->imProvider().value(); }
     UserConfigProvider& config() { return *container_->userConfig().value(); }
     PersistenceService& store() { return *container_->persistence().value(); }
+    // The signed-in account and token as stored.
+    AccountStore accountStore() { return AccountStore(store()); }
     Device self() { return container_->deviceFullInfo().value()->state(); }
 
     const QString did;

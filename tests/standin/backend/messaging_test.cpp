@@ -61,7 +61,7 @@ TEST_F(MessagingTest, DevicesFollowOneAnotherOnlineOfflineAndKickedOff) {
     ASSERT_TRUE(await(desk->api().kickOffDevice(QStringLiteral("sp_laptop"))).isSuccess());
     ASSERT_TRUE(waitFor([&] { return laptop->shown.contains(QStringLiteral("kickOffAlert")); }));
     EXPECT_FALSE(laptop->account().isLogined());
-    EXPECT_FALSE(laptop->store().getToken().has_value());
+    EXPECT_FALSE(laptop->accountStore().getToken().has_value());
     EXPECT_TRUE(ids(*laptop).isEmpty());
     ASSERT_TRUE(waitFor([&] { return ids(*desk).isEmpty(); }));
     EXPECT_TRUE(desk->account().isLogined()) << "only the kicked device signs out";

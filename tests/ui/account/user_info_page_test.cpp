@@ -116,7 +116,7 @@ TEST_F(UserInfoPageTest, SignOutEndsTheSessionAndLeadsToTheFirstScreen) {
     page_->logoutButton()->click();
     ASSERT_TRUE(waitFor([&] { return !desk_->account().isLogined(); }));
     ASSERT_TRUE(settle([&] { return navigator_->count() == 1; }));
-    EXPECT_FALSE(desk_->store().getToken().has_value());
+    EXPECT_FALSE(desk_->accountStore().getToken().has_value());
 }
 
 TEST_F(UserInfoPageTest, DeletionWantsTheExactPhraseOfTheLanguageShown) {
