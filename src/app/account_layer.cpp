@@ -7,6 +7,7 @@
 #include "core/account/app_update_provider.h"
 #include "core/account/user_config_provider.h"
 #include "core/backend/kvo_api.h"
+#include "core/drive/drive_password_store.h"
 #include "core/net/dio_collection.h"
 #include "core/settings/persistence_service.h"
 
@@ -59,7 +60,7 @@ KvoApiServices AccountLayer::backendServices(PersistenceService& store) {
     };
     services.showToast = [this](const QString& text) { showToast(text); };
     services.setEncryptPanPass = [&store](const QString& uuid, const QString& encryptedPassword) {
-        return ready(store.setEncryptPanPass(uuid, encryptedPassword));
+        return ready(DrivePasswordStore(store).setEncryptPanPass(uuid, encryptedPassword));
     };
     services.pureExistMsg = relay(cloud_.pureExistMsg, [] { return ready(false); });
     services.handleReceiveMsg = relay(cloud_.handleReceiveMsg, [] { return ready(Status()); });

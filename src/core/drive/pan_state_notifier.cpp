@@ -46,7 +46,7 @@ UserPanStateRef findEntry(const std::vector<UserPanStateRef>& entries, Match mat
 }  // namespace
 
 PanStateNotifier::PanStateNotifier(DriveBackend& backend, PersistenceService& persistence, AppDatabase& database)
-    : backend_(backend), persistence_(persistence), panEntityDao_(database) {
+    : backend_(backend), persistence_(persistence), passwords_(persistence), panEntityDao_(database) {
     connections_.engine = CurlEngine::create(QStringLiteral("webdav"));
     connections_.schemes = &schemes_;
     handlerServices_.fileStates = &fileStates_;
@@ -63,7 +63,7 @@ void PanStateNotifier::publish(std::vector<UserPanStateRef> entries) {
 }
 
 std::optional<QString> PanStateNotifier::storedPassword(const QString& uuid) const {
-    const Result<std::optional<QString>> stored = persistence_.getPanPass(uuid);
+    const Result<std::optional<QString>> stored = passwords_.getPanPass(uuid);
     if (stored) return stored.value();
     panStateNotifierLog.warning(QStringLiteral("the stored password of drive %1 cannot be read").arg(uuid), stored.error().message);
     return std::nullopt;
@@ -80,7 +80,7 @@ void PanStateNotifier::fetchPanList() {
             // A password synced through the backend wins over one typed on this device.
             for (const UserPanInfo& drive : drives) {
                 if (!drive.pwd) continue;
-                if (const Status stored = persistence_.setEncryptPanPass(drive.uuid, *drive.pwd); !stored)
+                if (const Status stored = passwords_.setEncryptPanPass(drive.uuid, *drive.pwd); !stored)
                     panStateNotifierLog.warning(QStringLiteral("the synced password of drive %1 cannot be stored").arg(drive.uuid),
                                 stored.error().message);
             }
@@ -149,7 +149,7 @@ void PanStateNotifier::setPanPass(const QString& uuid, const QString& password) 
     const UserPanStateRef entry = getPanSate(uuid);
     if (entry) {
         entry->pass = password;
-        if (const Status stored = persistence_.setPanPass(uuid, password); !stored)
+        if (const Status stored = passwords_.setPanPass(uuid, password); !stored)
             panStateNotifierLog.warning(QStringLiteral("the password of drive %1 cannot be stored").arg(uuid), stored.error().message);
         refreshState(uuid);
     }

@@ -3,6 +3,7 @@
 #include "core/drive/auth_scheme_memory.h"
 #include "core/db/pan_entity_dao.h"
 #include "core/drive/drive_backend.h"
+#include "core/drive/drive_password_store.h"
 #include "core/drive/pan_file_handler.h"
 #include "core/drive/pan_file_state.h"
 #include "core/drive/pan_isolate_data.h"
@@ -100,6 +101,7 @@ private:
 
     DriveBackend& backend_;
     PersistenceService& persistence_;
+    DrivePasswordStore passwords_;
     PanEntityDao panEntityDao_;
     std::function<void()> clearSelection_;
     std::function<Result<QString>()> saveDir_;

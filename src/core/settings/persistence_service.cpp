@@ -1,7 +1,6 @@
 #include "core/settings/persistence_service.h"
 
 #include "core/foundation/app_paths.h"
-#include "core/foundation/encrypt_utils.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/platform.h"
 #include "core/settings/file_secret_store.h"
@@ -287,6 +286,15 @@ Status PersistenceService::removeSecret(const QString& key) {
     return afterSecretsLoaded(key, [this, key] { return changeSecret(key, std::nullopt); });
 }
 
+Status PersistenceService::rewriteSecret(const QString& key,
+                                         std::function<QString(const std::optional<QString>& stored)> change) {
+    if (!isSecretKey(key)) return notASecretKey(key);
+    if (!secretsLoaded_) {
+        return afterSecretsLoaded(key, [this, key, change = std::move(change)] { return rewriteSecret(key, change); });
+    }
+    return setSecret(key, change(secret(key)));
+}
+
 Status PersistenceService::changeSecret(const QString& key, const std::optional<QString>& value) {
     if (!secrets_) return Error{QStringLiteral("The secret storage is not open; %1 was not kept").arg(key)};
     const std::optional<QString> previous = secret(key);
@@ -516,48 +524,6 @@ QStringList PersistenceService::getSendHistory() const {
 
 QStringList PersistenceService::getReceiveHistory() const {
     return store_.getStringList(keys::receiveHistory).value_or(QStringList());
-}
-
-Status PersistenceService::setPanPass(const QString& driveId, const QString& password) {
-    const Result<EncryptUtils> cipher = EncryptUtils::fromDeployment();
-    if (!cipher) return cipher.error();
-    const Result<QString> encrypted = cipher->encrypt(password);
-    if (!encrypted) return encrypted.error();
-    return setEncryptPanPass(driveId, *encrypted);
-}
-
-Status PersistenceService::setEncryptPanPass(const QString& driveId, const QString& encryptedPassword) {
-    // The change goes into the stored map, which is known only once the secrets are there.
-    if (!secretsLoaded_) {
-        return afterSecretsLoaded(keys::panPassMap,
-                                  [this, driveId, encryptedPassword] { return setEncryptPanPass(driveId, encryptedPassword); });
-    }
-    nlohmann::ordered_json map = nlohmann::ordered_json::object();
-    if (const std::optional<QString> stored = secret(keys::panPassMap)) {
-        const std::optional<nlohmann::ordered_json> json = parseStoredJson(*stored);
-        if (json && json->is_object()) {
-            map = *json;
-        } else {
-            persistenceServiceLog.warning(QStringLiteral("The stored drive passwords could not be read; starting a new map"));
-        }
-    }
-    map[driveId.toStdString()] = encryptedPassword.toStdString();
-    return setSecret(keys::panPassMap, storedJsonText(map));
-}
-
-Result<std::optional<QString>> PersistenceService::getPanPass(const QString& driveId) const {
-    const std::optional<QString> stored = secret(keys::panPassMap);
-    if (!stored) return std::optional<QString>{};
-    const std::optional<nlohmann::ordered_json> map = parseStoredJson(*stored);
-    if (!map || !map->is_object()) return Error{QStringLiteral("The stored drive passwords are damaged")};
-    const auto entry = map->find(driveId.toStdString());
-    if (entry == map->end() || entry->is_null()) return std::optional<QString>{};
-    if (!entry->is_string()) return Error{QStringLiteral("The stored password of drive %1 is damaged").arg(driveId)};
-    const Result<EncryptUtils> cipher = EncryptUtils::fromDeployment();
-    if (!cipher) return cipher.error();
-    Result<QString> plain = cipher->decrypt(QString::fromStdString(entry->get<std::string>()));
-    if (!plain) return plain.error();
-    return std::optional<QString>{std::move(plain).value()};
 }
 
 }  // namespace qm

@@ -179,13 +179,10 @@ public:
     std::optional<QString> secret(const QString& key) const;
     Status setSecret(const QString& key, const QString& value);
     Status removeSecret(const QString& key);
-
-    // Drive passwords by drive identifier, kept encrypted with the deployment's drive-password key.
-    // A stored password that does not decrypt is an error.
-    Result<std::optional<QString>> getPanPass(const QString& driveId) const;
-    Status setPanPass(const QString& driveId, const QString& password);
-    // For passwords that arrive already encrypted (the backend's drive list).
-    Status setEncryptPanPass(const QString& driveId, const QString& encryptedPassword);
+    // Stores what `change` makes of the stored value (none when absent), for a secret holding many
+    // entries: the stored value is known only once the secrets have arrived, so before that the
+    // change waits for them and the stored entries are kept.
+    Status rewriteSecret(const QString& key, std::function<QString(const std::optional<QString>& stored)> change);
 
 private:
     explicit PersistenceService(PreferenceStore store);

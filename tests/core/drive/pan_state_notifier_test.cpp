@@ -1,6 +1,7 @@
 #include "support/drive_fixture.h"
 
 #include "core/db/app_database.h"
+#include "core/drive/drive_password_store.h"
 #include "core/drive/pan_state_notifier.h"
 #include "core/settings/persistence_keys.h"
 #include "support/event_loop.h"
@@ -46,7 +47,7 @@ TEST_F(PanStateNotifierTest, FetchedDrivesAreCheckedSideBySide) {
                                       {drive(1, QStringLiteral("digest"), encrypted(password())),
                                        drive(2, QStringLiteral("basic")),
                                        drive(3, QStringLiteral("digest"), encrypted(QStringLiteral("wrong"))), noAddress}};
-    ASSERT_TRUE(persistence_->setPanPass(QStringLiteral("uuid-4"), QStringLiteral("x")).ok());
+    ASSERT_TRUE(DrivePasswordStore(*persistence_).setPanPass(QStringLiteral("uuid-4"), QStringLiteral("x")).ok());
     int published = 0;
     QObject watcher;
     notifier().watch(&watcher, [&published](const PanList&) { ++published; });
@@ -99,12 +100,12 @@ TEST_F(PanStateNotifierTest, WithTheKeyringLockedTheListWaitsForTheStoredPasswor
 }
 
 TEST_F(PanStateNotifierTest, ASyncedPasswordReplacesOneTypedHere) {
-    ASSERT_TRUE(persistence_->setPanPass(QStringLiteral("uuid-1"), QStringLiteral("typed here")).ok());
+    ASSERT_TRUE(DrivePasswordStore(*persistence_).setPanPass(QStringLiteral("uuid-1"), QStringLiteral("typed here")).ok());
     backend_.next = UserPanListAnswer{0, {}, {drive(1, QStringLiteral("basic"), encrypted(password()))}};
     notifier().fetchPanList();
     ASSERT_TRUE(processEventsUntil([&] { return !notifier().state().entries.empty(); }));
     ASSERT_TRUE(settled());
-    EXPECT_EQ(persistence_->getPanPass(QStringLiteral("uuid-1")).value(), password());
+    EXPECT_EQ(DrivePasswordStore(*persistence_).getPanPass(QStringLiteral("uuid-1")).value(), password());
     EXPECT_EQ(stateOf(QStringLiteral("uuid-1")), PanConnectionState::online);
     EXPECT_TRUE(notifier().schemes().isBasicAuth(QStringLiteral("uuid-1")));
 }
@@ -130,7 +131,7 @@ TEST_F(PanStateNotifierTest, ListChangesByIdAndByUuid) {
     notifier().setPanPass(QStringLiteral("uuid-97"), QStringLiteral("p"));
     EXPECT_EQ(notifier().state().entries, before.entries);
     EXPECT_EQ(notifier().state().revision, before.revision + 3);
-    EXPECT_FALSE(persistence_->getPanPass(QStringLiteral("uuid-97")).value().has_value());
+    EXPECT_FALSE(DrivePasswordStore(*persistence_).getPanPass(QStringLiteral("uuid-97")).value().has_value());
     EXPECT_EQ(notifier().getPanSate(QStringLiteral("uuid-97")), nullptr);
     EXPECT_FALSE(notifier().getPanPass(QStringLiteral("uuid-97")).has_value());
 
@@ -149,7 +150,7 @@ TEST_F(PanStateNotifierTest, ListChangesByIdAndByUuid) {
     EXPECT_EQ(stateOf(QStringLiteral("uuid-3")), PanConnectionState::checking);
     ASSERT_TRUE(settled());
     EXPECT_EQ(stateOf(QStringLiteral("uuid-3")), PanConnectionState::online);
-    EXPECT_EQ(persistence_->getPanPass(QStringLiteral("uuid-3")).value(), password());
+    EXPECT_EQ(DrivePasswordStore(*persistence_).getPanPass(QStringLiteral("uuid-3")).value(), password());
 
     notifier().deleteUserPan(drive(1, QString()));
     ASSERT_EQ(notifier().drives().size(), 2u);
@@ -157,8 +158,8 @@ TEST_F(PanStateNotifierTest, ListChangesByIdAndByUuid) {
 }
 
 TEST_F(PanStateNotifierTest, ADriveAddedDuringChecksStaysAfterThem) {
-    ASSERT_TRUE(persistence_->setPanPass(QStringLiteral("uuid-1"), password()).ok());
-    ASSERT_TRUE(persistence_->setPanPass(QStringLiteral("uuid-2"), password()).ok());
+    ASSERT_TRUE(DrivePasswordStore(*persistence_).setPanPass(QStringLiteral("uuid-1"), password()).ok());
+    ASSERT_TRUE(DrivePasswordStore(*persistence_).setPanPass(QStringLiteral("uuid-2"), password()).ok());
     notifier().firstInit({drive(1, QStringLiteral("digest")), drive(2, QStringLiteral("basic"))});
     EXPECT_EQ(stateOf(QStringLiteral("uuid-1")), PanConnectionState::checking);
     notifier().addUserPan(drive(3, QString()));
@@ -172,12 +173,12 @@ TEST_F(PanStateNotifierTest, ADriveAddedDuringChecksStaysAfterThem) {
 TEST_F(PanStateNotifierTest, ClearingEmptiesTheListAndKeepsThePasswords) {
     bool selectionCleared = false;
     notifier().setClearSelection([&] { selectionCleared = true; });
-    ASSERT_TRUE(persistence_->setPanPass(QStringLiteral("uuid-1"), QStringLiteral("kept")).ok());
+    ASSERT_TRUE(DrivePasswordStore(*persistence_).setPanPass(QStringLiteral("uuid-1"), QStringLiteral("kept")).ok());
     notifier().firstInit({drive(1, QString())});
     notifier().clear();
     EXPECT_TRUE(notifier().state().entries.empty());
     EXPECT_TRUE(selectionCleared);
-    EXPECT_EQ(persistence_->getPanPass(QStringLiteral("uuid-1")).value(), QStringLiteral("kept"));
+    EXPECT_EQ(DrivePasswordStore(*persistence_).getPanPass(QStringLiteral("uuid-1")).value(), QStringLiteral("kept"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/db/app_database.h"
 #include "core/db/db_test_support.h"
 #include "core/db/pan_entity_dao.h"
+#include "core/drive/drive_password_store.h"
 #include "core/drive/pan_state_notifier.h"
 #include "core/foundation/logger.h"
 #include "support/event_loop.h"
@@ -41,7 +42,7 @@ protected:
 
     // Drives with their passwords on this device, checked.
     void addDrives(const std::vector<UserPanInfo>& drives) {
-        for (const UserPanInfo& d : drives) ASSERT_TRUE(persistence_->setPanPass(d.uuid, password()).ok());
+        for (const UserPanInfo& d : drives) ASSERT_TRUE(DrivePasswordStore(*persistence_).setPanPass(d.uuid, password()).ok());
         notifier_->firstInit(drives);
     }
 

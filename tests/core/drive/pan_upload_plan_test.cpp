@@ -1,6 +1,7 @@
 #include "support/drive_fixture.h"
 
 #include "core/db/app_database.h"
+#include "core/drive/drive_password_store.h"
 #include "core/drive/pan_state_notifier.h"
 #include "core/drive/pan_upload_plan.h"
 #include "support/event_loop.h"
@@ -38,7 +39,7 @@ protected:
         DriveTest::SetUp();
         notifier_ = std::make_unique<PanStateNotifier>(backend_, *persistence_, database_);
         const UserPanInfo info = drive(1, QStringLiteral("digest"));
-        ASSERT_TRUE(persistence_->setPanPass(info.uuid, password()).ok());
+        ASSERT_TRUE(DrivePasswordStore(*persistence_).setPanPass(info.uuid, password()).ok());
         notifier_->firstInit({info});
     }
     void TearDown() override {

@@ -70,7 +70,7 @@ TEST_F(SecretStorageTest, SecretsNeverReachThePlainFileAndTheirFileIsOwnerOnly) 
     const auto service = open();
     ASSERT_TRUE(service);
     ASSERT_TRUE(service->setSecret(keys::token, token()).ok());
-    ASSERT_TRUE(service->setEncryptPanPass(QStringLiteral("drive-1"), QStringLiteral("gAAAA...")).ok());
+    ASSERT_TRUE(service->setSecret(keys::panPassMap, QStringLiteral(R"({"drive-1":"gAAAA..."})")).ok());
 
     const QByteArray prefs = readFile(preferencesPath());
     for (const char* secret : {"pn_security_context", "pn_token", "pn_pan_pass_map", "PRIVATE KEY", "acc"}) {
@@ -140,7 +140,9 @@ TEST_F(SecretStorageTest, LegacySecretStaysReadableWhenTheProtectedStorageRefuse
 TEST_F(SecretStorageTest, OnlyTheSecretKeysAreKeptAsSecrets) {
     const auto service = open();
     ASSERT_TRUE(service);
-    for (const Status& refused : {service->setSecret(keys::alias, QStringLiteral("x")), service->removeSecret(keys::alias)}) {
+    const auto rewrite = [](const std::optional<QString>&) { return QStringLiteral("x"); };
+    for (const Status& refused : {service->setSecret(keys::alias, QStringLiteral("x")), service->removeSecret(keys::alias),
+                                  service->rewriteSecret(keys::alias, rewrite)}) {
         ASSERT_FALSE(refused.ok());
         EXPECT_TRUE(refused.error().message.contains(keys::alias)) << refused.error().message.toStdString();
     }
@@ -154,18 +156,6 @@ TEST_F(SecretStorageTest, DamagedIdentityIsReplacedByANewOne) {
     ASSERT_TRUE(service);
     EXPECT_FALSE(service->getSecurityContext().privateKey.isEmpty());
     EXPECT_TRUE(logged(QStringLiteral("TLS identity is damaged")));
-}
-
-TEST_F(SecretStorageTest, EncryptedDrivePasswordsShareOneMap) {
-    const auto service = open();
-    ASSERT_TRUE(service);
-    ASSERT_TRUE(service->setEncryptPanPass(QStringLiteral("a"), QStringLiteral("one")).ok());
-    EXPECT_EQ(nlohmann::json::parse(readJson(secretsPath()).at("pn_pan_pass_map").get<std::string>()),
-              (nlohmann::json{{"a", "one"}}));
-    ASSERT_TRUE(service->setEncryptPanPass(QStringLiteral("b"), QStringLiteral("two")).ok());
-    ASSERT_TRUE(service->setEncryptPanPass(QStringLiteral("a"), QStringLiteral("three")).ok());
-    EXPECT_EQ(nlohmann::json::parse(readJson(secretsPath()).at("pn_pan_pass_map").get<std::string>()),
-              (nlohmann::json{{"a", "three"}, {"b", "two"}}));
 }
 
 TEST_F(SecretStorageTest, WithoutASessionBusSecretsGoToTheOwnerOnlyFileAtOnce) {
@@ -182,43 +172,6 @@ TEST_F(SecretStorageTest, WithoutASessionBusSecretsGoToTheOwnerOnlyFileAtOnce) {
 }  // namespace
 }  // namespace qm
 
-namespace qm {
-namespace {
-
-class DrivePasswordTest : public SecretStorageTest {
-protected:
-    void SetUp() override {
-        SecretStorageTest::SetUp();
-        qputenv("QUILLMOSS_DRIVE_PASSWORD_KEY", "0123456789abcdef0123456789abcdef");
-    }
-    void TearDown() override {
-        qunsetenv("QUILLMOSS_DRIVE_PASSWORD_KEY");
-        SecretStorageTest::TearDown();
-    }
-};
-
-TEST_F(DrivePasswordTest, PasswordsAreKeptEncryptedAndReadBackPlain) {
-    const auto service = open();
-    ASSERT_TRUE(service);
-    EXPECT_FALSE(service->getPanPass(QStringLiteral("a")).value());
-
-    ASSERT_TRUE(service->setPanPass(QStringLiteral("a"), QStringLiteral("s3cret")).ok());
-    const nlohmann::json map = nlohmann::json::parse(readJson(secretsPath()).at("pn_pan_pass_map").get<std::string>());
-    ASSERT_EQ(map.size(), 1u);
-    EXPECT_NE(map.at("a"), "s3cret");
-    EXPECT_EQ(service->getPanPass(QStringLiteral("a")).value(), QStringLiteral("s3cret"));
-    EXPECT_FALSE(service->getPanPass(QStringLiteral("b")).value());
-}
-
-TEST_F(DrivePasswordTest, UnreadableStoredPasswordIsAnError) {
-    const auto service = open();
-    ASSERT_TRUE(service);
-    ASSERT_TRUE(service->setEncryptPanPass(QStringLiteral("a"), QStringLiteral("not a token")).ok());
-    EXPECT_FALSE(service->getPanPass(QStringLiteral("a")).ok());
-}
-
-}  // namespace
-}  // namespace qm
 
 namespace qm {
 namespace {
@@ -266,7 +219,9 @@ TEST_F(SecretLoadingTest, ChangesAskedWhileLockedAreAppliedOnTopOfTheStoredSecre
     const auto service = open(keyring_.setup());
     ASSERT_TRUE(service);
     const QString signedIn = QStringLiteral("token-new");
-    EXPECT_TRUE(service->setEncryptPanPass(QStringLiteral("b"), QStringLiteral("two")).ok());
+    EXPECT_TRUE(service->rewriteSecret(keys::panPassMap, [](const std::optional<QString>& stored) {
+                           return stored.value_or(QString()) + QStringLiteral(" two");
+                       }).ok());
     EXPECT_TRUE(service->setSecret(keys::token, signedIn).ok());
 
     QObject receiver;
@@ -277,8 +232,7 @@ TEST_F(SecretLoadingTest, ChangesAskedWhileLockedAreAppliedOnTopOfTheStoredSecre
     EXPECT_EQ(seenByWaiter, signedIn) << "the changes are in before anyone is told";
     EXPECT_EQ(service->secret(keys::token), signedIn);
     EXPECT_EQ(keyring_.entries.at(keys::token), signedIn);
-    EXPECT_EQ(nlohmann::json::parse(keyring_.entries.at(keys::panPassMap).toStdString()),
-              (nlohmann::json{{"a", "one"}, {"b", "two"}}));
+    EXPECT_EQ(keyring_.entries.at(keys::panPassMap), QStringLiteral(R"({"a":"one"} two)"));
 }
 
 TEST_F(SecretLoadingTest, AKeyringThatNeverAnswersLeavesTheSecretsPendingAndWritesNothing) {

@@ -3,6 +3,7 @@
 #include "support/drive_fixture.h"
 
 #include "core/db/app_database.h"
+#include "core/drive/drive_password_store.h"
 #include "core/drive/pan_loading_notifier.h"
 #include "core/drive/pan_select_notifier.h"
 #include "core/drive/pan_state_notifier.h"
@@ -82,7 +83,7 @@ protected:
         std::vector<UserPanInfo> infos;
         for (const auto& [info, withPassword] : drives) {
             if (withPassword) {
-                ASSERT_TRUE(persistence_->setPanPass(info.uuid, password()).ok());
+                ASSERT_TRUE(DrivePasswordStore(*persistence_).setPanPass(info.uuid, password()).ok());
             }
             infos.push_back(info);
         }
