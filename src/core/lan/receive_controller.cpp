@@ -13,6 +13,7 @@
 #include "core/lan/received_offer.h"
 #include "core/lan/received_file.h"
 #include "core/lan/route_bodies.h"
+#include "core/lan/small_upload.h"
 #include "core/lan/transfer_dtos.h"
 #include "core/lan/upload_answer.h"
 
@@ -30,6 +31,8 @@ namespace {
 const Logger receiveControllerLog(QStringLiteral("ReceiveController"));
 // How long a sender's cancel notice may come after the upload it cut.
 constexpr std::chrono::milliseconds kCancelNoticeWait{1000};
+// How often the reports of uploads taken on the server and disk threads are taken while they come.
+constexpr std::chrono::milliseconds kReportBatch{5};
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 QString orNull(const std::optional<QString>& value) { return value ? *value : QStringLiteral("null"); }
@@ -53,13 +56,30 @@ ReceiveController::ReceiveController(ServerUtils& utils, ReceiveServices& servic
       services_(services),
       records_(services, this),
       screens_(services, this),
-      idleWatch_(services.senderIdleLimit, [this](const QString& sessionId) { endIdleSession(sessionId); }) {}
+      idleWatch_(services.senderIdleLimit, [this](const QString& sessionId) { endIdleSession(sessionId); }) {
+    gate_ = std::make_shared<UploadGate>([this, self = ThreadTarget(this)] {
+        self.post([this] {
+            applyWaitingReports();
+            reportBatch_.start();
+        });
+    });
+    reportBatch_.setSingleShot(true);
+    reportBatch_.setInterval(kReportBatch);
+    connect(&reportBatch_, &QTimer::timeout, this, [this] {
+        std::vector<UploadReport> reports = gate_->takeOrRest();
+        if (reports.empty()) return;
+        applyReports(std::move(reports));
+        reportBatch_.start();
+    });
+}
 
 void ReceiveController::installRoutes(HttpRouter& router, const Own& own) {
     router.get(apiRouteV2(ApiRoute::info), [this, own](const ExchangePtr& ex) { infoHandler(ex, own); });
     router.post(apiRouteV2(ApiRoute::registerDevice), [this, own](const ExchangePtr& ex) { registerHandler(ex, own); });
     router.post(apiRouteV2(ApiRoute::prepareUpload), [this, own](const ExchangePtr& ex) { prepareUploadHandler(ex, own); });
-    router.post(apiRouteV2(ApiRoute::upload), [this](const ExchangePtr& ex) { uploadHandler(ex); });
+    router.post(
+        apiRouteV2(ApiRoute::upload), [this](const ExchangePtr& ex) { uploadHandler(ex); },
+        [gate = gate_](const ExchangePtr& ex, const QByteArray& body) { return takeSmallUpload(gate, ex, body); });
     router.post(apiRouteV2(ApiRoute::cancel), [this](const ExchangePtr& ex) { cancelHandler(ex); });
     router.post(apiRouteV2(ApiRoute::show), [this, own](const ExchangePtr& ex) { showHandler(ex, own); });
 }
@@ -179,6 +199,7 @@ void ReceiveController::prepareUploadHandler(const ExchangePtr& ex, const Own& o
 
         std::shared_ptr<AnswerChannel> replaced;
         std::optional<QString> replacedId;
+        withdrawAccepted();  // the cancelled session it replaces let nothing in already
         utils_.setState([&](std::optional<ServerState> state) {
             if (state->session) {
                 replaced = state->session->responseHandler;
@@ -233,6 +254,7 @@ void ReceiveController::answerOffer(const ExchangePtr& ex, const QString& sessio
         session.status = SessionStatus::sending;
         session.responseHandler.reset();
     });
+    publishAccepted(sessionId);
     idleWatch_.watch(sessionId);
     if (acceptedAtOnce) screens_.acceptedAtOnce(sessionId);
 
@@ -244,6 +266,7 @@ void ReceiveController::answerOffer(const ExchangePtr& ex, const QString& sessio
 }
 
 void ReceiveController::uploadHandler(const ExchangePtr& ex) {
+    applyWaitingReports();  // a token spent on the server thread is gone here too
     const HttpRequest& request = ex->request();
     const auto& state = utils_.getStateOrNull();
     if (!state || !state->session) return ServerUtils::responseMessage(*ex, 409, QStringLiteral("No session"));
@@ -269,7 +292,7 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
         return ServerUtils::responseMessage(*ex, 403, QStringLiteral("Invalid session id"));
     }
     const ReceivingFile* file = session.file(*fileId);
-    if (!file || file->token != token) {
+    if (!file || file->token != token || !gate_->claim(session.sessionId, *fileId)) {
         const QString shown = peerText(*fileId);
         receiveControllerLog.warning(QStringLiteral("Wrong fileId: %1 (expected: %2)").arg(shown, file ? shown : QStringLiteral("null")));
         return ServerUtils::responseMessage(*ex, 403, QStringLiteral("Invalid token"));
@@ -316,11 +339,8 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
     auto answer = std::make_shared<UploadAnswer>(ex);
     options.onPlaced = [answer] { answer->answerPlaced(); };
     // The file is made and written on the disk thread; a name that cannot be saved fails the body.
-    if (!destination_ || destinationSessionId_ != sessionId || destination_->path() != destination) {
-        destinationSessionId_ = sessionId;
-        destination_ = std::make_shared<ReceiveDestination>(destination);
-    }
-    auto sink = std::make_shared<ReceivedFileSink>(destination_, desiredName, std::move(options), this);
+    auto sink = std::make_shared<ReceivedFileSink>(destinationFor(sessionId, destination), desiredName,
+                                                   std::move(options), this);
     const QString recordId = newRandomId();
     uploadsInFlight_.emplace(ex.get(), UploadInFlight{ex, answer});
     // With no file left to begin, any upload still arriving may be the session's last, whose answer
@@ -336,6 +356,7 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
 void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessionId, const QString& fileId, Status saved,
                                      const ReceivedFileSink& sink, const QString& recordId, UploadAnswer& answer) {
     uploadsInFlight_.erase(ex.get());
+    applyWaitingReports();  // counted before this file, which may be the session's last
     idleWatch_.moved();
     // Only a file in place is answered on the disk thread, and only while its session wanted it.
     const bool answeredOnDisk = !answer.take();
@@ -369,10 +390,14 @@ void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessi
     // The upload is answered once its file is in place; its history row is written meanwhile, and
     // the session ends only when every row of it is written (a row that fails still fails its file).
     // Answered first: without a history the row's outcome comes at once and may end the session.
-    const QString offeredName = file.file.fileName;
     ++recordsInFlight_[sessionId];
     completeUpload(ex, sessionId, fileId, answeredOnDisk);
-    records_.recordFile(file, path, sender, recordId, [this, sessionId, fileId, offeredName](Status recorded) {
+    recordSaved(sessionId, fileId, file, path, sender, recordId);
+}
+
+void ReceiveController::recordSaved(const QString& sessionId, const QString& fileId, const ReceivingFile& file,
+                                    const QString& path, const Device& sender, const QString& recordId) {
+    records_.recordFile(file, path, sender, recordId, [this, sessionId, fileId, offeredName = file.file.fileName](Status recorded) {
         if (--recordsInFlight_[sessionId] == 0) recordsInFlight_.remove(sessionId);
         if (!recorded) {
             receiveControllerLog.severe(QStringLiteral("Failed to save file"), recorded.error().message);
@@ -439,9 +464,15 @@ void ReceiveController::giveAnswersAtEnd() {
 
 void ReceiveController::endSessionWhenDone(const QString& sessionId) {
     // Each step looks the session up again: a watcher of any change may have closed it.
-    const ReceiveSessionState* session = sessionWithId(sessionId);
-    if (session && session->status == SessionStatus::sending && session->files.doneCount() == session->files.size() &&
-        !recordsInFlight_.contains(sessionId)) {
+    const auto complete = [this, &sessionId] {
+        const ReceiveSessionState* session = sessionWithId(sessionId);
+        return session && session->status == SessionStatus::sending &&
+               session->files.doneCount() == session->files.size() && !recordsInFlight_.contains(sessionId);
+    };
+    if (!complete()) return;
+    withdrawAccepted();  // every token is spent: what it reports ends the session here, or there
+    if (complete()) {
+        const ReceiveSessionState* session = sessionWithId(sessionId);
         const bool anyFailed = session->files.failedCount() > 0;
         idleWatch_.stop();
         updateSession(sessionId, [&](ReceiveSessionState& s) {
@@ -460,6 +491,7 @@ void ReceiveController::endSessionWhenDone(const QString& sessionId) {
 }
 
 void ReceiveController::cancelHandler(const ExchangePtr& ex) {
+    applyWaitingReports();
     const auto& state = utils_.getStateOrNull();
     const QString peer = ex->request().peerAddress;
     const auto querySessionId = ex->request().queryValue(QStringLiteral("sessionId"));
@@ -482,8 +514,12 @@ void ReceiveController::cancelHandler(const ExchangePtr& ex) {
 }
 
 void ReceiveController::cancelBySender() {
+    withdrawAccepted();  // before the status changes: no upload slips in after the cancel
     const auto& state = utils_.getStateOrNull();
-    if (!state || !state->session) return;
+    // What was counted in may have ended the session meanwhile.
+    if (!state || !state->session ||
+        (state->session->status != SessionStatus::waiting && state->session->status != SessionStatus::sending))
+        return;
     std::shared_ptr<AnswerChannel> waiting;
     if (state->session->status == SessionStatus::waiting) {
         waiting = state->session->responseHandler;
@@ -505,6 +541,7 @@ void ReceiveController::cancelBySender() {
 }
 
 void ReceiveController::endIdleSession(const QString& sessionId) {
+    withdrawAccepted();
     const ReceiveSessionState* session = sessionWithId(sessionId);
     if (!session || session->status != SessionStatus::sending) return;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(services_.senderIdleLimit).count();
@@ -549,6 +586,7 @@ void ReceiveController::declineFileRequest() {
 }
 
 void ReceiveController::closeSession() {
+    withdrawAccepted();
     const auto& state = utils_.getStateOrNull();
     if (!state || !state->session) return;
     const QString sessionId = state->session->sessionId;
@@ -596,7 +634,15 @@ void ReceiveController::setSessionDestinationDir(const QString& folder) {
     if (!state || !state->session) return;
     QString normalized = folder;
     normalized.replace(u'\\', u'/');
-    updateSession(state->session->sessionId, [&](ReceiveSessionState& s) { s.destinationDirectory = normalized; });
+    const QString sessionId = state->session->sessionId;
+    updateSession(sessionId, [&](ReceiveSessionState& s) { s.destinationDirectory = normalized; });
+    // The files still to come go to the new folder, whichever thread takes them.
+    if (accepted_ && accepted_->sessionId == sessionId) {
+        auto moved = std::make_shared<AcceptedSession>(*accepted_);
+        moved->destination = destinationFor(sessionId, normalized);
+        accepted_ = moved;
+        gate_->publish(accepted_);
+    }
 }
 
 }  // namespace qm

@@ -6,11 +6,13 @@
 #include "core/lan/receive_session.h"
 #include "core/lan/sender_idle_watch.h"
 #include "core/lan/server_utils.h"
+#include "core/lan/upload_gate.h"
 #include "core/net/http_router.h"
 
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -28,7 +30,9 @@ class UploadAnswer;
 // streaming, so that closing the session cuts them. Every handler
 // remembers the session it serves and, after each wait, acts only while that session is current.
 // What is written down goes through `ReceiveRecords`, what the user sees through
-// `ReceiveScreenHandoffs`.
+// `ReceiveScreenHandoffs`. What an accepted session lets in is published to an `UploadGate`, so
+// that small uploads are taken on the server and disk threads (small_upload.h); their reports
+// come back in batches and change the session like the uploads taken here.
 class ReceiveController : public QObject {
 public:
     // What the start of the server fixes for its routes.
@@ -50,6 +54,8 @@ public:
     void cancelSession();
     void setSessionSaveToGallery(bool value);
     void setSessionDestinationDir(const QString& folder);
+    // The server stops: its session goes with the state, and nothing more is let in.
+    void serverStopping();
 
 private:
     using ExchangePtr = std::shared_ptr<HttpExchange>;
@@ -83,6 +89,20 @@ private:
     void cutUploadsInFlight();
     bool ownDeviceProven(const HttpExchange& exchange, const Device& sender) const;
 
+    // What the session with `sessionId` accepted, published for the server and disk threads.
+    void publishAccepted(const QString& sessionId);
+    // Nothing more is let in without the application thread; what was is counted in first.
+    void withdrawAccepted();
+    // Applies what the gate reports of the uploads taken without this thread, in one change of
+    // the session per batch; uploads of a session gone are answered as refused.
+    void applyReports(std::vector<UploadReport> reports);
+    void applyWaitingReports() { applyReports(gate_->take()); }
+    // The history row of a saved file; the session ends only once every row of it is written.
+    void recordSaved(const QString& sessionId, const QString& fileId, const ReceivingFile& file, const QString& path,
+                     const Device& sender, const QString& recordId);
+    // The destination of the session's files, opened once for all of them.
+    std::shared_ptr<ReceiveDestination> destinationFor(const QString& sessionId, const QString& path);
+
     // The open session when it is the one with `sessionId`.
     const ReceiveSessionState* sessionWithId(const QString& sessionId) const;
     void updateSession(const QString& sessionId, const std::function<void(ReceiveSessionState&)>& change);
@@ -114,6 +134,11 @@ private:
     // The open session's destination folder, kept open for its files while it lasts.
     QString destinationSessionId_;
     std::shared_ptr<ReceiveDestination> destination_;
+    std::shared_ptr<UploadGate> gate_;
+    std::shared_ptr<const AcceptedSession> accepted_;  // what the gate holds; none while withdrawn
+    // Runs while reports are taken in batches: the disk thread wakes this thread for the first
+    // report only, and later ones wait for the next batch.
+    QTimer reportBatch_;
 };
 
 }  // namespace qm

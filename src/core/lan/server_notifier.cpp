@@ -99,6 +99,7 @@ Result<std::optional<ServerState>> ServerNotifier::startServer(const QString& al
 void ServerNotifier::stopServer() {
     serverNotifierLog.info(QStringLiteral("Stopping server..."));
     std::shared_ptr<AnswerChannel> waiting;
+    if (receiveController_) receiveController_->serverStopping();
     if (state()) {
         if (state()->session) waiting = state()->session->responseHandler;
         state()->httpServer->stop();

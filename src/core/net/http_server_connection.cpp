@@ -243,19 +243,19 @@ private:
         const auto length = headerParser_->content_length();
         if (length) request.contentLength = *length;
 
-        const HttpHandler* handler = core_->router->find(request.method, request.path);
-        if (handler == nullptr) return respond(state_.request, genericError(404));
+        const HttpRoute* route = core_->router->find(request.method, request.path);
+        if (route == nullptr) return respond(state_.request, genericError(404));
         const bool smallBody = state_.body == ConnectionState::Body::unclaimed && !state_.expectsContinue && length &&
                                *length <= kHandOverLimit;
-        if (smallBody && buffer_.size() >= *length) return handOverBufferedBody(std::move(request), handler);
-        if (smallBody && stream_->plainSocket()) return awaitSmallBody(std::move(request), handler);
-        hand(std::move(request), handler, std::nullopt);
+        if (smallBody && buffer_.size() >= *length) return handOverBufferedBody(std::move(request), route);
+        if (smallBody && stream_->plainSocket()) return awaitSmallBody(std::move(request), route);
+        hand(std::move(request), route, std::nullopt);
     }
 
     // A small body that did not come with its header is usually right behind it: waiting a moment
     // for it lets the handler have the request whole. A body that is later than that streams.
     // (Plain connections only: TLS may hold the body already decrypted, out of the socket's sight.)
-    void awaitSmallBody(HttpRequest request, const HttpHandler* handler) {
+    void awaitSmallBody(HttpRequest request, const HttpRoute* route) {
         auto settled = std::make_shared<bool>(false);
         auto timer = std::make_shared<asio::steady_timer>(core_->ioc, kSmallBodyWait);
         timer->async_wait([self = self(), settled](beast::error_code ec) {
@@ -264,7 +264,7 @@ private:
             self->stream_->plainSocket()->cancel(ignored);  // ends the wait below
         });
         stream_->plainSocket()->async_wait(tcp::socket::wait_read, [self = self(), settled, timer, request = std::move(request),
-                                                              handler](beast::error_code ec) mutable {
+                                                              route](beast::error_code ec) mutable {
             *settled = true;
             timer->cancel();
             if (self->state_.closed) return;
@@ -272,8 +272,8 @@ private:
             // A body still incomplete, or a connection that failed meanwhile, takes the streaming
             // way, which ends a cut body as a failed upload.
             if (self->buffer_.size() >= *self->headerParser_->content_length())
-                return self->handOverBufferedBody(std::move(request), handler);
-            self->hand(std::move(request), handler, std::nullopt);
+                return self->handOverBufferedBody(std::move(request), route);
+            self->hand(std::move(request), route, std::nullopt);
         });
     }
 
@@ -285,7 +285,7 @@ private:
     }
 
     // The whole body is in the read buffer already: parsed from there, without reading.
-    void handOverBufferedBody(HttpRequest request, const HttpHandler* handler) {
+    void handOverBufferedBody(HttpRequest request, const HttpRoute* route) {
         stringParser_.emplace(std::move(*headerParser_));
         stringParser_->eager(true);
         beast::error_code ec;
@@ -294,20 +294,34 @@ private:
         buffer_.consume(used);
         state_.body = ConnectionState::Body::complete;
         const std::string& body = stringParser_->get().body();
-        hand(std::move(request), handler, QByteArray(body.data(), static_cast<qsizetype>(body.size())));
+        hand(std::move(request), route, QByteArray(body.data(), static_cast<qsizetype>(body.size())));
     }
 
-    void hand(HttpRequest request, const HttpHandler* handler, std::optional<QByteArray> body) {
+    void hand(HttpRequest request, const HttpRoute* route, std::optional<QByteArray> body) {
+        // A request without a body has it whole too (an empty one).
+        std::optional<QByteArray> whole = body;
+        if (!whole && state_.body == ConnectionState::Body::complete) whole.emplace();
         auto exchange = std::make_shared<ServerExchange>(core_, shared_from_this(), state_.request, std::move(request),
                                                          state_.answered, std::move(body));
+        if (route->onServerThread && whole && takenOnServerThread(*route, exchange, *whole)) return;
         if (core_->context.gone()) return;  // the exchange answers 500 as it goes
-        core_->context.post([router = core_->router, handler, exchange = std::move(exchange)] {
+        core_->context.post([router = core_->router, route, exchange = std::move(exchange)] {
             try {
-                (*handler)(exchange);
+                route->handler(exchange);
             } catch (...) {
                 exchange->respond(genericError(500));
             }
         });
+    }
+
+    static bool takenOnServerThread(const HttpRoute& route, const std::shared_ptr<ServerExchange>& exchange,
+                                    const QByteArray& body) {
+        try {
+            return route.onServerThread(exchange, body);
+        } catch (...) {
+            exchange->respond(genericError(500));
+            return true;
+        }
     }
 
     void onBodyRead(beast::error_code ec, BodyReader& onRead) {

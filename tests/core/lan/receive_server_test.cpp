@@ -995,6 +995,68 @@ TEST_F(ReceiveServerTest, ManyFilesOverOneConnectionAreCountedWithTheirRows) {
     EXPECT_FALSE(stored.count(refusedName));
 }
 
+// Small uploads are checked, saved and answered while the application thread is busy (here the
+// test holds it); it counts them in once it runs. The session's last file is answered once the
+// session has ended. A token spent so is refused like any spent token, and once the sender has
+// cancelled nothing is taken without the application thread any more.
+TEST_F(ReceiveServerTest, SmallUploadsAreTakenWithoutTheApplicationThreadUntilTheSessionStops) {
+    start();
+    const QString source = writeSource(QStringLiteral("five"), "hello");
+    const auto uploadWhileBusy = [&](const PrepareUploadResponseDto& answer, const QString& fileId) {
+        QProcess sending;  // waited for without running the event loop
+        const QStringList args = postFile(ApiRoute::upload, source, uploadQuery(answer, fileId));
+        sending.start(QStringLiteral("curl"), curlArgs(QStringList{QStringLiteral("--max-time"), QStringLiteral("2")} + args,
+                                                       QStringLiteral("127.0.0.1")));
+        sending.waitForFinished(5000);
+        return parse(sending.readAllStandardOutput());
+    };
+    const auto answer = offerAndAccept({fileDto(QStringLiteral("a"), QStringLiteral("a.txt"), 5),
+                                        fileDto(QStringLiteral("b"), QStringLiteral("b.txt"), 5),
+                                        fileDto(QStringLiteral("c"), QStringLiteral("c.txt"), 5)});
+    for (const QString& id : {QStringLiteral("a"), QStringLiteral("b")}) {
+        const Reply reply = uploadWhileBusy(answer, id);
+        EXPECT_EQ(reply.status, 200) << id.toStdString();
+        EXPECT_EQ(reply.body, "{}");
+        EXPECT_EQ(sha256(dest() + u'/' + id + QStringLiteral(".txt")), sha256(source));
+    }
+    const Reply again = curl(postFile(ApiRoute::upload, source, uploadQuery(answer, QStringLiteral("a"))));
+    EXPECT_EQ(again.status, 403);
+    EXPECT_EQ(again.body, R"({"message":"Invalid token"})");
+    ASSERT_TRUE(session().has_value());
+    EXPECT_TRUE(session()->startTime.has_value());
+    for (const char* id : {"a", "b"}) {
+        const ReceivingFile* file = session()->file(QString::fromLatin1(id));
+        EXPECT_EQ(file->status, FileStatus::finished) << id;
+        EXPECT_FALSE(file->token.has_value()) << id;
+        EXPECT_EQ(file->path, dest() + u'/' + QString::fromLatin1(id) + QStringLiteral(".txt"));
+        EXPECT_DOUBLE_EQ(progress_.getProgress(answer.sessionId, QString::fromLatin1(id)), 1.0) << id;
+    }
+    EXPECT_EQ(session()->status, SessionStatus::sending);
+    std::optional<SessionStatus> endedAs;
+    const QMetaObject::Connection watcher = server_->watch(&progress_, [&](const std::optional<ServerState>& state) {
+        if (!endedAs && state && state->session && state->session->status != SessionStatus::sending)
+            endedAs = state->session->status;
+    });
+    const Reply last = curl(postFile(ApiRoute::upload, source, uploadQuery(answer, QStringLiteral("c"))));
+    EXPECT_EQ(last.status, 200);
+    EXPECT_EQ(endedAs, SessionStatus::finished) << "the last answer came before the session ended";
+    QObject::disconnect(watcher);
+    ASSERT_TRUE(processEventsUntil([&] { return historyRows().size() == 3; }));
+    server_->closeSession();
+
+    const auto cancelled = offerAndAccept({fileDto(QStringLiteral("d"), QStringLiteral("d.txt"), 5),
+                                           fileDto(QStringLiteral("e"), QStringLiteral("e.txt"), 5),
+                                           fileDto(QStringLiteral("f"), QStringLiteral("f.txt"), 5)});
+    EXPECT_EQ(curl(post(ApiRoute::cancel, QStringLiteral("sessionId=") + cancelled.sessionId)).status, 200);
+    EXPECT_EQ(uploadWhileBusy(cancelled, QStringLiteral("d")).status, 0) << "answered without the application thread";
+    const Reply refused = curl(postFile(ApiRoute::upload, source, uploadQuery(cancelled, QStringLiteral("e"))));
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(refused.body, R"({"message":"Recipient is in wrong state"})");
+    EXPECT_FALSE(QFile::exists(dest() + QStringLiteral("/d.txt")));
+    EXPECT_FALSE(QFile::exists(dest() + QStringLiteral("/e.txt")));
+    EXPECT_EQ(historyRows().size(), 3u);
+}
+
 // A sender that has the answer of its session's last file finds the server free: its next offer,
 // sent at once on the same connection, is taken, also while the last history rows are written and
 // when the last file failed. The session that ended is still counted and recorded whole.

@@ -149,6 +149,16 @@ protected:
                                    r.peerAddress + u'|' + r.peerCertificateFingerprint.value_or(QStringLiteral("none")))
                                       .toUtf8()));
         });
+        // Taken on the server thread when asked to ("take"), else left to the application thread.
+        router_->post(
+            QStringLiteral("/first-look"), [](const auto& ex) { ex->respond(json(200, "application")); },
+            [](const std::shared_ptr<HttpExchange>& ex, const QByteArray& body) {
+                const auto take = ex->request().queryValue(QStringLiteral("take"));
+                if (take == QStringLiteral("throw")) throw std::runtime_error("first look failed");
+                if (take != QStringLiteral("yes")) return false;
+                ex->respond(json(200, "server thread: " + body));
+                return true;
+            });
         router_->post(QStringLiteral("/throws"), [](const auto&) { throw std::runtime_error("handler failed"); });
         router_->post(QStringLiteral("/dropped"), [](const auto&) {});
         router_->post(QStringLiteral("/later"), [](const auto& ex) {
@@ -231,9 +241,9 @@ protected:
     std::shared_future<void> decodeReleased_;
 };
 
-// GET `path` over a fresh connection to 127.0.0.1:`port` from the calling thread, without any
-// event loop; the answer's status line, or empty when none came within `timeout`.
-std::string statusLineOf(quint16 port, const char* path, std::chrono::seconds timeout) {
+// Sends `request` over a fresh connection to 127.0.0.1:`port` from the calling thread, without any
+// event loop; what came back until the server closed the connection or `timeout` passed.
+std::string answerWithoutEventLoop(quint16 port, const std::string& request, std::chrono::seconds timeout) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return {};
     timeval wait{static_cast<time_t>(timeout.count()), 0};
@@ -243,17 +253,22 @@ std::string statusLineOf(quint16 port, const char* path, std::chrono::seconds ti
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     std::string received;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        const std::string request = std::string("GET ") + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
-        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-            char buffer[4096];
-            ssize_t n = 0;
-            while (received.find("\r\n") == std::string::npos && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-                received.append(buffer, static_cast<std::size_t>(n));
-        }
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) received.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    return received.substr(0, received.find("\r\n"));
+    return received;
+}
+
+// The status line of a GET of `path` (see answerWithoutEventLoop); empty when none came.
+std::string statusLineOf(quint16 port, const char* path, std::chrono::seconds timeout) {
+    const std::string received = answerWithoutEventLoop(
+        port, std::string("GET ") + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", timeout);
+    const std::size_t end = received.find("\r\n");
+    return end == std::string::npos ? std::string() : received.substr(0, end);
 }
 
 TEST_F(HttpServerTest, AnswersByMethodAndPath) {
@@ -604,6 +619,48 @@ TEST_F(HttpServerTest, ASmallBodyReachesItsHandlerWhetherItCameWithTheHeaderOrLa
         EXPECT_TRUE(result.out.startsWith("HTTP/1.1 200 OK")) << result.out.toStdString();
         if (c.path == QStringLiteral("/echo")) EXPECT_TRUE(result.out.endsWith("small body!")) << result.out.toStdString();
         else EXPECT_EQ(slowSink_->data, "small body!");
+    }
+}
+
+// A route's first look on the server thread answers the requests it takes, whole bodies and
+// empty ones, with no application thread running; what it leaves, and a body too large to come
+// with its request, reach the route's handler as ever.
+TEST_F(HttpServerTest, ARouteTakesWholeRequestsOnTheServerThreadAndLeavesTheRest) {
+    start();
+    const auto post = [](const std::string& query, const std::string& body) {
+        return "POST /first-look?take=" + query + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    struct Case {
+        const char* name;
+        std::string request;
+        const char* answered;  // the answer's end
+    } const takenHere[] = {
+        {"a whole body", post("yes", "small body"), "\r\n\r\nserver thread: small body"},
+        {"no body", post("yes", ""), "\r\n\r\nserver thread: "},
+        {"a first look that fails", post("throw", "x"), "\r\n\r\nInternal Server Error"},
+    };
+    for (const Case& c : takenHere) {
+        SCOPED_TRACE(c.name);
+        const std::string answer = answerWithoutEventLoop(server_->port(), c.request, std::chrono::seconds(5));
+        EXPECT_TRUE(answer.ends_with(c.answered)) << answer;
+    }
+    const QByteArray large(200 * 1024, 'x');
+    const struct {
+        const char* name;
+        QString query;
+        QByteArray body;
+    } leftToApplication[] = {{"left", QStringLiteral("no"), "small body"}, {"too large to come whole", QStringLiteral("yes"), large}};
+    for (const auto& c : leftToApplication) {
+        SCOPED_TRACE(c.name);
+        QFile body(dir_.filePath(QStringLiteral("first-look-body")));
+        ASSERT_TRUE(body.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        body.write(c.body);
+        body.close();
+        const auto result = runProcess(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("--data-binary"),
+                                                               u'@' + body.fileName(),
+                                                               url(QStringLiteral("/first-look?take=") + c.query)});
+        EXPECT_EQ(result.out, "application");
     }
 }
 
