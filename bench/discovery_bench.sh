@@ -52,10 +52,13 @@ if ((${#figures[@]})); then
   echo "start-up: median ${sorted[$((${#sorted[@]} / 2))]} ms, min ${sorted[0]} ms, max ${sorted[-1]} ms (target: under 1000 ms)"
 fi
 
-peer 1 s1 --ms 25000
-peer 2 s2 --ms 25000
+# The peers run until the scan has ended, at most 25 s.
+peer 1 s1 --ms 25000 --stop-file "$work/scanned"
+peer 2 s2 --ms 25000 --stop-file "$work/scanned"
 sleep 2  # both servers answer before the scan reaches them
-peer 3 s3 --ms 22000 --no-listen --smart-scan
+peer 3 s3 --ms 22000 --stop-file "$work/scanned" --no-listen --smart-scan
+while kill -0 "${pids[-1]}" 2>/dev/null && ! grep -q '^SCAN ' "$work/s3.log"; do sleep 0.1; done
+touch "$work/scanned"
 finish
 scan=$(sed -n 's/^SCAN \([0-9]*\) ms ok$/\1/p' "$work/s3.log" | head -1)
 found=$(grep -c '^DEVICE ' "$work/s3.log")

@@ -108,11 +108,13 @@ ui() {
 # click WHO ROLE NAME: a pointer click on that control of WHO's window, brought to the top first.
 click() { activate "$1" && ui "$1" click "$2" "$3"; }
 must() { local what=$1; shift; "$@" || fail "$what"; }
+# The shown window titled for WHO on this display, if there is one now.
+shown_window() { /usr/bin/python3 "$a11y_here/x11_window.py" "Quillmoss - $1" 2>/dev/null; }
 # The shown window titled for WHO, looked for again for about 20 s.
 window_of() {
   local id
   for _ in $(seq 100); do
-    id=$(/usr/bin/python3 "$a11y_here/x11_window.py" "Quillmoss - $1" 2>/dev/null)
+    id=$(shown_window "$1")
     [[ -n $id ]] && { echo "$id"; return 0; }
     sleep 0.2
   done
@@ -141,12 +143,13 @@ activate() {
   return 1
 }
 
-# shot NAME: a picture of each window at this moment.
+# shot NAME: a picture of each window shown on this display at this moment (a test with a display
+# per program has the others elsewhere).
 shot() {
   local who id
   command -v import >/dev/null || return 0
   for who in "${a11y_windows[@]}"; do
-    id=$(window_of "$who") || continue
+    id=$(shown_window "$who")
     [[ -n $id ]] || continue
     xdotool windowraise "$id"
     sleep 0.5  # the server draws the raised window before the picture

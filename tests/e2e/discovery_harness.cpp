@@ -1,8 +1,9 @@
 // A headless peer for the discovery tests: the LAN server's info and register routes, the
 // multicast listener and the subnet scan over the real core, printing what it hears.
 //
-//   discovery_harness --alias A --ms 4000 [--no-server] [--no-listen] [--scan-only IP] [--smart-scan]
+//   discovery_harness --alias A --ms 4000 [--stop-file PATH] [--no-server] [--no-listen] [--scan-only IP] [--smart-scan]
 //
+// Runs for --ms, or until PATH exists, which a test makes once what it waits for has happened.
 // Every discovery log line is printed as "LOG <line>"; at the end each known device as
 // "DEVICE <alias> <ip>". "FIRST <ms> ms at <epoch ms>" tells when the first peer was known, and
 // "SCAN <ms> ms ok" when a scan ended. The TLS identity is the one its settings store keeps, so
@@ -26,7 +27,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
+
+#include <utility>
 
 
 namespace {
@@ -46,6 +50,7 @@ int main(int argc, char** argv) {
     const bool listen = !args.contains(QStringLiteral("--no-listen"));
     const QString scanOnly = argument(args, QStringLiteral("--scan-only"));
     const bool smartScan = args.contains(QStringLiteral("--smart-scan"));
+    const QString stopFile = argument(args, QStringLiteral("--stop-file"));
 
     auto persistence = PersistenceService::initialize(test::fileSecretsAt(QDir::home().filePath(QStringLiteral("secrets.json"))));
     if (!persistence) {
@@ -123,9 +128,21 @@ int main(int argc, char** argv) {
             print(QStringLiteral("FIRST %1 ms at %2").arg(clock.elapsed()).arg(QDateTime::currentMSecsSinceEpoch()));
         }
     });
-    QTimer::singleShot(runMs, &app, [&] {
+    bool finished = false;
+    const auto finish = [&] {
+        if (std::exchange(finished, true)) return;
         for (const Device& device : nearby->getDevices()) print(QStringLiteral("DEVICE %1 %2").arg(device.alias, device.ip));
         app.quit();
-    });
+    };
+    QTimer::singleShot(runMs, &app, finish);
+    QTimer stopLook;
+    if (!stopFile.isEmpty()) {
+        QObject::connect(&stopLook, &QTimer::timeout, &app, [&] {
+            if (!QFile::exists(stopFile)) return;
+            stopLook.stop();
+            finish();
+        });
+        stopLook.start(100);
+    }
     return app.exec();
 }

@@ -19,30 +19,46 @@ source "$(dirname "$0")/wait_until.sh"
 listening() { local name; for name in "$@"; do grep -qF "Bind UDP multicast port" "$work/$name.log" || return 1; done; }
 refuse() { ! grep -qF -- "$2" "$work/$1.log" || fail "$1 showed: $2"; }
 
+# Each case's peers run until what it looks for has happened (their stop file then made), at most 50 s.
+knows_a_peer() { grep -q '^FIRST ' "$work/$1.log"; }
+# stop_when CASE WHAT COMMAND...: once COMMAND holds, the peers of CASE print what they know and end.
+stop_when() {
+  local case=$1
+  shift
+  wait_until 60 "$@"
+  touch "$work/stop-$case"
+  finish
+}
+
 # 1. Both run servers: each lists the other, announcements are answered over HTTP.
-peer 1 a1 --ms 4000
-peer 2 b1 --ms 4000
-finish
+both_answered() {
+  knows_a_peer a1 && knows_a_peer b1 && grep -qE 'Announcement of (a1|b1) .* via TCP' "$work/a1.log" "$work/b1.log"
+}
+peer 1 a1 --ms 50000 --stop-file "$work/stop-1"
+peer 2 b1 --ms 50000 --stop-file "$work/stop-1"
+stop_when 1 "a1 and b1 never listed each other with an HTTP answer" both_answered
 expect a1 "DEVICE b1 10.77.0.12"
 expect b1 "DEVICE a1 10.77.0.11"
 grep -qE 'Announcement of (a1|b1) .* via TCP' "$work/a1.log" "$work/b1.log" || fail "no HTTP answer"
 refuse a1 "DEVICE a1"
 
 # 2. The announcer runs no server: its register route cannot answer, so the listener answers by datagram.
-peer 2 b2 --ms 5000
+answered_by_datagram() { knows_a_peer a2 && grep -qF "[RESPONSE/UDP] Announcement of a2" "$work/b2.log"; }
+peer 2 b2 --ms 50000 --stop-file "$work/stop-2"
 wait_until 60 "b2 never listened" listening b2
-peer 1 a2 --ms 4000 --no-server
-finish
+peer 1 a2 --ms 50000 --stop-file "$work/stop-2" --no-server
+stop_when 2 "b2 never answered a2 by datagram" answered_by_datagram
 expect b2 "[RESPONSE/UDP] Announcement of a2 (10.77.0.11, model: Linux) with UDP because TCP failed"
 expect a2 "DEVICE b2 10.77.0.12"
 refuse a2 "[RESPONSE/TCP]"
 
 # 3. No multicast on the third host: it neither joins nor announces, and its scan finds the others.
-peer 1 a3 --ms 20000
-peer 2 b3 --ms 20000
+scanned() { grep -q '^SCAN ' "$work/c3.log"; }
+peer 1 a3 --ms 50000 --stop-file "$work/stop-3"
+peer 2 b3 --ms 50000 --stop-file "$work/stop-3"
 wait_until 60 "a3 and b3 never listened" listening a3 b3  # before the scan reaches their addresses
-peer 3 c3 --ms 18000 --no-listen --scan-only 10.77.0.13
-finish
+peer 3 c3 --ms 50000 --stop-file "$work/stop-3" --no-listen --scan-only 10.77.0.13
+stop_when 3 "c3's scan never ended" scanned
 expect c3 "DEVICE a3 10.77.0.11"
 expect c3 "DEVICE b3 10.77.0.12"
 expect c3 "[DISCOVER/TCP] a3 (10.77.0.11, model: Linux)"

@@ -16,3 +16,5 @@ peer() {
 
 # Waits for every started peer.
 finish() { for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done; pids=(); }
+# Ends every started peer now, and waits for them.
+stop_peers() { kill "${pids[@]}" 2>/dev/null; finish; }

@@ -66,7 +66,7 @@ sleep 3  # the flooding host's share of the listener comes back
 in_host 2 timeout -s TERM 10 python3 "$flooder" --count 1 --repeat-each 3 --all-ips 10.77.0.13 --ip-repeats 50 \
   >>"$work/flood.log" 2>&1
 sleep 3  # probes and answers are done
-finish
+stop_peers
 
 heard=$(grep -c '^LOG \[DISCOVER/UDP\] flood-' "$work/victim.log")
 ((heard >= 5 && heard <= 60)) || fail "the victim listed $heard flooding identities (expected a few a second)"
