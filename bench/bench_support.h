@@ -31,9 +31,10 @@ T wait(const Future<T>& future) {
     return std::move(*value);
 }
 
-// The resident memory of this process in KiB, as /proc/self/status tells it.
-inline qint64 residentKib() {
-    std::ifstream status("/proc/self/status");
+// The resident memory of process `pid` (this process by default) in KiB, as its status file
+// tells it; 0 once the process is gone.
+inline qint64 residentKib(qint64 pid = 0) {
+    std::ifstream status(pid > 0 ? "/proc/" + std::to_string(pid) + "/status" : std::string("/proc/self/status"));
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));

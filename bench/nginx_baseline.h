@@ -4,6 +4,8 @@
 // with PUT through its built-in WebDAV module, and Debian's curl sending them over one keep-alive
 // connection. nginx runs from a configuration in a temporary folder, on 127.0.0.1 only.
 
+#include "bench_support.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -124,6 +126,17 @@ public:
 
     // The master process; its one worker is its child.
     qint64 processId() const { return process_.processId(); }
+
+    // Resident KiB of the master and its worker together.
+    qint64 residentKib() const {
+        const qint64 master = processId();
+        qint64 total = bench::residentKib(master);
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(master));
+        if (children.open(QIODevice::ReadOnly))
+            for (const QByteArray& child : children.readAll().split(' '))
+                if (const qint64 pid = child.trimmed().toLongLong(); pid > 0) total += bench::residentKib(pid);
+        return total;
+    }
 
     // Removes what the uploads left, so a big file does not stay on disk.
     void clear() const { QDir(folder_ + QStringLiteral("/dav")).removeRecursively(); QDir().mkpath(folder_ + QStringLiteral("/dav")); }

@@ -11,7 +11,8 @@
 // session offers that many files instead and the sender cancels it once it is accepted; the next
 // offer replaces the cancelled session. With `--program` the sessions go to a whole program already
 // listening on PORT of 127.0.0.1 with quick save on (bench/program_session_memory_bench.sh starts
-// it), each of `--files` files (default 1), and the figures are that program's (process PID).
+// it), each of `--files` files (default 1), and the figures are that program's (process PID),
+// beside those of nginx taking the same files with PUT, when nginx is installed.
 #include "core/db/app_database.h"
 #include "core/db/message_entity_dao.h"
 #include "core/foundation/json_fields.h"
@@ -196,7 +197,7 @@ private:
 // A whole program already running on `port` of 127.0.0.1 (quick save on), process `pid`.
 class Program {
 public:
-    Program(const QString& root, quint16 port, qint64 pid) : root_(root), port_(port), pid_(pid) {}
+    Program(const QString& root, quint16 port) : root_(root), port_(port) {}
 
     // One session of `files` files uploaded one after another; the program closes it by itself.
     void receiveOne(int number, int files, const QString& source) {
@@ -204,44 +205,66 @@ public:
                   source, root_);
     }
 
-    qint64 residentKib() const {
-        QFile status(QStringLiteral("/proc/%1/status").arg(pid_));
-        bench::check(status.open(QIODevice::ReadOnly), "the program is running");
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLongLong();
-        return 0;
-    }
-
 private:
     QString url(ApiRoute route) const { return targetRaw(route, QStringLiteral("127.0.0.1"), port_, false); }
 
     QString root_;
     quint16 port_;
-    qint64 pid_;
+};
+
+// The anchor: nginx taking the same files with PUT, one curl (one connection) per session.
+void putSession(const bench::NginxBaseline& nginx, int number, int files, const QString& source, const QString& root) {
+    QStringList urls;
+    for (int i = 0; i < files; ++i) urls << nginx.url(QStringLiteral("s%1-%2.bin").arg(number).arg(i));
+    bench::check(bench::uploadWithCurl(urls, source, root + QStringLiteral("/curl.conf"), "PUT") == files,
+                 "nginx takes every file");
+}
+
+// Growth per session of a resident figure since the first line it was read at.
+class Growth {
+public:
+    void take(qint64 kib, int sessions) {
+        if (first_ == 0) {
+            first_ = kib;
+            firstAt_ = sessions;
+        }
+        last_ = kib;
+        lastAt_ = sessions;
+    }
+    QString perSession() const {
+        return lastAt_ == firstAt_ ? QStringLiteral("-")
+                                   : QString::number(double(last_ - first_) / (lastAt_ - firstAt_), 'f', 2);
+    }
+
+private:
+    qint64 first_ = 0, last_ = 0;
+    int firstAt_ = 0, lastAt_ = 0;
 };
 
 int againstProgram(quint16 port, qint64 pid, int sessions, int files, int every, const QString& source, const QString& root) {
-    Program program(root, port, pid);
+    Program program(root, port);
+    const auto nginx = bench::NginxBaseline::start(root + QStringLiteral("/nginx"), false, {}, {});
     std::printf("session_memory_bench: %d sessions of %d 1 KiB file(s) from one peer into the program on port %d "
-                "(pid %lld), quick save, loopback\n",
+                "(pid %lld), quick save, loopback; anchor: the same files PUT to nginx, one connection a session\n",
                 sessions, files, port, static_cast<long long>(pid));
-    std::printf("sessions  program resident KiB  KiB per session since the first line  load average\n");
+    std::printf("sessions  program KiB  KiB/session since first line  nginx KiB  nginx KiB/session  load average\n");
     std::fflush(stdout);
-    qint64 first = 0;
-    int firstAt = 0;
+    Growth programGrowth, nginxGrowth;
     for (int i = 1; i <= sessions; ++i) {
         program.receiveOne(i, files, source);
+        if (nginx) putSession(*nginx, i, files, source, root);
         if (i % every != 0) continue;
         QThread::msleep(200);  // the last session's rows and screens settle
-        const qint64 resident = program.residentKib();
-        if (first == 0) {
-            first = resident;
-            firstAt = i;
-            std::printf("%8d  %20lld  %35s  %s\n", i, resident, "-", qPrintable(bench::loadAverage()));
-        } else {
-            std::printf("%8d  %20lld  %35.2f  %s\n", i, resident, double(resident - first) / (i - firstAt),
-                        qPrintable(bench::loadAverage()));
+        const qint64 resident = bench::residentKib(pid);
+        bench::check(resident > 0, "the program is running");
+        programGrowth.take(resident, i);
+        const qint64 anchor = nginx ? nginx->residentKib() : 0;
+        if (nginx) {
+            nginxGrowth.take(anchor, i);
+            nginx->clear();
         }
+        std::printf("%8d  %11lld  %28s  %9lld  %17s  %s\n", i, resident, qPrintable(programGrowth.perSession()), anchor,
+                    qPrintable(nginx ? nginxGrowth.perSession() : QStringLiteral("-")), qPrintable(bench::loadAverage()));
         std::fflush(stdout);
     }
     return 0;
