@@ -6,6 +6,7 @@
 #include "bench_support.h"
 #include "core/cloud/unify_message_provider.h"
 #include "core/db/app_database.h"
+#include "core/db/message_db.h"
 #include "core/db/message_entity_dao.h"
 #include "ui/chat/chat_list_view.h"
 #include "ui/chat/chat_message_services.h"
@@ -55,31 +56,32 @@ QString makeFile(const QTemporaryDir& dir, int i) {
     return path;
 }
 
-// Half texts, the rest files with every twentieth a picture; sent and received alternate.
-void fillConversation(qm::UnifyMessageProvider& provider, const QTemporaryDir& files) {
+// Half texts, the rest files with every twentieth a picture; sent and received alternate. Written
+// to the history table, as the program finds them at start.
+void fillConversation(qm::MessageEntityDao dao, const QTemporaryDir& files) {
+    std::vector<qm::MessageEntityTbCompanion> rows;
     for (int i = 0; i < kEntries; ++i) {
         const QString id = QStringLiteral("entry-%1").arg(i);
         const QDateTime time = kStart.addSecs(i);
         const bool mine = i % 2 == 0;
+        const QString me = QStringLiteral("Me");
+        const QString them = QStringLiteral("Peer");
         if (i % 4 < 2) {
             const QString text = QStringLiteral("message %1 with a few words to wrap in its bubble").arg(i);
-            provider.putDirectMessage(mine ? qm::DirectMessageEntry{id, qm::DirectMessageEntry::text, text, QStringLiteral("Me"),
-                                                                    kMe.id, QStringLiteral("Peer"), kPeerDid, 1, time, false}
-                                           : qm::DirectMessageEntry{id, qm::DirectMessageEntry::text, text, QStringLiteral("Peer"),
-                                                                    kPeerDid, QStringLiteral("Me"), kMe.id, 1, time, false});
+            rows.push_back(qm::MessageDB::toCompanion(
+                mine ? qm::DirectMessageRecord{id, qm::DirectMessageEntry::text, text, me, kMe.id, them, kPeerDid, 1, time, false}
+                     : qm::DirectMessageRecord{id, qm::DirectMessageEntry::text, text, them, kPeerDid, me, kMe.id, 1, time, false}));
             continue;
         }
         const bool picture = i % 20 == 2;
         const QString path = picture ? makePicture(files, i) : makeFile(files, i);
         const QString name = path.section(u'/', -1);
-        const qm::FileType type = picture ? qm::FileType::image : qm::FileType::other;
-        if (mine) {
-            provider.putSendEntry({id, name, type, path, 1, QStringLiteral("Peer"), kPeerDid, time});
-        } else {
-            provider.putReceiveEntry({id, name, type, std::nullopt, path, false, 1, QStringLiteral("Peer"), kPeerDid, time},
-                                     false);
-        }
+        const QString type = picture ? QStringLiteral("image") : QStringLiteral("other");
+        rows.push_back(mine ? qm::MessageDB::toCompanion(qm::SentFileRecord{id, name, type, path, 1, them, kPeerDid, time})
+                            : qm::MessageDB::toCompanion(
+                                  qm::ReceivedFileRecord{id, name, type, std::nullopt, path, false, 1, them, kPeerDid, time}));
     }
+    qm::bench::check(qm::bench::wait(qm::MessageDB::saveRows(dao, std::move(rows))).ok(), "write the conversation");
 }
 
 double millisecondsOf(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
@@ -96,13 +98,15 @@ int main(int argc, char* argv[]) {
     QTemporaryDir files;
     qm::AppDatabase database(qm::AppDatabase::Options{.folder = home.path()});
     qm::UnifyMessageProvider provider(qm::MessageEntityDao(database), kMe, {});
-    fillConversation(provider, files);
+    fillConversation(qm::MessageEntityDao(database), files);
+    qm::bench::check(qm::bench::wait(provider.initHistory()).ok(), "read the conversation");
     const qm::Device device = peer();
     const qm::PeerTimeline* timeline = provider.timelineOf(device);
-    qm::bench::check(timeline && timeline->size() == static_cast<std::size_t>(kEntries), "every entry in the timeline");
+    qm::bench::check(timeline && timeline->size() == std::min<std::size_t>(kEntries, qm::UnifyMessageProvider::kHeldEntries),
+                     "the newest entries in the timeline");
 
     qm::ChatMessageServices services;
-    services.timelineOf = [&provider](const qm::Device& of) { return provider.timelineOf(of); };
+    services.conversationOf = [&provider](const qm::Device& of) { return provider.wholeConversation(qm::timelineKey(of)); };
     QElapsedTimer timer;
     timer.start();
     qm::ChatMessagesModel model(provider, qm::timelineKey(device));
@@ -116,7 +120,12 @@ int main(int argc, char* argv[]) {
 
     timer.start();
     int pages = 1;
-    while (model.canLoadMore()) {
+    // Pages past what the timeline holds are read back from the table.
+    while (model.canLoadMore() || model.loading()) {
+        if (!model.canLoadMore()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            continue;
+        }
         model.loadMore();
         ++pages;
     }

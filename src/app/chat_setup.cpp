@@ -50,7 +50,9 @@ Result<ChatMessageServices> chatMessageServices(AppContainer& container, const C
     services.removeMessage = [provider = conversations.value()](const QString& id, bool deleteLocalFile) {
         return provider->removeMessage(id, deleteLocalFile);
     };
-    services.timelineOf = [provider = conversations.value()](const Device& peer) { return provider->timelineOf(peer); };
+    services.conversationOf = [provider = conversations.value()](const Device& peer) {
+        return provider->wholeConversation(timelineKey(peer));
+    };
     // Copied like any copy: clipboard sync sends it on.
     services.copyText = [&container](const QString& text) { container.clipboard().copy(text, true); };
     services.pendingSendList = container.pendingSendList().get();

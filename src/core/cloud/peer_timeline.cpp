@@ -1,6 +1,7 @@
 #include "core/cloud/peer_timeline.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace qm {
 
@@ -33,6 +34,28 @@ void PeerTimeline::sortByTimestamp() {
         return a.getTimestamp() < b.getTimestamp();
     });
     reindexFrom(0);
+}
+
+std::size_t PeerTimeline::dropOldestBeyond(std::size_t keep) {
+    if (oldestFirst_.size() <= keep) return 0;
+    const std::size_t dropped = oldestFirst_.size() - keep;
+    for (std::size_t i = 0; i < dropped; ++i) positions_.remove(oldestFirst_[i].getId());
+    oldestFirst_.erase(oldestFirst_.begin(), oldestFirst_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    reindexFrom(0);
+    olderStored_ = true;
+    return dropped;
+}
+
+std::size_t PeerTimeline::putOlder(std::vector<UnifyMessage> newestFirst) {
+    std::erase_if(newestFirst, [this](const UnifyMessage& entry) { return positions_.contains(entry.getId()); });
+    if (newestFirst.empty()) return 0;
+    std::reverse(newestFirst.begin(), newestFirst.end());
+    const std::size_t added = newestFirst.size();
+    newestFirst.insert(newestFirst.end(), std::make_move_iterator(oldestFirst_.begin()),
+                       std::make_move_iterator(oldestFirst_.end()));
+    oldestFirst_ = std::move(newestFirst);
+    reindexFrom(0);
+    return added;
 }
 
 void PeerTimeline::eraseAt(std::size_t position, const QString& id) {

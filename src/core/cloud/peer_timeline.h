@@ -11,8 +11,9 @@
 
 namespace qm {
 
-// One peer's conversation, newest first. Putting a new entry costs the same however long the
-// conversation is; putting one again (a status change) costs the number of entries newer than it.
+// The newest entries of one peer's conversation, newest first; older ones may stay in the history
+// table only. Putting a new entry costs the same however long the conversation is; putting one
+// again (a status change) costs the number of entries newer than it.
 class PeerTimeline {
 public:
     std::size_t size() const { return oldestFirst_.size(); }
@@ -32,6 +33,15 @@ public:
     // Orders by timestamp, newest first; entries of one time keep their order.
     void sortByTimestamp();
 
+    // Drops the oldest entries beyond `keep`; they are then only stored. Gives how many went.
+    std::size_t dropOldestBeyond(std::size_t keep);
+    // Adds entries older than every held one, given newest first; those already held are passed
+    // over. Gives how many were added.
+    std::size_t putOlder(std::vector<UnifyMessage> newestFirst);
+    // Older entries than those held may be stored.
+    bool olderStored() const { return olderStored_; }
+    void setOlderStored(bool stored) { olderStored_ = stored; }
+
     // The entries, oldest first.
     const std::vector<UnifyMessage>& oldestFirst() const { return oldestFirst_; }
 
@@ -41,6 +51,7 @@ private:
 
     std::vector<UnifyMessage> oldestFirst_;
     QHash<QString, std::size_t> positions_;  // id → index in oldestFirst_
+    bool olderStored_ = false;
 };
 
 }  // namespace qm

@@ -90,9 +90,60 @@ void UnifyMessageProvider::putDirectMessage(const DirectMessageEntry& entry, boo
 
 void UnifyMessageProvider::putEntry(const QString& peerKey, UnifyMessage entry, bool notify) {
     const std::optional<std::size_t> replaced = timelines_[peerKey].put(std::move(entry));
+    dropUnshown(peerKey);
     if (!notify) return;
     emit entryPut(peerKey, replaced ? static_cast<qsizetype>(*replaced) : -1);
     emit changed();
+}
+
+void UnifyMessageProvider::dropUnshown(const QString& peerKey) {
+    const auto found = timelines_.find(peerKey);
+    if (found == timelines_.end()) return;
+    std::size_t keep = kHeldEntries;
+    for (const auto& [shownPeer, depth] : std::as_const(shown_))
+        if (shownPeer == peerKey) keep = std::max(keep, depth);
+    found->dropOldestBeyond(keep);
+}
+
+void UnifyMessageProvider::holdShown(const QObject* viewer, const QString& peerKey, std::size_t depth) {
+    const auto before = shown_.constFind(viewer);
+    if (before == shown_.constEnd()) {
+        connect(viewer, &QObject::destroyed, this, [this, viewer] {
+            const auto gone = shown_.constFind(viewer);
+            if (gone == shown_.constEnd()) return;
+            const QString peerKey = gone->first;
+            shown_.erase(gone);
+            dropUnshown(peerKey);
+        });
+        shown_.insert(viewer, {peerKey, depth});
+        return;
+    }
+    const std::pair<QString, std::size_t> previous = *before;
+    shown_.insert(viewer, {peerKey, depth});
+    if (previous.first != peerKey || depth < previous.second) dropUnshown(previous.first);
+}
+
+std::optional<std::pair<QString, UnifyMessage>> UnifyMessageProvider::entryOf(const MessageEntityTbData& row) const {
+    if (row.msgEntityType == QStringLiteral("fileSend")) {
+        const Result<SendHistoryEntry> entry = sendEntryOf(row);
+        if (entry) return std::pair{sendPeerKey(*entry), UnifyMessage(user_, *entry)};
+        unifyMessageProviderLog.warning(QStringLiteral("a sent-file row is skipped"), entry.error().message);
+    } else if (row.msgEntityType == QStringLiteral("fileReceive")) {
+        const Result<ReceiveHistoryEntry> entry = receiveEntryOf(row);
+        if (entry) return std::pair{receivePeerKey(*entry), UnifyMessage(ChatUser{entry->id, std::nullopt}, *entry)};
+        unifyMessageProviderLog.warning(QStringLiteral("a received-file row is skipped"), entry.error().message);
+    } else if (row.msgEntityType == QStringLiteral("txt")) {
+        const DirectMessageEntry entry = directEntryOf(row);
+        if (entry.messageType != DirectMessageEntry::text) return std::nullopt;
+        if (entry.senderDeviceId == user_.id) return std::pair{entry.receiverDeviceId, UnifyMessage(user_, entry)};
+        if (entry.receiverDeviceId == user_.id)
+            return std::pair{entry.senderDeviceId, UnifyMessage(ChatUser{newUserId(), std::nullopt}, entry)};
+    }
+    return std::nullopt;
+}
+
+MessageEntityDao::ConversationQuery UnifyMessageProvider::conversationQuery(const QString& peerKey) const {
+    return MessageEntityDao::ConversationQuery{peerKey, user_.id, DirectMessageEntry::text, std::nullopt, -1};
 }
 
 Future<Status> UnifyMessageProvider::initHistory() {
@@ -102,23 +153,67 @@ Future<Status> UnifyMessageProvider::initHistory() {
             unifyMessageProviderLog.warning(QStringLiteral("the conversation history cannot be read"), rows.error().message);
             return promise.set(rows.error());
         }
-        for (const MessageEntityTbData& row : *rows) {
-            if (row.msgEntityType == QStringLiteral("fileSend")) {
-                const Result<SendHistoryEntry> entry = sendEntryOf(row);
-                if (entry) putSendEntry(*entry);
-                else unifyMessageProviderLog.warning(QStringLiteral("a sent-file row is skipped"), entry.error().message);
-            } else if (row.msgEntityType == QStringLiteral("fileReceive")) {
-                const Result<ReceiveHistoryEntry> entry = receiveEntryOf(row);
-                if (entry) putReceiveEntry(*entry, false);
-                else unifyMessageProviderLog.warning(QStringLiteral("a received-file row is skipped"), entry.error().message);
-            } else if (row.msgEntityType == QStringLiteral("txt")) {
-                putDirectMessage(directEntryOf(row));
-            }
+        for (const MessageEntityTbData& row : *rows)
+            if (std::optional<std::pair<QString, UnifyMessage>> entry = entryOf(row))
+                timelines_[entry->first].put(std::move(entry->second));
+        for (auto timeline = timelines_.begin(); timeline != timelines_.end(); ++timeline) {
+            timeline->sortByTimestamp();
+            dropUnshown(timeline.key());
         }
-        for (PeerTimeline& timeline : timelines_) timeline.sortByTimestamp();
         emit allReset();
         emit changed();
         promise.set(Status());
+    });
+    return future;
+}
+
+Future<Status> UnifyMessageProvider::loadOlder(const QString& peerKey, std::size_t count) {
+    const PeerTimeline* held = timeline(peerKey);
+    if (!held || !held->olderStored() || count == 0) return ready(Status());
+    MessageEntityDao::ConversationQuery query = conversationQuery(peerKey);
+    // From the second of the oldest held entry on; the held entries met on the way are passed over.
+    std::size_t passedOver = 0;
+    if (!held->empty()) {
+        const qint64 oldest = held->at(held->size() - 1).getTimestamp().toSecsSinceEpoch();
+        query.atOrBefore = QDateTime::fromSecsSinceEpoch(oldest);
+        for (const UnifyMessage& entry : held->oldestFirst())
+            if (entry.getTimestamp().toSecsSinceEpoch() <= oldest) ++passedOver;
+    }
+    query.limit = static_cast<qint64>(count + passedOver);
+    auto [future, promise] = Future<Status>::make();
+    dao_.getConversation(query).then(this, [this, peerKey, limit = query.limit, promise = promise](
+                                               Result<std::vector<MessageEntityTbData>> rows) {
+        if (!rows) {
+            unifyMessageProviderLog.warning(QStringLiteral("older conversation entries cannot be read"), rows.error().message);
+            return promise.set(rows.error());
+        }
+        const auto found = timelines_.find(peerKey);
+        if (found == timelines_.end()) return promise.set(Status());
+        std::vector<UnifyMessage> older;
+        for (const MessageEntityTbData& row : *rows)
+            if (std::optional<std::pair<QString, UnifyMessage>> entry = entryOf(row)) older.push_back(std::move(entry->second));
+        const std::size_t added = found->putOlder(std::move(older));
+        found->setOlderStored(static_cast<qint64>(rows->size()) >= limit);
+        if (added > 0) emit olderLoaded(peerKey, static_cast<qsizetype>(added));
+        promise.set(Status());
+    });
+    return future;
+}
+
+Future<Result<std::vector<UnifyMessage>>> UnifyMessageProvider::wholeConversation(const QString& peerKey) {
+    auto [future, promise] = Future<Result<std::vector<UnifyMessage>>>::make();
+    dao_.getConversation(conversationQuery(peerKey)).then(this, [this, peerKey, promise = promise](
+                                                                    Result<std::vector<MessageEntityTbData>> rows) {
+        if (!rows) return promise.set(rows.error());
+        // What is only stored is older than what is held: it goes first, oldest first.
+        const PeerTimeline* held = timeline(peerKey);
+        std::vector<UnifyMessage> all;
+        for (auto row = rows->rbegin(); row != rows->rend(); ++row) {
+            if (held && held->indexOf(row->id)) continue;
+            if (std::optional<std::pair<QString, UnifyMessage>> entry = entryOf(*row)) all.push_back(std::move(entry->second));
+        }
+        if (held) all.insert(all.end(), held->oldestFirst().begin(), held->oldestFirst().end());
+        promise.set(std::move(all));
     });
     return future;
 }
@@ -159,19 +254,32 @@ void UnifyMessageProvider::removeMessageFrom(std::shared_ptr<QStringList> peers,
 
 Future<Status> UnifyMessageProvider::removeByChatDevice(const Device& peer, bool deleteLocalFile) {
     const QString peerKey = timelineKey(peer);
-    const PeerTimeline removed = timelines_.take(peerKey);
+    std::shared_ptr<const PeerTimeline> removed = std::make_shared<PeerTimeline>(timelines_.take(peerKey));
     timelines_.insert(peerKey, PeerTimeline());
-    QStringList ids;
-    ids.reserve(static_cast<qsizetype>(removed.size()));
-    for (const UnifyMessage& entry : removed.oldestFirst()) {
-        ids.append(entry.getId());
-        // Files this device sent stay: they are the user's originals.
-        if (deleteLocalFile && !entry.sendHistory()) deleteUnifyMessageFile(entry);
-    }
     emit timelineReset(peerKey);
     emit changed();
-    if (ids.isEmpty()) return ready(Status());
-    return MessageDB::removeMessagesByMsgIds(dao_, ids);
+    // The entries no longer held are read back, so that their rows and files go too.
+    auto [future, promise] = Future<Status>::make();
+    dao_.getConversation(conversationQuery(peerKey)).then(this, [this, peerKey, removed, deleteLocalFile, promise = promise](
+                                                                    Result<std::vector<MessageEntityTbData>> rows) {
+        if (!rows) return promise.set(rows.error());
+        std::vector<UnifyMessage> gone = removed->oldestFirst();
+        const PeerTimeline* putSince = timeline(peerKey);
+        for (const MessageEntityTbData& row : *rows) {
+            if (removed->indexOf(row.id) || (putSince && putSince->indexOf(row.id))) continue;
+            if (std::optional<std::pair<QString, UnifyMessage>> entry = entryOf(row)) gone.push_back(std::move(entry->second));
+        }
+        QStringList ids;
+        ids.reserve(static_cast<qsizetype>(gone.size()));
+        for (const UnifyMessage& entry : gone) {
+            ids.append(entry.getId());
+            // Files this device sent stay: they are the user's originals.
+            if (deleteLocalFile && !entry.sendHistory()) deleteUnifyMessageFile(entry);
+        }
+        if (ids.isEmpty()) return promise.set(Status());
+        MessageDB::removeMessagesByMsgIds(dao_, ids).then(this, [promise](Status status) { promise.set(status); });
+    });
+    return future;
 }
 
 std::optional<TimelineHead> UnifyMessageProvider::newestMessage(const QString& peerKey) const {

@@ -1,6 +1,7 @@
 #include "core/db/message_entity_dao.h"
 
 #include <array>
+#include <limits>
 
 namespace qm {
 namespace {
@@ -70,6 +71,25 @@ Future<Result<std::vector<MessageEntityTbData>>> MessageEntityDao::getList() con
     return database_.run([](SqliteConnection& c) {
         static const std::string sql = selectSql(MessageEntityTbData::table(), {.orderBy = "id", .descending = true, .paged = true});
         return selectRows<MessageEntityTbData>(c, sql, {kMostMessageEntitiesListed, qint64{0}});
+    });
+}
+
+Future<Result<std::vector<MessageEntityTbData>>> MessageEntityDao::getConversation(const ConversationQuery& query) const {
+    // ?1 the peer's key, ?2 this device's id, ?3 the text type, ?4 the latest second, ?5 the limit.
+    static const std::string sql =
+        selectSql(MessageEntityTbData::table(), {}) +
+        " WHERE COALESCE(\"timestamp\", 0) <= ?4 AND ("
+        "(\"msg_entity_type\" = 'fileSend' AND (CASE WHEN COALESCE(\"receiver_device_id\", '') = ''"
+        " THEN \"receiver_alias\" ELSE \"receiver_device_id\" END) = ?1)"
+        " OR (\"msg_entity_type\" = 'fileReceive' AND (CASE WHEN COALESCE(\"sender_device_id\", '') = ''"
+        " THEN \"sender_alias\" ELSE \"sender_device_id\" END) = ?1)"
+        " OR (\"msg_entity_type\" = 'txt' AND \"message_type\" = ?3 AND ("
+        "(\"sender_device_id\" = ?2 AND \"receiver_device_id\" = ?1)"
+        " OR (\"sender_device_id\" IS NOT ?2 AND \"receiver_device_id\" = ?2 AND \"sender_device_id\" = ?1))))"
+        " ORDER BY \"timestamp\" DESC, \"entity_id\" DESC LIMIT ?5";
+    const qint64 latest = query.atOrBefore ? query.atOrBefore->toSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+    return database_.run([query, latest](SqliteConnection& c) {
+        return selectRows<MessageEntityTbData>(c, sql, {query.peerKey, query.ownDeviceId, query.textType, latest, query.limit});
     });
 }
 

@@ -26,6 +26,19 @@ public:
     // Every row ordered by message id descending, at most 100,000.
     Future<Result<std::vector<MessageEntityTbData>>> getList() const;
 
+    // The rows of one device conversation: files sent to the peer and files received from it
+    // (keyed by its device id, or by its alias when a row has none), and the texts of type
+    // `textType` between it and this device.
+    struct ConversationQuery {
+        QString peerKey;
+        QString ownDeviceId;
+        qint64 textType = 0;
+        std::optional<QDateTime> atOrBefore;  // only rows of that second or older
+        qint64 limit = -1;                    // none when negative
+    };
+    // Newest first by time, rows of one second by insertion, newest first.
+    Future<Result<std::vector<MessageEntityTbData>>> getConversation(const ConversationQuery& query) const;
+
     // A "fileReceive" row as a received-file entry; fails when file_type names no file kind.
     static Result<ReceivedFileRecord> toReceiveHistoryEntry(const MessageEntityTbData& row);
 

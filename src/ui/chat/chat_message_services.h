@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/cloud/direct_message_entry.h"
+#include "core/cloud/unify_message.h"
 #include "core/db/pan_local_entity.h"
 #include "core/foundation/future.h"
 #include "core/foundation/platform.h"
@@ -13,12 +14,12 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
 namespace qm {
 
-class PeerTimeline;
 class PendingSendList;
 
 // What the conversation's message views and their file menu read and call in the rest of the
@@ -31,8 +32,8 @@ struct ChatMessageServices {
         sendDirectMessage;
     // Takes the entry out of every timeline; with the flag its local file goes too.
     std::function<Future<Status>(const QString& id, bool deleteLocalFile)> removeMessage;
-    // The peer's conversation, for the gallery; null when it has none.
-    std::function<const PeerTimeline*(const Device& peer)> timelineOf;
+    // The peer's whole conversation, oldest first, for the gallery.
+    std::function<Future<Result<std::vector<UnifyMessage>>>(const Device& peer)> conversationOf;
 
     // The clipboard: a text with the clipboard watcher left running, and a file reference.
     std::function<void(const QString& text)> copyText;

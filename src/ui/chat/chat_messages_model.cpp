@@ -7,8 +7,9 @@
 
 namespace qm {
 
-ChatMessagesModel::ChatMessagesModel(const UnifyMessageProvider& provider, QString peerKey, QObject* parent)
+ChatMessagesModel::ChatMessagesModel(UnifyMessageProvider& provider, QString peerKey, QObject* parent)
     : ChatRowsModel(parent), provider_(provider), peerKey_(std::move(peerKey)) {
+    provider_.holdShown(this, peerKey_, static_cast<std::size_t>(limit()));
     shown_ = std::min(limit(), available());
     connect(&provider_, &UnifyMessageProvider::entryPut, this, &ChatMessagesModel::onPut);
     connect(&provider_, &UnifyMessageProvider::timelineReset, this, [this](const QString& peerKey) {
@@ -41,12 +42,30 @@ QVariant ChatMessagesModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-bool ChatMessagesModel::canLoadMore() const { return shown_ < available(); }
+bool ChatMessagesModel::canLoadMore() const {
+    if (shown_ < available()) return true;
+    const PeerTimeline* entries = timeline();
+    return !loading_ && entries && entries->olderStored();
+}
 
 void ChatMessagesModel::loadMore() {
     if (!canLoadMore()) return;
     ++pages_;
+    provider_.holdShown(this, peerKey_, static_cast<std::size_t>(limit()));
+    // While a read is under way, only what the timeline already holds is shown.
+    const PeerTimeline* entries = timeline();
+    if (loading_ || available() >= limit() || !entries || !entries->olderStored()) return showUpToLimit();
+    loading_ = true;
+    provider_.loadOlder(peerKey_, static_cast<std::size_t>(limit() - available())).then(this, [this](const Status&) {
+        loading_ = false;
+        showUpToLimit();
+    });
+}
+
+// Older rows go in at the top.
+void ChatMessagesModel::showUpToLimit() {
     const int more = std::min(limit(), available()) - shown_;
+    if (more <= 0) return;
     beginInsertRows({}, 0, more - 1);
     shown_ += more;
     endInsertRows();

@@ -1,6 +1,5 @@
 #include "ui/chat/custom_device_message_widget.h"
 
-#include "core/cloud/peer_timeline.h"
 #include "core/foundation/format_utils.h"
 #include "core/foundation/logger.h"
 #include "core/i18n/text_direction.h"
@@ -211,10 +210,19 @@ void CustomDeviceMessageWidget::handleFailedMsgResend(const ChatMessageServices&
     });
 }
 
-std::vector<MediaFileModel> CustomDeviceMessageWidget::galleryEntries() const {
-    const PeerTimeline* timeline = services_.timelineOf ? services_.timelineOf(device_) : nullptr;
-    if (!timeline) return {};
-    return galleryMedia(timeline->oldestFirst(), services_.platform);
+Future<std::vector<MediaFileModel>> CustomDeviceMessageWidget::galleryEntries() {
+    if (!services_.conversationOf) return ready(std::vector<MediaFileModel>());
+    auto [future, promise] = Future<std::vector<MediaFileModel>>::make();
+    services_.conversationOf(device_).then(this, [platform = services_.platform, promise = promise](
+                                                     Result<std::vector<UnifyMessage>> conversation) {
+        if (!conversation) {
+            customDeviceMessageWidgetLog.warning(QStringLiteral("the conversation cannot be read for the gallery"),
+                                                 conversation.error().message);
+            return promise.set({});
+        }
+        promise.set(galleryMedia(*conversation, platform));
+    });
+    return future;
 }
 
 void CustomDeviceMessageWidget::tap() {
@@ -227,7 +235,10 @@ void CustomDeviceMessageWidget::tap() {
 }
 
 void CustomDeviceMessageWidget::openGallery() {
-    std::vector<MediaFileModel> entries = galleryEntries();
+    galleryEntries().then(this, [this](std::vector<MediaFileModel> entries) { openGalleryAt(std::move(entries)); });
+}
+
+void CustomDeviceMessageWidget::openGalleryAt(std::vector<MediaFileModel> entries) {
     const QString id = message_.getId();
     const bool listed = std::any_of(entries.begin(), entries.end(), [&id](const MediaFileModel& e) { return e.id == id; });
     if (!listed) {

@@ -60,8 +60,8 @@ public:
     void tap();
     // The entry's menu as it stands now.
     std::unique_ptr<QMenu> buildMenu();
-    // The gallery's pages for this conversation.
-    std::vector<MediaFileModel> galleryEntries() const;
+    // The gallery's pages for this conversation; none when it cannot be read.
+    Future<std::vector<MediaFileModel>> galleryEntries();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -86,6 +86,8 @@ private:
     QLabel* makeOutcomeLabel(SendOutcome outcome);
     QLabel* makeSavedLabel(const QString& path);
     void openGallery();
+    // The gallery at this entry's page, or the system's player when the gallery does not hold it.
+    void openGalleryAt(std::vector<MediaFileModel> entries);
     void tapFile();
     void openTextPreview(const QString& text);
     void openMenuAt(const QPoint& globalPosition);

@@ -152,6 +152,68 @@ TEST_F(ConversationsTest, HistoryLoadsSortedNewestFirstAndOnlyForThisDevice) {
 
     ASSERT_TRUE(await(provider().initHistory()));  // again: the same, no duplicates
     EXPECT_EQ(idsOf(provider().timeline(kPeer)), expected);
+
+    // Read back from the table, the conversation holds the same entries, oldest first.
+    const std::vector<UnifyMessage> whole = valueOf(await(provider().wholeConversation(kPeer)));
+    QStringList wholeIds;
+    for (const UnifyMessage& entry : whole) wholeIds.prepend(entry.getId());
+    EXPECT_EQ(wholeIds, expected);
+}
+
+// Sent files s0 (oldest) .. s<count - 1>, one second apart, written to the table and put.
+void sendNumbered(SendHistoryNotifier& history, int from, int count) {
+    for (int i = from; i < from + count; ++i) {
+        SendHistoryEntry entry = sentFile(QStringLiteral("s%1").arg(i), 0);
+        entry.timestamp = at(0).addSecs(i);
+        ASSERT_TRUE(await(history.addEntry(entry)));
+    }
+}
+
+TEST_F(ConversationsTest, ATimelineHoldsItsNewestEntriesAndReadsOlderOnesBackWhileShown) {
+    constexpr auto held = UnifyMessageProvider::kHeldEntries;
+    sendNumbered(sendHistory(), 0, 130);
+    const PeerTimeline* timeline = provider().timeline(kPeer);
+    ASSERT_EQ(timeline->size(), held);
+    EXPECT_TRUE(timeline->olderStored());
+    EXPECT_EQ(timeline->at(held - 1).getId(), QStringLiteral("s30"));
+
+    // A screen shows 120: the next 20 come back from the table, then the last 10, then none.
+    auto viewer = std::make_unique<QObject>();
+    provider().holdShown(viewer.get(), kPeer, 120);
+    std::vector<qsizetype> loaded;
+    QObject::connect(&provider(), &UnifyMessageProvider::olderLoaded,
+                     [&loaded](const QString&, qsizetype count) { loaded.push_back(count); });
+    ASSERT_TRUE(await(provider().loadOlder(kPeer, 20)));
+    EXPECT_EQ(timeline->size(), 120u);
+    EXPECT_EQ(timeline->at(119).getId(), QStringLiteral("s10"));
+    EXPECT_TRUE(timeline->olderStored());
+    ASSERT_TRUE(await(provider().loadOlder(kPeer, 50)));
+    EXPECT_EQ(timeline->at(timeline->size() - 1).getId(), QStringLiteral("s0"));
+    EXPECT_FALSE(timeline->olderStored());
+    ASSERT_TRUE(await(provider().loadOlder(kPeer, 50)));
+    EXPECT_EQ(loaded, (std::vector<qsizetype>{20, 10}));
+
+    // New entries keep what the screen shows; once it is gone, only the newest stay.
+    sendNumbered(sendHistory(), 130, 5);
+    EXPECT_EQ(timeline->size(), 120u);
+    EXPECT_EQ(timeline->at(0).getId(), QStringLiteral("s134"));
+    viewer.reset();
+    EXPECT_EQ(timeline->size(), held);
+    EXPECT_EQ(timeline->at(held - 1).getId(), QStringLiteral("s35"));
+
+    // The whole conversation, the history loaded anew and a cleared peer reach past what is held.
+    const std::vector<UnifyMessage> whole = valueOf(await(provider().wholeConversation(kPeer)));
+    ASSERT_EQ(whole.size(), 135u);
+    EXPECT_EQ(whole.front().getId(), QStringLiteral("s0"));
+    EXPECT_EQ(whole.back().getId(), QStringLiteral("s134"));
+    ASSERT_TRUE(await(provider().initHistory()));
+    EXPECT_EQ(provider().timeline(kPeer)->size(), held);
+    EXPECT_EQ(provider().timeline(kPeer)->at(0).getId(), QStringLiteral("s134"));
+    EXPECT_TRUE(provider().timeline(kPeer)->olderStored());
+    Device peer;
+    peer.did = kPeer;
+    ASSERT_TRUE(await(provider().removeByChatDevice(peer, false)));
+    EXPECT_EQ(rowIds(), QStringList());
 }
 
 TEST_F(ConversationsTest, ClearingAPeerDeletesReceivedFilesButNeverSentOnes) {
@@ -213,14 +275,14 @@ TEST_F(ConversationsTest, DirectMessagesKeepTheNewest200AndUpdateOnlyListedOnes)
     ASSERT_EQ(messages().state().size(), 200u);
     EXPECT_EQ(messages().state().front().id, QStringLiteral("200"));
     EXPECT_EQ(messages().state().back().id, QStringLiteral("1"));
-    EXPECT_EQ(provider().timeline(kPeer)->size(), 201u);
+    EXPECT_EQ(provider().timeline(kPeer)->size(), UnifyMessageProvider::kHeldEntries);
     EXPECT_EQ(rowIds().size(), 201);
 
     // The oldest is no longer listed: its state stays as stored.
     ASSERT_TRUE(await(messages().updateEntryState(textMessage(QStringLiteral("0"), 0, kMe.id, kPeer),
                                                   DirectMessageEntry::delivered)));
+    EXPECT_EQ(valueOf(await(dao().getByMsgId(QStringLiteral("0"))))->status, DirectMessageEntry::sending);
     const PeerTimeline* timeline = provider().timeline(kPeer);
-    EXPECT_EQ(timeline->at(timeline->size() - 1).directMessage()->status, DirectMessageEntry::sending);
 
     ASSERT_TRUE(await(messages().updateEntryState(textMessage(QStringLiteral("5"), 0, kMe.id, kPeer),
                                                   DirectMessageEntry::failed)));

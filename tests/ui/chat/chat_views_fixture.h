@@ -95,7 +95,7 @@ protected:
         services.removeMessage = [this](const QString& id, bool deleteLocalFile) {
             return provider().removeMessage(id, deleteLocalFile);
         };
-        services.timelineOf = [this](const Device& peer) { return provider().timelineOf(peer); };
+        services.conversationOf = [this](const Device& peer) { return provider().wholeConversation(timelineKey(peer)); };
         services.copyText = [this](const QString& text) { calls << QStringLiteral("copyText ") + text; };
         services.pendingSendList = &pending;
         services.openFile = [this](QWidget*, FileType type, const QString& path) {

@@ -286,10 +286,10 @@ TEST_F(MessageWidgetTest, TheGalleryHoldsTheConversationsPicturesOldestFirst) {
     const auto index = provider().timelineOf(peerDevice())->indexOf(QStringLiteral("gif"));
     auto gifView = viewOf(provider().timelineOf(peerDevice())->at(*index));
     EXPECT_EQ(gifView->kind(), CustomDeviceMessageWidget::Kind::file);
-    EXPECT_EQ(gifView->galleryEntries(), linux);
+    EXPECT_EQ(await(gifView->galleryEntries()), linux);
     auto imageView = viewOf(provider().timelineOf(peerDevice())->at(*provider().timelineOf(peerDevice())->indexOf(QStringLiteral("img"))));
     imageView->tap();
-    ASSERT_EQ(pushed.size(), 1u);
+    ASSERT_TRUE(processEventsUntil([&] { return pushed.size() == 1u; }));
     auto* gallery = qobject_cast<ConversationGalleryPage*>(pushed[0].get());
     ASSERT_NE(gallery, nullptr);
     EXPECT_EQ(gallery->currentIndex(), 0);
@@ -302,7 +302,7 @@ TEST_F(MessageWidgetTest, TheGalleryHoldsTheConversationsPicturesOldestFirst) {
     const QString mp4 = makeFile(QStringLiteral("v2.mp4"));
     auto videoView = viewOf(UnifyMessage(kMe, sentFile(QStringLiteral("vid2"), QStringLiteral("v2.mp4"), FileType::video, mp4)));
     videoView->tap();
-    EXPECT_EQ(calls.last(), QStringLiteral("openFile video ") + mp4);
+    EXPECT_TRUE(processEventsUntil([&] { return calls.last() == QStringLiteral("openFile video ") + mp4; }));
 }
 
 TEST_F(MessageWidgetTest, PicturesWithoutAFileTellWhy) {

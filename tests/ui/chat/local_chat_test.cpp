@@ -256,7 +256,33 @@ TEST_F(LocalChatTest, PagesOfTenAndRowsThatFollowTheConversation) {
 }
 
 TEST_F(LocalChatTest, ALongConversationKeepsFewLiveWidgets) {
-    for (int i = 0; i < 10000; ++i) provider_->putReceiveEntry(numberedReceivedFile(i), false);
+    // 10,000 received files in the history table, r9999 the newest; the timeline holds the newest.
+    const std::string rows =
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) "
+        "INSERT INTO message_entity_tb (msg_entity_type, id, file_name, file_type, media_id, path, saved_to_gallery, "
+        "file_size, data, status, message_type, base64_encoded, sender_alias, sender_device_id, receiver_alias, "
+        "receiver_device_id, timestamp) "
+        "SELECT 'fileReceive', 'r' || i, 'f' || i || '.bin', 'other', '', '', 0, 1, '', 0, 0, 0, 'Peer', 'sp_peer', "
+        "'', '', 1767225600 + i FROM n";
+    ASSERT_TRUE(valueOf(await(database().run([rows](SqliteConnection& c) {
+        c.exec(rows);
+        return true;
+    }))));
+    ASSERT_TRUE(await(provider_->initHistory()));
+    ASSERT_EQ(provider_->timeline(QStringLiteral("sp_peer"))->size(), UnifyMessageProvider::kHeldEntries);
+    {
+        // Past the held entries one read is asked for at a time, and its rows come with its answer.
+        ChatMessagesModel reading(*provider_, QStringLiteral("sp_peer"));
+        while (reading.rowCount() < 100) reading.loadMore();
+        reading.loadMore();
+        EXPECT_TRUE(reading.loading());
+        EXPECT_FALSE(reading.canLoadMore());
+        reading.loadMore();
+        EXPECT_EQ(reading.rowCount(), 100);
+        ASSERT_TRUE(processEventsUntil([&] { return !reading.loading(); }));
+        EXPECT_EQ(reading.rowCount(), 110);
+        EXPECT_EQ(reading.entryAt(0).getId(), QStringLiteral("r9890"));
+    }
     const Device peer = chatDevice(QStringLiteral("sp_peer"), QStringLiteral("Peer"));
     LocalChatPage page(peer, services());
     page.resize(500, 700);
@@ -268,8 +294,10 @@ TEST_F(LocalChatTest, ALongConversationKeepsFewLiveWidgets) {
     for (int i = 0; i < 30; ++i) {
         page.messages()->verticalScrollBar()->setValue(0);
         QApplication::processEvents();
+        processEventsUntil([&] { return page.model()->canLoadMore(); }, 1000);  // a page read back
     }
     EXPECT_GT(page.model()->rowCount(), 100);
+    EXPECT_EQ(page.model()->entryAt(0).getId(), QStringLiteral("r%1").arg(10000 - page.model()->rowCount()));
     EXPECT_LT(page.messages()->liveWidgets(), 40);
     const int made = widgetsMade_;
     page.messages()->verticalScrollBar()->setValue(page.messages()->verticalScrollBar()->maximum() / 2);
