@@ -2,8 +2,9 @@
 # The whole program's resident memory over many back-to-back sessions from one peer: the program,
 # drawn offscreen with quick save on, in a private network namespace of lan-sandbox, receiving
 # SESSIONS sessions of FILES files of 1 KiB each from curl (session_memory_bench --program).
-# Prints the resident size every 100 sessions, and the growth per session since the first line,
-# each with the load average; it should stay flat once the first sessions have warmed the caches.
+# Prints the resident size every 100 sessions (ten times over fewer than 1,000) and the growth per
+# session since the first line, beside nginx's for the same files, each with the load average; it
+# should stay flat once the first sessions have warmed the caches.
 #
 #   bash bench/program_session_memory_bench.sh BUILD [SESSIONS] [FILES] [LAN_SANDBOX]
 #
@@ -33,4 +34,6 @@ source "$(dirname "$0")/program_host.sh"
 start_quick_saving "$HOME/received"
 sleep 5  # the start-up scan and announcements are over
 echo "program idle: $(rss_kib) KiB resident; load average $(cat /proc/loadavg)"
-"$bench" --program "$port" --pid "$app_pid" --sessions "$sessions" --files "$files" --every 100
+# A line every 100 sessions, or ten lines over a shorter run.
+every=$((sessions >= 1000 ? 100 : (sessions >= 10 ? sessions / 10 : 1)))
+"$bench" --program "$port" --pid "$app_pid" --sessions "$sessions" --files "$files" --every "$every"
