@@ -1,5 +1,6 @@
 #include "core/foundation/device.h"
 
+#include "core/foundation/json_record.h"
 #include "core/foundation/wire_address.h"
 
 #include <QHash>
@@ -7,11 +8,22 @@
 namespace qm {
 namespace {
 
-OrderedJson textList(const QStringList& texts) {
-    OrderedJson list = OrderedJson::array();
-    for (const QString& text : texts) list.push_back(toJsonText(text));
-    return list;
-}
+constexpr JsonField<Device> kDeviceFields[] = {
+    nullableKey<&Device::did>("did"),
+    requiredKey<&Device::ip>("ip"),
+    requiredKey<&Device::version>("version"),
+    requiredKey<&Device::port>("port"),
+    requiredKey<&Device::https>("https"),
+    requiredKey<&Device::fingerprint>("fingerprint"),
+    requiredKey<&Device::alias>("alias"),
+    nullableKey<&Device::deviceModel>("deviceModel"),
+    requiredKey<&Device::deviceType, parseDeviceType>("deviceType"),
+    defaultedKey<&Device::download>("download"),
+    nullableKey<&Device::connectType, parseConnectionType>("connectType"),
+    nullableKey<&Device::state>("state"),
+    nullableKey<&Device::allIps>("allIps"),
+    nullableKey<&Device::uuid>("uuid"),
+};
 
 }  // namespace
 
@@ -30,42 +42,12 @@ bool Device::isSameDevice(const Device& other) const {
 
 QString Device::toString() const { return describeRecord(QStringLiteral("Device"), toJson()); }
 
-OrderedJson Device::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["did"] = nullableJson(did);
-    json["ip"] = toJsonText(ip);
-    json["version"] = toJsonText(version);
-    json["port"] = port;
-    json["https"] = https;
-    json["fingerprint"] = toJsonText(fingerprint);
-    json["alias"] = toJsonText(alias);
-    json["deviceModel"] = nullableJson(deviceModel);
-    json["deviceType"] = toJsonText(enumName(deviceType));
-    json["download"] = download;
-    json["connectType"] = connectType ? OrderedJson(toJsonText(enumName(*connectType))) : OrderedJson(nullptr);
-    json["state"] = nullableJson(state);
-    json["allIps"] = allIps ? textList(*allIps) : OrderedJson(nullptr);
-    json["uuid"] = nullableJson(uuid);
-    return json;
-}
+OrderedJson Device::toJson() const { return writeRecord(*this, kDeviceFields); }
 
 Result<Device> Device::fromJson(const OrderedJson& json) {
     JsonFields f(json, QStringLiteral("Device"));
     Device device;
-    device.did = f.optionalText("did");
-    device.ip = f.requiredText("ip");
-    device.version = f.requiredText("version");
-    device.port = f.requiredInt("port");
-    device.https = f.requiredBool("https");
-    device.fingerprint = f.requiredText("fingerprint");
-    device.alias = f.requiredText("alias");
-    device.deviceModel = f.optionalText("deviceModel");
-    device.deviceType = f.requiredEnum("deviceType", parseDeviceType, DeviceType::desktop);
-    device.download = f.optionalBool("download").value_or(false);
-    device.connectType = f.optionalEnum<ConnectionType>("connectType", parseConnectionType);
-    device.state = f.optionalInt("state");
-    device.allIps = f.optionalTextList("allIps");
-    device.uuid = f.optionalText("uuid");
+    readFields(f, device, kDeviceFields);
     if (!f.failed() && !isWireAddress(device.ip)) f.fail("ip", QStringLiteral("is not an IPv4 address"));
     if (f.failed()) return f.error();
     if (device.allIps) device.allIps = keepIpv4Addresses(*device.allIps, QStringLiteral("Device"));

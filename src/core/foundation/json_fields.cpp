@@ -62,6 +62,10 @@ void JsonFields::fail(std::string_view key, const QString& problem) {
     error_ = Error{QStringLiteral("%1: \"%2\" %3").arg(recordName_, keyName(key), problem)};
 }
 
+void JsonFields::failWith(const Error& error) {
+    if (!error_) error_ = error;
+}
+
 const OrderedJson* JsonFields::find(std::string_view key) const {
     const auto it = object_.find(key);
     if (it == object_.end() || it->is_null()) return nullptr;

@@ -87,6 +87,8 @@ public:
 
     // Records a failure of the caller's own check on `key`.
     void fail(std::string_view key, const QString& problem);
+    // Records the failure of a nested record as that record worded it.
+    void failWith(const Error& error);
 
 private:
     // The value under `key`, or nullptr when missing or null.

@@ -1,5 +1,7 @@
 #include "core/lan/connect_dto.h"
 
+#include "core/foundation/json_record.h"
+
 namespace qm {
 
 QString ConnectDto::toString() const {
@@ -7,21 +9,19 @@ QString ConnectDto::toString() const {
         .arg(device.toString(), enumText(connectionType));
 }
 
-OrderedJson ConnectDto::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["device"] = device.toJson();
-    json["connectionType"] = toJsonText(enumName(connectionType));
-    return json;
-}
+namespace {
+
+constexpr JsonField<ConnectDto> kConnectFields[] = {
+    requiredKey<&ConnectDto::device>("device"),
+    requiredKey<&ConnectDto::connectionType, parseConnectionType>("connectionType"),
+};
+
+}  // namespace
+
+OrderedJson ConnectDto::toJson() const { return writeRecord(*this, kConnectFields); }
 
 Result<ConnectDto> ConnectDto::fromJson(const OrderedJson& json) {
-    JsonFields f(json, QStringLiteral("ConnectDto"));
-    const OrderedJson& deviceJson = f.requiredObject("device");
-    const ConnectionType type = f.requiredEnum("connectionType", parseConnectionType, ConnectionType::unknown);
-    if (f.failed()) return f.error();
-    Result<Device> device = Device::fromJson(deviceJson);
-    if (!device) return device.error();
-    return ConnectDto{std::move(device).value(), type};
+    return readRecord<ConnectDto>(json, QStringLiteral("ConnectDto"), kConnectFields);
 }
 
 OrderedJson QRScanInfo::toJson() const {

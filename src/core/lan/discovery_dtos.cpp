@@ -1,5 +1,6 @@
 #include "core/lan/discovery_dtos.h"
 
+#include "core/foundation/json_record.h"
 #include "core/foundation/wire_address.h"
 #include "core/lan/wire_json.h"
 
@@ -17,34 +18,28 @@ std::optional<QStringList> keepIpv4(std::optional<QStringList> addresses, const 
 
 // --- InfoDto
 
+namespace {
+
+constexpr JsonField<InfoDto> kInfoFields[] = {
+    requiredKey<&InfoDto::alias>("alias"),
+    nullableKey<&InfoDto::version>("version"),
+    nullableKey<&InfoDto::deviceModel>("deviceModel"),
+    nullableKey<&InfoDto::deviceType, wire::lenientDeviceType>("deviceType"),
+    nullableKey<&InfoDto::fingerprint>("fingerprint"),
+    nullableKey<&InfoDto::download>("download"),
+    nullableKey<&InfoDto::did>("did"),
+    nullableKey<&InfoDto::allIps>("allIps"),
+};
+
+}  // namespace
+
 QString InfoDto::toString() const { return describeRecord(QStringLiteral("InfoDto"), toJson()); }
 
-OrderedJson InfoDto::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["alias"] = wire::text(alias);
-    json["version"] = wire::optional(version);
-    json["deviceModel"] = wire::optional(deviceModel);
-    json["deviceType"] = wire::optional(deviceType);
-    json["fingerprint"] = wire::optional(fingerprint);
-    json["download"] = wire::optional(download);
-    json["did"] = wire::optional(did);
-    json["allIps"] = wire::optional(allIps);
-    return json;
-}
+OrderedJson InfoDto::toJson() const { return writeRecord(*this, kInfoFields); }
 
 Result<InfoDto> InfoDto::fromJson(const OrderedJson& json) {
-    JsonFields f(json, QStringLiteral("InfoDto"));
-    InfoDto dto;
-    dto.alias = f.requiredText("alias");
-    dto.version = f.optionalText("version");
-    dto.deviceModel = f.optionalText("deviceModel");
-    dto.deviceType = wire::lenientDeviceType(f, "deviceType");
-    dto.fingerprint = f.optionalText("fingerprint");
-    dto.download = f.optionalBool("download");
-    dto.did = f.optionalText("did");
-    dto.allIps = f.optionalTextList("allIps");
-    if (f.failed()) return f.error();
-    dto.allIps = keepIpv4(std::move(dto.allIps), f.recordName());
+    Result<InfoDto> dto = readRecord<InfoDto>(json, QStringLiteral("InfoDto"), kInfoFields);
+    if (dto) dto.value().allIps = keepIpv4(std::move(dto.value().allIps), QStringLiteral("InfoDto"));
     return dto;
 }
 
@@ -64,44 +59,39 @@ Device InfoDto::toDevice(const QString& ip, qint64 port, bool https) const {
     return device;
 }
 
-// --- RegisterDto and InfoRegisterDto: the same keys, but for "fingerprint" and "allIps"
+// --- RegisterDto and InfoRegisterDto
 
 namespace {
 
-OrderedJson fingerprintJson(const QString& fingerprint) { return wire::text(fingerprint); }
-OrderedJson fingerprintJson(const std::optional<QString>& fingerprint) { return wire::optional(fingerprint); }
+// Both share every key but "fingerprint" (required in a registration) and "allIps" (not in an
+// offer).
+constexpr JsonField<RegisterDto> kRegisterFields[] = {
+    nullableKey<&RegisterDto::did>("did"),
+    requiredKey<&RegisterDto::alias>("alias"),
+    nullableKey<&RegisterDto::version>("version"),
+    nullableKey<&RegisterDto::deviceModel>("deviceModel"),
+    nullableKey<&RegisterDto::deviceType, wire::lenientDeviceType>("deviceType"),
+    requiredKey<&RegisterDto::fingerprint>("fingerprint"),
+    nullableKey<&RegisterDto::port>("port"),
+    nullableKey<&RegisterDto::protocol, parseProtocolType>("protocol"),
+    nullableKey<&RegisterDto::download>("download"),
+    nullableKey<&RegisterDto::allIps>("allIps"),
+};
+
+constexpr JsonField<InfoRegisterDto> kInfoRegisterFields[] = {
+    nullableKey<&InfoRegisterDto::did>("did"),
+    requiredKey<&InfoRegisterDto::alias>("alias"),
+    nullableKey<&InfoRegisterDto::version>("version"),
+    nullableKey<&InfoRegisterDto::deviceModel>("deviceModel"),
+    nullableKey<&InfoRegisterDto::deviceType, wire::lenientDeviceType>("deviceType"),
+    nullableKey<&InfoRegisterDto::fingerprint>("fingerprint"),
+    nullableKey<&InfoRegisterDto::port>("port"),
+    nullableKey<&InfoRegisterDto::protocol, parseProtocolType>("protocol"),
+    nullableKey<&InfoRegisterDto::download>("download"),
+};
+
 QString fingerprintText(const QString& fingerprint) { return fingerprint; }
 QString fingerprintText(const std::optional<QString>& fingerprint) { return fingerprint.value_or(QString()); }
-
-template <typename Dto>
-OrderedJson registrationJson(const Dto& dto) {
-    OrderedJson json = OrderedJson::object();
-    json["did"] = wire::optional(dto.did);
-    json["alias"] = wire::text(dto.alias);
-    json["version"] = wire::optional(dto.version);
-    json["deviceModel"] = wire::optional(dto.deviceModel);
-    json["deviceType"] = wire::optional(dto.deviceType);
-    json["fingerprint"] = fingerprintJson(dto.fingerprint);
-    json["port"] = wire::optional(dto.port);
-    json["protocol"] = wire::optional(dto.protocol);
-    json["download"] = wire::optional(dto.download);
-    return json;
-}
-
-// Reads every key but "fingerprint" and "allIps".
-template <typename Dto>
-Dto readRegistration(JsonFields& f) {
-    Dto dto;
-    dto.did = f.optionalText("did");
-    dto.alias = f.requiredText("alias");
-    dto.version = f.optionalText("version");
-    dto.deviceModel = f.optionalText("deviceModel");
-    dto.deviceType = wire::lenientDeviceType(f, "deviceType");
-    dto.port = f.optionalInt("port");
-    dto.protocol = f.optionalEnum<ProtocolType>("protocol", parseProtocolType);
-    dto.download = f.optionalBool("download");
-    return dto;
-}
 
 template <typename Dto>
 Device registrationDevice(const Dto& dto, const QString& ip, qint64 defaultPort, bool defaultHttps) {
@@ -123,19 +113,11 @@ Device registrationDevice(const Dto& dto, const QString& ip, qint64 defaultPort,
 
 QString RegisterDto::toString() const { return describeRecord(QStringLiteral("RegisterDto"), toJson()); }
 
-OrderedJson RegisterDto::toJson() const {
-    OrderedJson json = registrationJson(*this);
-    json["allIps"] = wire::optional(allIps);
-    return json;
-}
+OrderedJson RegisterDto::toJson() const { return writeRecord(*this, kRegisterFields); }
 
 Result<RegisterDto> RegisterDto::fromJson(const OrderedJson& json) {
-    JsonFields f(json, QStringLiteral("RegisterDto"));
-    RegisterDto dto = readRegistration<RegisterDto>(f);
-    dto.fingerprint = f.requiredText("fingerprint");
-    dto.allIps = f.optionalTextList("allIps");
-    if (f.failed()) return f.error();
-    dto.allIps = keepIpv4(std::move(dto.allIps), f.recordName());
+    Result<RegisterDto> dto = readRecord<RegisterDto>(json, QStringLiteral("RegisterDto"), kRegisterFields);
+    if (dto) dto.value().allIps = keepIpv4(std::move(dto.value().allIps), QStringLiteral("RegisterDto"));
     return dto;
 }
 
@@ -148,14 +130,10 @@ Device RegisterDto::toDevice(const QString& ip, qint64 defaultPort, bool default
 
 QString InfoRegisterDto::toString() const { return describeRecord(QStringLiteral("InfoRegisterDto"), toJson()); }
 
-OrderedJson InfoRegisterDto::toJson() const { return registrationJson(*this); }
+OrderedJson InfoRegisterDto::toJson() const { return writeRecord(*this, kInfoRegisterFields); }
 
 Result<InfoRegisterDto> InfoRegisterDto::fromJson(const OrderedJson& json) {
-    JsonFields f(json, QStringLiteral("InfoRegisterDto"));
-    InfoRegisterDto dto = readRegistration<InfoRegisterDto>(f);
-    dto.fingerprint = f.optionalText("fingerprint");
-    if (f.failed()) return f.error();
-    return dto;
+    return readRecord<InfoRegisterDto>(json, QStringLiteral("InfoRegisterDto"), kInfoRegisterFields);
 }
 
 InfoRegisterDto InfoRegisterDto::fromDevice(const Device& self) {

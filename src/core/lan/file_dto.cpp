@@ -1,5 +1,7 @@
 #include "core/lan/file_dto.h"
 
+#include "core/foundation/json_record.h"
+
 namespace qm {
 
 QString FileDto::lookupMime() const { return qm::lookupMime(fileName); }
@@ -10,30 +12,33 @@ QString FileDto::toString() const {
     return describeRecord(QStringLiteral("FileDto"), json);
 }
 
-OrderedJson FileDto::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["id"] = toJsonText(id);
-    json["fileName"] = toJsonText(fileName);
-    json["size"] = size;
-    json["fileType"] = toJsonText(legacy ? fileTypeNameOf(fileType) : lookupMime());
-    if (hash) json["hash"] = toJsonText(*hash);
-    if (preview) json["preview"] = toJsonText(*preview);
-    if (lastModifiedMilli) json["lastModifiedMilli"] = *lastModifiedMilli;
-    return json;
+namespace {
+
+// Sent as the MIME type, or as the kind's name towards "1.0" peers; read either way.
+void writeFileType(const FileDto& dto, const char* key, OrderedJson& object) {
+    object[key] = toJsonText(dto.legacy ? fileTypeNameOf(dto.fileType) : dto.lookupMime());
 }
 
+void readFileType(JsonFields& fields, const char* key, FileDto& dto) {
+    dto.fileType = fileTypeFromWire(fields.requiredText(key));
+}
+
+constexpr JsonField<FileDto> kFileFields[] = {
+    requiredKey<&FileDto::id>("id"),
+    requiredKey<&FileDto::fileName>("fileName"),
+    requiredKey<&FileDto::size>("size"),
+    {"fileType", writeFileType, readFileType},
+    omittableKey<&FileDto::hash>("hash"),
+    omittableKey<&FileDto::preview>("preview"),
+    omittableKey<&FileDto::lastModifiedMilli>("lastModifiedMilli"),
+};
+
+}  // namespace
+
+OrderedJson FileDto::toJson() const { return writeRecord(*this, kFileFields); }
+
 Result<FileDto> FileDto::fromJson(const OrderedJson& json) {
-    JsonFields f(json, QStringLiteral("FileDto"));
-    FileDto dto;
-    dto.id = f.requiredText("id");
-    dto.fileName = f.requiredText("fileName");
-    dto.size = f.requiredInt("size");
-    dto.fileType = fileTypeFromWire(f.requiredText("fileType"));
-    dto.hash = f.optionalText("hash");
-    dto.preview = f.optionalText("preview");
-    dto.lastModifiedMilli = f.optionalInt("lastModifiedMilli");
-    if (f.failed()) return f.error();
-    return dto;
+    return readRecord<FileDto>(json, QStringLiteral("FileDto"), kFileFields);
 }
 
 }  // namespace qm

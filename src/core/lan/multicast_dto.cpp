@@ -1,48 +1,38 @@
 #include "core/lan/multicast_dto.h"
 
 #include "core/foundation/wire_address.h"
-#include "core/lan/wire_json.h"
+#include "core/foundation/json_record.h"
 
 namespace qm {
 
+namespace {
+
+constexpr JsonField<MulticastDto> kMulticastFields[] = {
+    nullableKey<&MulticastDto::did>("did"),
+    requiredKey<&MulticastDto::alias>("alias"),
+    nullableKey<&MulticastDto::version>("version"),
+    nullableKey<&MulticastDto::deviceModel>("deviceModel"),
+    nullableKey<&MulticastDto::deviceType, parseDeviceType>("deviceType"),
+    requiredKey<&MulticastDto::fingerprint>("fingerprint"),
+    nullableKey<&MulticastDto::port>("port"),
+    nullableKey<&MulticastDto::protocol, parseProtocolType>("protocol"),
+    nullableKey<&MulticastDto::download>("download"),
+    nullableKey<&MulticastDto::announcement>("announcement"),
+    nullableKey<&MulticastDto::announce>("announce"),
+    nullableKey<&MulticastDto::allIps>("allIps"),
+};
+
+}  // namespace
+
 QString MulticastDto::toString() const { return describeRecord(QStringLiteral("MulticastDto"), toJson()); }
 
-OrderedJson MulticastDto::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["did"] = wire::optional(did);
-    json["alias"] = wire::text(alias);
-    json["version"] = wire::optional(version);
-    json["deviceModel"] = wire::optional(deviceModel);
-    json["deviceType"] = wire::optional(deviceType);
-    json["fingerprint"] = wire::text(fingerprint);
-    json["port"] = wire::optional(port);
-    json["protocol"] = wire::optional(protocol);
-    json["download"] = wire::optional(download);
-    json["announcement"] = wire::optional(announcement);
-    json["announce"] = wire::optional(announce);
-    json["allIps"] = wire::optional(allIps);
-    return json;
-}
+OrderedJson MulticastDto::toJson() const { return writeRecord(*this, kMulticastFields); }
 
 QByteArray MulticastDto::toDatagram() const { return jsonBytes(toJson()); }
 
 Result<MulticastDto> MulticastDto::fromJson(const OrderedJson& json) {
-    JsonFields f(json, QStringLiteral("MulticastDto"));
-    MulticastDto dto;
-    dto.did = f.optionalText("did");
-    dto.alias = f.requiredText("alias");
-    dto.version = f.optionalText("version");
-    dto.deviceModel = f.optionalText("deviceModel");
-    dto.deviceType = f.optionalEnum<DeviceType>("deviceType", parseDeviceType);
-    dto.fingerprint = f.requiredText("fingerprint");
-    dto.port = f.optionalInt("port");
-    dto.protocol = f.optionalEnum<ProtocolType>("protocol", parseProtocolType);
-    dto.download = f.optionalBool("download");
-    dto.announcement = f.optionalBool("announcement");
-    dto.announce = f.optionalBool("announce");
-    dto.allIps = f.optionalTextList("allIps");
-    if (f.failed()) return f.error();
-    if (dto.allIps) dto.allIps = keepIpv4Addresses(*dto.allIps, f.recordName());
+    Result<MulticastDto> dto = readRecord<MulticastDto>(json, QStringLiteral("MulticastDto"), kMulticastFields);
+    if (dto && dto->allIps) dto.value().allIps = keepIpv4Addresses(*dto->allIps, QStringLiteral("MulticastDto"));
     return dto;
 }
 

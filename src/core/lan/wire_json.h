@@ -11,8 +11,6 @@
 // Small writers shared by the LAN records' JSON forms.
 namespace qm::wire {
 
-inline OrderedJson text(const QString& value) { return toJsonText(value); }
-
 template <typename T>
 OrderedJson optional(const std::optional<T>& value) {
     if (!value) return nullptr;
@@ -25,11 +23,9 @@ OrderedJson optional(const std::optional<T>& value) {
     else return *value;
 }
 
-// An enumeration read leniently: an unknown name gives `fallback` instead of rejecting.
-inline std::optional<DeviceType> lenientDeviceType(JsonFields& fields, std::string_view key) {
-    const std::optional<QString> name = fields.optionalText(key);
-    if (!name) return std::nullopt;
-    return parseDeviceType(*name).value_or(DeviceType::desktop);
+// A device type read leniently: an unknown name reads as desktop instead of rejecting.
+inline std::optional<DeviceType> lenientDeviceType(const QString& name) {
+    return parseDeviceType(name).value_or(DeviceType::desktop);
 }
 
 }  // namespace qm::wire
