@@ -1,6 +1,27 @@
 #include "core/cloud/cloud_device.h"
 
+#include "core/foundation/json_record.h"
+
 namespace qm {
+namespace {
+
+constexpr JsonField<CloudDevice> kCloudDeviceFields[] = {
+    requiredKey<&CloudDevice::id>("id"),
+    requiredKey<&CloudDevice::uuid>("uuid"),
+    requiredKey<&CloudDevice::did>("did"),
+    requiredKey<&CloudDevice::ip>("ip"),
+    requiredKey<&CloudDevice::version>("version"),
+    requiredKey<&CloudDevice::port>("port"),
+    requiredKey<&CloudDevice::https>("https"),
+    requiredKey<&CloudDevice::fingerprint>("fingerprint"),
+    requiredKey<&CloudDevice::alias>("alias"),
+    defaultedKey<&CloudDevice::deviceModel>("deviceModel"),
+    requiredKey<&CloudDevice::deviceType>("deviceType"),
+    requiredKey<&CloudDevice::allIps>("allIps"),
+    requiredKey<&CloudDevice::userId>("userId"),
+};
+
+}  // namespace
 
 Device CloudDevice::toDevice() const {
     Device device;
@@ -17,31 +38,10 @@ Device CloudDevice::toDevice() const {
     return device;
 }
 
-OrderedJson CloudDevice::toJson() const {
-    return {{"id", id},
-            {"uuid", toJsonText(uuid)},
-            {"did", toJsonText(did)},
-            {"ip", toJsonText(ip)},
-            {"version", toJsonText(version)},
-            {"port", port},
-            {"https", https},
-            {"fingerprint", toJsonText(fingerprint)},
-            {"alias", toJsonText(alias)},
-            {"deviceModel", toJsonText(deviceModel)},
-            {"deviceType", toJsonText(deviceType)},
-            {"allIps", toJsonText(allIps)},
-            {"userId", userId}};
-}
+OrderedJson CloudDevice::toJson() const { return writeRecord(*this, kCloudDeviceFields); }
 
 Result<CloudDevice> CloudDevice::fromJson(const OrderedJson& json) {
-    JsonFields f(json, QStringLiteral("CloudDevice"));
-    CloudDevice device{f.requiredInt("id"),          f.requiredText("uuid"),       f.requiredText("did"),
-                       f.requiredText("ip"),         f.requiredText("version"),    f.requiredInt("port"),
-                       f.requiredBool("https"),      f.requiredText("fingerprint"), f.requiredText("alias"),
-                       f.optionalText("deviceModel").value_or(QString()), f.requiredText("deviceType"), f.requiredText("allIps"),
-                       f.requiredInt("userId")};
-    if (f.failed()) return f.error();
-    return device;
+    return readRecord<CloudDevice>(json, QStringLiteral("CloudDevice"), kCloudDeviceFields);
 }
 
 OrderedJson ImStateData::toJson() const { return {{"device", device.toJson()}, {"token", toJsonText(token)}}; }

@@ -1,5 +1,6 @@
 #include "core/cloud/direct_message_entry.h"
 
+#include "core/foundation/json_record.h"
 #include "core/foundation/local_time_text.h"
 #include "core/foundation/device.h"
 
@@ -11,40 +12,39 @@ QString DirectMessageEntry::toString() const {
     return describeRecord(QStringLiteral("DirectMessageEntry"), toJson());
 }
 
-OrderedJson DirectMessageEntry::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["id"] = toJsonText(id);
-    json["messageType"] = messageType;
-    json["data"] = toJsonText(data);
-    json["senderAlias"] = toJsonText(senderAlias);
-    json["senderDeviceId"] = toJsonText(senderDeviceId);
-    json["receiverAlias"] = toJsonText(receiverAlias);
-    json["receiverDeviceId"] = toJsonText(receiverDeviceId);
-    json["status"] = status;
-    json["timestamp"] = toJsonText(isoLocalText(timestamp));
-    json["base64Encoded"] = base64Encoded;
-    return json;
+namespace {
+
+// Written as local ISO-8601 without a zone, with milliseconds; any ISO-8601 date-time reads.
+void writeTimestamp(const DirectMessageEntry& entry, const char* key, OrderedJson& object) {
+    object[key] = toJsonText(isoLocalText(entry.timestamp));
 }
 
+void readTimestamp(JsonFields& fields, const char* key, DirectMessageEntry& entry) {
+    const QString text = fields.requiredText(key);
+    if (fields.failed()) return;
+    entry.timestamp = parseIsoLocal(text);
+    if (!entry.timestamp.isValid()) fields.fail(key, QStringLiteral("is not an ISO-8601 date-time"));
+}
+
+constexpr JsonField<DirectMessageEntry> kDirectMessageFields[] = {
+    requiredKey<&DirectMessageEntry::id>("id"),
+    requiredKey<&DirectMessageEntry::messageType>("messageType"),
+    requiredKey<&DirectMessageEntry::data>("data"),
+    requiredKey<&DirectMessageEntry::senderAlias>("senderAlias"),
+    requiredKey<&DirectMessageEntry::senderDeviceId>("senderDeviceId"),
+    requiredKey<&DirectMessageEntry::receiverAlias>("receiverAlias"),
+    requiredKey<&DirectMessageEntry::receiverDeviceId>("receiverDeviceId"),
+    requiredKey<&DirectMessageEntry::status>("status"),
+    {"timestamp", writeTimestamp, readTimestamp},
+    defaultedKey<&DirectMessageEntry::base64Encoded>("base64Encoded"),
+};
+
+}  // namespace
+
+OrderedJson DirectMessageEntry::toJson() const { return writeRecord(*this, kDirectMessageFields); }
+
 Result<DirectMessageEntry> DirectMessageEntry::fromJson(const OrderedJson& json) {
-    JsonFields f(json, QStringLiteral("DirectMessageEntry"));
-    DirectMessageEntry entry;
-    entry.id = f.requiredText("id");
-    entry.messageType = f.requiredInt32("messageType");
-    entry.data = f.requiredText("data");
-    entry.senderAlias = f.requiredText("senderAlias");
-    entry.senderDeviceId = f.requiredText("senderDeviceId");
-    entry.receiverAlias = f.requiredText("receiverAlias");
-    entry.receiverDeviceId = f.requiredText("receiverDeviceId");
-    entry.status = f.requiredInt32("status");
-    const QString timestamp = f.requiredText("timestamp");
-    entry.base64Encoded = f.optionalBool("base64Encoded").value_or(false);
-    if (!f.failed()) {
-        entry.timestamp = parseIsoLocal(timestamp);
-        if (!entry.timestamp.isValid()) f.fail("timestamp", QStringLiteral("is not an ISO-8601 date-time"));
-    }
-    if (f.failed()) return f.error();
-    return entry;
+    return readRecord<DirectMessageEntry>(json, QStringLiteral("DirectMessageEntry"), kDirectMessageFields);
 }
 
 Result<DirectMessageEntry> buildDirectMessage(int messageType, const Device& receiver, const Device& sender,

@@ -1,5 +1,7 @@
 #include "core/cloud/msg_file_data.h"
 
+#include "core/foundation/json_record.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -45,35 +47,28 @@ void MsgFileData::deleteFile() const {
     if (isFileExist()) QFile::remove(*fileLocalPath);
 }
 
-OrderedJson MsgFileData::toJson() const {
-    return {{"fileId", toJsonText(fileId)},
-            {"msgId", toJsonText(msgId)},
-            {"fileName", toJsonText(fileName)},
-            {"fileType", fileType},
-            {"fileSize", fileSize},
-            {"noWait", noWait},
-            {"maxDownloadTimes", maxDownloadTimes},
-            {"isUpload", nullableJson(isUpload)},
-            {"getUrl", nullableJson(getUrl)},
-            {"putUrl", nullableJson(putUrl)},
-            {"fileLocalPath", nullableJson(fileLocalPath)}};
-}
+namespace {
+
+constexpr JsonField<MsgFileData> kMsgFileFields[] = {
+    requiredKey<&MsgFileData::fileId>("fileId"),
+    requiredKey<&MsgFileData::msgId>("msgId"),
+    requiredKey<&MsgFileData::fileName>("fileName"),
+    requiredKey<&MsgFileData::fileType>("fileType"),
+    requiredKey<&MsgFileData::fileSize>("fileSize"),
+    requiredKey<&MsgFileData::noWait>("noWait"),
+    requiredKey<&MsgFileData::maxDownloadTimes>("maxDownloadTimes"),
+    nullableKey<&MsgFileData::isUpload>("isUpload"),
+    nullableKey<&MsgFileData::getUrl>("getUrl"),
+    nullableKey<&MsgFileData::putUrl>("putUrl"),
+    nullableKey<&MsgFileData::fileLocalPath>("fileLocalPath"),
+};
+
+}  // namespace
+
+OrderedJson MsgFileData::toJson() const { return writeRecord(*this, kMsgFileFields); }
 
 Result<MsgFileData> MsgFileData::fromJson(const OrderedJson& json) {
-    JsonFields f(json, QStringLiteral("MsgFileData"));
-    MsgFileData file{f.requiredText("fileId"),
-                     f.requiredText("msgId"),
-                     f.requiredText("fileName"),
-                     f.requiredInt("fileType"),
-                     f.requiredInt("fileSize"),
-                     f.requiredBool("noWait"),
-                     f.requiredInt("maxDownloadTimes"),
-                     f.optionalBool("isUpload"),
-                     f.optionalText("getUrl"),
-                     f.optionalText("putUrl"),
-                     f.optionalText("fileLocalPath")};
-    if (f.failed()) return f.error();
-    return file;
+    return readRecord<MsgFileData>(json, QStringLiteral("MsgFileData"), kMsgFileFields);
 }
 
 OrderedJson FileMsgReqBody::toJson() const {

@@ -1,25 +1,27 @@
 #include "core/cloud/storage_access_config.h"
 
-namespace qm {
+#include "core/foundation/json_record.h"
 
-OrderedJson StorageAccessConfig::toJson() const {
-    return {{"id", id},
-            {"type", toJsonText(type)},
-            {"accessKey", nullableJson(accessKey)},
-            {"secretKey", nullableJson(secretKey)},
-            {"bucketName", nullableJson(bucketName)},
-            {"serverUrl", nullableJson(serverUrl)},
-            {"region", nullableJson(region)},
-            {"pathStyle", pathStyle}};
-}
+namespace qm {
+namespace {
+
+constexpr JsonField<StorageAccessConfig> kStorageAccessFields[] = {
+    requiredKey<&StorageAccessConfig::id>("id"),
+    requiredKey<&StorageAccessConfig::type>("type"),
+    nullableKey<&StorageAccessConfig::accessKey>("accessKey"),
+    nullableKey<&StorageAccessConfig::secretKey>("secretKey"),
+    nullableKey<&StorageAccessConfig::bucketName>("bucketName"),
+    nullableKey<&StorageAccessConfig::serverUrl>("serverUrl"),
+    nullableKey<&StorageAccessConfig::region>("region"),
+    defaultedKey<&StorageAccessConfig::pathStyle>("pathStyle"),
+};
+
+}  // namespace
+
+OrderedJson StorageAccessConfig::toJson() const { return writeRecord(*this, kStorageAccessFields); }
 
 Result<StorageAccessConfig> StorageAccessConfig::fromJson(const OrderedJson& json) {
-    JsonFields f(json, QStringLiteral("StorageAccessConfig"));
-    StorageAccessConfig config{f.requiredInt("id"),          f.requiredText("type"),      f.optionalText("accessKey"),
-                               f.optionalText("secretKey"),  f.optionalText("bucketName"), f.optionalText("serverUrl"),
-                               f.optionalText("region"),     f.optionalBool("pathStyle").value_or(false)};
-    if (f.failed()) return f.error();
-    return config;
+    return readRecord<StorageAccessConfig>(json, QStringLiteral("StorageAccessConfig"), kStorageAccessFields);
 }
 
 }  // namespace qm

@@ -1,6 +1,7 @@
 #include "core/db/cloud_msg_data.h"
 
 #include "core/foundation/format_utils.h"
+#include "core/foundation/json_record.h"
 
 namespace qm {
 
@@ -17,29 +18,34 @@ LocalMsgDataTbCompanion CloudMsgData::toLocalMsg(qint64 userId, qint64 status) c
             .status = status};
 }
 
-OrderedJson CloudMsgData::toJson() const {
-    return {{"msgId", toJsonText(msgId)},
-            {"msgType", msgType},
-            {"sourceType", sourceType},
-            {"msgData", toJsonText(msgData)},
-            {"timestamp", timestamp.toMSecsSinceEpoch()},
-            {"senderDeviceId", toJsonText(senderDeviceId)},
-            {"receiverDeviceId", toJsonText(receiverDeviceId)},
-            {"chatSearchKey", toJsonText(chatSearchKey)}};
+namespace {
+
+// Milliseconds since the epoch.
+void writeTimestamp(const CloudMsgData& message, const char* key, OrderedJson& object) {
+    object[key] = message.timestamp.toMSecsSinceEpoch();
 }
 
+void readTimestamp(JsonFields& fields, const char* key, CloudMsgData& message) {
+    message.timestamp = FormatUtils::timeStampFromJson(fields.requiredInt(key));
+}
+
+constexpr JsonField<CloudMsgData> kCloudMsgFields[] = {
+    requiredKey<&CloudMsgData::msgId>("msgId"),
+    requiredKey<&CloudMsgData::msgType>("msgType"),
+    defaultedKey<&CloudMsgData::sourceType>("sourceType"),
+    requiredKey<&CloudMsgData::msgData>("msgData"),
+    {"timestamp", writeTimestamp, readTimestamp},
+    requiredKey<&CloudMsgData::senderDeviceId>("senderDeviceId"),
+    requiredKey<&CloudMsgData::receiverDeviceId>("receiverDeviceId"),
+    defaultedKey<&CloudMsgData::chatSearchKey>("chatSearchKey"),
+};
+
+}  // namespace
+
+OrderedJson CloudMsgData::toJson() const { return writeRecord(*this, kCloudMsgFields); }
+
 Result<CloudMsgData> CloudMsgData::fromJson(const OrderedJson& json) {
-    JsonFields f(json, QStringLiteral("CloudMsgData"));
-    CloudMsgData message{f.requiredText("msgId"),
-                         f.requiredInt("msgType"),
-                         f.optionalInt("sourceType").value_or(0),
-                         f.requiredText("msgData"),
-                         FormatUtils::timeStampFromJson(f.requiredInt("timestamp")),
-                         f.requiredText("senderDeviceId"),
-                         f.requiredText("receiverDeviceId"),
-                         f.optionalText("chatSearchKey").value_or(QStringLiteral("all"))};
-    if (f.failed()) return f.error();
-    return message;
+    return readRecord<CloudMsgData>(json, QStringLiteral("CloudMsgData"), kCloudMsgFields);
 }
 
 }  // namespace qm

@@ -1,7 +1,17 @@
 #include "core/drive/pan_info.h"
 
+#include "core/foundation/json_record.h"
+
 namespace qm {
 namespace {
+
+// The keys kept; "type" and "offcialUrl" are checked but not kept.
+constexpr JsonField<PanInfo> kPanInfoFields[] = {
+    requiredKey<&PanInfo::id>("id"),
+    requiredKey<&PanInfo::name>("name"),
+    requiredKey<&PanInfo::logoUrl>("logoUrl"),
+    nullableKey<&PanInfo::serverUrl>("serverUrl"),
+};
 
 OrderedJson optionalTextJson(const std::optional<QString>& text) {
     return text ? OrderedJson(toJsonText(*text)) : OrderedJson(nullptr);
@@ -11,19 +21,15 @@ OrderedJson optionalTextJson(const std::optional<QString>& text) {
 
 Result<PanInfo> PanInfo::fromMap(const OrderedJson& json) {
     JsonFields f(json, QStringLiteral("PanInfo"));
-    PanInfo info{f.requiredInt("id"), f.requiredText("name"), f.requiredText("logoUrl"), f.optionalText("serverUrl")};
+    PanInfo info;
+    readFields(f, info, kPanInfoFields);
     f.requiredText("type");
     f.optionalText("offcialUrl");
     if (f.failed()) return f.error();
     return info;
 }
 
-QString PanInfo::toString() const {
-    return describeRecord(QStringLiteral("PanInfo"), OrderedJson{{"id", id},
-                                                                 {"name", toJsonText(name)},
-                                                                 {"logoUrl", toJsonText(logoUrl)},
-                                                                 {"serverUrl", optionalTextJson(serverUrl)}});
-}
+QString PanInfo::toString() const { return describeRecord(QStringLiteral("PanInfo"), writeRecord(*this, kPanInfoFields)); }
 
 std::optional<QString> UserPanInfo::effectiveServerUrl() const {
     return serverUrl ? serverUrl : pan.serverUrl;

@@ -147,8 +147,8 @@ void readOptionalValue(JsonFields& fields, const char* key, RecordOf<member>& re
 }
 
 template <auto member, auto parseName>
-void readValueOrEmpty(JsonFields& fields, const char* key, RecordOf<member>& record) {
-    record.*member = readOptional<ValueOf<member>, parseName>(fields, key).value_or(ValueOf<member>{});
+void readValueOrKeep(JsonFields& fields, const char* key, RecordOf<member>& record) {
+    if (auto value = readOptional<ValueOf<member>, parseName>(fields, key)) record.*member = std::move(*value);
 }
 
 }  // namespace json_record_detail
@@ -178,13 +178,13 @@ constexpr JsonField<json_record_detail::RecordOf<member>> omittableKey(const cha
             json_record_detail::readOptionalValue<member, parseName>};
 }
 
-// Always written; missing or null reads as the member's empty value (false, 0, ""), mistyped
-// rejects the record.
+// Always written; missing or null keeps the member's default (readRecord starts from a
+// default-made record), mistyped rejects the record.
 template <auto member, auto parseName = nullptr>
 constexpr JsonField<json_record_detail::RecordOf<member>> defaultedKey(const char* key) {
     static_assert(!json_record_detail::Optional<json_record_detail::ValueOf<member>>::value,
                   "an optional member is nullable or omittable, not defaulted");
-    return {key, json_record_detail::writeValue<member>, json_record_detail::readValueOrEmpty<member, parseName>};
+    return {key, json_record_detail::writeValue<member>, json_record_detail::readValueOrKeep<member, parseName>};
 }
 
 // The record's keys in table order.

@@ -40,6 +40,7 @@ struct Sample {
     std::optional<Shade> tint;
     std::optional<QStringList> tags;
     bool flag = false;
+    QString scope = QStringLiteral("all");
     Inner inner;
 
     bool operator==(const Sample&) const = default;
@@ -54,6 +55,7 @@ constexpr JsonField<Sample> kSampleFields[] = {
     nullableKey<&Sample::tint, parseShade>("tint"),
     omittableKey<&Sample::tags>("tags"),
     defaultedKey<&Sample::flag>("flag"),
+    defaultedKey<&Sample::scope>("scope"),
     requiredKey<&Sample::inner>("inner"),
 };
 
@@ -67,20 +69,33 @@ Result<Sample> read(const char* text) {
 // as null, an absent omittable one not at all, a defaulted one always.
 TEST(JsonRecord, WritesKeysInTableOrderUnderTheirNullRules) {
     const Sample full{QStringLiteral("a"), QStringLiteral("n"), 2, 7, Shade::dark, Shade::light,
-                      QStringList{QStringLiteral("x"), QStringLiteral("y")}, true, Inner{3}};
+                      QStringList{QStringLiteral("x"), QStringLiteral("y")}, true, QStringLiteral("own"), Inner{3}};
     EXPECT_EQ(written(full),
               R"({"name":"a","note":"n","count":2,"size":7,"shade":"dark","tint":"light","tags":["x","y"],)"
-              R"("flag":true,"inner":{"level":3}})");
+              R"("flag":true,"scope":"own","inner":{"level":3}})");
 
     Sample sparse;
     sparse.name = QStringLiteral("b");
     EXPECT_EQ(written(sparse),
-              R"({"name":"b","note":null,"count":0,"shade":"light","tint":null,"flag":false,"inner":{"level":0}})");
+              R"({"name":"b","note":null,"count":0,"shade":"light","tint":null,"flag":false,"scope":"all",)"
+              R"("inner":{"level":0}})");
 
     for (const Sample& sample : {full, sparse}) {
         const Result<Sample> again = read(written(sample).constData());
         ASSERT_TRUE(again.ok()) << again.error().message.toStdString();
         EXPECT_EQ(*again, sample);
+    }
+}
+
+// A missing or null defaulted key keeps the record's own default, not an empty value.
+TEST(JsonRecord, MissingDefaultedKeysKeepTheRecordsDefault) {
+    for (const char* scope : {"", R"("scope":null,)"}) {
+        const QByteArray text = QByteArray(R"({"name":"a","count":1,"shade":"dark",)") + scope + R"("inner":{"level":1}})";
+        SCOPED_TRACE(text.constData());
+        const Result<Sample> sample = read(text.constData());
+        ASSERT_TRUE(sample.ok()) << sample.error().message.toStdString();
+        EXPECT_EQ(sample->scope, QStringLiteral("all"));
+        EXPECT_FALSE(sample->flag);
     }
 }
 
