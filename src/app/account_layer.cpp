@@ -3,11 +3,11 @@
 #include "app/hook_relay.h"
 #include "app/network_layer.h"
 #include "app/start_values.h"
+#include "core/account/account_api.h"
 #include "core/account/account_notifier.h"
 #include "core/account/app_update_provider.h"
 #include "core/account/user_config_provider.h"
 #include "core/backend/kvo_api.h"
-#include "core/drive/drive_password_store.h"
 #include "core/net/dio_collection.h"
 #include "core/settings/persistence_service.h"
 
@@ -44,27 +44,33 @@ KvoApiServices AccountLayer::backendServices(PersistenceService& store) {
         store.whenSecretsLoaded(receiver, std::move(send));
     };
     // The account is made right after this and lives as long: the hooks reach it then.
-    services.token = [this] { return account_->getToken(); };
-    services.saveToken = [this](const Token& token) { return account_->saveToken(token); };
-    services.removeToken = [this] { return account_->removeToken(); };
-    services.setLogined = [this](const Account& account) { return account_->setLogined(account); };
+    services.userId = [this] {
+        const std::optional<Token> token = account_->getToken();
+        return token ? std::optional<qint64>(token->userId) : std::nullopt;
+    };
     services.logout = [this] { return account_->logout(); };
     services.saveUserInfo = [this](const std::optional<QString>& avatarUrl, const std::optional<QString>& nickName) {
         account_->saveUserInfo(avatarUrl, nickName);
     };
-    services.fetchUserConfig = [this] { userConfig_->fetchUserConfig(); };
-    services.fetchUserDevices = relay(cloud_.fetchUserDevices, [] { return ready(Status()); });
     services.openLoginPage = [this] { return openLoginPage(); };
     services.openFileHelperSettingsPage = [this] {
         return screens_.openFileHelperSettingsPage ? screens_.openFileHelperSettingsPage() : ready(Status());
     };
     services.showToast = [this](const QString& text) { showToast(text); };
-    services.setEncryptPanPass = [&store](const QString& uuid, const QString& encryptedPassword) {
-        return ready(DrivePasswordStore(store).setEncryptPanPass(uuid, encryptedPassword));
-    };
     services.pureExistMsg = relay(cloud_.pureExistMsg, [] { return ready(false); });
     services.handleReceiveMsg = relay(cloud_.handleReceiveMsg, [] { return ready(Status()); });
     services.loadLocalMsgList = relay(cloud_.loadLocalMsgList, [] { return ready(Status()); });
+    return services;
+}
+
+AccountApiServices AccountLayer::signInServices() {
+    // The account and the user's configuration are made right after this and live as long.
+    AccountApiServices services;
+    services.saveToken = [this](const Token& token) { return account_->saveToken(token); };
+    services.removeToken = [this] { return account_->removeToken(); };
+    services.setLogined = [this](const Account& account) { return account_->setLogined(account); };
+    services.fetchUserConfig = [this] { userConfig_->fetchUserConfig(); };
+    services.fetchUserDevices = relay(cloud_.fetchUserDevices, [] { return ready(Status()); });
     return services;
 }
 
@@ -81,10 +87,16 @@ void AccountLayer::makeAccount(KvoApi& api, PersistenceService& store) {
     account.showLoginExpiredAlert = [this] {
         return screens_.showLoginExpiredAlert ? screens_.showLoginExpiredAlert() : ready(Status());
     };
-    account_ = std::make_unique<AccountNotifier>(store, api, std::move(account));
+    accountApi_ = std::make_unique<AccountApi>(api, signInServices());
+    account_ = std::make_unique<AccountNotifier>(store, api, *accountApi_, std::move(account));
     // The stored token of a keyring still locked at start signs in once it arrives.
     if (!store.secretsLoaded()) store.whenSecretsLoaded(account_.get(), [user = account_.get()] { user->refreshState(); });
-    userConfig_ = std::make_unique<UserConfigProvider>(api, [this](const QString& text) { showToast(text); });
+    userConfig_ = std::make_unique<UserConfigProvider>(*accountApi_, [this](const QString& text) { showToast(text); });
+}
+
+Result<AccountApi*> AccountLayer::accountApi() {
+    if (const Result<KvoApi*> api = kvoApi(); !api) return api.error();
+    return accountApi_.get();
 }
 
 Result<AccountNotifier*> AccountLayer::account() {

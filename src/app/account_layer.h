@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/account/account_api.h"
 #include "core/backend/kvo_api_services.h"
 #include "core/foundation/future.h"
 #include "core/foundation/result.h"
@@ -12,6 +13,7 @@
 
 namespace qm {
 
+class AccountApi;
 class AccountNotifier;
 class AppUpdateProvider;
 class KvoApi;
@@ -63,6 +65,7 @@ public:
     // Fails as the HTTP clients do.
     Result<KvoApi*> kvoApi();
     // Each fails as `kvoApi` does.
+    Result<AccountApi*> accountApi();
     Result<AccountNotifier*> account();
     Result<UserConfigProvider*> userConfig();
     // The newer version the update check found.
@@ -80,6 +83,7 @@ public:
 
 private:
     KvoApiServices backendServices(PersistenceService& store);
+    AccountApiServices signInServices();
     void makeAccount(KvoApi& api, PersistenceService& store);
 
     StartValues& start_;
@@ -88,6 +92,7 @@ private:
     AccountCloudHooks cloud_;
     AccountDriveHooks drive_;
     std::unique_ptr<KvoApi> kvoApi_;
+    std::unique_ptr<AccountApi> accountApi_;
     // After the backend operations, which it calls, so it goes first.
     std::unique_ptr<AccountNotifier> account_;
     std::unique_ptr<UserConfigProvider> userConfig_;

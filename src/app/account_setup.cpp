@@ -49,7 +49,9 @@ Result<AccountScreenServices> AccountSetup::services() {
     const Result<AccountNotifier*> account = container_.account();
     if (!account) return account.error();
     AccountScreenServices services;
-    services.api = container_.kvoApi().value();  // the account needs it, so it is there
+    // The account needs both, so they are there.
+    services.api = container_.kvoApi().value();
+    services.accountApi = container_.accountApi().value();
     services.account = account.value();
     services.navigator = navigator_;
     // Copied like any copy: clipboard sync sends it on.

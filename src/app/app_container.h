@@ -41,6 +41,7 @@ public:
     Result<DioProvider*> dio() { return network_.dio(); }
 
     Result<KvoApi*> kvoApi() { return account_.kvoApi(); }
+    Result<AccountApi*> accountApi() { return account_.accountApi(); }
     Result<AccountNotifier*> account() { return account_.account(); }
     Result<UserConfigProvider*> userConfig() { return account_.userConfig(); }
     AppUpdateProvider& appUpdate() { return account_.appUpdate(); }

@@ -8,6 +8,7 @@
 #include "core/account/account_notifier.h"
 #include "core/account/user_config_provider.h"
 #include "core/backend/kvo_api.h"
+#include "core/cloud/cloud_api.h"
 #include "core/cloud/chat_state.h"
 #include "core/cloud/cloud_device_provider.h"
 #include "core/cloud/cloud_file_paths.h"
@@ -108,7 +109,7 @@ void CloudLayer::makeWithAccount(KvoApi& api, AccountNotifier& account) {
     imProvider_ = std::make_unique<ImProviderNotifier>(api, [this] { return im_->client(); }, std::move(im));
 
     CloudDeviceServices devices;
-    devices.getUserDevices = [&api] { return api.getUserDevices(); };
+    devices.getUserDevices = [cloud = CloudApi(api)] { return cloud.getUserDevices(); };
     devices.ownDid = [this] { return start_.ownDid(); };
     devices.user = &account;
     devices.lanDevice = [this](const QString& did) { return lan_.knownDevice(did); };

@@ -3,14 +3,15 @@
 #include "app/account_layer.h"
 #include "app/settings_layer.h"
 #include "app/start_values.h"
-#include "core/backend/kvo_api.h"
-#include "core/backend/kvo_drive_backend.h"
 #include "core/drive/drive_backend.h"
+#include "core/drive/drive_password_store.h"
+#include "core/drive/kvo_drive_backend.h"
 #include "core/drive/pan_loading_notifier.h"
 #include "core/drive/pan_select_notifier.h"
 #include "core/drive/pan_state_notifier.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/path_folder.h"
+#include "core/settings/persistence_service.h"
 
 namespace qm {
 
@@ -34,7 +35,11 @@ Result<PanStateNotifier*> DriveLayer::panState() {
         if (!store) return store.error();
         if (!driveBackend_) {
             if (const Result<KvoApi*> api = account_.kvoApi(); api) {
-                driveBackend_ = std::make_unique<KvoDriveBackend>(*api.value());
+                PersistenceService* passwords = store.value();
+                driveBackend_ = std::make_unique<KvoDriveBackend>(
+                    PanApi(*api.value(), [passwords](const QString& uuid, const QString& encryptedPassword) {
+                        return ready(DrivePasswordStore(*passwords).setEncryptPanPass(uuid, encryptedPassword));
+                    }));
             } else {
                 containerLog().warning(QStringLiteral("drives cannot reach the backend: ") + api.error().message);
                 driveBackend_ = std::make_unique<UnavailableDriveBackend>();

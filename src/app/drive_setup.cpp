@@ -2,7 +2,7 @@
 
 #include "app/app_container.h"
 #include "app/picker_setup.h"
-#include "core/backend/kvo_api.h"
+#include "core/drive/pan_api.h"
 #include "core/drive/pan_state_notifier.h"
 #include "core/foundation/derived_notifier.h"
 #include "core/foundation/encrypt_utils.h"
@@ -24,18 +24,18 @@ Result<DriveScreenServices> driveScreenServices(AppContainer& container, std::fu
     services.removePending = [pending](const CrossFile& file) { pending->removeFile(file); };
     services.resetPending = [pending] { pending->reset(); };
     if (const Result<KvoApi*> api = container.kvoApi(); api) {
-        KvoApi* backend = api.value();
-        services.backend.getPanList = [backend] { return backend->getPanList(); };
-        services.backend.createUserPan = [backend](const QString& customName, const std::optional<QString>& pwd, qint64 panId,
-                                                   const QString& serverUrl, const QString& account) {
-            return backend->createUserPan(customName, pwd, panId, serverUrl, account);
+        const PanApi pans(*api.value());
+        services.backend.getPanList = [pans] { return pans.getPanList(); };
+        services.backend.createUserPan = [pans](const QString& customName, const std::optional<QString>& pwd, qint64 panId,
+                                                const QString& serverUrl, const QString& account) {
+            return pans.createUserPan(customName, pwd, panId, serverUrl, account);
         };
-        services.backend.updateUserPan = [backend](qint64 id, qint64 panId, const QString& customName,
-                                                   const std::optional<QString>& pwd, const QString& serverUrl,
-                                                   const QString& account) {
-            return backend->updateUserPan(id, panId, customName, pwd, serverUrl, account);
+        services.backend.updateUserPan = [pans](qint64 id, qint64 panId, const QString& customName,
+                                                const std::optional<QString>& pwd, const QString& serverUrl,
+                                                const QString& account) {
+            return pans.updateUserPan(id, panId, customName, pwd, serverUrl, account);
         };
-        services.backend.deleteUserPan = [backend](qint64 id) { return backend->deleteUserPan(id); };
+        services.backend.deleteUserPan = [pans](qint64 id) { return pans.deleteUserPan(id); };
     }
     services.backend.encrypt = [](const QString& password) -> Result<QString> {
         const Result<EncryptUtils> utils = EncryptUtils::fromDeployment();

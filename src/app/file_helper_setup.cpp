@@ -6,6 +6,7 @@
 #include "core/account/account_notifier.h"
 #include "core/account/user_config_provider.h"
 #include "core/backend/kvo_api.h"
+#include "core/cloud/cloud_api.h"
 #include "core/clipboard/clipboard_notifier.h"
 #include "core/cloud/cloud_device_provider.h"
 #include "core/cloud/cloud_file_store.h"
@@ -63,12 +64,13 @@ std::optional<CloudMessageServices> cloudMessageServices(AppContainer& container
 
 StorageAccessServices storageAccessServices(KvoApi& api, UserConfigProvider& config, const ChatNavigation& navigation) {
     StorageAccessServices services;
-    services.list = [&api] { return api.getStorageAccessConfigList(); };
-    services.current = [&api] { return api.getUserStorageAccessConfig(); };
-    services.setCurrent = [&api](qint64 id) { return api.setUserStorageAccessConfig(id); };
-    services.create = [&api](const StorageAccessConfig& created) { return api.createStorageAccessConfig(created); };
-    services.update = [&api](const StorageAccessConfig& changed) { return api.updateStorageAccessConfig(changed); };
-    services.remove = [&api](qint64 id) { return api.deleteStorageAccessConfig(id); };
+    const CloudApi cloud(api);
+    services.list = [cloud] { return cloud.getStorageAccessConfigList(); };
+    services.current = [cloud] { return cloud.getUserStorageAccessConfig(); };
+    services.setCurrent = [cloud](qint64 id) { return cloud.setUserStorageAccessConfig(id); };
+    services.create = [cloud](const StorageAccessConfig& created) { return cloud.createStorageAccessConfig(created); };
+    services.update = [cloud](const StorageAccessConfig& changed) { return cloud.updateStorageAccessConfig(changed); };
+    services.remove = [cloud](qint64 id) { return cloud.deleteStorageAccessConfig(id); };
     services.config = &config;
     services.toast = [](const QString& text) { showToast(QApplication::activeWindow(), text); };
     services.push = [navigator = navigation.navigator](QWidget* page, const QString& title) {

@@ -1,5 +1,6 @@
 #include "core/account/account_notifier.h"
 
+#include "core/account/account_api.h"
 #include "core/backend/kvo_api.h"
 #include "core/i18n/translations.h"
 
@@ -7,8 +8,9 @@
 #include <QTimer>
 
 namespace qm {
-AccountNotifier::AccountNotifier(PersistenceService& store, KvoApi& api, AccountServices services, QObject* parent)
-    : UserStateNotifier(UserState{}, parent), store_(store), api_(api), services_(std::move(services)) {
+AccountNotifier::AccountNotifier(PersistenceService& store, KvoApi& backend, AccountApi& api, AccountServices services,
+                                 QObject* parent)
+    : UserStateNotifier(UserState{}, parent), store_(store), backend_(backend), api_(api), services_(std::move(services)) {
     if (!services_.now) services_.now = [] { return QDateTime::currentMSecsSinceEpoch(); };
 }
 
@@ -71,8 +73,8 @@ Future<Status> AccountNotifier::logout(bool showAlert) {
     // The next user must neither inherit the transfers nor see the messages of this one.
     if (services_.endCloudSession) services_.endCloudSession();
     const QString did = services_.ownDid ? services_.ownDid() : QString();
-    api_.unregisterDevice(did).then(this, [this, promise, showAlert](const Resp&) {
-        api_.logout().then(this, [this, promise, showAlert](const Resp&) {
+    backend_.unregisterDevice(did).then(this, [this, promise, showAlert](const Resp&) {
+        backend_.logout().then(this, [this, promise, showAlert](const Resp&) {
             setState(UserState{});
             Status removed = store_.setToken(std::nullopt);
             if (removed) removed = store_.setAccount(std::nullopt);
@@ -109,7 +111,7 @@ UserState AccountNotifier::updateUserSate() {
 
 void AccountNotifier::checkDevice() {
     const QString did = services_.ownDid ? services_.ownDid() : QString();
-    api_.checkDeviceValid(did).then(this, [this, did](const Resp& resp) {
+    backend_.checkDeviceValid(did).then(this, [this, did](const Resp& resp) {
         if (resp.code == Resp::kNotSignedIn) {
             logout(true);
             return;

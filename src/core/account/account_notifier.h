@@ -15,6 +15,7 @@
 
 namespace qm {
 
+class AccountApi;
 class KvoApi;
 class PersistenceService;
 
@@ -47,7 +48,8 @@ public:
     // How long an expired sign-in shows its toast before it is ended.
     static constexpr int kExpiredLogoutDelayMs = 1000;
 
-    AccountNotifier(PersistenceService& store, KvoApi& api, AccountServices services, QObject* parent = nullptr);
+    AccountNotifier(PersistenceService& store, KvoApi& backend, AccountApi& api, AccountServices services,
+                    QObject* parent = nullptr);
 
     bool isLogined() const override { return state().logined; }
     qint64 getUserId() const override;
@@ -76,7 +78,8 @@ private:
     Status storeAccount(const Account& account);
 
     AccountStore store_;
-    KvoApi& api_;
+    KvoApi& backend_;
+    AccountApi& api_;
     AccountServices services_;
     Logger log_{QStringLiteral("UserProvider")};
 };

@@ -1,11 +1,11 @@
 #include "core/account/user_config_provider.h"
 
-#include "core/backend/kvo_api.h"
+#include "core/account/account_api.h"
 #include "core/i18n/translations.h"
 
 namespace qm {
 
-UserConfigProvider::UserConfigProvider(KvoApi& api, std::function<void(const QString&)> showToast, QObject* parent)
+UserConfigProvider::UserConfigProvider(AccountApi& api, std::function<void(const QString&)> showToast, QObject* parent)
     : Notifier<UserConfig>(UserConfig{}, parent), api_(api), showToast_(std::move(showToast)) {}
 
 Future<Status> UserConfigProvider::fetchUserConfig() {

@@ -12,13 +12,13 @@
 
 namespace qm {
 
-class KvoApi;
+class AccountApi;
 
 // The user's cloud settings as the backend keeps them: defaults at start, the backend's copy
 // after each fetch. Kept in memory only, and kept across a sign-out.
 class UserConfigProvider : public Notifier<UserConfig> {
 public:
-    UserConfigProvider(KvoApi& api, std::function<void(const QString&)> showToast, QObject* parent = nullptr);
+    UserConfigProvider(AccountApi& api, std::function<void(const QString&)> showToast, QObject* parent = nullptr);
 
     // Completes when the answer is in; a failure keeps the state and is only logged.
     Future<Status> fetchUserConfig();
@@ -28,7 +28,7 @@ public:
     void setAccessConfig(std::optional<qint64> id);
 
 private:
-    KvoApi& api_;
+    AccountApi& api_;
     std::function<void(const QString&)> showToast_;
     Logger log_{QStringLiteral("userConfigProvider")};
 };

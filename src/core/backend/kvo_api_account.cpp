@@ -13,8 +13,6 @@ namespace {
 using kvo::withBody;
 using kvo::withoutBody;
 
-const QString kSignInFailure = QStringLiteral("登录异常：");
-
 // The multipart form of the avatar upload: one field "file" named after the file.
 Result<ClientRequest> uploadRequest(const QString& path) {
     QFile file(path);
@@ -37,102 +35,6 @@ Result<ClientRequest> uploadRequest(const QString& path) {
 }
 
 }  // namespace
-
-Future<Resp> KvoApi::login(const QString& mobile, const QString& password) {
-    auto [future, promise] = Future<Resp>::make();
-    exchange(withBody("POST", QStringLiteral("/app-api/member/auth/login"),
-                      {{"mobile", toJsonText(mobile)}, {"password", toJsonText(password)}}),
-             [this, promise](Result<Resp> answer) {
-                 if (!answer.ok()) {
-                     kvo::log().info(kSignInFailure + answer.error().message);
-                     promise.set(Resp::failure(answer.error().message, ""));
-                     return;
-                 }
-                 kvo::logAnswer(QStringLiteral("login返回结果："), answer.value());
-                 if (!answer->isSuccess()) {
-                     promise.set(std::move(answer).value());
-                     return;
-                 }
-                 continueSignIn(answer.value(), false, promise);
-             });
-    return future;
-}
-
-Future<Resp> KvoApi::registerAccount(const QString& mobile, const QString& code, const QString& password) {
-    auto [future, promise] = Future<Resp>::make();
-    ClientRequest request = withBody(
-        "POST", QStringLiteral("/app-api/member/auth/sms-login"),
-        {{"mobile", toJsonText(mobile)}, {"password", toJsonText(password)}, {"code", toJsonText(code)}});
-    request.headers.emplace_back("terminal", "3");
-    exchange(std::move(request), [this, promise](Result<Resp> answer) {
-        if (!answer.ok()) {
-            kvo::log().info(kSignInFailure + answer.error().message);
-            promise.set(Resp::failure(answer.error().message));
-            return;
-        }
-        kvo::logAnswer(QStringLiteral("register返回结果："), answer.value());
-        if (!answer->isSuccess()) {
-            promise.set(std::move(answer).value());
-            return;
-        }
-        continueSignIn(answer.value(), true, promise);
-    });
-    return future;
-}
-
-// After the backend accepted the credentials: store the token and fetch the account, which
-// registers the device and logs in to messaging. When that does not go through, the stored
-// token is removed again, so the next start is not signed in without an account.
-void KvoApi::continueSignIn(const Resp& resp, bool isRegistration, Promise<Resp> promise) {
-    const OrderedJson failureData = isRegistration ? OrderedJson::array() : OrderedJson("");
-    const auto fail = [promise, failureData](const QString& message) {
-        kvo::log().info(kSignInFailure + message);
-        promise.set(Resp::failure(message, failureData));
-    };
-    const Result<Token> token = Token::fromJson(resp.data);
-    if (!token.ok()) return fail(token.error().message);
-    if (!services_.saveToken) return fail(kvo::missingService("token store").message);
-
-    services_.saveToken(token.value()).then(this, [this, resp, isRegistration, promise, fail](Status saved) {
-        if (!saved) return fail(saved.error().message);
-        getLoginUserInfo().then(this, [this, resp, isRegistration, promise, fail](Result<std::optional<Account>> account) {
-            if (account.ok() && account.value()) {
-                promise.set(resp);
-                return;
-            }
-            const auto answer = [resp, isRegistration, promise, fail, account] {
-                if (!account.ok()) return fail(account.error().message);
-                promise.set(isRegistration ? resp : Resp{Resp::kClientFailure, t().accountNotices.fetchFailed(), resp.data});
-            };
-            if (!services_.removeToken) return answer();
-            services_.removeToken().then(this, [answer](Status) { answer(); });
-        });
-    });
-}
-
-Future<Result<std::optional<Account>>> KvoApi::getLoginUserInfo() {
-    using Answer = Result<std::optional<Account>>;
-    auto [future, promise] = Future<Answer>::make();
-    exchange(withoutBody("GET", QStringLiteral("/app-api/member/user/get")), [this, promise](Result<Resp> answer) {
-        if (!answer.ok()) return promise.set(answer.error());
-        kvo::logAnswer(QStringLiteral("getLoginUserInfo："), answer.value());
-        if (!answer->isSuccess()) return promise.set(std::optional<Account>());
-        const Result<Account> account = Account::fromJson(answer->data);
-        if (!account.ok()) return promise.set(account.error());
-        if (!services_.setLogined) return promise.set(kvo::missingService("account state"));
-        services_.setLogined(account.value()).then(this, [this, promise, account = account.value()](Result<bool> logined) {
-            if (!logined.ok()) return promise.set(logined.error());
-            if (!logined.value()) return promise.set(std::optional<Account>());
-            if (services_.fetchUserConfig) services_.fetchUserConfig();
-            if (!services_.fetchUserDevices) return promise.set(std::optional<Account>(account));
-            services_.fetchUserDevices().then(this, [promise, account](Status devices) {
-                if (!devices) return promise.set(devices.error());
-                promise.set(std::optional<Account>(account));
-            });
-        });
-    });
-    return future;
-}
 
 Future<Resp> KvoApi::sendSmsCode(const QString& mobile, SmsSceneEnum scene) {
     return envelope(withBody("POST", QStringLiteral("/app-api/member/auth/send-sms-code"),

@@ -1,5 +1,4 @@
 #include "core/backend/kvo_api.h"
-#include "core/backend/kvo_api_record.h"
 #include "core/backend/kvo_api_requests.h"
 #include "core/i18n/translations.h"
 
@@ -9,51 +8,29 @@ namespace {
 using kvo::withBody;
 using kvo::withoutBody;
 
-// The registered device with the messaging user signature; "allIps" comes as one
-// comma-separated text or null.
-Result<ImStateData> readImState(const OrderedJson& data) {
-    if (!data.is_object()) return Error{QStringLiteral("The device registration's answer holds no device")};
-    OrderedJson deviceJson = data;
-    const auto allIps = data.find("allIps");
-    std::optional<QString> allIpsText;
-    if (allIps != data.end() && allIps->is_string()) allIpsText = fromJsonText(*allIps);
-    OrderedJson list = OrderedJson::array();
-    for (const QString& ip : Device::toIPList(allIpsText)) list.push_back(toJsonText(ip));
-    deviceJson["allIps"] = std::move(list);
-    deviceJson.erase("token");
-    Result<Device> device = Device::fromJson(deviceJson);
-    if (!device.ok()) return device.error();
-    JsonFields f(data, QStringLiteral("ImStateData"));
-    const QString token = f.requiredText("token");
-    if (f.failed()) return f.error();
-    return ImStateData{std::move(device).value(), token};
-}
-
 OrderedJson didBody(const QString& did) { return {{"did", toJsonText(did)}}; }
 
 }  // namespace
 
 // The device goes with this device's real certificate fingerprint: the other devices check a
 // peer claiming this id against it.
-Future<RespOf<ImStateData>> KvoApi::registerDevice(const Device& device) {
+Future<Resp> KvoApi::registerDevice(const Device& device) {
     OrderedJson body = device.toJson();
     body["did"] = toJsonText(device.did.value_or(QString()).trimmed());
     body["ip"] = "-";
     body["port"] = 0;
     body["allIps"] = "-";
 
-    auto [future, promise] = Future<RespOf<ImStateData>>::make();
+    auto [future, promise] = Future<Resp>::make();
     exchange(withBody("POST", QStringLiteral("/app-api/kvo/device/register"), body), [this, promise](Result<Resp> answer) {
         if (!answer.ok()) {
             kvo::log().info(QStringLiteral("registerDevice error：") + answer.error().message);
-            return promise.set({Resp::failure(answer.error().message), std::nullopt});
+            return promise.set(Resp::failure(answer.error().message));
         }
         const Resp resp = std::move(answer).value();
         kvo::logAnswer(QStringLiteral("registerDevice："), resp);
         if (resp.code == Resp::kTooManyDevices) {
-            const auto refuse = [promise] {
-                promise.set({Resp::failure(t().accountNotices.tooManyDevices()), std::nullopt});
-            };
+            const auto refuse = [promise] { promise.set(Resp::failure(t().accountNotices.tooManyDevices())); };
             if (!services_.logout) return refuse();
             services_.logout().then(this, [refuse](Status) { refuse(); });
             return;
@@ -61,17 +38,12 @@ Future<RespOf<ImStateData>> KvoApi::registerDevice(const Device& device) {
         if (!resp.isSuccess()) {
             afterLoginPage(resp, [promise, resp] {
                 kvo::log().info(QStringLiteral("设备注册失败，返回结果：") + kvo::answerText(resp));
-                promise.set({resp, std::nullopt});
+                promise.set(resp);
             });
             return;
         }
         kvo::log().info(QStringLiteral("设备注册成功"));
-        Result<ImStateData> state = readImState(resp.data);
-        if (!state.ok()) {
-            kvo::log().info(QStringLiteral("registerDevice error：") + state.error().message);
-            return promise.set({Resp::failure(state.error().message), std::nullopt});
-        }
-        promise.set({resp, std::move(state).value()});
+        promise.set(resp);
     });
     return future;
 }
@@ -85,13 +57,6 @@ Future<Resp> KvoApi::unregisterDevice(const QString& did) {
             promise.set(std::move(resp));
         });
     return future;
-}
-
-Future<RespOf<std::vector<CloudDevice>>> KvoApi::getUserDevices() {
-    return record<std::vector<CloudDevice>>(withoutBody("GET", QStringLiteral("/app-api/kvo/device/list")),
-                                            QStringLiteral("getUserDevices："), [](const OrderedJson& data) {
-                                                return kvo::readList<CloudDevice>(data, &CloudDevice::fromJson);
-                                            });
 }
 
 Future<Resp> KvoApi::kickOffDevice(const QString& did) {

@@ -126,12 +126,12 @@ Future<Resp> KvoApi::getMsgList(bool autoDownload, const QString& chatSearchKey,
                          return pull->promise.set(pull->resp);
                      }
                      kvo::log().info(QStringLiteral("获取消息列表成功"));
-                     const std::optional<Token> token = services_.token ? services_.token() : std::nullopt;
-                     if (!token) return fail(QStringLiteral("No user is signed in"));
+                     const std::optional<qint64> userId = services_.userId ? services_.userId() : std::nullopt;
+                     if (!userId) return fail(QStringLiteral("No user is signed in"));
                      if (!services_.pureExistMsg || !services_.handleReceiveMsg || !services_.loadLocalMsgList) {
                          return fail(kvo::missingService("cloud message store").message);
                      }
-                     pull->userId = token->userId;
+                     pull->userId = *userId;
                      pull->items = kvo::pageList(pull->resp.data);
                      if (!pull->items.is_array()) return fail(QStringLiteral("The history page holds no list"));
                      storeMessages(pull, 0);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/account/account.h"
-#include "core/account/token.h"
 #include "core/db/cloud_msg_data.h"
 #include "core/foundation/future.h"
 #include "core/foundation/result.h"
@@ -16,8 +14,8 @@
 
 namespace qm {
 
-// What the backend operations ask of the rest of the program: the backend client, the account
-// state, the screens they open and the stores they fill. Each layer fills its part; an unset
+// What the backend operations ask of the rest of the program: the backend client, the signed-in
+// user, the screens they open and the message store they fill. Each layer fills its part; an unset
 // service fails the operation that needs it with a clear error.
 struct KvoApiServices {
     // The backend client of the current client collection, read anew on every call.
@@ -27,19 +25,11 @@ struct KvoApiServices {
     // before it would go out without the token it is to carry. Unset: at once.
     std::function<void(QObject* receiver, std::function<void()> send)> whenTokenKnown;
 
-    // Account state.
-    std::function<std::optional<Token>()> token;
-    std::function<Future<Status>(const Token&)> saveToken;
-    // Removes the stored token (a sign-in that did not go through must not leave it behind).
-    std::function<Future<Status>()> removeToken;
-    // Marks the state signed in with `account`; true when device registration and the messaging
-    // login went through. An error (a refused registration) fails the sign-in that asked.
-    std::function<Future<Result<bool>>(const Account&)> setLogined;
+    // The signed-in user's backend id; none while no one is signed in.
+    std::function<std::optional<qint64>()> userId;
     // Signs out without an alert.
     std::function<Future<Status>()> logout;
     std::function<void(const std::optional<QString>& avatarUrl, const std::optional<QString>& nickName)> saveUserInfo;
-    std::function<void()> fetchUserConfig;
-    std::function<Future<Status>()> fetchUserDevices;
 
     // Screens: each completes when the user has closed it.
     std::function<Future<Status>()> openLoginPage;
@@ -52,9 +42,6 @@ struct KvoApiServices {
     std::function<Future<Status>(const CloudMsgData& message, bool autoDownload, bool atHead, qint64 userId)>
         handleReceiveMsg;
     std::function<Future<Status>(const QString& chatSearchKey, bool refresh, qint64 userId)> loadLocalMsgList;
-
-    // Drive passwords: keeps a synced one, already encrypted, under the drive's uuid.
-    std::function<Future<Status>(const QString& uuid, const QString& encryptedPassword)> setEncryptPanPass;
 };
 
 }  // namespace qm

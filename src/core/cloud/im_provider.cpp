@@ -1,7 +1,7 @@
 #include "core/cloud/im_provider.h"
 
 #include "core/account/user_provider.h"
-#include "core/backend/kvo_api.h"
+#include "core/cloud/cloud_api.h"
 #include "core/cloud/cloud_message_store.h"
 #include "core/cloud/im_msg_handler.h"
 #include "core/i18n/translations.h"
@@ -43,7 +43,7 @@ void ImProviderNotifier::finishLoginSequence(const Result<bool>& outcome) {
 void ImProviderNotifier::runLoginSequence(const Device& self) {
     loggedInAs_.clear();
     setState(ImStateData{self, QString()});
-    api_.registerDevice(self).then(this, [this, self](const RespOf<ImStateData>& registered) {
+    CloudApi(api_).registerDevice(self).then(this, [this, self](const RespOf<ImStateData>& registered) {
         if (!registered.value) {
             log_.info(QStringLiteral("设备注册失败了！"));
             return finishLoginSequence(Error{registered.resp.msg});

@@ -10,6 +10,7 @@ class QWidget;
 
 namespace qm {
 
+class AccountApi;
 class AccountNotifier;
 class KvoApi;
 class ShellNavigator;
@@ -18,6 +19,7 @@ class ShellNavigator;
 // and the navigator their pages go on.
 struct AccountScreenServices {
     KvoApi* api = nullptr;
+    AccountApi* accountApi = nullptr;  // sign-in and registration
     AccountNotifier* account = nullptr;
     std::function<ShellNavigator*()> navigator;  // null while the home shell is not there
     // Puts a text on the clipboard; the system clipboard when left empty.

@@ -1,6 +1,6 @@
 #include "ui/account/login_page.h"
 
-#include "core/backend/kvo_api.h"
+#include "core/account/account_api.h"
 #include "core/i18n/translations.h"
 #include "ui/account/account_navigation.h"
 #include "ui/dialogs/notice_dialog.h"
@@ -49,7 +49,7 @@ LoginPage::LoginPage(AccountScreenServices services, QWidget* parent)
 
 void LoginPage::signIn() {
     busy_.show(this, t().general.loggingIn());
-    services_.api->login(phone_->text(), password_->text()).then(this, [this](const Resp& resp) {
+    services_.accountApi->login(phone_->text(), password_->text()).then(this, [this](const Resp& resp) {
         busy_.dismiss();
         if (resp.isSuccess()) return closeAccountPage(services_, this);
         showToast(this, resp.msg);

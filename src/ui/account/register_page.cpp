@@ -1,5 +1,6 @@
 #include "ui/account/register_page.h"
 
+#include "core/account/account_api.h"
 #include "core/i18n/translations.h"
 #include "ui/account/account_navigation.h"
 #include "ui/views/toast.h"
@@ -23,7 +24,7 @@ RegisterPage::RegisterPage(AccountScreenServices services, QWidget* parent)
 void RegisterPage::submit() {
     if (!passwordAccepted()) return;
     run(t().general.registering(),
-        services_.api->registerAccount(phoneField()->text(), codeField()->text(), passwordField()->text()), [this] {
+        services_.accountApi->registerAccount(phoneField()->text(), codeField()->text(), passwordField()->text()), [this] {
             // Signed in already: back to where the user started.
             showToast(this, t().general.registrationSuccessful());
             backToFirstScreen(services_);

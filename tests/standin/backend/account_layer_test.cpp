@@ -134,7 +134,7 @@ TEST_F(AccountLayerTest, ATokenIsValidOnlyBeforeItsExpiryMillisecond) {
         SCOPED_TRACE(c.nowFromExpiry);
         AccountServices services;
         services.now = [&] { return stored.expiresTime + c.nowFromExpiry; };
-        AccountNotifier account(desk->store(), desk->api(), std::move(services));
+        AccountNotifier account(desk->store(), desk->api(), desk->accountApi(), std::move(services));
         account.refreshState();
         EXPECT_EQ(account.isLogined(), c.valid);
         EXPECT_EQ(account.getToken(), stored);

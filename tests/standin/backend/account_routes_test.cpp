@@ -13,20 +13,20 @@ TEST_F(AccountRoutes, RegisterSignInProfileAndSignOut) {
     EXPECT_TRUE(calls_.contains(QStringLiteral("setLogined 13800000001")));
 
     ASSERT_TRUE(await(api_->updateUser(QStringLiteral("Ann"), std::nullopt)).isSuccess());
-    const Result<std::optional<Account>> account = await(api_->getLoginUserInfo());
+    const Result<std::optional<Account>> account = await(accountApi_->getLoginUserInfo());
     ASSERT_TRUE(account.ok() && account.value().has_value());
     EXPECT_EQ(account.value()->nickname, QStringLiteral("Ann"));
     EXPECT_EQ(account.value()->mobile, QStringLiteral("13800000001"));
 
     token_.reset();
-    const Resp wrong = await(api_->login(QStringLiteral("13800000001"), QStringLiteral("not-the-password")));
+    const Resp wrong = await(accountApi_->login(QStringLiteral("13800000001"), QStringLiteral("not-the-password")));
     EXPECT_EQ(wrong.code, 1001);
     EXPECT_FALSE(token_.has_value());
-    ASSERT_TRUE(await(api_->login(QStringLiteral("13800000001"), QStringLiteral("secret-1"))).isSuccess());
+    ASSERT_TRUE(await(accountApi_->login(QStringLiteral("13800000001"), QStringLiteral("secret-1"))).isSuccess());
     ASSERT_TRUE(token_.has_value());
 
     ASSERT_TRUE(await(api_->logout()).isSuccess());
-    EXPECT_EQ(await(api_->getUserConfig()).resp.code, 401);
+    EXPECT_EQ(await(accountApi_->getUserConfig()).resp.code, 401);
 }
 
 TEST_F(AccountRoutes, SmsCodesAreSpentOnceAndThePasswordResetReplacesThePassword) {
@@ -40,8 +40,8 @@ TEST_F(AccountRoutes, SmsCodesAreSpentOnceAndThePasswordResetReplacesThePassword
     EXPECT_EQ(await(api_->resetPassword(QStringLiteral("13800000002"), code, QStringLiteral("other-secret"))).code, 1002);
 
     token_.reset();
-    EXPECT_EQ(await(api_->login(QStringLiteral("13800000002"), QStringLiteral("secret-1"))).code, 1001);
-    EXPECT_TRUE(await(api_->login(QStringLiteral("13800000002"), QStringLiteral("new-secret"))).isSuccess());
+    EXPECT_EQ(await(accountApi_->login(QStringLiteral("13800000002"), QStringLiteral("secret-1"))).code, 1001);
+    EXPECT_TRUE(await(accountApi_->login(QStringLiteral("13800000002"), QStringLiteral("new-secret"))).isSuccess());
     // A code for an unknown number is never made.
     EXPECT_EQ(await(api_->sendSmsCode(QStringLiteral("13899999999"), SmsSceneEnum::resetPassword)).code, 404);
 }
@@ -69,7 +69,7 @@ TEST_F(AccountRoutes, PasswordsAreStoredHashedAndAnUploadedAvatarIsServedBack) {
 TEST_F(AccountRoutes, ADeletedAccountCannotSignInAgain) {
     signUp(QStringLiteral("13800000004"));
     EXPECT_TRUE(await(api_->deleteUser()));
-    EXPECT_EQ(await(api_->login(QStringLiteral("13800000004"), QStringLiteral("secret-1"))).code, 1001);
+    EXPECT_EQ(await(accountApi_->login(QStringLiteral("13800000004"), QStringLiteral("secret-1"))).code, 1001);
 }
 
 TEST_F(AccountRoutes, AnExpiredSignInIsRefusedAsNotSignedIn) {
@@ -83,9 +83,9 @@ TEST_F(AccountRoutes, AnExpiredSignInIsRefusedAsNotSignedIn) {
     options.tokenLifetimeMs = kLifetimeMs;
     startStandin(options);
     signUp(QStringLiteral("13800000005"));
-    ASSERT_TRUE(await(api_->getUserConfig()).resp.isSuccess());
+    ASSERT_TRUE(await(accountApi_->getUserConfig()).resp.isSuccess());
     QThread::msleep(kLifetimeMs + 200);
-    EXPECT_EQ(await(api_->getUserConfig()).resp.code, 401);
+    EXPECT_EQ(await(accountApi_->getUserConfig()).resp.code, 401);
 }
 
 }  // namespace

@@ -41,10 +41,10 @@ protected:
         const StorageAccessConfig config{0, QStringLiteral("minio"), QString::fromLatin1(S3rver::kAccessKey),
                                          QString::fromLatin1(S3rver::kSecretKey), QString::fromLatin1(S3rver::kBucket),
                                          s3_.url(), QStringLiteral("us-east-1"), true};
-        const Resp created = await(api_->createStorageAccessConfig(config));
+        const Resp created = await(cloudApi().createStorageAccessConfig(config));
         ASSERT_TRUE(created.isSuccess()) << created.msg.toStdString();
-        ASSERT_TRUE(await(api_->setUserStorageAccessConfig(created.data.get<qint64>())).isSuccess());
-        ASSERT_TRUE(await(api_->setUserConfig(true)).isSuccess());
+        ASSERT_TRUE(await(cloudApi().setUserStorageAccessConfig(created.data.get<qint64>())).isSuccess());
+        ASSERT_TRUE(await(accountApi_->setUserConfig(true)).isSuccess());
     }
 
     // A signed-in device whose received files go to its own Downloads folder.
@@ -194,7 +194,7 @@ TEST_F(CloudTransferTest, AutomaticDownloadStopsAtTheLimitOfEachConnection) {
     };
     for (const Case& c : cases) {
         const std::string name = connectionKindText(c.connection).toStdString() + (c.autoDownload ? "" : " off");
-        ASSERT_TRUE(await(api_->setUserConfig(c.autoDownload)).isSuccess());
+        ASSERT_TRUE(await(accountApi_->setUserConfig(c.autoDownload)).isSuccess());
         auto receiver = device(QStringLiteral("sp_phone"), false, c.connection);
         ASSERT_EQ(receiver->config().state().enableAutoDownload, c.autoDownload) << name;
         const QStringList sent = sendFiles(*desk, receiver->did, {{QStringLiteral("limit.bin"), QByteArray(1048576, 'l')},

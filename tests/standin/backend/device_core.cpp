@@ -115,7 +115,7 @@ std::unique_ptr<DeviceCore> UserDevicesTest::core(const QString& did, const QStr
 }
 
 Resp UserDevicesTest::signIn(DeviceCore& device, const QString& mobile) {
-    return await(device.api().login(mobile, kPassword));
+    return await(device.accountApi().login(mobile, kPassword));
 }
 
 }  // namespace qm::test

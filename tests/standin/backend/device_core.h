@@ -31,6 +31,7 @@ public:
 
     AppContainer& container() { return *container_; }
     KvoApi& api() { return *container_->kvoApi().value(); }
+    AccountApi& accountApi() { return *container_->accountApi().value(); }
     AccountNotifier& account() { return *container_->account().value(); }
     CloudDeviceProvider& devices() { return *container_->cloudDevices().value(); }
     ImProviderNotifier& im() { return *container_->imProvider().value(); }

@@ -11,7 +11,7 @@ protected:
     // Signs `mobile` up and registers the device the messages below come from.
     void signUpFromDevice(const QString& mobile) {
         signUp(mobile);
-        ASSERT_TRUE(await(api_->registerDevice(device(QStringLiteral("sp_a")))).resp.isSuccess());
+        ASSERT_TRUE(await(cloudApi().registerDevice(device(QStringLiteral("sp_a")))).resp.isSuccess());
     }
 };
 
@@ -64,9 +64,9 @@ TEST_F(MessageRoutes, HistoryPagesGiveEveryMessageOnceInTheirOwnTimeOrder) {
 // devices may be named.
 TEST_F(MessageRoutes, AMessageIsTakenOnlyFromOneOfTheCallersSignedInDevices) {
     signUp(QStringLiteral("13800000024"));
-    ASSERT_TRUE(await(api_->registerDevice(device(QStringLiteral("sp_stranger")))).resp.isSuccess());
+    ASSERT_TRUE(await(cloudApi().registerDevice(device(QStringLiteral("sp_stranger")))).resp.isSuccess());
     signUpFromDevice(QStringLiteral("13800000023"));
-    ASSERT_TRUE(await(api_->registerDevice(device(QStringLiteral("sp_gone")))).resp.isSuccess());
+    ASSERT_TRUE(await(cloudApi().registerDevice(device(QStringLiteral("sp_gone")))).resp.isSuccess());
     ASSERT_TRUE(await(api_->kickOffDevice(QStringLiteral("sp_gone"))).isSuccess());
 
     struct Case {
@@ -122,13 +122,13 @@ TEST_F(MessageRoutes, FilesTravelThroughObjectStorageByPresignedAddresses) {
     StorageAccessConfig config{0, QStringLiteral("minio"), QString::fromLatin1(S3rver::kAccessKey),
                                QString::fromLatin1(S3rver::kSecretKey), QString::fromLatin1(S3rver::kBucket), s3.url(),
                                QStringLiteral("us-east-1"), true};
-    const Resp created = await(api_->createStorageAccessConfig(config));
+    const Resp created = await(cloudApi().createStorageAccessConfig(config));
     ASSERT_TRUE(created.isSuccess()) << created.msg.toStdString();
-    ASSERT_TRUE(await(api_->setUserStorageAccessConfig(created.data.get<qint64>())).isSuccess());
-    const RespOf<std::vector<StorageAccessConfig>> listed = await(api_->getStorageAccessConfigList());
+    ASSERT_TRUE(await(cloudApi().setUserStorageAccessConfig(created.data.get<qint64>())).isSuccess());
+    const RespOf<std::vector<StorageAccessConfig>> listed = await(cloudApi().getStorageAccessConfigList());
     ASSERT_EQ(listed.value->size(), 1u);
     EXPECT_FALSE(listed.value->front().secretKey.has_value());
-    EXPECT_EQ(await(api_->getUserStorageAccessConfig()).value.value()->id, created.data.get<qint64>());
+    EXPECT_EQ(await(cloudApi().getUserStorageAccessConfig()).value.value()->id, created.data.get<qint64>());
 
     const Resp sent = await(api_->sendMsgToFileHelper(message));
     ASSERT_TRUE(sent.isSuccess()) << sent.msg.toStdString();
@@ -175,9 +175,9 @@ protected:
     // Makes the store at `url` the user's and sends a file message with one file per entry of
     // `contents` (file id to bytes), each uploaded to the address the stand-in gave.
     void sendFiles(const QString& url, const QString& msgId, const std::map<QString, QByteArray>& contents) {
-        const Resp created = await(api_->createStorageAccessConfig(storageAt(url)));
+        const Resp created = await(cloudApi().createStorageAccessConfig(storageAt(url)));
         ASSERT_TRUE(created.isSuccess()) << created.msg.toStdString();
-        ASSERT_TRUE(await(api_->setUserStorageAccessConfig(created.data.get<qint64>())).isSuccess());
+        ASSERT_TRUE(await(cloudApi().setUserStorageAccessConfig(created.data.get<qint64>())).isSuccess());
         FileMsgReqBody files;
         for (const auto& [fileId, bytes] : contents) {
             MsgFileData file;

@@ -106,11 +106,11 @@ TEST_F(MessagingTest, AccountChecksRegisterADeviceAgainOnlyWhenItChanged) {
         if (json.ok() && json->contains("msgType")) notices << json->at("msgType").get<qint64>();
     });
 
-    auto first = laptop->api().getLoginUserInfo();
-    auto second = laptop->api().getLoginUserInfo();
+    auto first = laptop->accountApi().getLoginUserInfo();
+    auto second = laptop->accountApi().getLoginUserInfo();
     EXPECT_TRUE(await(first).ok());
     EXPECT_TRUE(await(second).ok());
-    EXPECT_TRUE(await(laptop->api().getLoginUserInfo()).ok());
+    EXPECT_TRUE(await(laptop->accountApi().getLoginUserInfo()).ok());
     // The sign-out's notice comes after any the checks caused.
     ASSERT_TRUE(await(laptop->account().logout()).ok());
     ASSERT_TRUE(waitFor([&] { return notices.contains(imkind::kDeviceOffline); }));

@@ -80,15 +80,15 @@ TEST_F(RowIds, AreNeverGivenTwiceEvenWhenTheirRowIsDeleted) {
         std::function<bool(qint64)> remove;
     } kinds[] = {
         {"storage configuration",
-         [&] { return await(api_->createStorageAccessConfig(someStorage())).data.get<qint64>(); },
-         [&](qint64 id) { return await(api_->deleteStorageAccessConfig(id)).isSuccess(); }},
+         [&] { return await(cloudApi().createStorageAccessConfig(someStorage())).data.get<qint64>(); },
+         [&](qint64 id) { return await(cloudApi().deleteStorageAccessConfig(id)).isSuccess(); }},
         {"drive",
          [&] {
              const RespOf<UserPanInfo> made =
-                 await(api_->createUserPan(QStringLiteral("Home"), std::nullopt, 1, QStringLiteral("https://dav.example/"), QStringLiteral("ann")));
+                 await(panApi().createUserPan(QStringLiteral("Home"), std::nullopt, 1, QStringLiteral("https://dav.example/"), QStringLiteral("ann")));
              return made.value ? made.value->id : qint64{-1};
          },
-         [&](qint64 id) { return await(api_->deleteUserPan(id)).isSuccess(); }},
+         [&](qint64 id) { return await(panApi().deleteUserPan(id)).isSuccess(); }},
         {"account",
          [&] {
              token_.reset();

@@ -25,12 +25,12 @@ TEST_F(SmsCodeLimits, ACodeOutlastsFourWrongTriesAndIsVoidAfterTheFifth) {
         const char* what;
         QString mobile;
         SmsSceneEnum scene;
-        std::function<Future<Resp>(KvoApi&, const QString& mobile, const QString& code)> use;
+        std::function<Future<Resp>(const QString& mobile, const QString& code)> use;
     } routes[] = {
         {"registration", QStringLiteral("13800000061"), SmsSceneEnum::login,
-         [](KvoApi& api, const QString& mobile, const QString& code) { return api.registerAccount(mobile, code, QStringLiteral("secret-2")); }},
+         [this](const QString& mobile, const QString& code) { return accountApi_->registerAccount(mobile, code, QStringLiteral("secret-2")); }},
         {"password reset", QStringLiteral("13800000060"), SmsSceneEnum::resetPassword,
-         [](KvoApi& api, const QString& mobile, const QString& code) { return api.resetPassword(mobile, code, QStringLiteral("secret-3")); }},
+         [this](const QString& mobile, const QString& code) { return api_->resetPassword(mobile, code, QStringLiteral("secret-3")); }},
     };
     const struct Case {
         const char* what;
@@ -49,11 +49,11 @@ TEST_F(SmsCodeLimits, ACodeOutlastsFourWrongTriesAndIsVoidAfterTheFifth) {
             const QString code = smsCode(route.mobile, route.scene);
             ASSERT_EQ(code.size(), 6);
             Resp wrong;
-            for (int n = 0; n < c.wrongTries; ++n) wrong = await(route.use(*api_, route.mobile, wrongCodeFor(code, n)));
+            for (int n = 0; n < c.wrongTries; ++n) wrong = await(route.use(route.mobile, wrongCodeFor(code, n)));
             EXPECT_EQ(wrong.code, 1002);
             EXPECT_TRUE(wrong.msg.contains(QString::fromLatin1(c.lastWrongSays))) << wrong.msg.toStdString();
             EXPECT_EQ(smsCode(route.mobile, route.scene).isEmpty(), !c.rightCodeWorks);
-            const Resp right = await(route.use(*api_, route.mobile, code));
+            const Resp right = await(route.use(route.mobile, code));
             EXPECT_EQ(right.isSuccess(), c.rightCodeWorks) << right.msg.toStdString();
             if (!c.rightCodeWorks) {
                 EXPECT_EQ(right.code, 1002);
@@ -78,12 +78,12 @@ TEST_F(SmsCodeLimits, AnAddressHasThirtyRequestsOfTheCodeRoutesInAWindow) {
     for (int n = 0; n < 10; ++n) {
         const QString mobile = QStringLiteral("1380000%1").arg(1000 + n);
         ASSERT_TRUE(await(api_->sendSmsCode(mobile, SmsSceneEnum::login)).isSuccess()) << n;
-        EXPECT_EQ(await(api_->registerAccount(mobile, QStringLiteral("000000"), QStringLiteral("secret-2"))).code, 1002);
+        EXPECT_EQ(await(accountApi_->registerAccount(mobile, QStringLiteral("000000"), QStringLiteral("secret-2"))).code, 1002);
         EXPECT_EQ(await(api_->resetPassword(mobile, QStringLiteral("000000"), QStringLiteral("secret-2"))).code, 1002);
     }
     for (const auto& [what, answer] : {
              std::pair{"a code", await(api_->sendSmsCode(QStringLiteral("13800002000"), SmsSceneEnum::login))},
-             std::pair{"a registration", await(api_->registerAccount(QStringLiteral("13800002000"), QStringLiteral("000000"),
+             std::pair{"a registration", await(accountApi_->registerAccount(QStringLiteral("13800002000"), QStringLiteral("000000"),
                                                                      QStringLiteral("secret-2")))},
              std::pair{"a reset", await(api_->resetPassword(QStringLiteral("13800002000"), QStringLiteral("000000"),
                                                             QStringLiteral("secret-2")))},

@@ -22,6 +22,7 @@ void StandinTest::SetUp() {
 }
 
 void StandinTest::startStandin(standin::StandinOptions options) {
+    accountApi_.reset();
     api_.reset();
     standin_.reset();
     const TestAuthority& authority = sharedTestAuthority();
@@ -36,6 +37,7 @@ void StandinTest::startStandin(standin::StandinOptions options) {
     client_ = makeBackendClient(
         deployment, [this] { return token_ ? std::optional<QString>(token_->accessToken) : std::nullopt; }, engine_);
     api_ = std::make_unique<KvoApi>(services());
+    accountApi_ = std::make_unique<AccountApi>(*api_, signInServices());
 }
 
 bool StandinTest::waitFor(const std::function<bool()>& done) { return processEventsUntil(done, 30000); }
@@ -43,26 +45,12 @@ bool StandinTest::waitFor(const std::function<bool()>& done) { return processEve
 KvoApiServices StandinTest::services() {
     KvoApiServices s;
     s.client = [this] { return client_; };
-    s.token = [this] { return token_; };
-    s.saveToken = [this](const Token& token) {
-        token_ = token;
-        return ready(Status());
-    };
-    s.removeToken = [this] {
-        token_.reset();
-        return ready(Status());
-    };
-    s.setLogined = [this](const Account& account) {
-        calls_ << QStringLiteral("setLogined ") + account.mobile;
-        return ready(Result<bool>(true));
-    };
+    s.userId = [this] { return token_ ? std::optional<qint64>(token_->userId) : std::nullopt; };
     s.logout = [this] {
         calls_ << QStringLiteral("logout");
         return ready(Status());
     };
     s.saveUserInfo = [](const std::optional<QString>&, const std::optional<QString>&) {};
-    s.fetchUserConfig = [] {};
-    s.fetchUserDevices = [] { return ready(Status()); };
     s.openLoginPage = [this] {
         calls_ << QStringLiteral("LoginPage");
         return ready(Status());
@@ -81,11 +69,33 @@ KvoApiServices StandinTest::services() {
         return ready(Status());
     };
     s.loadLocalMsgList = [](const QString&, bool, qint64) { return ready(Status()); };
-    s.setEncryptPanPass = [this](const QString& uuid, const QString& pwd) {
-        drivePasswords_[uuid] = pwd;
+    return s;
+}
+
+AccountApiServices StandinTest::signInServices() {
+    AccountApiServices s;
+    s.saveToken = [this](const Token& token) {
+        token_ = token;
         return ready(Status());
     };
+    s.removeToken = [this] {
+        token_.reset();
+        return ready(Status());
+    };
+    s.setLogined = [this](const Account& account) {
+        calls_ << QStringLiteral("setLogined ") + account.mobile;
+        return ready(Result<bool>(true));
+    };
+    s.fetchUserConfig = [] {};
+    s.fetchUserDevices = [] { return ready(Status()); };
     return s;
+}
+
+PanApi StandinTest::panApi() {
+    return PanApi(*api_, [this](const QString& uuid, const QString& pwd) {
+        drivePasswords_[uuid] = pwd;
+        return ready(Status());
+    });
 }
 
 ClientResponse StandinTest::plain(ClientRequest request) {
@@ -111,7 +121,7 @@ QString StandinTest::smsCode(const QString& mobile, SmsSceneEnum scene) {
 
 void StandinTest::signUp(const QString& mobile, const QString& password) {
     ASSERT_TRUE(await(api_->sendSmsCode(mobile, SmsSceneEnum::login)).isSuccess());
-    const Resp registered = await(api_->registerAccount(mobile, smsCode(mobile, SmsSceneEnum::login), password));
+    const Resp registered = await(accountApi_->registerAccount(mobile, smsCode(mobile, SmsSceneEnum::login), password));
     ASSERT_TRUE(registered.isSuccess()) << registered.msg.toStdString();
     ASSERT_TRUE(token_.has_value());
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/account/account_api.h"
 #include "core/backend/kvo_api.h"
+#include "core/cloud/cloud_api.h"
+#include "core/drive/pan_api.h"
 #include "core/net/curl_engine.h"
 #include "core/net/http_client.h"
 #include "standin/standin_server.h"
@@ -43,6 +46,9 @@ protected:
     // Registers `mobile` with `password` through the SMS sign-in; the token is kept.
     void signUp(const QString& mobile, const QString& password = QStringLiteral("secret-1"));
     static Device device(const QString& did);
+    CloudApi cloudApi() { return CloudApi(*api_); }
+    // Keeps each synced drive password in drivePasswords_.
+    PanApi panApi();
 
     // How long the relay waits before telling that a device left it; a fixture may shorten it.
     std::chrono::milliseconds relayOfflineGrace_{10000};
@@ -52,6 +58,7 @@ protected:
     std::shared_ptr<CurlEngine> engine_ = CurlEngine::create(QStringLiteral("standin-test"));
     std::shared_ptr<const HttpClient> client_;
     std::unique_ptr<KvoApi> api_;
+    std::unique_ptr<AccountApi> accountApi_;
 
     std::optional<Token> token_;
     QStringList calls_;
@@ -60,6 +67,7 @@ protected:
 
 private:
     KvoApiServices services();
+    AccountApiServices signInServices();
 };
 
 }  // namespace qm::test

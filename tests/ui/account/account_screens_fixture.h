@@ -44,6 +44,7 @@ protected:
     AccountScreenServices services() {
         AccountScreenServices s;
         s.api = &desk_->api();
+        s.accountApi = &desk_->accountApi();
         s.account = &desk_->account();
         s.navigator = [this] { return navigator_; };
         s.copyText = [this](const QString& text) { copied_ << text; };

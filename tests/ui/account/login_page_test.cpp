@@ -27,7 +27,7 @@ TEST_F(LoginPageTest, SendsTheFieldsAsTypedAndShowsTheBackendsRefusal) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.phone.toStdString() + "/" + c.password.toStdString());
         // What the backend answers these fields, asked directly.
-        const Resp expected = await(desk_->api().login(c.phone, c.password));
+        const Resp expected = await(desk_->accountApi().login(c.phone, c.password));
         ASSERT_FALSE(expected.isSuccess());
         ASSERT_FALSE(expected.msg.isEmpty());
         clearToast();

@@ -162,7 +162,7 @@ TEST_F(SmsFormPagesTest, AResetLeadsBackToTheSignInScreenAsItWasLeft) {
     EXPECT_EQ(login->phoneField()->text(), kMobile);
     EXPECT_EQ(login->passwordField()->text(), QStringLiteral("forgotten"));
     EXPECT_FALSE(desk_->account().isLogined());
-    EXPECT_TRUE(await(desk_->api().login(kMobile, QStringLiteral("renewed-1"))).isSuccess()) << "the new password holds";
+    EXPECT_TRUE(await(desk_->accountApi().login(kMobile, QStringLiteral("renewed-1"))).isSuccess()) << "the new password holds";
 }
 
 TEST_F(SmsFormPagesTest, HelpForAMissingCodeCopiesTheGroupNumber) {

@@ -152,7 +152,7 @@ TEST_F(UserInfoPageTest, DeletionWantsTheExactPhraseOfTheLanguageShown) {
     ASSERT_TRUE(waitForToast(QStringLiteral("Logged out"))) << toast().toStdString();
     ASSERT_TRUE(settle([&] { return navigator_->count() == 1; }));
     EXPECT_FALSE(desk_->account().isLogined());
-    EXPECT_FALSE(await(desk_->api().login(kMobile, kPassword)).isSuccess()) << "the account is gone";
+    EXPECT_FALSE(await(desk_->accountApi().login(kMobile, kPassword)).isSuccess()) << "the account is gone";
 }
 
 TEST_F(UserInfoPageTest, CancellingTheDeletionKeepsTheAccount) {

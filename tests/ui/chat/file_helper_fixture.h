@@ -3,6 +3,7 @@
 // The file-helper screen over a real database: the cloud message store and its file rows, the
 // direct messages and the pending-send list of the core. The relay, the LAN post, the address
 // detection and the LAN session are answered by the test.
+#include "core/account/account_api.h"
 #include "core/account/user_config_provider.h"
 #include "core/account/user_state.h"
 #include "core/cloud/cloud_store_fixture.h"
@@ -110,13 +111,15 @@ protected:
         timelines_ = std::make_unique<UnifyMessageProvider>(MessageEntityDao(database()),
                                                             ChatUser{kMe, QStringLiteral("Me")}, owners);
         directMessages_ = std::make_unique<DirectMessageNotifier>(MessageEntityDao(database()), *timelines_);
-        config_ = std::make_unique<UserConfigProvider>(*api_, [](const QString&) {});
+        accountApi_ = std::make_unique<AccountApi>(*api_, AccountApiServices{});
+        config_ = std::make_unique<UserConfigProvider>(*accountApi_, [](const QString&) {});
         pending_ = std::make_unique<SelectedSendingFilesNotifier>(database(), homePath());
     }
     void TearDown() override {
         page_.reset();
         pending_.reset();
         config_.reset();
+        accountApi_.reset();
         directMessages_.reset();
         timelines_.reset();
         CloudStoreTest::TearDown();
@@ -204,6 +207,7 @@ protected:
     SignedInState userState_;
     std::unique_ptr<UnifyMessageProvider> timelines_;
     std::unique_ptr<DirectMessageNotifier> directMessages_;
+    std::unique_ptr<AccountApi> accountApi_;
     std::unique_ptr<UserConfigProvider> config_;
     std::unique_ptr<SelectedSendingFilesNotifier> pending_;
     RecordingDirectSender lan_;

@@ -1,6 +1,7 @@
 #include "ui/chat/file_helper_settings_page.h"
 #include "ui/chat/storage_access_pages.h"
 
+#include "core/account/account_api.h"
 #include "core/account/user_config_provider.h"
 #include "core/i18n/locale_settings.h"
 #include "core/i18n/translations.h"
@@ -64,7 +65,8 @@ public:
     Resp answer() const { return refuse ? Resp{500, QStringLiteral("denied"), {}} : Resp{}; }
 
     KvoApi api{KvoApiServices{}};
-    std::unique_ptr<UserConfigProvider> config = std::make_unique<UserConfigProvider>(api, [](const QString&) {});
+    AccountApi accountApi{api, AccountApiServices{}};
+    std::unique_ptr<UserConfigProvider> config = std::make_unique<UserConfigProvider>(accountApi, [](const QString&) {});
     std::vector<StorageAccessConfig> configs;
     std::optional<StorageAccessConfig> current;
     bool refuse = false;

@@ -1,20 +1,19 @@
 #pragma once
 
 #include "core/drive/drive_backend.h"
+#include "core/drive/pan_api.h"
 
 namespace qm {
-
-class KvoApi;
 
 // The drive list's backend requests through the backend client.
 class KvoDriveBackend : public DriveBackend {
 public:
-    explicit KvoDriveBackend(KvoApi& api) : api_(api) {}
+    explicit KvoDriveBackend(PanApi api) : api_(std::move(api)) {}
 
     void getUserPanList(QObject* receiver, std::function<void(UserPanListAnswer)> done) override;
 
 private:
-    KvoApi& api_;
+    PanApi api_;
 };
 
 }  // namespace qm

@@ -1,6 +1,4 @@
-#include "core/backend/kvo_drive_backend.h"
-
-#include "core/backend/kvo_api.h"
+#include "core/drive/kvo_drive_backend.h"
 
 namespace qm {
 
