@@ -2,11 +2,11 @@
 // reader, the rest is the body. A record that reads must write a form that reads again and writes
 // the same form (some keys, like a file's type, are recomputed when written, so the first reading
 // may differ); the fast ordered parser must agree with the library's parser.
-#include "core/cloud/direct_message_entry.h"
+#include "core/foundation/device.h"
 #include "core/foundation/json_fields.h"
 #include "core/foundation/ordered_json_parser.h"
 #include "core/lan/connect_dto.h"
-#include "core/foundation/device.h"
+#include "core/lan/direct_message_entry.h"
 #include "core/lan/discovery_dtos.h"
 #include "core/lan/file_dto.h"
 #include "core/lan/multicast_dto.h"

@@ -1,8 +1,8 @@
 #include "standin/backend_service.h"
 
-#include "core/cloud/msg_file_data.h"
 #include "core/db/db_error.h"
 #include "core/foundation/logger.h"
+#include "core/lan/msg_file_data.h"
 
 #include <QSet>
 

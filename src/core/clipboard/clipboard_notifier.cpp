@@ -1,13 +1,13 @@
 #include "core/clipboard/clipboard_notifier.h"
 
 #include "core/clipboard/system_clipboard.h"
-#include "core/cloud/direct_message_entry.h"
 #include "core/db/clipboard_content.h"
 #include "core/foundation/json_fields.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/peer_text.h"
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
+#include "core/lan/direct_message_entry.h"
 #include "core/lan/pending_send_list.h"
 
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 
 #include "core/clipboard/clipboard_history_notifier.h"
 #include "core/clipboard/clipboard_notifier.h"
-#include "core/cloud/direct_message_entry.h"
 #include "core/db/clipboard_content.h"
+#include "core/lan/direct_message_entry.h"
 
 #include <QDateTime>
 

@@ -1,8 +1,8 @@
 #include "core/cloud/cloud_file_paths.h"
 
-#include "core/cloud/msg_file_data.h"
 #include "core/foundation/app_paths.h"
 #include "core/foundation/outside_name.h"
+#include "core/lan/msg_file_data.h"
 
 #include <QDateTime>
 #include <QDir>

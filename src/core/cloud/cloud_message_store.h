@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/cloud/msg_file_data.h"
 #include "core/db/cloud_msg_data.h"
 #include "core/foundation/future.h"
 #include "core/foundation/result.h"
+#include "core/lan/msg_file_data.h"
 
 namespace qm {
 

@@ -5,8 +5,8 @@
 #include "core/cloud/cloud_file_paths.h"
 #include "core/cloud/cloud_file_store.h"
 #include "core/cloud/im_msg_handler.h"
-#include "core/cloud/msg_file_data.h"
 #include "core/i18n/translations.h"
+#include "core/lan/msg_file_data.h"
 
 #include <QDateTime>
 #include <QUuid>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/cloud/direct_message_entry.h"
 #include "core/db/message_entity_dao.h"
 #include "core/foundation/future.h"
 #include "core/foundation/notifier.h"
 #include "core/foundation/result.h"
+#include "core/lan/direct_message_entry.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/cloud/direct_message_entry.h"
+#include "core/lan/direct_message_entry.h"
 
 #include <vector>
 

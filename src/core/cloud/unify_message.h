@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/cloud/direct_message_entry.h"
+#include "core/foundation/file_type.h"
 #include "core/foundation/json_fields.h"
 #include "core/foundation/result.h"
-#include "core/foundation/file_type.h"
+#include "core/lan/direct_message_entry.h"
 #include "core/lan/receive_history_notifier.h"
 #include "core/lan/send_history_notifier.h"
 

@@ -1,6 +1,6 @@
 #include "core/filemanager/file_manager_listing.h"
 
-#include "core/cloud/msg_file_data.h"
+#include "core/lan/msg_file_data.h"
 #include "core/lan/send_outcome.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/cloud/direct_message_entry.h"
 #include "core/foundation/result.h"
+#include "core/lan/direct_message_entry.h"
 
 #include <functional>
 

@@ -2,13 +2,13 @@
 
 #include "core/account/user_provider.h"
 #include "core/cloud/cloud_message_store.h"
-#include "core/cloud/direct_message_entry.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/peer_text.h"
 #include "core/i18n/translations.h"
 #include "core/lan/api_route.h"
 #include "core/lan/claimed_sender.h"
 #include "core/lan/connect_dto.h"
+#include "core/lan/direct_message_entry.h"
 #include "core/lan/route_bodies.h"
 #include "core/lan/server_utils.h"
 

@@ -1,9 +1,9 @@
 #include "core/lan/multicast_service.h"
 
-#include "core/cloud/direct_message_entry.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/peer_text.h"
 #include "core/lan/api_route.h"
+#include "core/lan/direct_message_entry.h"
 #include "core/lan/known_peer.h"
 #include "core/lan/lan_probes.h"
 #include "core/net/http_client.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/cloud/msg_file_data.h"
+#include "core/foundation/device.h"
 #include "core/foundation/future.h"
 #include "core/foundation/result.h"
-#include "core/foundation/device.h"
+#include "core/lan/msg_file_data.h"
 
 #include <QByteArray>
 #include <QString>

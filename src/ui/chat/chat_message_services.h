@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/cloud/direct_message_entry.h"
 #include "core/cloud/unify_message.h"
 #include "core/db/pan_local_entity.h"
+#include "core/foundation/device.h"
 #include "core/foundation/future.h"
 #include "core/foundation/platform.h"
 #include "core/foundation/result.h"
-#include "core/foundation/device.h"
+#include "core/lan/direct_message_entry.h"
 #include "ui/dialogs/delete_msg_alert_dialog.h"
 #include "ui/dialogs/open_file.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/cloud/msg_file_data.h"
+#include "core/lan/msg_file_data.h"
 #include "ui/chat/cloud_message_services.h"
 #include "ui/chat/unify_file_handler.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/cloud/msg_file_data.h"
 #include "core/db/local_msg_data_tb.h"
 #include "core/foundation/device.h"
+#include "core/lan/msg_file_data.h"
 #include "ui/chat/cloud_message_services.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/cloud/msg_file_data.h"
 #include "core/db/local_file_msg_tb.h"
+#include "core/lan/msg_file_data.h"
 #include "ui/chat/cloud_file_menu_handler.h"
 #include "ui/chat/cloud_message_services.h"
 #include "ui/views/kvo_dragable_widget.h"

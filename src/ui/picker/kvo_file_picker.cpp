@@ -1,8 +1,8 @@
 #include "ui/picker/kvo_file_picker.h"
 
-#include "core/cloud/direct_message_entry.h"
 #include "core/foundation/logger.h"
 #include "core/i18n/translations.h"
+#include "core/lan/direct_message_entry.h"
 #include "core/lan/direct_message_sender.h"
 #include "core/lan/pending_send_list.h"
 #include "ui/dialogs/small_dialogs.h"

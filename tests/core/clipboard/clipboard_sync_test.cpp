@@ -3,8 +3,8 @@
 #include "core/clipboard/clipboard_history_notifier.h"
 #include "core/clipboard/clipboard_notifier.h"
 #include "core/clipboard/clipboard_receive.h"
-#include "core/cloud/direct_message_entry.h"
 #include "core/db/db_test_support.h"
+#include "core/lan/direct_message_entry.h"
 #include "core/lan/pending_send_list.h"
 #include "ui/window/gui_clipboard.h"
 

@@ -1,6 +1,6 @@
 #include "core/cloud/cloud_file_paths.h"
-#include "core/cloud/msg_file_data.h"
 #include "core/foundation/app_paths.h"
+#include "core/lan/msg_file_data.h"
 #include "support/hostile_names.h"
 #include "support/temp_home.h"
 

@@ -4,8 +4,8 @@
 #include "core/backend/kvo_api.h"
 #include "core/cloud/cloud_file_store.h"
 #include "core/cloud/cloud_msg_store.h"
-#include "core/cloud/msg_file_data.h"
 #include "core/db/db_test_support.h"
+#include "core/lan/msg_file_data.h"
 
 #include <QStringList>
 

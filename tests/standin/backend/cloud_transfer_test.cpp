@@ -5,8 +5,8 @@
 
 #include "core/cloud/cloud_file_store.h"
 #include "core/cloud/cloud_msg_store.h"
-#include "core/cloud/msg_file_data.h"
 #include "core/i18n/translations.h"
+#include "core/lan/msg_file_data.h"
 #include "core/settings/settings_notifier.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "device_core.h"
 
 #include "app/account_setup.h"
-#include "core/cloud/msg_file_data.h"
+#include "core/lan/msg_file_data.h"
 #include "ui/chat/file_helper_settings_page.h"
 #include "ui/shell/shell_navigator.h"
 

@@ -1,7 +1,7 @@
 #include "s3rver.h"
 #include "standin_fixture.h"
 
-#include "core/cloud/msg_file_data.h"
+#include "core/lan/msg_file_data.h"
 
 namespace qm::test {
 namespace {

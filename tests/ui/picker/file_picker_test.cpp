@@ -1,5 +1,5 @@
-#include "core/cloud/direct_message_entry.h"
 #include "core/foundation/logger.h"
+#include "core/lan/direct_message_entry.h"
 #include "core/lan/direct_message_sender.h"
 #include "core/lan/pending_send_list.h"
 #include "ui/picker/file_picker_option.h"

@@ -1,8 +1,8 @@
-#include "core/cloud/direct_message_entry.h"
+#include "core/lan/direct_message_entry.h"
 
+#include "core/foundation/device.h"
 #include "core/foundation/json_record.h"
 #include "core/foundation/local_time_text.h"
-#include "core/foundation/device.h"
 
 #include <QUuid>
 

@@ -1,4 +1,4 @@
-#include "core/cloud/msg_file_data.h"
+#include "core/lan/msg_file_data.h"
 
 #include "core/foundation/json_record.h"
 

@@ -1,4 +1,4 @@
-#include "core/cloud/direct_message_entry.h"
+#include "core/lan/direct_message_entry.h"
 
 #include "core/foundation/device.h"
 

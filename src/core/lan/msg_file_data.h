@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/foundation/file_type.h"
 #include "core/foundation/json_fields.h"
 #include "core/foundation/result.h"
-#include "core/foundation/file_type.h"
 
 #include <QString>
 
