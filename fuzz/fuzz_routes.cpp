@@ -16,12 +16,12 @@
 // Every connection must be closed by the server in bounded time (all its requests answered, or
 // refused), and nothing may appear outside the destination folder.
 #include "core/account/user_provider.h"
-#include "core/cloud/cloud_devices_notifier.h"
-#include "core/cloud/cloud_message_store.h"
 #include "core/db/app_database.h"
 #include "core/db/device_setting_dao.h"
 #include "core/db/message_entity_dao.h"
 #include "core/foundation/logger.h"
+#include "core/lan/cloud_devices_notifier.h"
+#include "core/lan/cloud_record_stores.h"
 #include "core/lan/direct_message_entry.h"
 #include "core/lan/message_routes.h"
 #include "core/lan/nearby_devices_notifier.h"

@@ -1,7 +1,7 @@
 #include "core/cloud/cloud_device_provider.h"
 
 #include "core/account/user_provider.h"
-#include "core/cloud/cloud_message_store.h"
+#include "core/lan/conversation_key.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 
 #include "core/backend/kvo_api.h"
 #include "core/cloud/cloud_device.h"
-#include "core/cloud/cloud_devices_notifier.h"
 #include "core/cloud/conversations.h"
 #include "core/foundation/future.h"
 #include "core/foundation/logger.h"
+#include "core/lan/cloud_devices_notifier.h"
 
 #include <QString>
 

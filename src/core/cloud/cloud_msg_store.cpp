@@ -6,6 +6,7 @@
 #include "core/cloud/cloud_file_store.h"
 #include "core/cloud/im_msg_handler.h"
 #include "core/i18n/translations.h"
+#include "core/lan/conversation_key.h"
 #include "core/lan/msg_file_data.h"
 
 #include <QDateTime>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/backend/resp.h"
-#include "core/cloud/cloud_message_store.h"
 #include "core/db/local_file_msg_dao.h"
 #include "core/db/local_msg_dao.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/notifier.h"
+#include "core/lan/cloud_record_stores.h"
 
 #include <QString>
 

@@ -2,9 +2,9 @@
 
 #include "core/account/user_provider.h"
 #include "core/cloud/cloud_api.h"
-#include "core/cloud/cloud_message_store.h"
 #include "core/cloud/im_msg_handler.h"
 #include "core/i18n/translations.h"
+#include "core/lan/conversation_key.h"
 
 #include <QDateTime>
 #include <QUuid>

@@ -1,9 +1,10 @@
 #include "core/lan/receive_records.h"
 
 #include "core/account/user_provider.h"
-#include "core/cloud/cloud_message_store.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/random_id.h"
+#include "core/lan/cloud_record_stores.h"
+#include "core/lan/conversation_key.h"
 #include "core/lan/receive_history_notifier.h"
 
 #include <QDateTime>

@@ -1,10 +1,10 @@
 #include "ui/connections/connections_tab.h"
 
-#include "core/cloud/cloud_message_store.h"
 #include "core/foundation/logger.h"
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translation_provider.h"
 #include "core/i18n/translations.h"
+#include "core/lan/conversation_key.h"
 #include "ui/connections/home_menus.h"
 #include "ui/connections/lan_device_list.h"
 #include "ui/connections/pull_to_refresh_list.h"

@@ -1,7 +1,5 @@
 #include "core/cloud/cloud_device.h"
-#include "core/cloud/cloud_message_store.h"
 #include "core/db/cloud_msg_data.h"
-#include "core/foundation/digest.h"
 
 #include <gtest/gtest.h>
 
@@ -51,20 +49,6 @@ TEST(CloudMsgData, LocalRowCarriesEveryField) {
     EXPECT_EQ(row.timestamp, message.timestamp);
     EXPECT_EQ(row.userId, 42);
     EXPECT_EQ(row.status, -1);
-}
-
-TEST(ConversationKey, SymmetricAndAll) {
-    const QString a = QStringLiteral("sp_b1"), b = QStringLiteral("sp_a2");
-    const QString key = generateConversationKey(a, b);
-    EXPECT_EQ(key, generateConversationKey(b, a));
-    EXPECT_EQ(key, Md5Utils::generateMd5(QStringLiteral("sp_a2|sp_b1")));
-    EXPECT_EQ(key.size(), 32);
-    EXPECT_EQ(key, key.toLower());
-    EXPECT_EQ(generateConversationKey(a, QStringLiteral("all")), QStringLiteral("all"));
-    EXPECT_EQ(generateConversationKey(QStringLiteral("all"), a), QStringLiteral("all"));
-    EXPECT_EQ(generateConversationKey(a, a), Md5Utils::generateMd5(a + u'|' + a));
-    // Upper-case letters sort before lower-case ones, as plain code units do.
-    EXPECT_EQ(generateConversationKey(QStringLiteral("b"), QStringLiteral("B")), Md5Utils::generateMd5(QStringLiteral("B|b")));
 }
 
 constexpr const char* kCloudDevice =

@@ -5,6 +5,7 @@
 #include "core/cloud/cloud_file_store.h"
 #include "core/cloud/cloud_msg_store.h"
 #include "core/db/db_test_support.h"
+#include "core/lan/conversation_key.h"
 #include "core/lan/msg_file_data.h"
 
 #include <QStringList>

@@ -1,6 +1,7 @@
 #include "core/account/user_provider.h"
-#include "core/cloud/cloud_message_store.h"
+#include "core/lan/cloud_record_stores.h"
 #include "core/lan/connect_dto.h"
+#include "core/lan/conversation_key.h"
 #include "core/lan/direct_message_entry.h"
 #include "core/lan/message_routes.h"
 #include "core/net/dio_collection.h"

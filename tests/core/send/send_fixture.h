@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/account/user_provider.h"
-#include "core/cloud/cloud_devices_notifier.h"
-#include "core/cloud/cloud_message_store.h"
 #include "core/db/db_test_support.h"
 #include "core/db/message_entity_dao.h"
+#include "core/lan/cloud_devices_notifier.h"
+#include "core/lan/cloud_record_stores.h"
 #include "core/lan/progress_notifier.h"
 #include "core/lan/selected_sending_files_notifier.h"
 #include "core/lan/send_history_notifier.h"

@@ -2,6 +2,7 @@
 #include "send_fixture.h"
 
 #include "core/lan/api_route.h"
+#include "core/lan/conversation_key.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

@@ -8,6 +8,7 @@
 #include "core/db/local_file_msg_dao.h"
 #include "core/db/local_msg_dao.h"
 #include "core/i18n/translations.h"
+#include "core/lan/conversation_key.h"
 
 namespace qm::test {
 namespace {

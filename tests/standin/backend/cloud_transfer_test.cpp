@@ -1,5 +1,6 @@
 // Texts and files between two devices of one user through the stand-in's relay and history and
 // the user's object storage (s3rver), each device a real container with its own database.
+#include "core/lan/conversation_key.h"
 #include "device_core.h"
 #include "s3rver.h"
 

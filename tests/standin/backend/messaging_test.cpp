@@ -2,9 +2,9 @@
 // device notices, address detection, and messages nobody entitled sent.
 #include "device_core.h"
 
-#include "core/cloud/cloud_message_store.h"
 #include "core/cloud/im_msg_handler.h"
 #include "core/cloud/relay_im_client.h"
+#include "core/lan/conversation_key.h"
 #include "core/settings/persistence_service.h"
 #include "standin/relay_server.h"
 #include "support/event_loop.h"

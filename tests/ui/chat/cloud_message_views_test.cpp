@@ -2,6 +2,7 @@
 
 #include "card_screenshots.h"
 #include "core/i18n/translations.h"
+#include "core/lan/conversation_key.h"
 #include "support/locale_fit.h"
 #include "ui/chat/cloud_file_menu_handler.h"
 #include "ui/chat/im_custom_message_widget.h"

@@ -9,11 +9,12 @@
 #include "core/cloud/cloud_store_fixture.h"
 #include "core/cloud/direct_message_notifier.h"
 #include "core/cloud/unify_message_provider.h"
+#include "core/lan/conversation_key.h"
 #include "core/lan/direct_message_sender.h"
 #include "core/lan/selected_sending_files_notifier.h"
+#include "support/event_loop.h"
 #include "ui/chat/chat_message_services.h"
 #include "ui/chat/cloud_message_services.h"
-#include "support/event_loop.h"
 #include "ui/chat/file_helper_page.h"
 #include "ui/chat/im_custom_message_widget.h"
 

@@ -1,10 +1,11 @@
 #include "file_helper_fixture.h"
 
 #include "core/i18n/translations.h"
+#include "core/lan/conversation_key.h"
 #include "support/locale_fit.h"
 #include "ui/chat/chat_list_view.h"
-#include "ui/chat/custom_bubble.h"
 #include "ui/chat/cloud_messages_model.h"
+#include "ui/chat/custom_bubble.h"
 #include "ui/chat/im_custom_message_widget.h"
 #include "ui/chat/im_file_item_widget.h"
 #include "ui/views/elided_label.h"

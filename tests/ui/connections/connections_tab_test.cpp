@@ -3,19 +3,19 @@
 #include "ui/connections/connections_tab.h"
 
 #include "connections_fixture.h"
-#include "core/cloud/cloud_message_store.h"
+#include "core/lan/conversation_key.h"
 #include "support/test_http_server.h"
 #include "support/window_fit.h"
 #include "ui/connections/connections_home_pages.h"
 #include "ui/connections/pc_connections_tab.h"
 #include "ui/connections/pull_to_refresh_list.h"
 #include "ui/sending/selected_files_button.h"
-#include "ui/views/decorations.h"
 #include "ui/shell/home_page.h"
-#include "ui/views/floating_action_button.h"
-#include "ui/window/window_dimensions_controller.h"
+#include "ui/views/decorations.h"
 #include "ui/views/device_list_item.h"
+#include "ui/views/floating_action_button.h"
 #include "ui/views/qr_code_view.h"
+#include "ui/window/window_dimensions_controller.h"
 
 #include <QAccessible>
 #include <QApplication>

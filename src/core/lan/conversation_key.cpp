@@ -1,4 +1,4 @@
-#include "core/cloud/cloud_message_store.h"
+#include "core/lan/conversation_key.h"
 
 #include "core/foundation/digest.h"
 

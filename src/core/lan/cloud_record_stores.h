@@ -7,6 +7,9 @@
 
 namespace qm {
 
+// Where the LAN sessions and routes put what they received and sent for the signed-in user's
+// conversations. The cloud layer implements both and lends them at wiring time.
+
 // The cloud file rows: one per file of a finished LAN transfer.
 class ImFileMsgProvider {
 public:
@@ -22,9 +25,5 @@ public:
     // `status`: 0 sending, 1 delivered, -1 failed. Nothing goes to the backend.
     virtual Future<Status> saveMsg(qint64 userId, const CloudMsgData& message, bool first, int status) = 0;
 };
-
-// The conversation key of two device ids: "all" when either is "all", else the lower-case MD5
-// hex of the two ids sorted ascending and joined by "|".
-QString generateConversationKey(const QString& first, const QString& second);
 
 }  // namespace qm

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/foundation/result.h"
 #include "core/foundation/device.h"
+#include "core/foundation/result.h"
 
 #include <QString>
 
@@ -9,7 +9,7 @@
 
 namespace qm {
 
-// The signed-in user's own devices as the LAN layer asks about them.
+// The signed-in user's own devices as the LAN layer asks about them; the cloud layer answers.
 class CloudDevicesNotifier {
 public:
     virtual ~CloudDevicesNotifier() = default;
