@@ -34,6 +34,22 @@ public:
 
 class CopyFileShortcutTest : public test::TempHome {
 protected:
+    // The clipboard's image cache lives under the temporary folder, which every test program
+    // shares: a folder of this test's own keeps another test's images out of its names.
+    void SetUp() override {
+        TempHome::SetUp();
+        savedTemp_ = qgetenv("TMPDIR");
+        const QString temp = homePath() + QStringLiteral("/tmp");
+        ASSERT_TRUE(QDir().mkpath(temp));
+        qputenv("TMPDIR", temp.toUtf8());
+    }
+
+    void TearDown() override {
+        if (savedTemp_.isNull()) qunsetenv("TMPDIR");
+        else qputenv("TMPDIR", savedTemp_);
+        TempHome::TearDown();
+    }
+
     QString makeFile(const QString& name) {
         const QString path = homePath() + u'/' + name;
         QFile file(path);
@@ -49,6 +65,7 @@ protected:
 
     static void setClipboard(QMimeData* data) { QGuiApplication::clipboard()->setMimeData(data); }
 
+    QByteArray savedTemp_;
     QWidget window_;
     RecordingSelection selection_;
     ClipboardNotifier clipboard_{[this]() -> PendingSendList& { return selection_; }};

@@ -92,7 +92,7 @@ const QSet<QPair<QString, QString>>& keptCoreTexts() {
     static const QSet<QPair<QString, QString>> texts{
         {QStringLiteral("lan/message_routes.cpp"), QStringLiteral("接收到剪贴板信息，被对方设备拒收")},
         {QStringLiteral("lan/message_routes.cpp"), QStringLiteral("对方设备未开启剪贴板同步功能，被对方设备拒收")},
-        {QStringLiteral("backend/kvo_api_account.cpp"), QStringLiteral("登录异常：")},
+        {QStringLiteral("account/account_api.cpp"), QStringLiteral("登录异常：")},
         {QStringLiteral("foundation/count_files.cpp"), QStringLiteral("文件夹不存在：")},
         {QStringLiteral("drive/webdav_client.cpp"), QStringLiteral("连接成功")},
         {QStringLiteral("foundation/notifications.cpp"), QStringLiteral("添加")},
