@@ -1,22 +1,23 @@
 #include "core/account/account.h"
 
-#include "core/foundation/json_fields.h"
+#include "core/foundation/json_record.h"
 
 namespace qm {
+namespace {
 
-nlohmann::ordered_json Account::toJson() const {
-    return {{"nickname", toJsonText(nickname)},
-            {"avatar", toJsonText(avatar)},
-            {"mobile", toJsonText(mobile)},
-            {"point", point}};
-}
+constexpr JsonField<Account> kAccountFields[] = {
+    requiredKey<&Account::nickname>("nickname"),
+    requiredKey<&Account::avatar>("avatar"),
+    requiredKey<&Account::mobile>("mobile"),
+    requiredKey<&Account::point>("point"),
+};
+
+}  // namespace
+
+nlohmann::ordered_json Account::toJson() const { return writeRecord(*this, kAccountFields); }
 
 Result<Account> Account::fromJson(const nlohmann::ordered_json& json) {
-    JsonFields f(json, QStringLiteral("Account"));
-    Account account{f.requiredText("nickname"), f.requiredText("avatar"), f.requiredText("mobile"),
-                    f.requiredInt("point")};
-    if (f.failed()) return f.error();
-    return account;
+    return readRecord<Account>(json, QStringLiteral("Account"), kAccountFields);
 }
 
 }  // namespace qm

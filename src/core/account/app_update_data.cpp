@@ -1,28 +1,29 @@
 #include "core/account/app_update_data.h"
 
-namespace qm {
+#include "core/foundation/json_record.h"
 
-OrderedJson AppUpdateData::toJson() const {
-    return {{"id", id},
-            {"versionName", toJsonText(versionName)},
-            {"versionCode", versionCode},
-            {"description", toJsonText(description)},
-            {"dlUrlAndroid", toJsonText(dlUrlAndroid)},
-            {"dlUrlWindows", toJsonText(dlUrlWindows)},
-            {"dlUrlAndroidV8a", toJsonText(dlUrlAndroidV8a)},
-            {"dlUrlAndroidV7a", toJsonText(dlUrlAndroidV7a)},
-            {"dlUrlLinux", toJsonText(dlUrlLinux)},
-            {"dlUrlMacos", toJsonText(dlUrlMacos)}};
-}
+namespace qm {
+namespace {
+
+constexpr JsonField<AppUpdateData> kAppUpdateDataFields[] = {
+    requiredKey<&AppUpdateData::id>("id"),
+    requiredKey<&AppUpdateData::versionName>("versionName"),
+    requiredKey<&AppUpdateData::versionCode>("versionCode"),
+    requiredKey<&AppUpdateData::description>("description"),
+    requiredKey<&AppUpdateData::dlUrlAndroid>("dlUrlAndroid"),
+    requiredKey<&AppUpdateData::dlUrlWindows>("dlUrlWindows"),
+    requiredKey<&AppUpdateData::dlUrlAndroidV8a>("dlUrlAndroidV8a"),
+    requiredKey<&AppUpdateData::dlUrlAndroidV7a>("dlUrlAndroidV7a"),
+    requiredKey<&AppUpdateData::dlUrlLinux>("dlUrlLinux"),
+    requiredKey<&AppUpdateData::dlUrlMacos>("dlUrlMacos"),
+};
+
+}  // namespace
+
+OrderedJson AppUpdateData::toJson() const { return writeRecord(*this, kAppUpdateDataFields); }
 
 Result<AppUpdateData> AppUpdateData::fromJson(const OrderedJson& json) {
-    JsonFields f(json, QStringLiteral("AppUpdateData"));
-    AppUpdateData data{f.requiredInt("id"),           f.requiredText("versionName"),     f.requiredInt("versionCode"),
-                       f.requiredText("description"), f.requiredText("dlUrlAndroid"),    f.requiredText("dlUrlWindows"),
-                       f.requiredText("dlUrlAndroidV8a"), f.requiredText("dlUrlAndroidV7a"), f.requiredText("dlUrlLinux"),
-                       f.requiredText("dlUrlMacos")};
-    if (f.failed()) return f.error();
-    return data;
+    return readRecord<AppUpdateData>(json, QStringLiteral("AppUpdateData"), kAppUpdateDataFields);
 }
 
 }  // namespace qm

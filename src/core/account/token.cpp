@@ -1,22 +1,23 @@
 #include "core/account/token.h"
 
-#include "core/foundation/json_fields.h"
+#include "core/foundation/json_record.h"
 
 namespace qm {
+namespace {
 
-nlohmann::ordered_json Token::toJson() const {
-    return {{"userId", userId},
-            {"accessToken", toJsonText(accessToken)},
-            {"refreshToken", toJsonText(refreshToken)},
-            {"expiresTime", expiresTime}};
-}
+constexpr JsonField<Token> kTokenFields[] = {
+    requiredKey<&Token::userId>("userId"),
+    requiredKey<&Token::accessToken>("accessToken"),
+    requiredKey<&Token::refreshToken>("refreshToken"),
+    requiredKey<&Token::expiresTime>("expiresTime"),
+};
+
+}  // namespace
+
+nlohmann::ordered_json Token::toJson() const { return writeRecord(*this, kTokenFields); }
 
 Result<Token> Token::fromJson(const nlohmann::ordered_json& json) {
-    JsonFields f(json, QStringLiteral("Token"));
-    Token token{f.requiredInt("userId"), f.requiredText("accessToken"), f.requiredText("refreshToken"),
-                f.requiredInt("expiresTime")};
-    if (f.failed()) return f.error();
-    return token;
+    return readRecord<Token>(json, QStringLiteral("Token"), kTokenFields);
 }
 
 }  // namespace qm

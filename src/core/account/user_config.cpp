@@ -1,30 +1,25 @@
 #include "core/account/user_config.h"
 
+#include "core/foundation/json_record.h"
+
 namespace qm {
+namespace {
 
-QString UserConfig::toString() const {
-    return QStringLiteral("UserConfig(storageAccessConfigId: %1, enableAutoDownload: %2, maxWifiAutoDownloadSize: %3, "
-                          "maxOtherNetAutoDownloadSize: %4)")
-        .arg(storageAccessConfigId ? QString::number(*storageAccessConfigId) : QStringLiteral("null"),
-             enableAutoDownload ? QStringLiteral("true") : QStringLiteral("false"))
-        .arg(maxWifiAutoDownloadSize)
-        .arg(maxOtherNetAutoDownloadSize);
-}
+constexpr JsonField<UserConfig> kUserConfigFields[] = {
+    nullableKey<&UserConfig::storageAccessConfigId>("storageAccessConfigId"),
+    defaultedKey<&UserConfig::enableAutoDownload>("enableAutoDownload"),
+    defaultedKey<&UserConfig::maxWifiAutoDownloadSize>("maxWifiAutoDownloadSize"),
+    defaultedKey<&UserConfig::maxOtherNetAutoDownloadSize>("maxOtherNetAutoDownloadSize"),
+};
 
-OrderedJson UserConfig::toJson() const {
-    return {{"storageAccessConfigId", nullableJson(storageAccessConfigId)},
-            {"enableAutoDownload", enableAutoDownload},
-            {"maxWifiAutoDownloadSize", maxWifiAutoDownloadSize},
-            {"maxOtherNetAutoDownloadSize", maxOtherNetAutoDownloadSize}};
-}
+}  // namespace
+
+QString UserConfig::toString() const { return describeRecord(QStringLiteral("UserConfig"), toJson()); }
+
+OrderedJson UserConfig::toJson() const { return writeRecord(*this, kUserConfigFields); }
 
 Result<UserConfig> UserConfig::fromJson(const OrderedJson& json) {
-    JsonFields f(json, QStringLiteral("UserConfig"));
-    UserConfig config{f.optionalInt("storageAccessConfigId"), f.optionalBool("enableAutoDownload").value_or(false),
-                      f.optionalInt("maxWifiAutoDownloadSize").value_or(kDefaultMaxWifiAutoDownloadSize),
-                      f.optionalInt("maxOtherNetAutoDownloadSize").value_or(kDefaultMaxOtherNetAutoDownloadSize)};
-    if (f.failed()) return f.error();
-    return config;
+    return readRecord<UserConfig>(json, QStringLiteral("UserConfig"), kUserConfigFields);
 }
 
 }  // namespace qm
