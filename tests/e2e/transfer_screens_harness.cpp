@@ -4,8 +4,11 @@
 //   transfer_screens_harness --role receiver --alias B --address IP --dest DIR --shots DIR
 //                            --plan accept-edited,decline,hold,accept --ms 90000
 //   transfer_screens_harness --role sender --alias A --address IP --target IP --shots DIR
-//                            --scenario files|decline|busy|cancel --files PATH,PATH,...
+//                            --scenario files|decline|busy|cancel --files PATH,PATH,... [--file-list FILE]
+//                            [--ms 30000]
 //
+// --file-list adds the paths of FILE, one a line (more than a command line holds); --ms bounds how
+// long the files scenario waits for the send to end.
 // It prints what a person would read on the screens as "SHOWN <what> <text>" lines and saves a
 // picture of each screen state in the shots folder. Runs only inside lan-sandbox hosts, on a display.
 #include "harness_output.h"
@@ -41,6 +44,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -288,8 +292,17 @@ int runSender(const QStringList& args, Core& core, DeviceScreen& device) {
     target.port = 53317;
     target.version = QStringLiteral("2.0");
     target.alias = QStringLiteral("B");
+    QStringList paths = argument(args, QStringLiteral("--files")).split(u',', Qt::SkipEmptyParts);
+    if (const QString listed = argument(args, QStringLiteral("--file-list")); !listed.isEmpty()) {
+        QFile list(listed);
+        if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            print(QStringLiteral("ERROR file list: ") + list.errorString());
+            return 2;
+        }
+        paths += QString::fromUtf8(list.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
     std::vector<CrossFile> files;
-    for (const QString& path : argument(args, QStringLiteral("--files")).split(u',', Qt::SkipEmptyParts)) {
+    for (const QString& path : paths) {
         Result<CrossFile> file = convertFilePath(path);
         if (!file) return 2;
         files.push_back(*file);
@@ -302,7 +315,8 @@ int runSender(const QStringList& args, Core& core, DeviceScreen& device) {
         ProgressPage* progress = nullptr;
         if (waitFor([&] { return (progress = device.top<ProgressPage>()) != nullptr; }, 20000))
             print(QStringLiteral("SHOWN progress ") + progress->title());
-        if (!waitFor([&] { return sender->state().empty() && !device.navigator()->canPop(); }, 30000)) return 3;
+        const int sendMs = argument(args, QStringLiteral("--ms"), QStringLiteral("30000")).toInt();
+        if (!waitFor([&] { return sender->state().empty() && !device.navigator()->canPop(); }, sendMs)) return 3;
         print(QStringLiteral("SHOWN sent"));
     } else if (scenario == u"decline" || scenario == u"busy") {
         sender->startSession({files.front()}, target);
