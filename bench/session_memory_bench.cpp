@@ -4,7 +4,7 @@
 //
 //   session_memory_bench [--sessions N] [--every N]   (defaults: 1000 sessions, a line every 100)
 //   session_memory_bench --cancel-files N [--sessions N] [--every N]
-//   session_memory_bench --program PORT --pid PID [--files N] [--sessions N] [--every N]
+//   session_memory_bench --program PORT --pid PID [--files N] [--sessions N] [--every N] [--back-to-back N]
 //
 // Prints the resident memory and the load average after every `--every` sessions; once the
 // first few have warmed the caches, the figure should stay flat. With `--cancel-files` each
@@ -12,7 +12,9 @@
 // offer replaces the cancelled session. With `--program` the sessions go to a whole program already
 // listening on PORT of 127.0.0.1 with quick save on (bench/program_session_memory_bench.sh starts
 // it), each of `--files` files (default 1), and the figures are that program's (process PID),
-// beside those of nginx taking the same files with PUT, when nginx is installed.
+// beside those of nginx taking the same files with PUT, when nginx is installed. Offers refused as
+// busy (409) are counted; `--back-to-back N` then sends N one-file sessions with nothing between
+// them and prints how many offers right after a finished session were refused.
 #include "core/db/app_database.h"
 #include "core/db/message_entity_dao.h"
 #include "core/foundation/json_fields.h"
@@ -35,6 +37,7 @@
 #include <QDeadlineTimer>
 #include <QDBusConnection>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -55,10 +58,24 @@ struct ShownWindow : WindowControl {
     Status showFromTray() override { return {}; }
 };
 
+// How offers made right after the last session's last answer fared.
+struct OfferTally {
+    int sessions = 0;
+    int refusedAtFirst = 0;  // sessions whose first offer was refused as busy (409)
+    int refusals = 0;        // busy answers in all
+    qint64 longestWaitMs = 0;  // from a session's first offer to its accepted one
+
+    QString text() const {
+        return QStringLiteral("%1 of %2 sessions' first offers refused as busy (409), %3 refusals in all, longest wait %4 ms")
+            .arg(refusedAtFirst).arg(sessions).arg(refusals).arg(longestWaitMs);
+    }
+};
+
 // Offers `files` files of `size` bytes as session `number` of one peer and answers the accepted
-// offer. Every file has an id of its own, as a real sender makes them. An offer refused while the
-// receiver still closes the last session is made again, for at most 5 s.
-PrepareUploadResponseDto offerFiles(const QString& prepareUrl, const QString& root, int number, int files, qint64 size) {
+// offer. Every file has an id of its own, as a real sender makes them. An offer refused as busy
+// while the receiver still closes the last session is made again, for at most 5 s, and counted.
+PrepareUploadResponseDto offerFiles(const QString& prepareUrl, const QString& root, int number, int files, qint64 size,
+                                    OfferTally* tally = nullptr) {
     PrepareUploadRequestDto request;
     request.info.alias = QStringLiteral("Sender");
     request.info.did = QStringLiteral("sp_bench_sender");
@@ -74,15 +91,29 @@ PrepareUploadResponseDto offerFiles(const QString& prepareUrl, const QString& ro
     bench::check(out.open(QIODevice::WriteOnly) && out.write(jsonBytes(request.toJson())) > 0, "write the offer");
     out.close();
     const QDeadlineTimer deadline(5000);
-    for (;;) {
-        const auto answer = parseJsonObject(bench::runCurl({QStringLiteral("--data-binary"), u'@' + offerPath, prepareUrl}));
-        bench::check(answer.ok(), "the offer is answered");
-        auto response = PrepareUploadResponseDto::fromJson(*answer);
-        if (response.ok()) {
-            bench::check(response->files.size() == static_cast<std::size_t>(files), "every file is accepted");
+    QElapsedTimer waited;
+    waited.start();
+    if (tally) ++tally->sessions;
+    for (int attempt = 0;; ++attempt) {
+        // The body, then the status code on a line of its own.
+        const QByteArray reply = bench::runCurl({QStringLiteral("--data-binary"), u'@' + offerPath,
+                                                 QStringLiteral("--write-out"), QStringLiteral("\n%{http_code}"), prepareUrl});
+        const qsizetype codeAt = reply.lastIndexOf('\n');
+        const QByteArray code = reply.mid(codeAt + 1);
+        if (code == "200") {
+            const auto answer = parseJsonObject(reply.left(codeAt));
+            bench::check(answer.ok(), "the accepted offer's answer is JSON");
+            auto response = PrepareUploadResponseDto::fromJson(*answer);
+            bench::check(response.ok() && response->files.size() == static_cast<std::size_t>(files), "every file is accepted");
+            if (tally) tally->longestWaitMs = std::max(tally->longestWaitMs, waited.elapsed());
             return std::move(response).value();
         }
-        bench::check(answer->contains("message") && !deadline.hasExpired(), "the offer is accepted");
+        if (code != "409") std::fprintf(stderr, "offer answered %s: %s\n", code.constData(), reply.left(codeAt).constData());
+        bench::check(code == "409" && !deadline.hasExpired(), "the offer is accepted");
+        if (tally) {
+            ++tally->refusals;
+            if (attempt == 0) ++tally->refusedAtFirst;
+        }
         QThread::msleep(20);
     }
 }
@@ -200,9 +231,9 @@ public:
     Program(const QString& root, quint16 port) : root_(root), port_(port) {}
 
     // One session of `files` files uploaded one after another; the program closes it by itself.
-    void receiveOne(int number, int files, const QString& source) {
-        uploadAll(url(ApiRoute::upload), offerFiles(url(ApiRoute::prepareUpload), root_, number, files, QFile(source).size()),
-                  source, root_);
+    void receiveOne(int number, int files, const QString& source, OfferTally& tally) {
+        uploadAll(url(ApiRoute::upload),
+                  offerFiles(url(ApiRoute::prepareUpload), root_, number, files, QFile(source).size(), &tally), source, root_);
     }
 
 private:
@@ -241,7 +272,8 @@ private:
     int firstAt_ = 0, lastAt_ = 0;
 };
 
-int againstProgram(quint16 port, qint64 pid, int sessions, int files, int every, const QString& source, const QString& root) {
+int againstProgram(quint16 port, qint64 pid, int sessions, int files, int every, int backToBack, const QString& source,
+                   const QString& root) {
     Program program(root, port);
     const auto nginx = bench::NginxBaseline::start(root + QStringLiteral("/nginx"), false, {}, {});
     std::printf("session_memory_bench: %d sessions of %d 1 KiB file(s) from one peer into the program on port %d "
@@ -250,8 +282,9 @@ int againstProgram(quint16 port, qint64 pid, int sessions, int files, int every,
     std::printf("sessions  program KiB  KiB/session since first line  nginx KiB  nginx KiB/session  load average\n");
     std::fflush(stdout);
     Growth programGrowth, nginxGrowth;
+    OfferTally measured;
     for (int i = 1; i <= sessions; ++i) {
-        program.receiveOne(i, files, source);
+        program.receiveOne(i, files, source, measured);
         if (nginx) putSession(*nginx, i, files, source, root);
         if (i % every != 0) continue;
         QThread::msleep(200);  // the last session's rows and screens settle
@@ -267,6 +300,14 @@ int againstProgram(quint16 port, qint64 pid, int sessions, int files, int every,
                     qPrintable(nginx ? nginxGrowth.perSession() : QStringLiteral("-")), qPrintable(bench::loadAverage()));
         std::fflush(stdout);
     }
+    if (sessions > 0) std::printf("while measuring memory (nginx's session between two): %s\n", qPrintable(measured.text()));
+    // Nothing between one session's last answer and the next offer: a finished session must free
+    // the receiver at once.
+    OfferTally backToBackTally;
+    for (int i = 1; i <= backToBack; ++i) program.receiveOne(sessions + i, 1, source, backToBackTally);
+    if (backToBack > 0)
+        std::printf("back-to-back one-file sessions: %s; load average %s\n", qPrintable(backToBackTally.text()),
+                    qPrintable(bench::loadAverage()));
     return 0;
 }
 
@@ -289,7 +330,8 @@ int main(int argc, char* argv[]) {
     bench::writeFile(source, 1024);
     if (const int port = number(QStringLiteral("--program"), 0); port > 0) {
         return againstProgram(static_cast<quint16>(port), number(QStringLiteral("--pid"), 0), sessions,
-                              std::max(1, number(QStringLiteral("--files"), 1)), every, source, root.path());
+                              std::max(1, number(QStringLiteral("--files"), 1)), every,
+                              number(QStringLiteral("--back-to-back"), 0), source, root.path());
     }
     Receiver receiver(root.path());
     if (cancelFiles > 0)
