@@ -63,11 +63,15 @@ struct OfferTally {
     int sessions = 0;
     int refusedAtFirst = 0;  // sessions whose first offer was refused as busy (409)
     int refusals = 0;        // busy answers in all
-    qint64 longestWaitMs = 0;  // from a session's first offer to its accepted one
+    qint64 slowestMs = 0;    // from a session's first offer to its acceptance, curl's start included
 
     QString text() const {
-        return QStringLiteral("%1 of %2 sessions' first offers refused as busy (409), %3 refusals in all, longest wait %4 ms")
-            .arg(refusedAtFirst).arg(sessions).arg(refusals).arg(longestWaitMs);
+        return QStringLiteral("%1 of %2 sessions' first offers refused as busy (409), %3 refusals in all, "
+                              "slowest acceptance %4 ms (curl's start included)")
+            .arg(refusedAtFirst)
+            .arg(sessions)
+            .arg(refusals)
+            .arg(slowestMs);
     }
 };
 
@@ -105,7 +109,7 @@ PrepareUploadResponseDto offerFiles(const QString& prepareUrl, const QString& ro
             bench::check(answer.ok(), "the accepted offer's answer is JSON");
             auto response = PrepareUploadResponseDto::fromJson(*answer);
             bench::check(response.ok() && response->files.size() == static_cast<std::size_t>(files), "every file is accepted");
-            if (tally) tally->longestWaitMs = std::max(tally->longestWaitMs, waited.elapsed());
+            if (tally) tally->slowestMs = std::max(tally->slowestMs, waited.elapsed());
             return std::move(response).value();
         }
         if (code != "409") std::fprintf(stderr, "offer answered %s: %s\n", code.constData(), reply.left(codeAt).constData());

@@ -85,8 +85,8 @@ rate_row receive "program receiving $receive_files × 4 KiB" "≥ 0.6×" '^progr
 
 offers=$(line sessions '^back-to-back one-file sessions: ')
 refused=$(field "$offers" ': ([0-9]+ of [0-9]+) sessions')
-longest=$(field "$offers" 'longest wait ([0-9]+) ms')
-row "next offer after a finished session, $back_to_back back-to-back" "${refused:+$refused refused 409, longest wait $longest ms}" \
+slowest=$(field "$offers" 'slowest acceptance ([0-9]+) ms')
+row "next offer after a finished session, $back_to_back back-to-back" "${refused:+$refused refused 409, slowest acceptance $slowest ms}" \
   "" "" "none refused" "$(load "$offers")"
 
 first=$(grep -E '^ +[0-9]+ +[0-9]+ ' "$logs/sessions.log" | head -1)
