@@ -32,12 +32,14 @@ now_ns() { date +%s%N; }
 # The log's local time of the first line holding $1, as nanoseconds since the epoch.
 logged_ns() {
   python3 - "$log_dir" "$1" <<'PY'
-import datetime, glob, sys
+import datetime, glob, re, sys
 folder, marker = sys.argv[1], sys.argv[2]
 for path in sorted(glob.glob(folder + "/kvo-app-*.log")):
     for line in open(path, encoding="utf-8", errors="replace"):
         if marker in line:
-            stamp = datetime.datetime.strptime(line[:26].strip(), "%Y-%m-%d %H:%M:%S.%f")
+            # Three or six digits after the seconds: the microseconds show only when there are some.
+            text = re.match(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d+", line).group(0)
+            stamp = datetime.datetime.strptime(text, "%Y-%m-%d %H:%M:%S.%f")
             print(int(stamp.timestamp() * 1e9))
             sys.exit(0)
 sys.exit(1)
