@@ -100,6 +100,34 @@ TEST(Resp, ReadsTheEnvelope) {
     EXPECT_EQ(Resp::failure(QStringLiteral("boom")), (Resp{-1, QStringLiteral("boom"), OrderedJson::array()}));
 }
 
+// The envelope's exact text both ways: "data" is any value, written even when null; a missing
+// "data" reads as null; a broken envelope is refused naming its first key at fault.
+TEST(Resp, WritesAndReadsTheExactEnvelopeText) {
+    const auto readBack = [](const char* text) {
+        const Result<Resp> read = Resp::fromJson(OrderedJson::parse(text));
+        return read ? QString::fromUtf8(jsonBytes(read->toJson())) : read.error().message;
+    };
+    const struct {
+        QString got;
+        const char* expected;
+    } cases[] = {
+        {QString::fromUtf8(jsonBytes(Resp{0, QStringLiteral("ok"), OrderedJson{{"b", 1}, {"a", "x"}}}.toJson())),
+         R"({"code":0,"msg":"ok","data":{"b":1,"a":"x"}})"},
+        {QString::fromUtf8(jsonBytes(Resp::failure(QStringLiteral("boom")).toJson())), R"({"code":-1,"msg":"boom","data":[]})"},
+        {QString::fromUtf8(jsonBytes(Resp{}.toJson())), R"({"code":0,"msg":"","data":null})"},
+        {readBack(R"({"msg":"x","code":4016})"), R"({"code":4016,"msg":"x","data":null})"},
+        {readBack(R"({"code":0,"msg":"","data":"text","extra":1})"), R"({"code":0,"msg":"","data":"text"})"},
+        {readBack(R"({"code":0,"msg":"","data":[false,null]})"), R"({"code":0,"msg":"","data":[false,null]})"},
+        {readBack(R"({"code":"0","msg":""})"), R"(Resp: "code" must be an integer)"},
+        {readBack(R"({"code":1.5,"msg":2})"), R"(Resp: "code" must be an integer)"},
+        {readBack(R"({"msg":""})"), R"(Resp: "code" is missing)"},
+        {readBack(R"({"code":0,"msg":null,"data":1})"), R"(Resp: "msg" is missing)"},
+        {readBack(R"({"code":0,"msg":{}})"), R"(Resp: "msg" must be a text)"},
+        {readBack(R"([1])"), "Resp: not a JSON object"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, QString::fromUtf8(c.expected));
+}
+
 // Requests through the real backend client to an HTTPS server whose certificate a test
 // authority issued; the client trusts that authority only.
 class BackendClient : public ::testing::Test {
