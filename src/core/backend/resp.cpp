@@ -1,6 +1,24 @@
 #include "core/backend/resp.h"
 
+#include "core/foundation/json_record.h"
+
 namespace qm {
+namespace {
+
+// Any value, so it is written as it is and a missing one reads as null.
+void writeData(const Resp& resp, const char* key, OrderedJson& object) { object[key] = resp.data; }
+
+void readData(JsonFields& fields, const char* key, Resp& resp) {
+    if (const OrderedJson* data = fields.optionalValue(key)) resp.data = *data;
+}
+
+constexpr JsonField<Resp> kRespFields[] = {
+    requiredKey<&Resp::code>("code"),
+    requiredKey<&Resp::msg>("msg"),
+    {"data", writeData, readData},
+};
+
+}  // namespace
 
 Resp Resp::failure(const QString& message, OrderedJson data) { return Resp{kClientFailure, message, std::move(data)}; }
 
@@ -10,14 +28,8 @@ QString Resp::toString() const {
         .arg(msg, QString::fromUtf8(jsonBytes(data)));
 }
 
-OrderedJson Resp::toJson() const { return {{"code", code}, {"msg", toJsonText(msg)}, {"data", data}}; }
+OrderedJson Resp::toJson() const { return writeRecord(*this, kRespFields); }
 
-Result<Resp> Resp::fromJson(const OrderedJson& json) {
-    JsonFields f(json, QStringLiteral("Resp"));
-    Resp resp{f.requiredInt("code"), f.requiredText("msg"), {}};
-    if (f.failed()) return f.error();
-    if (const auto data = json.find("data"); data != json.end()) resp.data = *data;
-    return resp;
-}
+Result<Resp> Resp::fromJson(const OrderedJson& json) { return readRecord<Resp>(json, QStringLiteral("Resp"), kRespFields); }
 
 }  // namespace qm

@@ -63,6 +63,8 @@ public:
     std::optional<QStringList> optionalTextList(std::string_view key);
     // The nested object under `key`, or an empty object after recording the failure.
     const OrderedJson& requiredObject(std::string_view key);
+    // Any value under `key`, or nullptr when missing or null; never a failure.
+    const OrderedJson* optionalValue(std::string_view key) const { return find(key); }
 
     // A name read by `parse` (which answers nullopt for an unknown name); a missing, null or
     // unknown value is a failure.
