@@ -70,6 +70,48 @@ TEST(ReceiveHistoryEntry, StoredListsReadInOrderOrFailOnTheFirstBrokenText) {
     }
 }
 
+// The exact texts of the list older versions stored: each reads back and is written again
+// unchanged, and a broken text is refused naming the first key at fault.
+TEST(ReceiveHistoryEntry, StoredTextsReadAndWriteUnchanged) {
+    const auto readBack = [](const char* text) {
+        const Result<ReceiveHistoryEntry> read = ReceiveHistoryEntry::fromJson(OrderedJson::parse(text));
+        return read ? QString::fromUtf8(jsonBytes(read->toJson())) : read.error().message;
+    };
+    ReceiveHistoryEntry full = entry(QStringLiteral("a"), QStringLiteral("/home/me/a.mp4"), QStringLiteral("sp_peer"));
+    full.mediaId = QStringLiteral("media-7");
+    full.savedToGallery = true;
+    constexpr const char* kFull =
+        R"({"id":"a","fileName":"a.mp4","fileType":"video","mediaId":"media-7","path":"/home/me/a.mp4","savedToGallery":true,)"
+        R"("fileSize":4096,"senderAlias":"Peer","senderDeviceId":"sp_peer","timestamp":"2024-05-01T09:30:15.250"})";
+    const struct {
+        QString got;
+        const char* expected;
+    } cases[] = {
+        {QString::fromUtf8(jsonBytes(full.toJson())), kFull},
+        {readBack(kFull), kFull},
+        {readBack(R"({"timestamp":"2024-05-01T09:30:15.250","senderAlias":"Peer","fileSize":4096,"savedToGallery":true,)"
+                  R"("fileType":"video","fileName":"a.mp4","id":"a","mediaId":"media-7","path":"/home/me/a.mp4",)"
+                  R"("senderDeviceId":"sp_peer","unknown":1})"),
+         kFull},
+        {readBack(R"({"id":"a","fileName":"a","fileType":"zip","savedToGallery":"true"})"),
+         R"(ReceiveHistoryEntry: "fileType" names no known value: "zip")"},
+        {readBack(R"({"id":"a","fileName":"a","fileType":"video","mediaId":3})"),
+         R"(ReceiveHistoryEntry: "mediaId" must be a text or null)"},
+        {readBack(R"({"id":"a","fileName":"a","fileType":"video","savedToGallery":"true"})"),
+         R"(ReceiveHistoryEntry: "savedToGallery" must be a boolean)"},
+        {readBack(R"({"id":"a","fileName":"a","fileType":"video","savedToGallery":false,"fileSize":1,"senderAlias":null})"),
+         R"(ReceiveHistoryEntry: "senderAlias" is missing)"},
+        {readBack(R"({"id":"a","fileName":"a","fileType":"video","savedToGallery":false,"fileSize":1,"senderAlias":"P",)"
+                  R"("timestamp":"2024-13-01T00:00:00.000"})"),
+         R"(ReceiveHistoryEntry: "timestamp" is not an ISO-8601 date-time)"},
+        {readBack(R"({"id":"a","fileName":"a","fileType":"video","savedToGallery":false,"fileSize":1,"senderAlias":"P",)"
+                  R"("timestamp":12})"),
+         R"(ReceiveHistoryEntry: "timestamp" must be a text)"},
+        {readBack(R"(["a"])"), "ReceiveHistoryEntry: not a JSON object"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, QString::fromUtf8(c.expected));
+}
+
 // Records what reaches the conversations.
 struct RecordingTimelines : ConversationTimelines {
     void putReceiveEntry(const ReceiveHistoryEntry& entry, bool publish) override {

@@ -64,6 +64,56 @@ TEST(SendHistoryEntry, StoredListsReadInOrderOrFailOnTheFirstBrokenText) {
     EXPECT_TRUE(readSendHistory({}).ok());
 }
 
+// The exact texts of the list older versions stored: each reads back and is written again
+// unchanged, an absent or null outcome reads as sent, and a broken text is refused naming the
+// first key at fault.
+TEST(SendHistoryEntry, StoredTextsReadAndWriteUnchanged) {
+    const auto readBack = [](const char* text) {
+        const Result<SendHistoryEntry> read = SendHistoryEntry::fromJson(OrderedJson::parse(text));
+        return read ? QString::fromUtf8(jsonBytes(read->toJson())) : read.error().message;
+    };
+    SendHistoryEntry cancelled = sendEntry(QStringLiteral("a"), QStringLiteral("/tmp/a.jpg"), QStringLiteral("sp_peer"));
+    cancelled.outcome = SendOutcome::cancelled;
+    constexpr const char* kFull =
+        R"({"id":"a","fileName":"a.jpg","fileType":"image","path":"/tmp/a.jpg","fileSize":1234,"receiverAlias":"Peer",)"
+        R"("receiverDeviceId":"sp_peer","timestamp":"2024-05-01T09:30:15.250"})";
+    constexpr const char* kCancelled =
+        R"({"id":"a","fileName":"a.jpg","fileType":"image","path":"/tmp/a.jpg","fileSize":1234,"receiverAlias":"Peer",)"
+        R"("receiverDeviceId":"sp_peer","timestamp":"2024-05-01T09:30:15.250","outcome":"cancelled"})";
+    const struct {
+        QString got;
+        const char* expected;
+    } cases[] = {
+        {QString::fromUtf8(jsonBytes(cancelled.toJson())), kCancelled},
+        {readBack(kFull), kFull},
+        {readBack(kCancelled), kCancelled},
+        {readBack(R"({"id":"a","fileName":"a.jpg","fileType":"image","path":"/tmp/a.jpg","fileSize":1234,"receiverAlias":"Peer",)"
+                  R"("receiverDeviceId":"sp_peer","timestamp":"2024-05-01T09:30:15.250","outcome":null})"),
+         kFull},
+        {readBack(R"({"outcome":"sent","timestamp":"2024-05-01T09:30:15.250","receiverAlias":"Peer","fileSize":1234,)"
+                  R"("fileType":"image","fileName":"a.jpg","id":"a","path":"/tmp/a.jpg","receiverDeviceId":"sp_peer"})"),
+         kFull},
+        {readBack(R"({"id":"a","fileName":"a","fileType":"zip","fileSize":"1"})"),
+         R"(SendHistoryEntry: "fileType" names no known value: "zip")"},
+        {readBack(R"({"fileName":"a","fileType":"zip"})"), R"(SendHistoryEntry: "id" is missing)"},
+        {readBack(R"({"id":"a","fileName":"a","fileType":"image","path":5})"),
+         R"(SendHistoryEntry: "path" must be a text or null)"},
+        {readBack(R"({"id":"a","fileName":"a","fileType":"image","fileSize":1.5})"),
+         R"(SendHistoryEntry: "fileSize" must be an integer)"},
+        {readBack(R"({"id":"a","fileName":"a","fileType":"image","fileSize":1,"receiverAlias":"P","receiverDeviceId":[]})"),
+         R"(SendHistoryEntry: "receiverDeviceId" must be a text or null)"},
+        {readBack(R"({"id":"a","fileName":"a","fileType":"image","fileSize":1,"receiverAlias":"P","outcome":"lost"})"),
+         R"(SendHistoryEntry: "timestamp" is missing)"},
+        {readBack(R"({"id":"a","fileName":"a","fileType":"image","fileSize":1,"receiverAlias":"P","timestamp":"yesterday"})"),
+         R"(SendHistoryEntry: "timestamp" is not an ISO-8601 date-time)"},
+        {readBack(R"({"id":"a","fileName":"a","fileType":"image","fileSize":1,"receiverAlias":"P",)"
+                  R"("timestamp":"2024-05-01T09:30:15.250","outcome":"lost"})"),
+         R"(SendHistoryEntry: "outcome" names no known value: "lost")"},
+        {readBack(R"(7)"), "SendHistoryEntry: not a JSON object"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, QString::fromUtf8(c.expected));
+}
+
 class SendHistoryTest : public DatabaseTest {};
 
 TEST_F(SendHistoryTest, RemovingAnEntryDropsItsRowAndEveryListedCopy) {
