@@ -13,6 +13,8 @@ namespace qm {
 enum class FileType { image, video, pdf, text, apk, other, direct };
 
 QString fileTypeNameOf(FileType type);  // the value's own name: "image", "pdf", ...
+// The same name, under which the JSON key tables write a kind.
+inline QString enumName(FileType type) { return fileTypeNameOf(type); }
 
 // The value whose name is exactly `name`.
 std::optional<FileType> parseFileTypeName(const QString& name);

@@ -4,11 +4,13 @@
 
 namespace qm {
 
-QDateTime readHistoryTimestamp(JsonFields& fields) {
-    const QString text = fields.requiredText("timestamp");
+OrderedJson historyTimestampJson(const QDateTime& timestamp) { return toJsonText(isoLocalText(timestamp)); }
+
+QDateTime readHistoryTimestamp(JsonFields& fields, const char* key) {
+    const QString text = fields.requiredText(key);
     if (fields.failed()) return {};
     const QDateTime timestamp = parseIsoLocal(text);
-    if (!timestamp.isValid()) fields.fail("timestamp", QStringLiteral("is not an ISO-8601 date-time"));
+    if (!timestamp.isValid()) fields.fail(key, QStringLiteral("is not an ISO-8601 date-time"));
     return timestamp;
 }
 

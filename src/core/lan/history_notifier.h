@@ -4,7 +4,7 @@
 #include "core/db/message_db.h"
 #include "core/db/message_entity_dao.h"
 #include "core/foundation/future.h"
-#include "core/foundation/json_fields.h"
+#include "core/foundation/json_record.h"
 #include "core/foundation/notifier.h"
 #include "core/foundation/result.h"
 
@@ -22,9 +22,22 @@
 
 namespace qm {
 
-// The "timestamp" of a stored history entry: local ISO-8601 text; anything else is a failure
-// recorded in `fields`.
-QDateTime readHistoryTimestamp(JsonFields& fields);
+// The time of a stored history entry: local ISO-8601 text; anything else is a failure recorded
+// in `fields`.
+OrderedJson historyTimestampJson(const QDateTime& timestamp);
+QDateTime readHistoryTimestamp(JsonFields& fields, const char* key);
+
+// The "timestamp" key of an entry's table.
+template <typename Entry>
+constexpr JsonField<Entry> historyTimestampKey() {
+    return {"timestamp",
+            [](const Entry& entry, const char* key, OrderedJson& object) {
+                object[key] = historyTimestampJson(entry.timestamp);
+            },
+            [](JsonFields& fields, const char* key, Entry& entry) {
+                entry.timestamp = readHistoryTimestamp(fields, key);
+            }};
+}
 
 // A stored list of history entries, each text the JSON of one, in stored order; the first text
 // that does not read fails the whole list.

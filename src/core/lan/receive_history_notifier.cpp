@@ -1,41 +1,30 @@
 #include "core/lan/receive_history_notifier.h"
 
 #include "core/db/message_db.h"
-#include "core/foundation/local_time_text.h"
-#include "core/lan/wire_json.h"
 
 namespace qm {
 
-OrderedJson ReceiveHistoryEntry::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["id"] = toJsonText(id);
-    json["fileName"] = toJsonText(fileName);
-    json["fileType"] = toJsonText(fileTypeNameOf(fileType));
-    json["mediaId"] = wire::optional(mediaId);
-    json["path"] = wire::optional(path);
-    json["savedToGallery"] = savedToGallery;
-    json["fileSize"] = fileSize;
-    json["senderAlias"] = toJsonText(senderAlias);
-    json["senderDeviceId"] = wire::optional(senderDeviceId);
-    json["timestamp"] = toJsonText(isoLocalText(timestamp));
-    return json;
-}
+namespace {
+
+constexpr JsonField<ReceiveHistoryEntry> kReceiveHistoryFields[] = {
+    requiredKey<&ReceiveHistoryEntry::id>("id"),
+    requiredKey<&ReceiveHistoryEntry::fileName>("fileName"),
+    requiredKey<&ReceiveHistoryEntry::fileType, parseFileTypeName>("fileType"),
+    nullableKey<&ReceiveHistoryEntry::mediaId>("mediaId"),
+    nullableKey<&ReceiveHistoryEntry::path>("path"),
+    requiredKey<&ReceiveHistoryEntry::savedToGallery>("savedToGallery"),
+    requiredKey<&ReceiveHistoryEntry::fileSize>("fileSize"),
+    requiredKey<&ReceiveHistoryEntry::senderAlias>("senderAlias"),
+    nullableKey<&ReceiveHistoryEntry::senderDeviceId>("senderDeviceId"),
+    historyTimestampKey<ReceiveHistoryEntry>(),
+};
+
+}  // namespace
+
+OrderedJson ReceiveHistoryEntry::toJson() const { return writeRecord(*this, kReceiveHistoryFields); }
 
 Result<ReceiveHistoryEntry> ReceiveHistoryEntry::fromJson(const OrderedJson& json) {
-    JsonFields f(json, QStringLiteral("ReceiveHistoryEntry"));
-    ReceiveHistoryEntry entry;
-    entry.id = f.requiredText("id");
-    entry.fileName = f.requiredText("fileName");
-    entry.fileType = f.requiredEnum("fileType", parseFileTypeName, FileType::other);
-    entry.mediaId = f.optionalText("mediaId");
-    entry.path = f.optionalText("path");
-    entry.savedToGallery = f.requiredBool("savedToGallery");
-    entry.fileSize = f.requiredInt("fileSize");
-    entry.senderAlias = f.requiredText("senderAlias");
-    entry.senderDeviceId = f.optionalText("senderDeviceId");
-    entry.timestamp = readHistoryTimestamp(f);
-    if (f.failed()) return f.error();
-    return entry;
+    return readRecord<ReceiveHistoryEntry>(json, QStringLiteral("ReceiveHistoryEntry"), kReceiveHistoryFields);
 }
 
 Result<std::vector<ReceiveHistoryEntry>> readReceiveHistory(const QStringList& texts) {

@@ -1,40 +1,38 @@
 #include "core/lan/send_history_notifier.h"
 
 #include "core/db/message_db.h"
-#include "core/foundation/local_time_text.h"
-#include "core/lan/wire_json.h"
 
 namespace qm {
 
-OrderedJson SendHistoryEntry::toJson() const {
-    OrderedJson json = OrderedJson::object();
-    json["id"] = toJsonText(id);
-    json["fileName"] = toJsonText(fileName);
-    json["fileType"] = toJsonText(fileTypeNameOf(fileType));
-    json["path"] = wire::optional(path);
-    json["fileSize"] = fileSize;
-    json["receiverAlias"] = toJsonText(receiverAlias);
-    json["receiverDeviceId"] = wire::optional(receiverDeviceId);
-    json["timestamp"] = toJsonText(isoLocalText(timestamp));
-    // A sent file keeps the form every version reads; only the others say how they ended.
-    if (outcome != SendOutcome::sent) json["outcome"] = toJsonText(sendOutcomeNameOf(outcome));
-    return json;
+namespace {
+
+// A sent file keeps the form every version reads; only the others say how they ended.
+void writeOutcome(const SendHistoryEntry& entry, const char* key, OrderedJson& object) {
+    if (entry.outcome != SendOutcome::sent) object[key] = toJsonText(sendOutcomeNameOf(entry.outcome));
 }
 
+void readOutcome(JsonFields& fields, const char* key, SendHistoryEntry& entry) {
+    entry.outcome = fields.optionalEnum<SendOutcome>(key, parseSendOutcomeName).value_or(SendOutcome::sent);
+}
+
+constexpr JsonField<SendHistoryEntry> kSendHistoryFields[] = {
+    requiredKey<&SendHistoryEntry::id>("id"),
+    requiredKey<&SendHistoryEntry::fileName>("fileName"),
+    requiredKey<&SendHistoryEntry::fileType, parseFileTypeName>("fileType"),
+    nullableKey<&SendHistoryEntry::path>("path"),
+    requiredKey<&SendHistoryEntry::fileSize>("fileSize"),
+    requiredKey<&SendHistoryEntry::receiverAlias>("receiverAlias"),
+    nullableKey<&SendHistoryEntry::receiverDeviceId>("receiverDeviceId"),
+    historyTimestampKey<SendHistoryEntry>(),
+    {"outcome", writeOutcome, readOutcome},
+};
+
+}  // namespace
+
+OrderedJson SendHistoryEntry::toJson() const { return writeRecord(*this, kSendHistoryFields); }
+
 Result<SendHistoryEntry> SendHistoryEntry::fromJson(const OrderedJson& json) {
-    JsonFields f(json, QStringLiteral("SendHistoryEntry"));
-    SendHistoryEntry entry;
-    entry.id = f.requiredText("id");
-    entry.fileName = f.requiredText("fileName");
-    entry.fileType = f.requiredEnum("fileType", parseFileTypeName, FileType::other);
-    entry.path = f.optionalText("path");
-    entry.fileSize = f.requiredInt("fileSize");
-    entry.receiverAlias = f.requiredText("receiverAlias");
-    entry.receiverDeviceId = f.optionalText("receiverDeviceId");
-    entry.timestamp = readHistoryTimestamp(f);
-    entry.outcome = f.optionalEnum<SendOutcome>("outcome", parseSendOutcomeName).value_or(SendOutcome::sent);
-    if (f.failed()) return f.error();
-    return entry;
+    return readRecord<SendHistoryEntry>(json, QStringLiteral("SendHistoryEntry"), kSendHistoryFields);
 }
 
 Result<std::vector<SendHistoryEntry>> readSendHistory(const QStringList& texts) {
