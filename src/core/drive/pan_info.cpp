@@ -13,10 +13,6 @@ constexpr JsonField<PanInfo> kPanInfoFields[] = {
     nullableKey<&PanInfo::serverUrl>("serverUrl"),
 };
 
-OrderedJson optionalTextJson(const std::optional<QString>& text) {
-    return text ? OrderedJson(toJsonText(*text)) : OrderedJson(nullptr);
-}
-
 }  // namespace
 
 Result<PanInfo> PanInfo::fromMap(const OrderedJson& json) {
@@ -57,7 +53,7 @@ Result<UserPanInfo> UserPanInfo::fromMap(const OrderedJson& json) {
 QString UserPanInfo::toString() const {
     return describeRecord(QStringLiteral("UserPanInfo"), OrderedJson{{"id", id},
                                                                      {"customName", toJsonText(customName)},
-                                                                     {"serverUrl", optionalTextJson(serverUrl)},
+                                                                     {"serverUrl", nullableJson(serverUrl)},
                                                                      {"uuid", toJsonText(uuid)},
                                                                      {"account", toJsonText(account)},
                                                                      {"pan", toJsonText(pan.toString())}});

@@ -1,11 +1,18 @@
 #include "core/drive/pan_resp.h"
 
-#include "core/foundation/json_fields.h"
+#include "core/foundation/json_record.h"
 
 namespace qm {
+namespace {
 
-QString PanResp::toJsonText() const {
-    return QString::fromUtf8(jsonBytes(OrderedJson{{"code", code}, {"msg", qm::toJsonText(msg)}, {"data", data}}));
-}
+constexpr JsonField<PanResp> kPanRespFields[] = {
+    requiredKey<&PanResp::code>("code"),
+    requiredKey<&PanResp::msg>("msg"),
+    requiredKey<&PanResp::data>("data"),
+};
+
+}  // namespace
+
+QString PanResp::toJsonText() const { return QString::fromUtf8(jsonBytes(writeRecord(*this, kPanRespFields))); }
 
 }  // namespace qm
