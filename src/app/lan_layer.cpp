@@ -174,6 +174,10 @@ Result<ServerNotifier*> LanLayer::server() {
         services.settings = [settingsNotifier] { return settingsNotifier->state(); };
         services.deviceInfo = [info] { return info->state(); };
         services.localIps = [network = &network_.networkState()] { return network->state().localIps; };
+        services.watchDeviceCard = [info, network = &network_.networkState()](QObject* context, std::function<void()> changed) {
+            QObject::connect(info, &NotifierSignals::changed, context, changed);
+            QObject::connect(network, &NotifierSignals::changed, context, std::move(changed));
+        };
         services.securityContext = [identity] { return identity->state(); };
         services.randomAlias = [] { return generateRandomAlias(); };
         services.discoveryLog = [&log](const QString& line) { log.addLog(line); };
@@ -336,6 +340,9 @@ void LanLayer::installTransferScreens(ReceiveScreens* receive, SendScreens* send
 Status LanLayer::restartServerFromSettings() {
     const Result<ServerNotifier*> running = server();
     if (!running) return running.error();
+    // The server thread answers /info from its first moment on, before the event loop turns for
+    // the first look at the addresses: it is taken now, so that the first answers show them.
+    network_.networkState().runChangeCheck();
     const Result<std::optional<ServerState>> restarted = running.value()->restartServerFromSettings();
     if (!restarted) return restarted.error();
     return {};

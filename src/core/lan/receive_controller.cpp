@@ -44,6 +44,22 @@ const QString kMalformed = QStringLiteral("Request body malformed");
 const QString kInvalidState = QStringLiteral("Server is in invalid state");
 const QString kCouldNotSave = QStringLiteral("Could not save file");
 
+// Answers 412 when the request comes from this device itself.
+bool answeredSelfDiscovered(HttpExchange& ex, const QString& ownFingerprint) {
+    if (ex.request().queryValue(QStringLiteral("fingerprint")) != ownFingerprint) return false;
+    ServerUtils::responseMessage(ex, 412, QStringLiteral("Self-discovered"));
+    return true;
+}
+
+// On the server thread: /info from the card the application thread published; before the first
+// one, the route's handler answers.
+bool answerInfoFromCard(const InfoCard& card, const QString& ownFingerprint, HttpExchange& ex) {
+    const std::shared_ptr<const QByteArray> body = card.body();
+    if (!body) return false;
+    if (!answeredSelfDiscovered(ex, ownFingerprint)) ServerUtils::responseJsonText(ex, 200, *body);
+    return true;
+}
+
 void answerUpload(HttpExchange& ex, bool inPlace) {
     if (inPlace) ServerUtils::responseJson(ex, 200);
     else ServerUtils::responseMessage(ex, 500, kCouldNotSave);
@@ -71,10 +87,23 @@ ReceiveController::ReceiveController(ServerUtils& utils, ReceiveServices& servic
         applyReports(std::move(reports));
         reportBatch_.start();
     });
+    if (services_.watchDeviceCard) {
+        services_.watchDeviceCard(this, [this] { publishInfoCard(); });
+        // Every upload changes the state; of all that, the card shows only whether web share is on.
+        utils_.watch(this, [this] {
+            if (webShareOn() != cardShowsWebShare_) publishInfoCard();
+        });
+    }
 }
 
 void ReceiveController::installRoutes(HttpRouter& router, const Own& own) {
-    router.get(apiRouteV2(ApiRoute::info), [this, own](const ExchangePtr& ex) { infoHandler(ex, own); });
+    cardOwn_ = own;
+    publishInfoCard();
+    router.get(
+        apiRouteV2(ApiRoute::info), [this, own](const ExchangePtr& ex) { infoHandler(ex, own); },
+        [card = infoCard_, fingerprint = own.fingerprint](const ExchangePtr& ex, const QByteArray&) {
+            return answerInfoFromCard(*card, fingerprint, *ex);
+        });
     router.post(apiRouteV2(ApiRoute::registerDevice), [this, own](const ExchangePtr& ex) { registerHandler(ex, own); });
     router.post(apiRouteV2(ApiRoute::prepareUpload), [this, own](const ExchangePtr& ex) { prepareUploadHandler(ex, own); });
     router.post(
@@ -111,16 +140,25 @@ OrderedJson ReceiveController::infoJson(const Own& own, bool withAddresses) cons
     dto.deviceModel = info.deviceModel;
     dto.deviceType = info.deviceType;
     dto.fingerprint = own.fingerprint;
-    const auto& state = utils_.getStateOrNull();
-    dto.download = state && state->webSendState.has_value();
+    dto.download = webShareOn();
     dto.did = info.deviceId;
     if (withAddresses) dto.allIps = services_.localIps();
     return dto.toJson();
 }
 
+bool ReceiveController::webShareOn() const {
+    const auto& state = utils_.getStateOrNull();
+    return state && state->webSendState.has_value();
+}
+
+void ReceiveController::publishInfoCard() {
+    if (!services_.watchDeviceCard || !cardOwn_) return;
+    cardShowsWebShare_ = webShareOn();
+    infoCard_->publish(jsonBytes(infoJson(*cardOwn_, true)));
+}
+
 void ReceiveController::infoHandler(const ExchangePtr& ex, const Own& own) {
-    if (ex->request().queryValue(QStringLiteral("fingerprint")) == own.fingerprint)
-        return ServerUtils::responseMessage(*ex, 412, QStringLiteral("Self-discovered"));
+    if (answeredSelfDiscovered(*ex, own.fingerprint)) return;
     ServerUtils::responseJson(*ex, 200, infoJson(own, true));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lan/info_card.h"
 #include "core/lan/receive_records.h"
 #include "core/lan/receive_screen_handoffs.h"
 #include "core/lan/receive_services.h"
@@ -109,6 +110,9 @@ private:
     // Changes one file of the open session with `sessionId` in place (see ServerUtils::editSession).
     void changeFile(const QString& sessionId, const QString& fileId, const std::function<void(ReceivingFile&)>& change);
     OrderedJson infoJson(const Own& own, bool withAddresses) const;
+    bool webShareOn() const;
+    // Builds the /info body anew for the server thread, where the services report every change of it.
+    void publishInfoCard();
 
     ServerUtils& utils_;
     ReceiveServices& services_;
@@ -136,6 +140,9 @@ private:
     std::shared_ptr<ReceiveDestination> destination_;
     std::shared_ptr<UploadGate> gate_;
     std::shared_ptr<const AcceptedSession> accepted_;  // what the gate holds; none while withdrawn
+    std::shared_ptr<InfoCard> infoCard_ = std::make_shared<InfoCard>();
+    std::optional<Own> cardOwn_;  // what the running server's routes fixed
+    bool cardShowsWebShare_ = false;
     // Runs while reports are taken in batches: the disk thread wakes this thread for the first
     // report only, and later ones wait for the next batch.
     QTimer reportBatch_;

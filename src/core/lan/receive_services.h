@@ -5,6 +5,7 @@
 #include "core/net/security_context.h"
 #include "core/settings/settings_state.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,10 @@ struct ReceiveServices {
     std::function<SettingsState()> settings;
     std::function<DeviceInfoResult()> deviceInfo;  // with the settings' type and model applied
     std::function<QStringList()> localIps;         // ranked, best first
+    // Calls `changed` after every change of what `deviceInfo` or `localIps` answer, until `context`
+    // goes. Where it is given, /info is answered on the server thread from what they answered
+    // last; where not, on the application thread.
+    std::function<void(QObject* context, std::function<void()> changed)> watchDeviceCard;
     std::function<StoredSecurityContext()> securityContext;
     std::function<QString()> randomAlias;
     std::function<void(const QString&)> discoveryLog;

@@ -33,6 +33,10 @@ void ServerUtils::editSession(const QString& sessionId, const std::function<bool
     });
 }
 
+void ServerUtils::watch(const QObject* context, std::function<void()> onChange) const {
+    QObject::connect(&notifier_, &NotifierSignals::changed, context, std::move(onChange));
+}
+
 void ServerUtils::responseJson(HttpExchange& exchange, int status, const std::optional<OrderedJson>& body,
                                const std::optional<QString>& message) {
     OrderedJson json = OrderedJson::object();

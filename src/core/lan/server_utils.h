@@ -4,6 +4,8 @@
 #include "core/lan/server_state.h"
 #include "core/net/http_exchange.h"
 
+#include <QObject>
+
 #include <functional>
 #include <optional>
 
@@ -25,6 +27,8 @@ public:
     // of each upload: a copy of the whole state per change would cost more than the change.
     // `change` answers whether it changed anything; only then do watchers hear of it.
     void editSession(const QString& sessionId, const std::function<bool(ReceiveSessionState&)>& change);
+    // Calls `onChange` after every change of the state, until `context` goes.
+    void watch(const QObject* context, std::function<void()> onChange) const;
 
     // {"message": message} when given, else `body`, else {}; 204 goes without a body.
     static void responseJson(HttpExchange& exchange, int status, const std::optional<OrderedJson>& body = std::nullopt,

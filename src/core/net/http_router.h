@@ -11,7 +11,7 @@
 namespace qm {
 
 // Looks at a request on the server thread, before its handler would, when its whole body came
-// with it (`body`). It takes the request, and answers it from any thread, or answers false to
+// with it (`body`; empty for a request without one). It takes the request, and answers it from any thread, or answers false to
 // leave it to the route's handler on the application thread. It runs between two reads of every
 // connection, so it never blocks: what may wait (a disk, a database) goes to another thread.
 using ServerThreadHandler = std::function<bool(const std::shared_ptr<HttpExchange>&, const QByteArray& body)>;
@@ -25,7 +25,9 @@ struct HttpRoute {
 // and read-only afterwards, so the server thread may look routes up without locking.
 class HttpRouter {
 public:
-    void get(const QString& path, HttpHandler handler) { add(QStringLiteral("GET"), path, std::move(handler)); }
+    void get(const QString& path, HttpHandler handler, ServerThreadHandler onServerThread = {}) {
+        add(QStringLiteral("GET"), path, std::move(handler), std::move(onServerThread));
+    }
     void post(const QString& path, HttpHandler handler, ServerThreadHandler onServerThread = {}) {
         add(QStringLiteral("POST"), path, std::move(handler), std::move(onServerThread));
     }

@@ -373,6 +373,35 @@ TEST_F(AppContainerLan, WebShareIsAnnouncedWhileItRuns) {
     EXPECT_EQ(multicast.getRegisterDto().download, false);
 }
 
+// At start the server answers /info while the window is still being built, before the event loop
+// first turns (no event is processed here after the start): the answer already shows this
+// device's addresses.
+TEST_F(AppContainerLan, InfoAnsweredBeforeTheEventLoopTurnsShowsTheAddresses) {
+    StartupOverrides overrides = lanOverrides();
+    ASSERT_NE(overrides.persistence, nullptr);
+    overrides.networkInterfaces = [] {
+        return InterfaceSnapshot{std::nullopt, {QStringLiteral("192.168.7.3")}, {ConnectionKind::ethernet}};
+    };
+    AppContainer container(std::move(overrides));
+    ServerNotifier* server = container.server().value();
+    const int port = freeLoopbackPort();
+    ASSERT_TRUE(container.settings().value()->setPort(port).ok());
+    ASSERT_TRUE(container.settings().value()->setHttps(false).ok());
+    server->setListenAddress(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(container.restartServerFromSettings().ok());
+
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    ASSERT_TRUE(peer.waitForConnected(30000)) << peer.errorString().toStdString();
+    peer.write("GET /api/parcelnet/v2/info HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(peer.waitForBytesWritten(30000));
+    QByteArray answer;
+    while (peer.waitForReadyRead(10000)) answer += peer.readAll();
+    answer += peer.readAll();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
+    EXPECT_TRUE(answer.contains(R"("allIps":["192.168.7.3"])")) << answer.toStdString();
+}
+
 TEST_F(AppContainerLan, AnnouncementsFollowTheDeviceInformationWhileTheListenerIsBoundOnce) {
     // Announcements go to a loopback "group" where this test reads them; the listener's own
     // socket set is only counted.

@@ -414,6 +414,79 @@ TEST_F(ReceiveServerTest, InfoRegisterShowAndUnknownPaths) {
     EXPECT_FALSE(nearby_->getByDid(QStringLiteral("sp_huge")).has_value());
 }
 
+// Where the services report every change of what /info shows, the server thread answers it while
+// the application thread is busy (here: blocked in a wait that turns no event loop), with the
+// bytes that thread would answer after each change: a server without the reports, reading the
+// same device, stands beside it as the reference.
+TEST_F(ReceiveServerTest, InfoAnsweredWithoutTheApplicationThreadFollowsEveryChange) {
+    DeviceInfoResult device{QStringLiteral("sp_self"), DeviceType::desktop, QStringLiteral("Linux"), QStringLiteral("host")};
+    QStringList addresses{QStringLiteral("127.0.0.1")};
+    NotifierSignals deviceCard;
+    services_.deviceInfo = [&] { return device; };
+    services_.localIps = [&] { return addresses; };
+    ServerNotifier reference(services_);
+    reference.setListenAddress(QStringLiteral("127.0.0.1"));
+    const quint16 referencePort = test::freePort();
+    ASSERT_TRUE(reference.startServer(QStringLiteral("Receiver"), referencePort, false).ok());
+    services_.watchDeviceCard = [&](QObject* context, std::function<void()> changed) {
+        QObject::connect(&deviceCard, &NotifierSignals::changed, context, std::move(changed));
+    };
+    newServer();
+    start();
+
+    const auto blockedAnswer = [&](const QString& query = {}) {
+        QProcess curl;
+        curl.start(QStringLiteral("curl"), curlArgs({QStringLiteral("--max-time"), QStringLiteral("10"), url(ApiRoute::info, query)},
+                                                    QStringLiteral("127.0.0.1")));
+        curl.waitForFinished(15000);
+        return parse(curl.readAllStandardOutput());
+    };
+    const auto referenceAnswer = [&] {
+        return curl({targetRaw(ApiRoute::info, QStringLiteral("127.0.0.1"), referencePort, false)});
+    };
+    CrossFile shared;
+    shared.name = QStringLiteral("message.txt");
+    shared.fileType = FileType::text;
+    shared.bytes = QByteArray("hello");
+    shared.size = 5;
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } changes[] = {
+        {"as started", [] {}},
+        {"new addresses", [&] {
+             addresses = {QStringLiteral("192.168.3.4"), QStringLiteral("10.0.0.7")};
+             emit deviceCard.changed();
+         }},
+        {"new device type and model", [&] {
+             device.deviceType = DeviceType::headless;
+             device.deviceModel = QStringLiteral("Other \"model\"");
+             emit deviceCard.changed();
+         }},
+        {"web share on", [&] {
+             server_->initializeWebSend({shared});
+             reference.initializeWebSend({shared});
+         }},
+        {"restarted under another name", [&] {
+             ASSERT_TRUE(server_->restartServer(QStringLiteral("Renamed"), port_, false).ok());
+             ASSERT_TRUE(reference.restartServer(QStringLiteral("Renamed"), referencePort, false).ok());
+         }},
+    };
+    QByteArray previous;
+    for (const auto& c : changes) {
+        c.apply();
+        const Reply answered = blockedAnswer();
+        const Reply expected = referenceAnswer();
+        EXPECT_EQ(answered.status, 200) << c.change;
+        EXPECT_EQ(answered.body, expected.body) << c.change;
+        EXPECT_NE(answered.body, previous) << c.change;
+        previous = answered.body;
+    }
+    const Reply self = blockedAnswer(QStringLiteral("fingerprint=") + identity_.certificateHash);
+    EXPECT_EQ(self.status, 412);
+    EXPECT_EQ(self.body, R"({"message":"Self-discovered"})");
+}
+
 TEST_F(ReceiveServerTest, ThreeFilesLandByteIdenticalWithTimesAndHistory) {
     start();
     user_.logined = true;
