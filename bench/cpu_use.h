@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
+#include <map>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -48,6 +50,57 @@ inline long long mainThreadSleeps() {
     for (const QByteArray& line : file.readAll().split('\n'))
         if (line.startsWith("voluntary_ctxt_switches:")) return line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
     return 0;
+}
+
+// One thread's CPU seconds and context switches so far: each voluntary switch is a sleep that
+// another thread's hand-off (or the network) had to end.
+struct ThreadUse {
+    QString name;
+    double cpuSeconds = 0;
+    long long voluntary = 0;
+    long long involuntary = 0;
+};
+
+// Every thread of this process by name ("application" for the main thread), threads of one name
+// added up.
+inline std::map<QString, ThreadUse> threadUses() {
+    std::map<QString, ThreadUse> uses;
+    const QString tasks = QStringLiteral("/proc/self/task");
+    const QString mainId = QString::number(::getpid());
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString task = tasks + u'/' + tid;
+        QFile comm(task + QStringLiteral("/comm"));
+        QFile status(task + QStringLiteral("/status"));
+        if (!comm.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly)) continue;  // ended meanwhile
+        const QString name = tid == mainId ? QStringLiteral("application") : QString::fromUtf8(comm.readAll()).trimmed();
+        ThreadUse& use = uses[name];
+        use.name = name;
+        use.cpuSeconds += cpuSecondsIn(task + QStringLiteral("/stat"));
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            const long long value = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            if (line.startsWith("voluntary_ctxt_switches:")) use.voluntary += value;
+            else if (line.startsWith("nonvoluntary_ctxt_switches:")) use.involuntary += value;
+        }
+    }
+    return uses;
+}
+
+// What each thread used between two `threadUses`, per unit of work (a file): one line per thread
+// that used any, "name: CPU us, switches voluntary+involuntary".
+inline QString threadUsesPer(const std::map<QString, ThreadUse>& before, const std::map<QString, ThreadUse>& after,
+                             double units) {
+    QStringList lines;
+    for (const auto& [name, use] : after) {
+        const auto earlier = before.find(name);
+        const ThreadUse zero;
+        const ThreadUse& from = earlier == before.end() ? zero : earlier->second;
+        const double cpu = (use.cpuSeconds - from.cpuSeconds) * 1e6 / units;
+        const double voluntary = static_cast<double>(use.voluntary - from.voluntary) / units;
+        const double involuntary = static_cast<double>(use.involuntary - from.involuntary) / units;
+        if (cpu <= 0 && voluntary <= 0 && involuntary <= 0) continue;
+        lines << QStringLiteral("%1: %2 us, switches %3+%4").arg(name).arg(cpu, 0, 'f', 0).arg(voluntary, 0, 'f', 2).arg(involuntary, 0, 'f', 2);
+    }
+    return lines.join(QStringLiteral("; "));
 }
 
 // CPU seconds used so far by the children of process `parent` (nginx's workers).

@@ -12,7 +12,8 @@
 // input), one per transfer, so the figures of each side are its own. Memory: the peak resident
 // size during each transfer above the size before it, of the sender and of the receiver. CPU: the
 // sender's application thread, its client thread and its other threads (the history's database
-// thread among them), per small file.
+// thread among them), per small file; then each of its threads by name with its context switches
+// (voluntary+involuntary) per small file, which count the hand-offs between threads.
 #include "bench_support.h"
 #include "cpu_use.h"
 #include "nginx_baseline.h"
@@ -171,6 +172,8 @@ struct RunFigures {
     double applicationCpu = 0;
     double clientCpu = 0;
     double otherCpu = 0;
+    std::map<QString, bench::ThreadUse> threadsBefore;  // the sender's threads, by name
+    std::map<QString, bench::ThreadUse> threadsAfter;
 };
 
 class Sender {
@@ -222,10 +225,12 @@ public:
             const double applicationBefore = bench::mainThreadCpuSeconds();
             const double clientBefore = bench::threadCpuSeconds(QStringLiteral("http-client"));
             const double processBefore = processCpuSeconds();
+            figures.threadsBefore = bench::threadUses();
             QElapsedTimer timer;
             timer.start();
             const Status sent = wait(sender_->startSession(files, target));
             figures.seconds = timer.nsecsElapsed() / 1e9;
+            figures.threadsAfter = bench::threadUses();
             figures.applicationCpu = bench::mainThreadCpuSeconds() - applicationBefore;
             figures.clientCpu = bench::threadCpuSeconds(QStringLiteral("http-client")) - clientBefore;
             figures.otherCpu = processCpuSeconds() - processBefore - figures.applicationCpu - figures.clientCpu;
@@ -356,6 +361,8 @@ int main(int argc, char** argv) {
                     mib(small.receiverKib), qPrintable(bench::loadAverage()));
         std::printf("      sender's CPU per file, us: application %.0f, client %.0f, other threads %.0f\n",
                     perFile(small.applicationCpu), perFile(small.clientCpu), perFile(small.otherCpu));
+        std::printf("      sender's threads per file: %s\n",
+                    qPrintable(bench::threadUsesPer(small.threadsBefore, small.threadsAfter, smallCount)));
         std::fflush(stdout);
 
         const auto nginx = bench::NginxBaseline::start(root.filePath(QStringLiteral("nginx")), https,
