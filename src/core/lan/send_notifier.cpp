@@ -21,6 +21,8 @@
 #include <QHash>
 #include <QUuid>
 
+#include <limits>
+
 namespace qm {
 namespace {
 
@@ -218,80 +220,165 @@ void SendNotifier::acceptTokens(const std::shared_ptr<SendRun>& run, const FileT
 // --- uploads
 
 void SendNotifier::uploadNext(const std::shared_ptr<SendRun>& run) {
-    for (;;) {
-        if (run->recordFailure) break;
-        const SendSessionState* current = session(run->sessionId);
-        // A session the sender removed or the receiver cancelled sends nothing more.
-        if (!current || current->status != SessionStatus::sending || run->nextFile >= current->files.size()) break;
-        if (!current->files[run->nextFile].second->token) {
-            // Recorded too, so the conversation shows the file the receiver turned down.
-            if (services_.history) writeRecords(run, run->nextFile, current->files[run->nextFile].second, SendOutcome::skipped);
-            ++run->nextFile;
-            continue;
-        }
-        upload(run, run->nextFile);
-        return;
-    }
+    if (passSkipped(run, std::numeric_limits<std::size_t>::max())) return queueUploads(run);
     finishUploads(run);
 }
 
-void SendNotifier::upload(const std::shared_ptr<SendRun>& run, size_t index) {
-    // Shared, not copied: the session's entry is replaced, never changed, when the file's status moves.
-    const std::shared_ptr<const SendingFile> file = session(run->sessionId)->files.at(index).second;
-    sendNotifierLog.info(QStringLiteral("Sending ") + file->file.fileName);
+bool SendNotifier::passSkipped(const std::shared_ptr<SendRun>& run, std::size_t limit) {
+    for (;;) {
+        if (run->recordFailure) return false;
+        const SendSessionState* current = session(run->sessionId);
+        // A session the sender removed or the receiver cancelled sends nothing more.
+        if (!current || current->status != SessionStatus::sending || run->nextFile >= current->files.size()) return false;
+        const std::shared_ptr<const SendingFile>& file = current->files[run->nextFile].second;
+        if (run->nextFile >= limit || file->token) return true;
+        // Recorded too, so the conversation shows the file the receiver turned down.
+        if (services_.history) writeRecords(run, run->nextFile, file, SendOutcome::skipped);
+        ++run->nextFile;
+    }
+}
+
+UrlQuery SendNotifier::uploadQuery(const std::shared_ptr<SendRun>& run, const SendingFile& file) {
+    UrlQuery query;
+    if (run->remoteSessionId) query.emplace_back(QStringLiteral("sessionId"), *run->remoteSessionId);
+    query.emplace_back(QStringLiteral("fileId"), file.file.id);
+    query.emplace_back(QStringLiteral("token"), *file.token);
+    return query;
+}
+
+ClientRequest SendNotifier::uploadRequest(const std::shared_ptr<SendRun>& run, const SendingFile& file, const QString& url) {
+    ClientRequest request = ClientRequest::post(url);
+    request.headers.emplace_back("Content-Type", file.file.lookupMime().toUtf8());
+    // From disk in blocks, never whole; Content-Length is the size that was offered.
+    if (file.path) request.body = FileBody{*file.path, file.file.size};
+    else request.body = file.bytes.value_or(QByteArray());
+    return toKnownPeer(std::move(request), run->target);
+}
+
+void SendNotifier::queueUploads(const std::shared_ptr<SendRun>& run) {
+    const SendSessionState& current = *session(run->sessionId);
+    // A device with one address gets the rest of the session's accepted files at once; one with
+    // several gets them one at a time, each to the address that answers at its turn.
+    const bool probed = run->target.hasMultiIPs();
+    run->queued.clear();
+    for (std::size_t i = run->nextFile; i < current.files.size(); ++i) {
+        if (!current.files[i].second->token) continue;
+        run->queued.emplace_back(i, current.files[i].second);
+        if (probed) break;
+    }
+    const auto& [first, firstFile] = run->queued.front();
     const auto handle = std::make_shared<SendCancelHandle>();
+    fileBegins(run, first, *firstFile);
     updateSession(run->sessionId, [&](SendSessionState& s) {
-        s.changeFileAt(index, [](SendingFile& sending) {
+        s.changeFileAt(first, [](SendingFile& sending) {
             sending.status = FileStatus::sending;
             sending.errorMessage = std::nullopt;
         });
         s.cancelToken = handle;
     });
 
-    UrlQuery query;
-    if (run->remoteSessionId) query.emplace_back(QStringLiteral("sessionId"), *run->remoteSessionId);
-    query.emplace_back(QStringLiteral("fileId"), file->file.id);
-    query.emplace_back(QStringLiteral("token"), *file->token);
+    if (probed) {
+        routeUrl(ApiRoute::upload, run->target, uploadQuery(run, *firstFile), [this, run, handle](const QString& url) {
+            startUploads(run, handle, {uploadRequest(run, *run->queued.front().second, url)});
+        });
+        return;
+    }
+    std::vector<ClientRequest> requests;
+    requests.reserve(run->queued.size());
+    const Device& to = run->target;
+    for (const auto& [index, file] : run->queued)
+        requests.push_back(uploadRequest(run, *file, targetDirect(ApiRoute::upload, to.ip, to.port, to.https, to.version,
+                                                                  uploadQuery(run, *file))));
+    startUploads(run, handle, std::move(requests));
+}
 
-    routeUrl(ApiRoute::upload, run->target, query, [this, run, index, file, handle](const QString& url) {
-        ClientRequest request = ClientRequest::post(url);
-        request.headers.emplace_back("Content-Type", file->file.lookupMime().toUtf8());
-        // From disk in blocks, never whole; Content-Length is the size that was offered.
-        if (file->path) request.body = FileBody{*file->path, file->file.size};
-        else request.body = file->bytes.value_or(QByteArray());
+void SendNotifier::startUploads(const std::shared_ptr<SendRun>& run, const std::shared_ptr<SendCancelHandle>& handle,
+                                std::vector<ClientRequest> requests) {
+    // 409 is the receiver saying it holds no session for these files any more: the client thread
+    // starts no further file, before this thread learns of it.
+    const auto receiverGaveUp = [](const ClientResult& result) {
+        return !result.ok() && result.failure().response && result.failure().response->status == 409;
+    };
+    run->uploads = services_.clients().transferClient->sendInOrder(
+        std::move(requests), this, receiverGaveUp,
+        [this, run](std::vector<SequenceReport> reports) { onUploadReports(run, std::move(reports)); });
+    handle->attach(run->uploads);
+}
 
-        auto stopwatch = std::make_shared<QElapsedTimer>();
-        stopwatch->start();
-        handle->attach(services_.clients().transferClient->send(
-            toKnownPeer(std::move(request), run->target), this,
-            [this, run, index, file](const ClientResult& result) {
-                const QString& id = file->file.id;
-                std::optional<QString> error;
-                SendOutcome outcome = SendOutcome::sent;
-                if (result.ok()) {
-                    if (session(run->sessionId) && services_.progress)
-                        services_.progress->setProgress(run->sessionId, id, 1.0);
-                } else {
-                    error = humanErrorMessage(result.failure());
-                    run->anyFileFailed = true;
-                    outcome = outcomeOfFailure(run, result.failure());
-                    // A cancel from either side is someone's choice, not a failure of the transfer.
-                    if (outcome == SendOutcome::cancelled)
-                        sendNotifierLog.info(QStringLiteral("Sending %1 stopped: the transfer was canceled").arg(file->file.fileName), error);
-                    else
-                        sendNotifierLog.warning(QStringLiteral("Error while sending file ") + file->file.fileName, error);
-                }
-                withFileStatus(run->sessionId, index, error ? FileStatus::failed : FileStatus::finished, error);
-                recordAttempt(run, index, file, outcome);
-            },
-            [this, run, file, stopwatch](const HttpProgress& progress) {
-                if (stopwatch->elapsed() <= 99 || progress.sendTotal <= 0) return;
-                stopwatch->restart();
-                if (session(run->sessionId) && services_.progress)
-                    services_.progress->setProgress(run->sessionId, file->file.id,
-                                                    static_cast<double>(progress.sent) / progress.sendTotal);
-            }));
-    });
+void SendNotifier::fileBegins(const std::shared_ptr<SendRun>& run, std::size_t index, const SendingFile& file) {
+    run->nextFile = index;
+    run->sinceProgress.start();
+    sendNotifierLog.info(QStringLiteral("Sending ") + file.file.fileName);
+}
+
+void SendNotifier::onUploadReports(const std::shared_ptr<SendRun>& run, std::vector<SequenceReport> reports) {
+    // The files' statuses change in one step per batch.
+    std::vector<FileChange> changes;
+    bool over = false;
+    for (SequenceReport& report : reports) {
+        if (report.kind == SequenceReport::Kind::over) {
+            over = true;
+            continue;
+        }
+        const auto& [index, file] = run->queued.at(report.index);
+        switch (report.kind) {
+        case SequenceReport::Kind::started:
+            if (report.index == 0) break;  // shown as sending when the queue was handed over
+            passSkipped(run, index);
+            fileBegins(run, index, *file);
+            changes.push_back({index, FileStatus::sending, std::nullopt});
+            break;
+        case SequenceReport::Kind::progress:
+            if (run->sinceProgress.elapsed() <= 99 || report.progress.sendTotal <= 0) break;
+            run->sinceProgress.restart();
+            if (session(run->sessionId) && services_.progress)
+                services_.progress->setProgress(run->sessionId, file->file.id,
+                                                static_cast<double>(report.progress.sent) / report.progress.sendTotal);
+            break;
+        case SequenceReport::Kind::ended:
+            uploadEnded(run, index, file, *report.result, changes);
+            break;
+        case SequenceReport::Kind::over: break;
+        }
+    }
+    if (!changes.empty()) {
+        updateSession(run->sessionId, [&](SendSessionState& s) {
+            for (const FileChange& change : changes) {
+                s.changeFileAt(change.index, [&](SendingFile& sending) {
+                    sending.status = change.status;
+                    sending.errorMessage = change.errorMessage;
+                });
+            }
+        });
+    }
+    if (over) {
+        run->uploads.reset();
+        uploadNext(run);
+    }
+}
+
+void SendNotifier::uploadEnded(const std::shared_ptr<SendRun>& run, std::size_t index,
+                               const std::shared_ptr<const SendingFile>& file, const ClientResult& result,
+                               std::vector<FileChange>& changes) {
+    std::optional<QString> error;
+    SendOutcome outcome = SendOutcome::sent;
+    if (result.ok()) {
+        if (session(run->sessionId) && services_.progress) services_.progress->setProgress(run->sessionId, file->file.id, 1.0);
+    } else {
+        error = humanErrorMessage(result.failure());
+        run->anyFileFailed = true;
+        outcome = outcomeOfFailure(run, result.failure());
+        // A cancel from either side is someone's choice, not a failure of the transfer.
+        if (outcome == SendOutcome::cancelled)
+            sendNotifierLog.info(QStringLiteral("Sending %1 stopped: the transfer was canceled").arg(file->file.fileName), error);
+        else
+            sendNotifierLog.warning(QStringLiteral("Error while sending file ") + file->file.fileName, error);
+    }
+    changes.push_back({index, error ? FileStatus::failed : FileStatus::finished, error});
+    // The next file is on its way meanwhile; the records stay in order, since the database takes
+    // its work in the order given.
+    if (services_.history) writeRecords(run, index, file, outcome);
+    run->nextFile = index + 1;
 }
 
 SendOutcome SendNotifier::outcomeOfFailure(const std::shared_ptr<SendRun>& run, const HttpFailure& failure) {
@@ -305,15 +392,6 @@ SendOutcome SendNotifier::outcomeOfFailure(const std::shared_ptr<SendRun>& run, 
         return SendOutcome::cancelled;
     }
     return SendOutcome::failed;
-}
-
-void SendNotifier::recordAttempt(const std::shared_ptr<SendRun>& run, size_t index,
-                                 const std::shared_ptr<const SendingFile>& attempted, SendOutcome outcome) {
-    if (services_.history) writeRecords(run, index, attempted, outcome);
-    // The next file goes out while this one's records are written; they stay in order, since the
-    // database takes its work in the order given.
-    ++run->nextFile;
-    uploadNext(run);
 }
 
 void SendNotifier::writeRecords(const std::shared_ptr<SendRun>& run, size_t index,
@@ -342,6 +420,7 @@ void SendNotifier::onHistoryRecorded(const std::shared_ptr<SendRun>& run, size_t
         withFileStatus(run->sessionId, index, FileStatus::failed, recorded.error().message);
         // The transfer cannot be recorded: end it here rather than leave it sending.
         if (!run->recordFailure) {
+            if (run->uploads) run->uploads->stop();
             sendNotifierLog.warning(QStringLiteral("Transfer finished with errors."), recorded.error().message);
             run->recordFailure = recorded.error();
             updateSession(run->sessionId, [&](SendSessionState& s) {

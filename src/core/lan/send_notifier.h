@@ -78,11 +78,26 @@ private:
     void onOfferAnswered(const std::shared_ptr<SendRun>& run, const ClientResult& result);
     void acceptTokens(const std::shared_ptr<SendRun>& run, const FileTokenMap& tokens);
     void uploadNext(const std::shared_ptr<SendRun>& run);
-    void upload(const std::shared_ptr<SendRun>& run, size_t index);
+    // Records the files without a token from the next file on, up to `limit`; true when the
+    // session still sends and the next file holds a token or is at `limit`.
+    bool passSkipped(const std::shared_ptr<SendRun>& run, std::size_t limit);
+    UrlQuery uploadQuery(const std::shared_ptr<SendRun>& run, const SendingFile& file);
+    ClientRequest uploadRequest(const std::shared_ptr<SendRun>& run, const SendingFile& file, const QString& url);
+    // Hands the accepted files from the next one on to the client thread.
+    void queueUploads(const std::shared_ptr<SendRun>& run);
+    void startUploads(const std::shared_ptr<SendRun>& run, const std::shared_ptr<SendCancelHandle>& handle,
+                      std::vector<ClientRequest> requests);
+    void fileBegins(const std::shared_ptr<SendRun>& run, std::size_t index, const SendingFile& file);
+    void onUploadReports(const std::shared_ptr<SendRun>& run, std::vector<SequenceReport> reports);
+    struct FileChange {
+        std::size_t index;
+        FileStatus status;
+        std::optional<QString> errorMessage;
+    };
+    void uploadEnded(const std::shared_ptr<SendRun>& run, std::size_t index, const std::shared_ptr<const SendingFile>& file,
+                     const ClientResult& result, std::vector<FileChange>& changes);
     // How a failed upload ended: cancelled when either side gave the session up, else failed.
     SendOutcome outcomeOfFailure(const std::shared_ptr<SendRun>& run, const HttpFailure& failure);
-    void recordAttempt(const std::shared_ptr<SendRun>& run, size_t index, const std::shared_ptr<const SendingFile>& attempted,
-                       SendOutcome outcome);
     void writeRecords(const std::shared_ptr<SendRun>& run, size_t index, const std::shared_ptr<const SendingFile>& attempted,
                       SendOutcome outcome);
     void onHistoryRecorded(const std::shared_ptr<SendRun>& run, size_t index, const SendingFile& attempted,

@@ -4,11 +4,15 @@
 #include "core/foundation/future.h"
 #include "core/foundation/result.h"
 #include "core/lan/msg_file_data.h"
+#include "core/lan/send_session_state.h"
+#include "core/net/request_sequence.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,6 +43,11 @@ struct SendRun {
     std::optional<QString> remoteSessionId;  // the peer's id for the session, from its answer
     QString messageId;                       // of the cloud message that lists the sent files
     std::size_t nextFile = 0;                // position of the next file to try
+    // The uploads handed to the client thread, which starts each as the one before ends: the
+    // session's position and the file as offered, by position in the queue.
+    std::vector<std::pair<std::size_t, std::shared_ptr<const SendingFile>>> queued;
+    std::shared_ptr<const RequestSequence> uploads;
+    QElapsedTimer sinceProgress;  // since the current file began or last showed its progress
     bool anyFileFailed = false;
     // History and cloud rows of tried files still being written: the next file goes out meanwhile.
     int recordsInFlight = 0;

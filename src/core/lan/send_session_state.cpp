@@ -13,9 +13,15 @@ void SendCancelHandle::attach(HttpCall call) {
     if (cancelled_) call_.cancel();
 }
 
+void SendCancelHandle::attach(std::shared_ptr<const RequestSequence> uploads) {
+    uploads_ = std::move(uploads);
+    if (cancelled_) uploads_->cancel();
+}
+
 void SendCancelHandle::cancel() {
     cancelled_ = true;
     call_.cancel();
+    if (uploads_) uploads_->cancel();
 }
 
 QString SendingFile::toString() const {

@@ -18,16 +18,19 @@
 
 namespace qm {
 
-// Aborts the request a send session has in flight: first its offer, then the current upload.
-// Cancelling before a request is attached cancels that request as soon as it is.
+// Aborts what a send session has in flight: first its offer, then its uploads (nothing more
+// starts and the current one ends). Cancelling before a request is attached cancels that request
+// as soon as it is.
 class SendCancelHandle {
 public:
     void attach(HttpCall call);
+    void attach(std::shared_ptr<const RequestSequence> uploads);
     void cancel();
     bool cancelled() const { return cancelled_; }
 
 private:
     HttpCall call_;
+    std::shared_ptr<const RequestSequence> uploads_;
     bool cancelled_ = false;
 };
 

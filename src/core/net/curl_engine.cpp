@@ -46,7 +46,7 @@ CurlEngine::TransferId CurlEngine::start(std::unique_ptr<CurlTransfer> transfer)
         // Read under the lock that the final sweep of the inbox takes after the loop ended: a
         // transfer is either in the inbox before that sweep or refused here, never left behind.
         if (!stopping_) {
-            inbox_.push_back(Command{id, std::move(transfer)});
+            inbox_.push_back(Command{id, std::move(transfer), {}});
             transfer = nullptr;
         }
     }
@@ -61,9 +61,30 @@ CurlEngine::TransferId CurlEngine::start(std::unique_ptr<CurlTransfer> transfer)
 void CurlEngine::cancel(TransferId id) {
     {
         const std::lock_guard lock(inboxMutex_);
-        inbox_.push_back(Command{id, nullptr});
+        inbox_.push_back(Command{id, nullptr, {}});
     }
     wake();
+}
+
+void CurlEngine::post(std::function<void()> task) {
+    {
+        const std::lock_guard lock(inboxMutex_);
+        if (!stopping_) {
+            inbox_.push_back(Command{0, nullptr, std::move(task)});
+            task = nullptr;
+        }
+    }
+    if (task) return task();
+    wake();
+}
+
+bool CurlEngine::startHere(TransferId id, std::unique_ptr<CurlTransfer> transfer) {
+    if (stopping_) {
+        transfer->fail(shutDown());
+        return false;
+    }
+    begin(id, std::move(transfer));
+    return true;
 }
 
 void CurlEngine::wake() {
@@ -95,6 +116,7 @@ void CurlEngine::run() {
     // Outside the lock: a callback may start another transfer, which `start` then refuses.
     for (Command& command : left) {
         if (command.transfer) command.transfer->fail(failure);
+        else if (command.task) command.task();
     }
     while (!running_.empty()) end(running_.begin()->first, &failure, CURLE_OK);
 }
@@ -108,6 +130,7 @@ void CurlEngine::takeCommands() {
     const HttpFailure cancelled{HttpFailure::Kind::cancelled, QStringLiteral("the request was cancelled"), {}};
     for (Command& command : commands) {
         if (command.transfer) begin(command.id, std::move(command.transfer));
+        else if (command.task) command.task();
         else if (running_.count(command.id)) end(command.id, &cancelled, CURLE_OK);
     }
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,13 +31,25 @@ public:
     // Safe from any thread.
     TransferId start(std::unique_ptr<CurlTransfer> transfer);
     void cancel(TransferId id);
+    // Runs `task` on the client thread, in order with the starts and cancels handed over before
+    // it. Once the engine is ending, the task runs on the caller's thread instead, where
+    // `startHere` refuses anything it would start.
+    void post(std::function<void()> task);
+    // An id for a transfer to come; ids are never reused.
+    TransferId reserveId() { return nextId_++; }
+
+    // Client thread only (from a transfer's callback or a posted task): starts `transfer` under
+    // `id` at once, so a cancel of `id` handed over afterwards finds it running. False when the
+    // engine is ending: the transfer has then failed as shut down.
+    bool startHere(TransferId id, std::unique_ptr<CurlTransfer> transfer);
 
 private:
     explicit CurlEngine(QString name);
 
     struct Command {
         TransferId id = 0;
-        std::unique_ptr<CurlTransfer> transfer;  // null: cancel `id`
+        std::unique_ptr<CurlTransfer> transfer;  // null and no task: cancel `id`
+        std::function<void()> task;
     };
 
     void run();

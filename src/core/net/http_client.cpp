@@ -34,17 +34,14 @@ HttpCall HttpClient::send(ClientRequest request, QObject* receiver, Done done, P
     }
     request = std::move(ready).value();
 
-    TransferSettings settings{.request = {}, .bounds = request.bounds.value_or(config_.bounds), .tls = config_.tls,
-                              .bypassProxy = config_.bypassProxy};
-
+    TransferSettings settings = settingsFor(std::move(request));
     if (config_.httpLog) {
-        config_.httpLog(httpLogRequestLines(request));
-        done = [sink = config_.httpLog, uri = request.url, done = std::move(done)](const ClientResult& result) {
+        config_.httpLog(httpLogRequestLines(settings.request));
+        done = [sink = config_.httpLog, uri = settings.request.url, done = std::move(done)](const ClientResult& result) {
             sink(result.ok() ? httpLogResponseLines(result.response()) : httpLogFailureLines(uri, result.failure()));
             done(result);
         };
     }
-    settings.request = std::move(request);
 
     const Reply<ClientResult> reply(receiver, [done = std::move(done)](ClientResult result) { done(result); });
     CurlTransfer::Progress onProgress;
@@ -55,6 +52,30 @@ HttpCall HttpClient::send(ClientRequest request, QObject* receiver, Done done, P
     auto transfer = std::make_unique<CurlTransfer>(
         std::move(settings), [reply](ClientResult result) { reply(std::move(result)); }, std::move(onProgress));
     return HttpCall(engine_, engine_->start(std::move(transfer)));
+}
+
+TransferSettings HttpClient::settingsFor(ClientRequest request) const {
+    const RequestBounds bounds = request.bounds.value_or(config_.bounds);
+    return TransferSettings{
+        .request = std::move(request), .bounds = bounds, .tls = config_.tls, .bypassProxy = config_.bypassProxy};
+}
+
+std::shared_ptr<RequestSequence> HttpClient::sendInOrder(std::vector<ClientRequest> requests, QObject* receiver,
+                                                         RequestSequence::StopsAfter stopsAfter,
+                                                         RequestSequence::Reports reports) const {
+    std::vector<RequestSequence::Request> sequence;
+    sequence.reserve(requests.size());
+    for (ClientRequest& request : requests) {
+        Result<ClientRequest> ready = prepared(request);
+        if (!ready.ok()) {
+            sequence.push_back({settingsFor(std::move(request)),
+                                HttpFailure{HttpFailure::Kind::invalidRequest, ready.error().message, std::nullopt}});
+            continue;
+        }
+        sequence.push_back({settingsFor(std::move(ready).value()), std::nullopt});
+    }
+    return RequestSequence::start(engine_, std::move(sequence), receiver, std::move(stopsAfter), std::move(reports),
+                                  config_.httpLog);
 }
 
 }  // namespace qm

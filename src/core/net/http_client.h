@@ -4,6 +4,7 @@
 #include "core/net/client_response.h"
 #include "core/net/curl_engine.h"
 #include "core/net/request_bounds.h"
+#include "core/net/request_sequence.h"
 
 #include <QObject>
 #include <QString>
@@ -57,9 +58,15 @@ public:
     using Progress = std::function<void(const HttpProgress&)>;
 
     HttpCall send(ClientRequest request, QObject* receiver, Done done, Progress progress = {}) const;
+    // `requests` one after another, each within its bounds, the next started on the client thread
+    // as soon as the one before has ended; what happened reaches `receiver`'s thread in batches.
+    std::shared_ptr<RequestSequence> sendInOrder(std::vector<ClientRequest> requests, QObject* receiver,
+                                                 RequestSequence::StopsAfter stopsAfter,
+                                                 RequestSequence::Reports reports) const;
 
 private:
     Result<ClientRequest> prepared(ClientRequest request) const;
+    TransferSettings settingsFor(ClientRequest request) const;
 
     HttpClientConfig config_;
     std::shared_ptr<CurlEngine> engine_;

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/net/client_response.h"
+#include "core/net/curl_transfer.h"
+
+#include <QStringList>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qm {
+
+class CurlEngine;
+struct SequenceCore;
+
+// What the caller of a request sequence learns of it, in the order it happened.
+struct SequenceReport {
+    enum class Kind {
+        started,   // the request at `index` is handed to libcurl
+        progress,  // bytes of the request at `index` moved
+        ended,     // the request at `index` has its `result`
+        over,      // the sequence starts nothing more: every request ended, or it was stopped
+    };
+    Kind kind = Kind::started;
+    std::size_t index = 0;  // position in the sequence; for `over`, how many requests started
+    HttpProgress progress = {};
+    std::optional<ClientResult> result;
+    QStringList logLines;  // for the client's HTTP log: the request's lines, then its answer's
+};
+
+// Requests sent one after another on the client thread: each starts as soon as the one before it
+// has ended, without a round trip through the caller's thread. Each request keeps its own bounds.
+// The caller learns of them in batches on its thread: woken by the first report, then every few
+// milliseconds while reports come. Made by `HttpClient::sendInOrder`.
+class RequestSequence {
+public:
+    // Client thread: true ends the sequence after this result (the peer has given up, say).
+    using StopsAfter = std::function<bool(const ClientResult&)>;
+    // Caller's thread, in batches; the last batch ends with `over`.
+    using Reports = std::function<void(std::vector<SequenceReport>)>;
+    using LogSink = std::function<void(const QStringList&)>;
+
+    struct Request {
+        TransferSettings settings;
+        std::optional<HttpFailure> refusal;  // the client refused it: it fails at its turn, unsent
+    };
+
+    // Starts the sequence. `receiver` is an object of the caller's thread: reports stop with it.
+    // With `httpLog`, each request and its outcome are logged on that thread as they are reported.
+    static std::shared_ptr<RequestSequence> start(const std::shared_ptr<CurlEngine>& engine,
+                                                  std::vector<Request> requests, QObject* receiver,
+                                                  StopsAfter stopsAfter, Reports reports, LogSink httpLog);
+
+    // Any thread. Nothing more starts once this returns; the request in flight goes on.
+    void stop() const;
+    // As `stop`, and the request in flight ends as cancelled.
+    void cancel() const;
+
+private:
+    explicit RequestSequence(std::shared_ptr<SequenceCore> core) : core_(std::move(core)) {}
+
+    std::shared_ptr<SequenceCore> core_;
+};
+
+}  // namespace qm
