@@ -9,7 +9,7 @@
 namespace qm {
 namespace {
 
-TEST(LogMasking, SessionIdsAndTokensNeverShow) {
+TEST(HttpLogMasking, SessionIdsAndTokensNeverShow) {
     struct Case {
         const char* text;
         const char* masked;
