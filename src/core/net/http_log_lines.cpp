@@ -9,12 +9,16 @@ namespace {
 
 QString byteCount(qint64 bytes) { return QStringLiteral("[%1 bytes]").arg(bytes); }
 
-qint64 bodySize(const ClientRequest& request) {
+}  // namespace
+
+qint64 httpLogBodySize(const ClientRequest& request) {
     if (const auto* bytes = std::get_if<QByteArray>(&request.body)) return bytes->size();
     if (const auto* file = std::get_if<FileBody>(&request.body))
         return file->expectedSize ? *file->expectedSize : QFileInfo(file->path).size();  // a request that changes it fails
     return 0;
 }
+
+namespace {
 
 qint64 bodySize(const ClientResponse& response) { return response.body.size(); }
 
@@ -28,8 +32,11 @@ QStringList responsePart(const ClientResponse& response) {
 }  // namespace
 
 QStringList httpLogRequestLines(const ClientRequest& request) {
-    return {QStringLiteral("*** Request ***"), uriLine(request.url), QStringLiteral("data:"),
-            byteCount(bodySize(request)), QString()};
+    return httpLogRequestLines(request.url, httpLogBodySize(request));
+}
+
+QStringList httpLogRequestLines(const QString& uri, qint64 bodySize) {
+    return {QStringLiteral("*** Request ***"), uriLine(uri), QStringLiteral("data:"), byteCount(bodySize), QString()};
 }
 
 QStringList httpLogResponseLines(const ClientResponse& response) {

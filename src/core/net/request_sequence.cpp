@@ -22,7 +22,9 @@ constexpr std::chrono::milliseconds kReportBatch{5};
 struct SequenceCore {
     std::weak_ptr<CurlEngine> engine;
     RequestSequence::StopsAfter stopsAfter;
-    bool logs = false;
+    // For the HTTP log, by position: the address and the body size of each request. Never
+    // changed once the sequence starts.
+    std::vector<std::pair<QString, qint64>> logged;
     std::function<void()> wake;  // posts a take of the reports to the caller's thread
 
     // Client thread only (or the caller's, once the engine has ended).
@@ -41,7 +43,7 @@ struct SequenceCore {
     void push(SequenceReport report);
     void pump(const std::shared_ptr<SequenceCore>& self);
     void startNext(const std::shared_ptr<SequenceCore>& self);
-    void ended(const std::shared_ptr<SequenceCore>& self, std::size_t index, const QString& url, ClientResult result);
+    void ended(const std::shared_ptr<SequenceCore>& self, std::size_t index, ClientResult result);
     // The reports waiting; when there are none and `rest`, the next report wakes the caller again.
     std::vector<SequenceReport> take(bool rest);
 };
@@ -65,12 +67,19 @@ private:
         if (batch.empty()) return;
         const bool over = batch.back().kind == SequenceReport::Kind::over;
         if (httpLog_) {
-            for (const SequenceReport& report : batch)
-                if (!report.logLines.isEmpty()) httpLog_(report.logLines);
+            for (const SequenceReport& report : batch) log(report);
         }
         reports_(std::move(batch));
         if (over) return deleteLater();
         batch_.start();
+    }
+
+    void log(const SequenceReport& report) const {
+        if (report.kind != SequenceReport::Kind::started && report.kind != SequenceReport::Kind::ended) return;
+        const auto& [uri, bodySize] = core_->logged.at(report.index);
+        if (report.kind == SequenceReport::Kind::started) return httpLog_(httpLogRequestLines(uri, bodySize));
+        const ClientResult& result = *report.result;
+        httpLog_(result.ok() ? httpLogResponseLines(result.response()) : httpLogFailureLines(uri, result.failure()));
     }
 
     const std::shared_ptr<SequenceCore> core_;
@@ -128,19 +137,16 @@ void SequenceCore::startNext(const std::shared_ptr<SequenceCore>& self) {
         if (!withdrawn && owner && index < requests.size()) current = id;
         else withdrawn = over = true;
     }
-    if (over) return push(SequenceReport{SequenceReport::Kind::over, index, {}, std::nullopt, {}});
+    if (over) return push(SequenceReport{SequenceReport::Kind::over, index, {}, std::nullopt});
     ++next;
     RequestSequence::Request& request = requests[index];
-    const QString url = request.settings.request.url;
-    push(SequenceReport{SequenceReport::Kind::started, index, {}, std::nullopt,
-                        logs ? httpLogRequestLines(request.settings.request) : QStringList()});
-    if (request.refusal) return ended(self, index, url, *std::move(request.refusal));
+    push(SequenceReport{SequenceReport::Kind::started, index, {}, std::nullopt});
+    if (request.refusal) return ended(self, index, *std::move(request.refusal));
 
     auto transfer = std::make_unique<CurlTransfer>(
-        std::move(request.settings),
-        [self, index, url](ClientResult result) { self->ended(self, index, url, std::move(result)); },
+        std::move(request.settings), [self, index](ClientResult result) { self->ended(self, index, std::move(result)); },
         [self, index](const HttpProgress& progress) {
-            self->push(SequenceReport{SequenceReport::Kind::progress, index, progress, std::nullopt, {}});
+            self->push(SequenceReport{SequenceReport::Kind::progress, index, progress, std::nullopt});
         });
     if (!owner->startHere(id, std::move(transfer))) {
         const std::lock_guard lock(mutex);
@@ -148,12 +154,9 @@ void SequenceCore::startNext(const std::shared_ptr<SequenceCore>& self) {
     }
 }
 
-void SequenceCore::ended(const std::shared_ptr<SequenceCore>& self, std::size_t index, const QString& url,
-                         ClientResult result) {
+void SequenceCore::ended(const std::shared_ptr<SequenceCore>& self, std::size_t index, ClientResult result) {
     const bool stops = stopsAfter && stopsAfter(result);
-    QStringList lines;
-    if (logs) lines = result.ok() ? httpLogResponseLines(result.response()) : httpLogFailureLines(url, result.failure());
-    push(SequenceReport{SequenceReport::Kind::ended, index, {}, std::move(result), std::move(lines)});
+    push(SequenceReport{SequenceReport::Kind::ended, index, {}, std::move(result)});
     if (stops) {
         const std::lock_guard lock(mutex);
         withdrawn = true;
@@ -167,7 +170,11 @@ std::shared_ptr<RequestSequence> RequestSequence::start(const std::shared_ptr<Cu
     auto core = std::make_shared<SequenceCore>();
     core->engine = engine;
     core->stopsAfter = std::move(stopsAfter);
-    core->logs = static_cast<bool>(httpLog);
+    if (httpLog) {
+        core->logged.reserve(requests.size());
+        for (const Request& request : requests)
+            core->logged.emplace_back(request.settings.request.url, httpLogBodySize(request.settings.request));
+    }
     core->requests = std::move(requests);
     auto* inbox = new SequenceInbox(core, std::move(reports), std::move(httpLog), receiver);
     core->wake = [inbox, target = ThreadTarget(inbox)] { target.post([inbox] { inbox->woken(); }); };

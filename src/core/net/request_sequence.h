@@ -28,7 +28,6 @@ struct SequenceReport {
     std::size_t index = 0;  // position in the sequence; for `over`, how many requests started
     HttpProgress progress = {};
     std::optional<ClientResult> result;
-    QStringList logLines;  // for the client's HTTP log: the request's lines, then its answer's
 };
 
 // Requests sent one after another on the client thread: each starts as soon as the one before it
@@ -49,7 +48,8 @@ public:
     };
 
     // Starts the sequence. `receiver` is an object of the caller's thread: reports stop with it.
-    // With `httpLog`, each request and its outcome are logged on that thread as they are reported.
+    // With `httpLog`, each request and its outcome are logged on that thread as they are reported,
+    // so the client thread, which the next request waits for, spends nothing on the log.
     static std::shared_ptr<RequestSequence> start(const std::shared_ptr<CurlEngine>& engine,
                                                   std::vector<Request> requests, QObject* receiver,
                                                   StopsAfter stopsAfter, Reports reports, LogSink httpLog);
