@@ -9,9 +9,11 @@ install(TARGETS quillmoss_previews LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/q
 # that the program and each library find relative to themselves.
 if(BUILD_SHARED_LIBS)
   set(private_libdir ${CMAKE_INSTALL_LIBDIR}/quillmoss)
-  install(TARGETS app ui core LIBRARY DESTINATION ${private_libdir})
+  get_directory_property(core_layers DIRECTORY ${PROJECT_SOURCE_DIR}/src/core DEFINITION quillmoss_core_layers)
+  list(TRANSFORM core_layers PREPEND qm_ OUTPUT_VARIABLE core_libraries)
+  install(TARGETS app ui ${core_libraries} LIBRARY DESTINATION ${private_libdir})
   set_target_properties(quillmoss PROPERTIES INSTALL_RPATH "$ORIGIN/../${private_libdir}")
-  set_target_properties(app ui core PROPERTIES INSTALL_RPATH "$ORIGIN")
+  set_target_properties(app ui ${core_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
 endif()
 
 set(desktop_dir ${PROJECT_BINARY_DIR}/desktop)

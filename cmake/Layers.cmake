@@ -19,21 +19,20 @@ endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/LayerIncludes.cmake)
 
-# Fails the configure step, and then every build of `target` whose sources change, when a file
-# under `root` includes a folder above its own in `layers` (lowest first). The upward includes
-# still to break, listed in cmake/core_upward_includes.txt, only warn.
-function(quillmoss_check_core_layers target root layers sources)
+# Fails the configure step when a file under `root` includes a folder above its own in `layers`
+# (lowest first), and makes `check_target`, which fails every build whose sources change the same
+# way. The upward includes still to break, listed in cmake/core_upward_includes.txt, only warn.
+function(quillmoss_check_core_layers check_target root layers sources)
   set(known ${PROJECT_SOURCE_DIR}/cmake/core_upward_includes.txt)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${known})
   quillmoss_check_layer_includes(${root} "${layers}" ${known})
   list(JOIN layers "," layer_list)
-  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_layer_includes.stamp)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${check_target}.stamp)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DROOT=${root} -DLAYERS=${layer_list} -DKNOWN=${known} -DSTAMP=${stamp}
             -P ${PROJECT_SOURCE_DIR}/cmake/LayerIncludes.cmake
     DEPENDS ${sources} ${known} ${PROJECT_SOURCE_DIR}/cmake/LayerIncludes.cmake
-    COMMENT "Checking the includes between the layers of ${target}"
+    COMMENT "Checking the includes between the core's layers"
     VERBATIM)
-  add_custom_target(${target}_layer_includes DEPENDS ${stamp})
-  add_dependencies(${target} ${target}_layer_includes)
+  add_custom_target(${check_target} DEPENDS ${stamp})
 endfunction()

@@ -1,4 +1,4 @@
-# Turns the translation tables into typed accessors at build time; the generated files join `core`.
+# Turns the translation tables into typed accessors at build time; the generated files join `qm_i18n`.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(i18n_tables_dir ${CMAKE_CURRENT_SOURCE_DIR}/i18n/tables)
@@ -16,5 +16,5 @@ add_custom_command(
   COMMENT "Generating the translation accessors"
   VERBATIM)
 set_source_files_properties(${i18n_header} ${i18n_source} PROPERTIES SKIP_AUTOMOC ON SKIP_AUTOUIC ON)
-target_sources(core PRIVATE ${i18n_header} ${i18n_source})
-target_include_directories(core PUBLIC ${i18n_generated_dir})
+target_sources(qm_i18n PRIVATE ${i18n_header} ${i18n_source})
+target_include_directories(qm_i18n PUBLIC ${i18n_generated_dir})
