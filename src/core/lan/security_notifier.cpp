@@ -1,6 +1,7 @@
 #include "core/lan/security_notifier.h"
 
 #include "core/foundation/logger.h"
+#include "core/foundation/openssl_thread_state.h"
 #include "core/foundation/thread_bridge.h"
 
 #include <QPointer>
@@ -19,6 +20,8 @@ SecurityNotifier::SecurityNotifier(StoredSecurityContext stored, Store store, QO
 void SecurityNotifier::reset(std::function<void(Status)> done) {
     QPointer<SecurityNotifier> self(this);
     QThreadPool::globalInstance()->start([self, done = std::move(done)]() mutable {
+        // The pool's threads end unjoined, possibly as late as the process's exit.
+        const OpensslThreadStateRelease releaseWhenDone;
         Result<StoredSecurityContext> generated = generateSecurityContext();
         postToApp([self, generated = std::move(generated), done = std::move(done)] {
             if (self) self->adopt(generated, done);
