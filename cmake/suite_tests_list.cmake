@@ -17,6 +17,12 @@ function(suite_tests_write_list)
   endif()
 
   set(content "")
+  # One CTest test: its name, the cases it runs, and the environment every test gets.
+  macro(add_listed_test name filter)
+    string(APPEND content
+      "add_test([==[${name}]==] [==[${suite_tests_program}]==] [==[--gtest_filter=${filter}]==])\n"
+      "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT [==[${suite_tests_environment}]==])\n")
+  endmacro()
   set(suite "")
   string(REPLACE "\n" ";" lines "${listing}")
   foreach(line IN LISTS lines)
@@ -25,22 +31,14 @@ function(suite_tests_write_list)
     if(line MATCHES "^([^ ]+)\\.$")
       set(suite "${CMAKE_MATCH_1}")
       if(NOT suite MATCHES "^DISABLED_" AND NOT suite IN_LIST suite_tests_one_process_per_test)
-        string(APPEND content "add_test([==[${suite}]==] [==[${suite_tests_program}]==] "
-          "[==[--gtest_filter=${suite}.*]==])\n")
-        list(APPEND names "${suite}")
+        add_listed_test("${suite}" "${suite}.*")
       endif()
     elseif(line MATCHES "^  ([^ ]+)$" AND suite IN_LIST suite_tests_one_process_per_test)
       set(case "${CMAKE_MATCH_1}")
       if(NOT case MATCHES "^DISABLED_")
-        string(APPEND content "add_test([==[${suite}.${case}]==] [==[${suite_tests_program}]==] "
-          "[==[--gtest_filter=${suite}.${case}]==])\n")
-        list(APPEND names "${suite}.${case}")
+        add_listed_test("${suite}.${case}" "${suite}.${case}")
       endif()
     endif()
-  endforeach()
-  foreach(name IN LISTS names)
-    string(APPEND content "set_tests_properties([==[${name}]==] PROPERTIES "
-      "ENVIRONMENT [==[${suite_tests_environment}]==])\n")
   endforeach()
   file(WRITE "${suite_tests_file}" "${content}")
 endfunction()
