@@ -256,17 +256,9 @@ ClientRequest SendNotifier::uploadRequest(const std::shared_ptr<SendRun>& run, c
 }
 
 void SendNotifier::queueUploads(const std::shared_ptr<SendRun>& run) {
-    const SendSessionState& current = *session(run->sessionId);
-    // A device with one address gets the rest of the session's accepted files at once; one with
-    // several gets them one at a time, each to the address that answers at its turn.
-    const bool probed = run->target.hasMultiIPs();
-    run->queued.clear();
-    for (std::size_t i = run->nextFile; i < current.files.size(); ++i) {
-        if (!current.files[i].second->token) continue;
-        run->queued.emplace_back(i, current.files[i].second);
-        if (probed) break;
-    }
-    const auto& [first, firstFile] = run->queued.front();
+    // The next file holds a token: the files before it without one have been recorded.
+    const std::size_t first = run->nextFile;
+    const std::shared_ptr<const SendingFile> firstFile = session(run->sessionId)->files[first].second;
     const auto handle = std::make_shared<SendCancelHandle>();
     fileBegins(run, first, *firstFile);
     updateSession(run->sessionId, [&](SendSessionState& s) {
@@ -276,24 +268,43 @@ void SendNotifier::queueUploads(const std::shared_ptr<SendRun>& run) {
         });
         s.cancelToken = handle;
     });
+    run->queued.clear();
+    run->queuedFrom = 0;
 
-    if (probed) {
-        routeUrl(ApiRoute::upload, run->target, uploadQuery(run, *firstFile), [this, run, handle](const QString& url) {
-            startUploads(run, handle, {uploadRequest(run, *run->queued.front().second, url)});
+    // A device with several addresses gets its files one at a time, each to the address that
+    // answers at its turn; one with a single address gets the rest of the session's accepted
+    // files, a chunk at a time as the client thread asks for them.
+    if (run->target.hasMultiIPs()) {
+        run->queued.emplace_back(first, firstFile);
+        routeUrl(ApiRoute::upload, run->target, uploadQuery(run, *firstFile), [this, run, handle, firstFile](const QString& url) {
+            startUploads(run, handle, [request = uploadRequest(run, *firstFile, url)](std::size_t) {
+                return std::vector<ClientRequest>{request};
+            });
         });
         return;
     }
+    run->handOver = first;
+    startUploads(run, handle, [this, run](std::size_t most) { return nextUploads(run, most); });
+}
+
+std::vector<ClientRequest> SendNotifier::nextUploads(const std::shared_ptr<SendRun>& run, std::size_t most) {
     std::vector<ClientRequest> requests;
-    requests.reserve(run->queued.size());
+    const SendSessionState* current = session(run->sessionId);
+    // A session the sender removed, the receiver cancelled or whose records fail hands over no more.
+    if (!current || current->status != SessionStatus::sending || run->recordFailure) return requests;
     const Device& to = run->target;
-    for (const auto& [index, file] : run->queued)
-        requests.push_back(uploadRequest(run, *file, targetDirect(ApiRoute::upload, to.ip, to.port, to.https, to.version,
-                                                                  uploadQuery(run, *file))));
-    startUploads(run, handle, std::move(requests));
+    for (; run->handOver < current->files.size() && requests.size() < most; ++run->handOver) {
+        const std::shared_ptr<const SendingFile>& file = current->files[run->handOver].second;
+        if (!file->token) continue;
+        run->queued.emplace_back(run->handOver, file);
+        requests.push_back(uploadRequest(
+            run, *file, targetDirect(ApiRoute::upload, to.ip, to.port, to.https, to.version, uploadQuery(run, *file))));
+    }
+    return requests;
 }
 
 void SendNotifier::startUploads(const std::shared_ptr<SendRun>& run, const std::shared_ptr<SendCancelHandle>& handle,
-                                std::vector<ClientRequest> requests) {
+                                HttpClient::RequestSource requests) {
     // 409 is the receiver saying it holds no session for these files any more: the client thread
     // starts no further file, before this thread learns of it.
     const auto receiverGaveUp = [](const ClientResult& result) {
@@ -320,7 +331,7 @@ void SendNotifier::onUploadReports(const std::shared_ptr<SendRun>& run, std::vec
             over = true;
             continue;
         }
-        const auto& [index, file] = run->queued.at(report.index);
+        const auto [index, file] = run->queued.at(report.index - run->queuedFrom);
         switch (report.kind) {
         case SequenceReport::Kind::started:
             if (report.index == 0) break;  // shown as sending when the queue was handed over
@@ -337,6 +348,8 @@ void SendNotifier::onUploadReports(const std::shared_ptr<SendRun>& run, std::vec
             break;
         case SequenceReport::Kind::ended:
             uploadEnded(run, index, file, *report.result, changes);
+            run->queued.pop_front();  // uploads end in order
+            ++run->queuedFrom;
             break;
         case SequenceReport::Kind::over: break;
         }

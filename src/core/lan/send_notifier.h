@@ -85,8 +85,10 @@ private:
     ClientRequest uploadRequest(const std::shared_ptr<SendRun>& run, const SendingFile& file, const QString& url);
     // Hands the accepted files from the next one on to the client thread.
     void queueUploads(const std::shared_ptr<SendRun>& run);
+    // The uploads of the next accepted files, at most `most`, queued on `run` as they are made.
+    std::vector<ClientRequest> nextUploads(const std::shared_ptr<SendRun>& run, std::size_t most);
     void startUploads(const std::shared_ptr<SendRun>& run, const std::shared_ptr<SendCancelHandle>& handle,
-                      std::vector<ClientRequest> requests);
+                      HttpClient::RequestSource requests);
     void fileBegins(const std::shared_ptr<SendRun>& run, std::size_t index, const SendingFile& file);
     void onUploadReports(const std::shared_ptr<SendRun>& run, std::vector<SequenceReport> reports);
     struct FileChange {

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,9 +44,12 @@ struct SendRun {
     std::optional<QString> remoteSessionId;  // the peer's id for the session, from its answer
     QString messageId;                       // of the cloud message that lists the sent files
     std::size_t nextFile = 0;                // position of the next file to try
-    // The uploads handed to the client thread, which starts each as the one before ends: the
-    // session's position and the file as offered, by position in the queue.
-    std::vector<std::pair<std::size_t, std::shared_ptr<const SendingFile>>> queued;
+    // The uploads handed to the client thread and not ended yet, which it starts each as the one
+    // before ends: the session's position and the file as offered, from position `queuedFrom` in
+    // the queue on. It hands over a chunk at a time, from the session's position `handOver` on.
+    std::deque<std::pair<std::size_t, std::shared_ptr<const SendingFile>>> queued;
+    std::size_t queuedFrom = 0;
+    std::size_t handOver = 0;
     std::shared_ptr<const RequestSequence> uploads;
     QElapsedTimer sinceProgress;  // since the current file began or last showed its progress
     bool anyFileFailed = false;

@@ -58,16 +58,22 @@ public:
     using Progress = std::function<void(const HttpProgress&)>;
 
     HttpCall send(ClientRequest request, QObject* receiver, Done done, Progress progress = {}) const;
-    // `requests` one after another, each within its bounds, the next started on the client thread
-    // as soon as the one before has ended; what happened reaches `receiver`'s thread in batches.
+
+    // Caller's thread: the next requests of a sequence in order, at most `most`; fewer than `most`
+    // ends the sequence after them.
+    using RequestSource = std::function<std::vector<ClientRequest>(std::size_t most)>;
+    // The requests of `source` one after another, each within its bounds, the next started on the
+    // client thread as soon as the one before has ended; `source` is asked a chunk at a time, ahead
+    // of need, on `receiver`'s thread, where what happened arrives in batches.
+    std::shared_ptr<RequestSequence> sendInOrder(RequestSource source, QObject* receiver,
+                                                 RequestSequence::StopsAfter stopsAfter,
+                                                 RequestSequence::Reports reports) const;
+    // The same for requests known all at once.
     std::shared_ptr<RequestSequence> sendInOrder(std::vector<ClientRequest> requests, QObject* receiver,
                                                  RequestSequence::StopsAfter stopsAfter,
                                                  RequestSequence::Reports reports) const;
 
 private:
-    Result<ClientRequest> prepared(ClientRequest request) const;
-    TransferSettings settingsFor(ClientRequest request) const;
-
     HttpClientConfig config_;
     std::shared_ptr<CurlEngine> engine_;
 };

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <deque>
 #include <mutex>
 
 namespace qm {
@@ -15,6 +16,9 @@ namespace {
 
 // While reports keep coming, the caller's thread takes them at most this often.
 constexpr std::chrono::milliseconds kReportBatch{5};
+// The client thread asks for the next chunk once no more than this many requests wait to start:
+// the caller then has half a chunk's uploads of time to hand it over before the queue runs dry.
+constexpr std::size_t kLowWater = RequestSequence::kChunk / 2;
 
 }  // namespace
 
@@ -22,14 +26,15 @@ constexpr std::chrono::milliseconds kReportBatch{5};
 struct SequenceCore {
     std::weak_ptr<CurlEngine> engine;
     RequestSequence::StopsAfter stopsAfter;
-    // For the HTTP log, by position: the address and the body size of each request. Never
-    // changed once the sequence starts.
-    std::vector<std::pair<QString, qint64>> logged;
-    std::function<void()> wake;  // posts a take of the reports to the caller's thread
+    std::function<void()> wake;     // posts a take of the reports to the caller's thread
+    std::function<void()> askMore;  // posts a refill to the caller's thread
 
     // Client thread only (or the caller's, once the engine has ended).
-    std::vector<RequestSequence::Request> requests;
-    std::size_t next = 0;
+    std::deque<RequestSequence::Request> waiting;  // handed over, not started yet
+    std::size_t next = 0;  // position of the next request to start
+    bool last = false;     // the caller has handed over its last request
+    bool asked = true;     // a chunk is on its way (the first one from the start)
+    bool idle = true;      // nothing in flight: the next chunk to arrive starts the next request
     bool pumping = false;  // a start is under way further up the stack
     bool advance = false;  // a request ended meanwhile: start the next one
     bool over = false;
@@ -40,27 +45,51 @@ struct SequenceCore {
     std::vector<SequenceReport> reports;
     bool awake = false;  // the caller's thread will take reports without being woken
 
+    bool isWithdrawn() {
+        const std::lock_guard lock(mutex);
+        return withdrawn;
+    }
     void push(SequenceReport report);
     void pump(const std::shared_ptr<SequenceCore>& self);
     void startNext(const std::shared_ptr<SequenceCore>& self);
+    void askIfLow();
     void ended(const std::shared_ptr<SequenceCore>& self, std::size_t index, ClientResult result);
+    void handedOver(const std::shared_ptr<SequenceCore>& self, std::vector<RequestSequence::Request> more, bool lastChunk);
     // The reports waiting; when there are none and `rest`, the next report wakes the caller again.
     std::vector<SequenceReport> take(bool rest);
 };
 
-// Takes the reports on the caller's thread: at once when woken, then every few milliseconds
-// until a take finds none. Ends itself after the last report.
+// The caller's side of a sequence: takes the reports on the caller's thread, at once when woken,
+// then every few milliseconds until a take finds none; hands over the next chunk when asked. Ends
+// itself after the last report.
 class SequenceInbox : public QObject {
 public:
-    SequenceInbox(std::shared_ptr<SequenceCore> core, RequestSequence::Reports reports, RequestSequence::LogSink httpLog,
-                  QObject* receiver)
-        : QObject(receiver), core_(std::move(core)), reports_(std::move(reports)), httpLog_(std::move(httpLog)) {
+    SequenceInbox(std::shared_ptr<SequenceCore> core, RequestSequence::Refill refill, RequestSequence::Reports reports,
+                  RequestSequence::LogSink httpLog, QObject* receiver)
+        : QObject(receiver), core_(std::move(core)), refill_(std::move(refill)), reports_(std::move(reports)),
+          httpLog_(std::move(httpLog)) {
         batch_.setSingleShot(true);
         batch_.setInterval(kReportBatch);
         connect(&batch_, &QTimer::timeout, this, [this] { deliver(core_->take(true)); });
     }
 
     void woken() { deliver(core_->take(false)); }
+
+    void refill() {
+        std::vector<RequestSequence::Request> more;
+        if (!core_->isWithdrawn()) more = refill_(RequestSequence::kChunk);
+        const bool lastChunk = more.size() < RequestSequence::kChunk;
+        if (httpLog_) {
+            for (const RequestSequence::Request& request : more)
+                logged_.emplace_back(request.settings.request.url, httpLogBodySize(request.settings.request));
+        }
+        const std::shared_ptr<CurlEngine> engine = core_->engine.lock();
+        // Without its engine the sequence ends here, on this thread.
+        if (!engine) return core_->handedOver(core_, std::move(more), lastChunk);
+        // Shared, since a posted task must be copyable and the requests need not be.
+        auto chunk = std::make_shared<std::vector<RequestSequence::Request>>(std::move(more));
+        engine->post([core = core_, chunk, lastChunk] { core->handedOver(core, std::move(*chunk), lastChunk); });
+    }
 
 private:
     void deliver(std::vector<SequenceReport> batch) {
@@ -74,17 +103,25 @@ private:
         batch_.start();
     }
 
-    void log(const SequenceReport& report) const {
+    void log(const SequenceReport& report) {
         if (report.kind != SequenceReport::Kind::started && report.kind != SequenceReport::Kind::ended) return;
-        const auto& [uri, bodySize] = core_->logged.at(report.index);
+        const auto& [uri, bodySize] = logged_.at(report.index - firstLogged_);
         if (report.kind == SequenceReport::Kind::started) return httpLog_(httpLogRequestLines(uri, bodySize));
         const ClientResult& result = *report.result;
         httpLog_(result.ok() ? httpLogResponseLines(result.response()) : httpLogFailureLines(uri, result.failure()));
+        // Requests end in order: the one ended is the first still kept.
+        logged_.pop_front();
+        ++firstLogged_;
     }
 
     const std::shared_ptr<SequenceCore> core_;
+    const RequestSequence::Refill refill_;
     const RequestSequence::Reports reports_;
     const RequestSequence::LogSink httpLog_;
+    // For the HTTP log: the address and the body size of each request handed over and not ended
+    // yet, from position `firstLogged_` on.
+    std::deque<std::pair<QString, qint64>> logged_;
+    std::size_t firstLogged_ = 0;
     QTimer batch_{this};
 };
 
@@ -128,18 +165,29 @@ void SequenceCore::pump(const std::shared_ptr<SequenceCore>& self) {
 void SequenceCore::startNext(const std::shared_ptr<SequenceCore>& self) {
     if (over) return;
     const std::shared_ptr<CurlEngine> owner = engine.lock();
-    const std::size_t index = next;
-    const CurlEngine::TransferId id = owner ? owner->reserveId() : 0;
+    const bool ready = !waiting.empty();
+    const CurlEngine::TransferId id = owner && ready ? owner->reserveId() : 0;
     {
         // The id is known under the lock before the transfer starts: a cancel then either finds
         // the sequence withdrawn here or this id in flight.
         const std::lock_guard lock(mutex);
-        if (!withdrawn && owner && index < requests.size()) current = id;
-        else withdrawn = over = true;
+        if (withdrawn || !owner || (!ready && last)) withdrawn = over = true;
+        else current = id;  // none while the sequence waits for its next chunk
     }
-    if (over) return push(SequenceReport{SequenceReport::Kind::over, index, {}, std::nullopt});
-    ++next;
-    RequestSequence::Request& request = requests[index];
+    if (over) {
+        waiting.clear();
+        return push(SequenceReport{SequenceReport::Kind::over, next, {}, std::nullopt});
+    }
+    if (!ready) {
+        // The caller is late with the next chunk: its arrival starts the next request.
+        idle = true;
+        return askIfLow();
+    }
+    idle = false;
+    const std::size_t index = next++;
+    RequestSequence::Request request = std::move(waiting.front());
+    waiting.pop_front();
+    askIfLow();
     push(SequenceReport{SequenceReport::Kind::started, index, {}, std::nullopt});
     if (request.refusal) return ended(self, index, *std::move(request.refusal));
 
@@ -154,6 +202,20 @@ void SequenceCore::startNext(const std::shared_ptr<SequenceCore>& self) {
     }
 }
 
+void SequenceCore::askIfLow() {
+    if (last || asked || waiting.size() > kLowWater) return;
+    asked = true;
+    askMore();
+}
+
+void SequenceCore::handedOver(const std::shared_ptr<SequenceCore>& self, std::vector<RequestSequence::Request> more,
+                              bool lastChunk) {
+    asked = false;
+    last = lastChunk;
+    for (RequestSequence::Request& request : more) waiting.push_back(std::move(request));
+    if (idle) pump(self);
+}
+
 void SequenceCore::ended(const std::shared_ptr<SequenceCore>& self, std::size_t index, ClientResult result) {
     const bool stops = stopsAfter && stopsAfter(result);
     push(SequenceReport{SequenceReport::Kind::ended, index, {}, std::move(result)});
@@ -164,21 +226,17 @@ void SequenceCore::ended(const std::shared_ptr<SequenceCore>& self, std::size_t 
     pump(self);
 }
 
-std::shared_ptr<RequestSequence> RequestSequence::start(const std::shared_ptr<CurlEngine>& engine,
-                                                        std::vector<Request> requests, QObject* receiver,
-                                                        StopsAfter stopsAfter, Reports reports, LogSink httpLog) {
+std::shared_ptr<RequestSequence> RequestSequence::start(const std::shared_ptr<CurlEngine>& engine, Refill refill,
+                                                        QObject* receiver, StopsAfter stopsAfter, Reports reports,
+                                                        LogSink httpLog) {
     auto core = std::make_shared<SequenceCore>();
     core->engine = engine;
     core->stopsAfter = std::move(stopsAfter);
-    if (httpLog) {
-        core->logged.reserve(requests.size());
-        for (const Request& request : requests)
-            core->logged.emplace_back(request.settings.request.url, httpLogBodySize(request.settings.request));
-    }
-    core->requests = std::move(requests);
-    auto* inbox = new SequenceInbox(core, std::move(reports), std::move(httpLog), receiver);
-    core->wake = [inbox, target = ThreadTarget(inbox)] { target.post([inbox] { inbox->woken(); }); };
-    engine->post([core] { core->pump(core); });
+    auto* inbox = new SequenceInbox(core, std::move(refill), std::move(reports), std::move(httpLog), receiver);
+    const ThreadTarget target(inbox);
+    core->wake = [inbox, target] { target.post([inbox] { inbox->woken(); }); };
+    core->askMore = [inbox, target] { target.post([inbox] { inbox->refill(); }); };
+    inbox->refill();
     return std::shared_ptr<RequestSequence>(new RequestSequence(core));
 }
 

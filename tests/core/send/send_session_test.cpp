@@ -632,6 +632,63 @@ TEST_F(SendSessionTest, AnAnswerThatTheReceiverHasNoSessionStopsTheUploads) {
         EXPECT_EQ(row.status, sendOutcomeCode(row.id == QString::fromStdString(ids[1]) ? SendOutcome::cancelled : SendOutcome::sent));
 }
 
+// A session longer than the chunks its uploads are handed over in: the accepted files go in order
+// across chunks, those the receiver turned down are skipped wherever they fall, and a 409 on a
+// later chunk's upload ends the queue there.
+TEST_F(SendSessionTest, ManyFilesGoInOrderAcrossChunksOfUploads) {
+    constexpr int kChunk = static_cast<int>(RequestSequence::kChunk);
+    constexpr int kFiles = 2 * kChunk + 10;
+    const auto turnedDown = [](int position) { return position % 7 == 3; };
+    struct Case {
+        const char* name;
+        std::optional<int> refusedAt;  // the upload, by position among the uploads, answered 409
+    };
+    for (const Case& c : {Case{"all sent", std::nullopt}, Case{"409 on the second chunk's first upload", kChunk}}) {
+        SCOPED_TRACE(c.name);
+        receiver_.uploads.clear();
+        const std::size_t rowsBefore = historyRows().size();
+        receiver_.answerOffer = [&](const Request& offer) {
+            OrderedJson tokens = OrderedJson::object();
+            const std::vector<std::string> ids = offeredIds(offer);
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                if (!turnedDown(static_cast<int>(i))) tokens[ids[i]] = "token-" + ids[i];
+            return Response{200, "application/json",
+                            QByteArray::fromStdString(OrderedJson{{"sessionId", "remote-1"}, {"files", tokens}}.dump())};
+        };
+        receiver_.answerUpload = [&](int index) {
+            if (index == c.refusedAt) return Response{409, "application/json", R"({"message":"No session"})"};
+            return Response{};
+        };
+        std::vector<CrossFile> files;
+        std::vector<int> accepted;  // positions of the accepted files, in order
+        for (int i = 0; i < kFiles; ++i) {
+            files.push_back(chosen(QStringLiteral("%1.txt").arg(i), QByteArray::number(i)));
+            if (!turnedDown(i)) accepted.push_back(i);
+        }
+        ASSERT_TRUE(send(files, peer(receiver_.server.port())).ok());
+
+        const std::size_t tried = c.refusedAt ? *c.refusedAt + 1 : accepted.size();
+        ASSERT_EQ(receiver_.uploads.size(), tried);
+        for (std::size_t i = 0; i < tried; ++i) EXPECT_EQ(receiver_.uploads[i].body, QByteArray::number(accepted[i])) << i;
+        if (!c.refusedAt) {
+            EXPECT_TRUE(sender_->state().empty());
+            EXPECT_EQ(historyRows().size(), rowsBefore + kFiles);  // the turned-down files too
+            continue;
+        }
+        const SendSessionState session = onlySession();
+        EXPECT_EQ(session.status, SessionStatus::canceledByReceiver);
+        const int refused = accepted[*c.refusedAt];
+        for (int i = 0; i < kFiles; ++i) {
+            const FileStatus expected = turnedDown(i) ? FileStatus::skipped
+                                        : i < refused ? FileStatus::finished
+                                        : i == refused ? FileStatus::failed
+                                                       : FileStatus::queue;
+            EXPECT_EQ(session.files[i].second->status, expected) << i;
+        }
+        sender_->closeSession(session.sessionId);
+    }
+}
+
 TEST_F(SendSessionTest, LocalCloudRecordsFollowTheHistorySettingAndTheDeviceOwner) {
     struct Case {
         const char* name;
