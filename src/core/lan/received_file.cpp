@@ -2,11 +2,13 @@
 
 #include "core/foundation/errno_text.h"
 #include "core/foundation/file_names.h"
+#include "core/foundation/local_disk.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/outside_name.h"
 #include "core/foundation/peer_text.h"
 #include "core/foundation/thread_bridge.h"
 #include "core/lan/partial_uploads.h"
+#include "core/net/file_write.h"
 #include "core/net/queued_file_writer.h"
 
 #include <QDir>
@@ -30,6 +32,9 @@ const Logger receiveLog(QStringLiteral("ReceiveController"));
 
 constexpr int kMaxNumberedNames = 100000;
 constexpr int kPartialNameAttempts = 16;
+// A small file's save on the thread that has its body takes well under a millisecond on a local
+// disk; one that took this long stalled that thread, and the later ones go to the disk thread.
+constexpr auto kQuickSaveTime = std::chrono::milliseconds(20);
 
 // A new file for received bytes in an open folder; never follows a link planted at the name and
 // never opens a file that exists.
@@ -85,9 +90,21 @@ Result<std::shared_ptr<const UniqueFd>> ReceiveDestination::open() {
             receiveLog.info(QStringLiteral("创建目录失败：") + QStringLiteral("could not create ") + peerText(path_));
         UniqueFd opened(::open(QFile::encodeName(path_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!opened.valid()) return Error{QStringLiteral("Could not open the destination %1: %2").arg(path_, errnoText())};
+        localDisk_ = isOnLocalDisk(opened.get());
         folder_ = std::make_shared<const UniqueFd>(std::move(opened));
     }
     return folder_;
+}
+
+bool ReceiveDestination::savesQuickly() const {
+    const std::lock_guard lock(mutex_);
+    return folder_ && localDisk_ && !slow_;
+}
+
+void ReceiveDestination::saved(std::chrono::steady_clock::duration took) {
+    if (took < kQuickSaveTime) return;
+    const std::lock_guard lock(mutex_);
+    slow_ = true;
 }
 
 Result<ReceiveTarget> prepareReceiveTarget(const QString& destination, const QString& desiredName) {
@@ -163,6 +180,72 @@ Result<QString> placeCompleteFile(const QString& partialName, const ReceiveTarge
     return Error{QStringLiteral("No free name for %1 in %2").arg(target.fileName, target.folder)};
 }
 
+// The hidden file an upload's bytes go to until they are all there.
+struct PartialReceivedFile {
+    ReceiveTarget target;
+    QString path;  // empty until it is made
+    QString name;  // its name in the target's folder
+};
+
+namespace {
+
+// Makes the partial file of an offered name below `destination` (see prepareReceiveTarget and
+// createPartialFile) into `partial`; its open descriptor.
+Result<int> openPartialFile(ReceiveDestination& destination, const QString& desiredName, const SaveFileOptions& options,
+                            PartialReceivedFile& partial) {
+    Result<ReceiveTarget> target = prepareReceiveTarget(destination, desiredName);
+    if (!target) return target.error();
+    const Result<CreatedFile> created = createPartialFile(*target);
+    if (!created) return created.error();
+    partial.target = std::move(target).value();
+    partial.path = created->path;
+    partial.name = QFileInfo(created->path).fileName();
+    if (options.onCreated) options.onCreated(created->path);
+    return created->fd;
+}
+
+// What follows a written and closed partial file of `written` bytes: its modification time and its
+// final name, or its removal after a failure. Where the complete file lies, or why there is none.
+Result<QString> completePartialFile(Status outcome, PartialReceivedFile& partial, qint64 written, const SaveFileOptions& options) {
+    // A body that ended early (an HTTP/1.0 upload closed without a length, a chunked one cut at a
+    // chunk's end) arrived "whole" for the server, but it is not the file.
+    if (outcome.ok() && options.expectedBytes && written < *options.expectedBytes)
+        outcome = Error{QStringLiteral("The body ended after %1 of the %2 bytes offered").arg(written).arg(*options.expectedBytes)};
+    if (outcome.ok() && options.lastModifiedMilli) {
+        // The bytes are all there: a time the file system will not take costs only the time.
+        if (const Status restored = options.restoreModificationTime(partial.path, *options.lastModifiedMilli); !restored)
+            fileSaverLog.warning(QStringLiteral("Could not set the modification time of ") + peerText(partial.path),
+                                 peerText(restored.error().message));
+    }
+    Result<QString> placed = outcome.ok() ? placeCompleteFile(partial.name, partial.target) : Result<QString>(outcome.error());
+    if (!placed && ::unlinkat(partial.target.folderFd->get(), QFile::encodeName(partial.name).constData(), 0) != 0 &&
+        errno != ENOENT)
+        fileSaverLog.warning(QStringLiteral("Could not delete file"), errnoText());
+    partial.target.folderFd.reset();
+    forgetPartialUpload(partial.path);
+    return placed;
+}
+
+}  // namespace
+
+Result<SavedFile> saveWholeFile(ReceiveDestination& destination, const QString& desiredName, std::string_view body,
+                                const SaveFileOptions& options) {
+    if (options.expectedBytes && static_cast<qint64>(body.size()) > *options.expectedBytes)
+        return Error{QStringLiteral("The body is longer than the %1 bytes expected").arg(*options.expectedBytes)};
+    PartialReceivedFile partial;
+    const Result<int> fd = openPartialFile(destination, desiredName, options, partial);
+    if (!fd) return fd.error();
+    std::uint64_t written = 0;
+    const std::optional<Error> notWritten = writeAllTo(*fd, body, written);
+    const std::optional<Error> notClosed = closeWritten(*fd);
+    Status outcome;
+    if (notWritten) outcome = *notWritten;
+    else if (notClosed) outcome = *notClosed;
+    Result<QString> placed = completePartialFile(std::move(outcome), partial, static_cast<qint64>(written), options);
+    if (!placed) return placed.error();
+    return SavedFile{std::move(placed).value(), static_cast<qint64>(written)};
+}
+
 struct ReceivedFileSink::Saving {
     // Throttles the progress reports of the writer thread and carries them to the application.
     class Progress {
@@ -187,25 +270,12 @@ struct ReceivedFileSink::Saving {
         qint64 last_ = 0;
     };
 
-    Saving(SaveFileOptions options, QObject* context)
-        : lastModifiedMilli(options.lastModifiedMilli),
-          restoreModificationTime(std::move(options.restoreModificationTime)),
-          onCreated(std::move(options.onCreated)),
-          expectedBytes(options.expectedBytes),
-          onPlaced(std::move(options.onPlaced)),
-          progress(std::move(options.onProgress), context) {}
+    Saving(SaveFileOptions saveOptions, QObject* context)
+        : progress(std::exchange(saveOptions.onProgress, nullptr), context), options(std::move(saveOptions)) {}
 
-    const std::optional<qint64> lastModifiedMilli;
-    const std::function<Status(const QString&, qint64)> restoreModificationTime;
-    const std::function<void(const QString&)> onCreated;
-    const std::optional<qint64> expectedBytes;
-    const std::function<void()> onPlaced;
     Progress progress;  // disk thread only
-
-    // Disk thread only.
-    ReceiveTarget target;
-    QString partialPath;  // empty until the partial file is made
-    QString partialName;  // its name in the target's folder
+    const SaveFileOptions options;  // without its progress, which went to `progress`
+    PartialReceivedFile partial;  // disk thread only
 
     mutable std::mutex mutex;
     QString path;  // where the complete file lies; guarded by `mutex`
@@ -222,21 +292,13 @@ ReceivedFileSink::ReceivedFileSink(std::shared_ptr<ReceiveDestination> destinati
     : saving_(std::make_shared<Saving>(std::move(options), context)),
       writer_(
           [saving = saving_, destination = std::move(destination), desiredName]() -> Result<int> {
-              Result<ReceiveTarget> target = prepareReceiveTarget(*destination, desiredName);
-              if (!target) return target.error();
-              const Result<CreatedFile> created = createPartialFile(*target);
-              if (!created) return created.error();
-              saving->target = std::move(target).value();
-              saving->partialPath = created->path;
-              saving->partialName = QFileInfo(created->path).fileName();
-              if (saving->onCreated) saving->onCreated(created->path);
-              return created->fd;
+              return openPartialFile(*destination, desiredName, saving->options, saving->partial);
           },
           QueuedFileWriter::Options{4 * 1024 * 1024,
                                     [saving = saving_](std::uint64_t written) {
                                         saving->progress.report(static_cast<qint64>(written));
                                     },
-                                    maxBodyBytes(saving_->expectedBytes)}) {}
+                                    maxBodyBytes(saving_->options.expectedBytes)}) {}
 
 SinkRoom ReceivedFileSink::write(std::string_view chunk, std::function<void()> resume) {
     return writer_.write(chunk, std::move(resume));
@@ -269,44 +331,24 @@ qint64 ReceivedFileSink::written() const {
     return saving_->written;
 }
 
-// What follows the written and closed partial file, on the disk thread: its modification time
-// and its final name, or its removal after a failure; then `done` with the outcome.
+// What follows the written and closed partial file, on the disk thread (see completePartialFile);
+// then `done` with the outcome.
 std::function<void(Status)> ReceivedFileSink::completion(std::function<void(Status)> done) const {
     return [saving = saving_, done = std::move(done)](Status outcome) {
-        const QString partial = saving->partialPath;
-        if (partial.isEmpty()) {  // no file was made
+        if (saving->partial.path.isEmpty()) {  // no file was made
             if (done) done(outcome);
             return;
         }
-        // A body that ended early (an HTTP/1.0 upload closed without a length, a chunked one cut
-        // at a chunk's end) arrived "whole" for the server, but it is not the file.
-        if (outcome.ok() && saving->expectedBytes && saving->progress.last() < *saving->expectedBytes)
-            outcome = Error{QStringLiteral("The body ended after %1 of the %2 bytes offered")
-                                .arg(saving->progress.last())
-                                .arg(*saving->expectedBytes)};
-        if (outcome.ok() && saving->lastModifiedMilli) {
-            // The bytes are all there: a time the file system will not take costs only the time.
-            if (const Status restored = saving->restoreModificationTime(partial, *saving->lastModifiedMilli); !restored)
-                fileSaverLog.warning(QStringLiteral("Could not set the modification time of ") + peerText(partial),
-                                     peerText(restored.error().message));
+        const qint64 written = saving->progress.last();
+        Result<QString> placed = completePartialFile(std::move(outcome), saving->partial, written, saving->options);
+        if (placed) {
+            const std::lock_guard lock(saving->mutex);
+            saving->path = *placed;
+            saving->written = written;
         }
-        if (outcome.ok()) {
-            if (Result<QString> placed = placeCompleteFile(saving->partialName, saving->target)) {
-                const std::lock_guard lock(saving->mutex);
-                saving->path = std::move(placed).value();
-                saving->written = saving->progress.last();
-            } else {
-                outcome = placed.error();
-            }
-        }
-        if (!outcome.ok() &&
-            ::unlinkat(saving->target.folderFd->get(), QFile::encodeName(saving->partialName).constData(), 0) != 0 &&
-            errno != ENOENT)
-            fileSaverLog.warning(QStringLiteral("Could not delete file"), errnoText());
-        saving->target.folderFd.reset();
-        forgetPartialUpload(partial);
-        if (done) done(outcome);
-        if (outcome.ok() && saving->onPlaced) saving->onPlaced();
+        const Status placedStatus = placed ? Status() : Status(placed.error());
+        if (done) done(placedStatus);
+        if (placed && saving->options.onPlaced) saving->options.onPlaced();
     };
 }
 

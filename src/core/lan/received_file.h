@@ -8,10 +8,12 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 namespace qm {
 
@@ -47,10 +49,20 @@ public:
     // two system calls), or why there is none.
     Result<std::shared_ptr<const UniqueFd>> open();
 
+    // Whether a small file may be saved here on the thread that has its body rather than on the
+    // disk thread: the folder is open already, on a local disk (isOnLocalDisk), and no save made
+    // that way took long.
+    bool savesQuickly() const;
+    // A save on the thread that had the body took `took`; one that took long sends the later ones
+    // to the disk thread.
+    void saved(std::chrono::steady_clock::duration took);
+
 private:
     const QString path_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::shared_ptr<const UniqueFd> folder_;  // guarded by `mutex_`
+    bool localDisk_ = false;                  // guarded by `mutex_`: where `folder_` lies
+    bool slow_ = false;                       // guarded by `mutex_`
 };
 
 // The target of an offered name below `destination`. Refuses what pathInFolder refuses (a
@@ -93,6 +105,18 @@ struct SaveFileOptions {
     // handed on (the sink's `done` has returned).
     std::function<void()> onPlaced;
 };
+
+// A complete received file: where it lies and its size.
+struct SavedFile {
+    QString path;
+    qint64 bytes = 0;
+};
+
+// Saves a whole body that is in memory as the file of an offered name below `destination`, on the
+// calling thread, the way ReceivedFileSink does (a partial file, then its time and final name, or
+// nothing left after a failure); `onProgress` and `onPlaced` are not called.
+Result<SavedFile> saveWholeFile(ReceiveDestination& destination, const QString& desiredName, std::string_view body,
+                                const SaveFileOptions& options);
 
 // The sink an upload goes to. On the disk thread it creates a partial file in the target folder of
 // the offered name below the destination and writes the body into it, so neither the file system

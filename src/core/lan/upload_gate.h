@@ -62,7 +62,7 @@ class UploadGate {
 public:
     // How an upload taken here is answered once its file is saved or has failed.
     enum class Answer {
-        here,         // the disk thread answers at once
+        here,         // the thread that saved it answers at once
         application,  // every token is spent: the exchange went with the report, as this may be the last
         withdrawn,    // the session stopped meanwhile: the upload is answered as refused
     };
@@ -88,7 +88,7 @@ public:
     // when it passes every test of the upload route and is not the last to begin; otherwise
     // nothing, and the route's handler on the application thread answers it as ever.
     std::optional<AdmittedUpload> admit(const HttpRequest& request, qint64 bodySize);
-    // Disk thread: the outcome of an admitted upload, and who answers it.
+    // The thread that saved an admitted upload (server or disk): its outcome, and who answers it.
     Answer report(UploadReport report);
 
 private:

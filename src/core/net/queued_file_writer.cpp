@@ -1,26 +1,28 @@
 #include "core/net/queued_file_writer.h"
 
 #include "core/net/chunk_pool.h"
+#include "core/net/file_write.h"
 
 #include <QString>
 
 #include <algorithm>
-#include <cerrno>
+#include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
 #include <pthread.h>
-#include <unistd.h>
 
 namespace qm {
 namespace {
 
 // Bytes written in one turn of a body before the next body gets its turn.
 constexpr std::size_t kWriteTurnBytes = 1024 * 1024;
+
+// Bodies made and not yet closed, across every writer.
+std::atomic<int> openBodies{0};
 
 }  // namespace
 
@@ -68,7 +70,7 @@ struct QueuedFileWriter::State : std::enable_shared_from_this<State> {
         while (!queue.empty() && turnBytes < kWriteTurnBytes) {
             PooledChunk chunk = queue.pop();
             lock.unlock();
-            const std::optional<Error> failure = writeAll(chunk.bytes());
+            const std::optional<Error> failure = writeAllTo(fd, chunk.bytes(), written);
             if (options.onProgress && !failure) options.onProgress(written);
             lock.lock();
             queuedBytes -= chunk.size();
@@ -81,6 +83,7 @@ struct QueuedFileWriter::State : std::enable_shared_from_this<State> {
         if (!ending || closed) return;
 
         closed = true;
+        openBodies.fetch_sub(1, std::memory_order_relaxed);
         const Status bodyStatus = *ending;
         auto onDone = std::move(done);
         done = nullptr;
@@ -121,25 +124,11 @@ struct QueuedFileWriter::State : std::enable_shared_from_this<State> {
 
     // Closes the body's file (when one was made); the body's outcome.
     static Status close(int descriptor, const Status& bodyStatus, const std::optional<Error>& failure) {
-        const bool closed = descriptor < 0 || ::close(descriptor) == 0;
+        const std::optional<Error> notClosed = closeWritten(descriptor);
         if (!bodyStatus.ok()) return bodyStatus;
         if (failure) return *failure;
-        if (!closed) return Error{QStringLiteral("Could not close the file: ") + QString::fromLocal8Bit(std::strerror(errno))};
+        if (notClosed) return *notClosed;
         return Status();
-    }
-
-    std::optional<Error> writeAll(std::string_view chunk) {
-        const char* data = chunk.data();
-        std::size_t left = chunk.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fd, data, left);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return Error{QStringLiteral("Could not write the file: ") + QString::fromLocal8Bit(std::strerror(errno))};
-            data += n;
-            left -= static_cast<std::size_t>(n);
-            written += static_cast<std::uint64_t>(n);
-        }
-        return std::nullopt;
     }
 };
 
@@ -200,13 +189,17 @@ void QueuedFileWriter::State::wantTurn() {
     DiskThread::instance().run(shared_from_this());
 }
 
+bool QueuedFileWriter::anyOpen() { return openBodies.load(std::memory_order_relaxed) > 0; }
+
 QueuedFileWriter::QueuedFileWriter(int fd, Options options) : state_(std::make_shared<State>()) {
+    openBodies.fetch_add(1, std::memory_order_relaxed);
     state_->fd = fd;
     state_->opened = true;
     state_->options = std::move(options);
 }
 
 QueuedFileWriter::QueuedFileWriter(Opener open, Options options) : state_(std::make_shared<State>()) {
+    openBodies.fetch_add(1, std::memory_order_relaxed);
     state_->open = std::move(open);
     state_->options = std::move(options);
     // The file is there as soon as the body starts, not once its first chunk has come.

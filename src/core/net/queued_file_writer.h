@@ -34,6 +34,9 @@ public:
     QueuedFileWriter(Opener open, Options options);
     ~QueuedFileWriter() override;
 
+    // Whether any writer's body is still open (being written, or waiting for more of it).
+    static bool anyOpen();
+
     SinkRoom write(std::string_view chunk, std::function<void()> resume) override;
     SinkRoom writeChunk(PooledChunk chunk, const std::function<void()>& resume) override;
     void finish(Status bodyStatus, std::function<void(Status)> done) override;

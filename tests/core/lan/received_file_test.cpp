@@ -311,6 +311,87 @@ TEST_F(ReceivedFileTest, AnUploadIsWrittenUnderAHiddenNameAndNeverReplacesAFileT
     }
 }
 
+// A whole body saved on the calling thread keeps every promise of the sink: its name stays in the
+// destination, a taken name is numbered and never replaced, the time is restored (or only logged
+// when refused), and a failure leaves nothing behind.
+TEST_F(ReceivedFileTest, AWholeBodySavedOnTheCallingThreadKeepsTheSinksRules) {
+    const auto refuseTime = [](const QString&, qint64) { return Status(Error{QStringLiteral("not permitted")}); };
+    const struct {
+        const char* label;
+        QStringList existing;
+        QString offered;
+        QByteArray body;
+        qint64 expectedBytes;
+        bool timeRefused;
+        QString savedAs;  // empty: the save fails
+    } cases[] = {
+        {"new name", {}, QStringLiteral("f.bin"), "hello", 5, false, QStringLiteral("f.bin")},
+        {"taken name", {QStringLiteral("photo.JPG")}, QStringLiteral("photo.JPG"), "new", 3, false, QStringLiteral("photo-2.jpg")},
+        {"folders", {}, QStringLiteral("album/2024/a.png"), "png", 3, false, QStringLiteral("album/2024/a.png")},
+        {"empty body", {}, QStringLiteral("empty"), "", 0, false, QStringLiteral("empty")},
+        {"time refused", {}, QStringLiteral("kept.bin"), "kept", 4, true, QStringLiteral("kept.bin")},
+        {"leaves the destination", {}, QStringLiteral("../out.bin"), "x", 1, false, QString()},
+        {"longer than offered", {}, QStringLiteral("long.bin"), "too long", 3, false, QString()},
+    };
+    const qint64 modified = 1700000000123;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QDir(dest()).removeRecursively();
+        QDir().mkpath(dest());
+        for (const QString& name : c.existing) touch(name);
+        std::optional<std::thread::id> madeOn;
+        SaveFileOptions options;
+        options.lastModifiedMilli = modified;
+        options.expectedBytes = c.expectedBytes;
+        options.onCreated = [&madeOn](const QString&) { madeOn = std::this_thread::get_id(); };
+        if (c.timeRefused) options.restoreModificationTime = refuseTime;
+        ReceiveDestination destination(dest());
+        const Result<SavedFile> saved =
+            saveWholeFile(destination, c.offered, std::string_view(c.body.constData(), c.body.size()), options);
+        EXPECT_EQ(partialFiles(), QStringList());
+        for (const QString& name : c.existing) {
+            QFile old(dest() + u'/' + name);
+            ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+            EXPECT_EQ(old.readAll(), "old");
+        }
+        if (c.savedAs.isEmpty()) {
+            EXPECT_FALSE(saved.ok());
+            EXPECT_EQ(QDir(dest()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), c.existing);
+            EXPECT_EQ(everything(), QStringList{QStringLiteral("dest")});
+            continue;
+        }
+        ASSERT_TRUE(saved.ok()) << saved.error().message.toStdString();
+        EXPECT_EQ(madeOn, std::this_thread::get_id());
+        EXPECT_EQ(saved->path, dest() + u'/' + c.savedAs);
+        EXPECT_EQ(saved->bytes, c.body.size());
+        QFile file(saved->path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.body);
+        if (!c.timeRefused) {
+            EXPECT_EQ(QFileInfo(file).lastModified().toMSecsSinceEpoch(), modified);
+        }
+    }
+}
+
+// A destination takes small files on the thread that has their bodies only once it is open and on
+// a local disk, and never again after such a save stalled that thread.
+TEST_F(ReceivedFileTest, ADestinationSavesQuicklyOnlyWhenOpenOnALocalDiskAndNeverSlow) {
+    ReceiveDestination destination(dest());
+    EXPECT_FALSE(destination.savesQuickly()) << "not open yet: where it lies is not known";
+    ASSERT_TRUE(destination.open().ok());
+    EXPECT_TRUE(destination.savesQuickly());
+    destination.saved(std::chrono::microseconds(300));
+    EXPECT_TRUE(destination.savesQuickly());
+    destination.saved(std::chrono::milliseconds(50));
+    EXPECT_FALSE(destination.savesQuickly());
+    ASSERT_TRUE(destination.open().ok());
+    EXPECT_FALSE(destination.savesQuickly()) << "a slow destination stays slow";
+
+    ReceiveDestination kernel(QStringLiteral("/proc/self"));
+    ASSERT_TRUE(kernel.open().ok());
+    EXPECT_FALSE(kernel.savesQuickly());
+}
+
 TEST_F(ReceivedFileTest, PartialUploadsOfAProcessThatDiedAreRemovedAtTheNextStart) {
     // A process that has ended, whose pid nothing uses now.
     const pid_t gone = ::fork();

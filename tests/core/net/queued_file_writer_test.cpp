@@ -158,6 +158,7 @@ TEST(QueuedFileWriterTest, ABodyThatEndsBadlyOrIsAbandonedClosesItsFile) {
         failed.finish(Status(Error{QStringLiteral("the connection was cut")}), outcome.callback());
         QueuedFileWriter abandoned(abandonedFd, QueuedFileWriter::Options{});
         abandoned.write(chunkOf(3, 0, 4096), [] {});
+        EXPECT_TRUE(QueuedFileWriter::anyOpen());
     }
     const auto status = outcome.wait();
     ASSERT_TRUE(status.has_value());
@@ -170,6 +171,9 @@ TEST(QueuedFileWriterTest, ABodyThatEndsBadlyOrIsAbandonedClosesItsFile) {
         std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(closed(failedFd));
     EXPECT_TRUE(closed(abandonedFd));
+    // Neither counts as open any more: small bodies are saved where they are in hand again.
+    while (QueuedFileWriter::anyOpen() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    EXPECT_FALSE(QueuedFileWriter::anyOpen());
 }
 
 TEST(QueuedFileWriterTest, AWholeBodyIsWrittenAtOnceOrBehindWhatIsQueued) {
