@@ -158,26 +158,36 @@ Result<CreatedFile> createPartialFile(const ReceiveTarget& target) {
     return Error{QStringLiteral("No free partial file name in %1").arg(target.folder)};
 }
 
+namespace {
+
+// Gives a file its name in the target's folder: the first free one of the target's name,
+// withCount(name, 2), 3, ..., never replacing a file. `place` makes one name (0, or -1 with errno,
+// EEXIST when the name is taken); `failed` says why it could not, given the path it tried.
+Result<QString> placeUnderFreeName(const ReceiveTarget& target, const std::function<int(const QByteArray& name)>& place,
+                                   const std::function<Error(const QString& path)>& failed) {
+    for (int count = 1; count <= kMaxNumberedNames; ++count) {
+        if (place(QFile::encodeName(target.nameFor(count))) == 0) return target.pathFor(count);
+        if (errno != EEXIST) return failed(target.pathFor(count));
+    }
+    return Error{QStringLiteral("No free name for %1 in %2").arg(target.fileName, target.folder)};
+}
+
+}  // namespace
+
 Result<QString> placeCompleteFile(const QString& partialName, const ReceiveTarget& target) {
     const int folder = target.folderFd->get();
     const QByteArray from = QFile::encodeName(partialName);
-    const auto failed = [&](const QString& path) {
-        return Error{QStringLiteral("Could not rename %1 to %2: %3").arg(target.folder + u'/' + partialName, path, errnoText())};
-    };
-    for (int count = 1; count <= kMaxNumberedNames; ++count) {
-        const QByteArray to = QFile::encodeName(target.nameFor(count));
-        if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0) return target.pathFor(count);
-        if (errno == EEXIST) continue;
-        if (errno != EINVAL && errno != ENOSYS) return failed(target.pathFor(count));
+    const auto rename = [&](const QByteArray& to) {
+        if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0) return 0;
+        if (errno != EINVAL && errno != ENOSYS) return -1;
         // A file system without the no-replace rename: a hard link fails the same way on a taken name.
-        if (::linkat(folder, from.constData(), folder, to.constData(), 0) == 0) {
-            ::unlinkat(folder, from.constData(), 0);
-            return target.pathFor(count);
-        }
-        if (errno == EEXIST) continue;
-        return failed(target.pathFor(count));
-    }
-    return Error{QStringLiteral("No free name for %1 in %2").arg(target.fileName, target.folder)};
+        if (::linkat(folder, from.constData(), folder, to.constData(), 0) != 0) return -1;
+        ::unlinkat(folder, from.constData(), 0);
+        return 0;
+    };
+    return placeUnderFreeName(target, rename, [&](const QString& path) {
+        return Error{QStringLiteral("Could not rename %1 to %2: %3").arg(target.folder + u'/' + partialName, path, errnoText())};
+    });
 }
 
 // The hidden file an upload's bytes go to until they are all there.
@@ -189,15 +199,11 @@ struct PartialReceivedFile {
 
 namespace {
 
-// Makes the partial file of an offered name below `destination` (see prepareReceiveTarget and
-// createPartialFile) into `partial`; its open descriptor.
-Result<int> openPartialFile(ReceiveDestination& destination, const QString& desiredName, const SaveFileOptions& options,
-                            PartialReceivedFile& partial) {
-    Result<ReceiveTarget> target = prepareReceiveTarget(destination, desiredName);
-    if (!target) return target.error();
-    const Result<CreatedFile> created = createPartialFile(*target);
+// Makes the partial file of the target (see createPartialFile) into `partial`; its open descriptor.
+Result<int> openPartialFile(ReceiveTarget target, const SaveFileOptions& options, PartialReceivedFile& partial) {
+    const Result<CreatedFile> created = createPartialFile(target);
     if (!created) return created.error();
-    partial.target = std::move(target).value();
+    partial.target = std::move(target);
     partial.path = created->path;
     partial.name = QFileInfo(created->path).fileName();
     if (options.onCreated) options.onCreated(created->path);
@@ -226,14 +232,10 @@ Result<QString> completePartialFile(Status outcome, PartialReceivedFile& partial
     return placed;
 }
 
-}  // namespace
-
-Result<SavedFile> saveWholeFile(ReceiveDestination& destination, const QString& desiredName, std::string_view body,
-                                const SaveFileOptions& options) {
-    if (options.expectedBytes && static_cast<qint64>(body.size()) > *options.expectedBytes)
-        return Error{QStringLiteral("The body is longer than the %1 bytes expected").arg(*options.expectedBytes)};
+// The whole body through a partial file, as the sink writes it.
+Result<SavedFile> saveThroughPartialFile(ReceiveTarget target, std::string_view body, const SaveFileOptions& options) {
     PartialReceivedFile partial;
-    const Result<int> fd = openPartialFile(destination, desiredName, options, partial);
+    const Result<int> fd = openPartialFile(std::move(target), options, partial);
     if (!fd) return fd.error();
     std::uint64_t written = 0;
     const std::optional<Error> notWritten = writeAllTo(*fd, body, written);
@@ -244,6 +246,55 @@ Result<SavedFile> saveWholeFile(ReceiveDestination& destination, const QString& 
     Result<QString> placed = completePartialFile(std::move(outcome), partial, static_cast<qint64>(written), options);
     if (!placed) return placed.error();
     return SavedFile{std::move(placed).value(), static_cast<qint64>(written)};
+}
+
+// The whole body into a file without a name (O_TMPFILE) that is named once it holds every byte:
+// one name made in the folder instead of a hidden one made, renamed and noted, and nothing left
+// behind if the process ends meanwhile. Nothing where the file system or the kernel cannot do
+// that, or the body could not be written there, and the caller takes the partial file's way.
+std::optional<Result<SavedFile>> saveThroughUnnamedFile(const ReceiveTarget& target, std::string_view body,
+                                                        const SaveFileOptions& options) {
+    UniqueFd file(::openat(target.folderFd->get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+    if (!file.valid()) return std::nullopt;
+    std::uint64_t written = 0;
+    if (writeAllTo(file.get(), body, written)) return std::nullopt;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.get());
+    const int folder = target.folderFd->get();
+    bool unavailable = false;  // naming it failed for another reason than a taken name
+    const Result<QString> named = placeUnderFreeName(
+        target, [&](const QByteArray& to) { return ::linkat(AT_FDCWD, self.constData(), folder, to.constData(), AT_SYMLINK_FOLLOW); },
+        [&](const QString&) {
+            unavailable = true;
+            return Error{};
+        });
+    if (unavailable) return std::nullopt;
+    if (!named) return named.error();
+    if (options.onCreated) options.onCreated(*named);
+    if (const std::optional<Error> notClosed = closeWritten(file.release())) {
+        if (::unlink(QFile::encodeName(*named).constData()) != 0 && errno != ENOENT)
+            fileSaverLog.warning(QStringLiteral("Could not delete file"), errnoText());
+        return Result<SavedFile>(*notClosed);
+    }
+    if (options.lastModifiedMilli) {
+        if (const Status restored = options.restoreModificationTime(*named, *options.lastModifiedMilli); !restored)
+            fileSaverLog.warning(QStringLiteral("Could not set the modification time of ") + peerText(*named),
+                                 peerText(restored.error().message));
+    }
+    return SavedFile{*named, static_cast<qint64>(written)};
+}
+
+}  // namespace
+
+Result<SavedFile> saveWholeFile(ReceiveDestination& destination, const QString& desiredName, std::string_view body,
+                                const SaveFileOptions& options) {
+    if (options.expectedBytes && static_cast<qint64>(body.size()) > *options.expectedBytes)
+        return Error{QStringLiteral("The body is longer than the %1 bytes expected").arg(*options.expectedBytes)};
+    if (options.expectedBytes && static_cast<qint64>(body.size()) < *options.expectedBytes)
+        return Error{QStringLiteral("The body ended after %1 of the %2 bytes offered").arg(body.size()).arg(*options.expectedBytes)};
+    Result<ReceiveTarget> target = prepareReceiveTarget(destination, desiredName);
+    if (!target) return target.error();
+    if (std::optional<Result<SavedFile>> saved = saveThroughUnnamedFile(*target, body, options)) return std::move(*saved);
+    return saveThroughPartialFile(std::move(target).value(), body, options);
 }
 
 struct ReceivedFileSink::Saving {
@@ -292,7 +343,9 @@ ReceivedFileSink::ReceivedFileSink(std::shared_ptr<ReceiveDestination> destinati
     : saving_(std::make_shared<Saving>(std::move(options), context)),
       writer_(
           [saving = saving_, destination = std::move(destination), desiredName]() -> Result<int> {
-              return openPartialFile(*destination, desiredName, saving->options, saving->partial);
+              Result<ReceiveTarget> target = prepareReceiveTarget(*destination, desiredName);
+              if (!target) return target.error();
+              return openPartialFile(std::move(target).value(), saving->options, saving->partial);
           },
           QueuedFileWriter::Options{4 * 1024 * 1024,
                                     [saving = saving_](std::uint64_t written) {

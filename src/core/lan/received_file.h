@@ -113,8 +113,11 @@ struct SavedFile {
 };
 
 // Saves a whole body that is in memory as the file of an offered name below `destination`, on the
-// calling thread, the way ReceivedFileSink does (a partial file, then its time and final name, or
-// nothing left after a failure); `onProgress` and `onPlaced` are not called.
+// calling thread, with the rules of ReceivedFileSink (the first free name, never replacing a file,
+// the time restored, nothing left after a failure). The bytes go into a file without a name that
+// is named once complete, or, where the file system cannot make one, into a partial file as the
+// sink's do. `onCreated` is given the final path in the first case; `onProgress` and `onPlaced`
+// are not called.
 Result<SavedFile> saveWholeFile(ReceiveDestination& destination, const QString& desiredName, std::string_view body,
                                 const SaveFileOptions& options);
 

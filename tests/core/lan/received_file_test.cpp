@@ -17,6 +17,7 @@
 #include <atomic>
 #include <thread>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -334,6 +335,8 @@ TEST_F(ReceivedFileTest, AWholeBodySavedOnTheCallingThreadKeepsTheSinksRules) {
         {"longer than offered", {}, QStringLiteral("long.bin"), "too long", 3, false, QString()},
     };
     const qint64 modified = 1700000000123;
+    const mode_t processUmask = ::umask(0);
+    ::umask(processUmask);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         QDir(dest()).removeRecursively();
@@ -370,6 +373,9 @@ TEST_F(ReceivedFileTest, AWholeBodySavedOnTheCallingThreadKeepsTheSinksRules) {
         if (!c.timeRefused) {
             EXPECT_EQ(QFileInfo(file).lastModified().toMSecsSinceEpoch(), modified);
         }
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(saved->path).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0644 & ~processUmask) << "the same rights as a file the sink writes";
     }
 }
 
