@@ -41,6 +41,7 @@ std::unique_ptr<SqliteConnection> connectAndMigrate(const QString& path, const S
     auto connection = std::make_unique<SqliteConnection>(path, observer);
     connection->exec("PRAGMA journal_mode = WAL");
     connection->exec("PRAGMA synchronous = NORMAL");
+    connection->exec("PRAGMA cache_size = -" + std::to_string(AppDatabase::kPageCacheKiB));
     migrateToCurrent(*connection, appDatabaseLog);
     return connection;
 }

@@ -29,6 +29,11 @@ public:
         SqliteConnection::StatementObserver statementObserver = {};
     };
 
+    // SQLite's own copy of the file's pages. Its default (2 MB) would keep every page the program
+    // ever touched, so each history row written grew the process by its size until then; the
+    // system's file cache keeps the pages anyway, and the pages every statement walks fit in this.
+    static constexpr int kPageCacheKiB = 128;
+
     AppDatabase();
     explicit AppDatabase(Options options);
     ~AppDatabase();

@@ -111,6 +111,13 @@ Statement& SqliteConnection::prepare(const std::string& sql) {
 
 qint64 SqliteConnection::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 
+qint64 SqliteConnection::pageCacheBytes() const {
+    int current = 0;
+    int highest = 0;
+    sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_USED, &current, &highest, 0);
+    return current;
+}
+
 int SqliteConnection::changes() const { return sqlite3_changes(db_); }
 
 void SqliteConnection::runCached(const std::string& sql) {

@@ -58,6 +58,8 @@ public:
     // The cached statement for `sql`, reset and ready; hold it only for one use (see Use).
     Statement& prepare(const std::string& sql);
     qint64 lastInsertRowId() const;
+    // Heap bytes the connection's page cache holds.
+    qint64 pageCacheBytes() const;
     int changes() const;
 
     // Runs `work` inside one transaction: committed when it returns, rolled back when it throws.

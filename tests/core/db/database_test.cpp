@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace qm::test {
 namespace {
@@ -120,6 +122,40 @@ TEST_F(ConnectionTest, BooleansAreZeroOrOneAndTheCheckRefusesOtherValues) {
     ASSERT_FALSE(refused.ok());
     EXPECT_TRUE(refused.error().message.startsWith(QStringLiteral("CHECK constraint failed")));
     EXPECT_EQ(valueOf(await(clipboard.getList())).size(), 1u);
+}
+
+// A long-running program writes a history row for every file; what it keeps of the file must not
+// grow with them. The rows here take several times the page cache's bound, written as the
+// transfers write them and read back whole as the file manager does.
+TEST_F(ConnectionTest, PageCacheStaysWithinItsBoundHoweverLargeTheHistoryGrows) {
+    const MessageEntityDao dao(database());
+    for (int batch = 0; batch < 20; ++batch) {
+        std::vector<MessageEntityTbCompanion> rows;
+        for (int i = 0; i < 250; ++i) {
+            const QString id = QStringLiteral("file-%1-%2").arg(batch).arg(i);
+            rows.push_back(MessageDB::toCompanion(ReceivedFileRecord{
+                .id = id,
+                .fileName = id + QStringLiteral(".jpg"),
+                .fileType = QStringLiteral("image"),
+                .path = QStringLiteral("/home/user/Downloads/") + id + QStringLiteral(".jpg"),
+                .fileSize = 4096,
+                .senderAlias = QStringLiteral("Phone"),
+                .senderDeviceId = QStringLiteral("sp_0123456789abcdef"),
+                .timestamp = QDateTime::currentDateTime()}));
+        }
+        valueOf(await(MessageDB::saveRows(dao, std::move(rows))));
+    }
+    EXPECT_EQ(valueOf(await(dao.getList())).size(), 5000u);
+
+    const auto [fileBytes, cacheBytes] = valueOf(await(database().run([](SqliteConnection& c) {
+        StatementUse pages(c, "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size");
+        pages->step();
+        return std::pair(pages->integer(0), c.pageCacheBytes());
+    })));
+    constexpr qint64 bound = AppDatabase::kPageCacheKiB * 1024;
+    EXPECT_GT(fileBytes, 4 * bound) << "the history did not outgrow the cache";
+    // Each cached page carries a few hundred bytes of SQLite's own besides its copy.
+    EXPECT_LE(cacheBytes, bound + bound / 8) << "the file holds " << fileBytes << " bytes";
 }
 
 struct IntegrityCase {
