@@ -91,10 +91,13 @@ row "next offer after a finished session, $back_to_back back-to-back" "${refused
 
 first=$(grep -E '^ +[0-9]+ +[0-9]+ ' "$logs/sessions.log" | head -1)
 last=$(grep -E '^ +[0-9]+ +[0-9]+ ' "$logs/sessions.log" | tail -1)
+# The growth over the second half too: the first few hundred sessions fill capped lists and caches.
+half=$(grep -E '^ +[0-9]+ +[0-9]+ ' "$logs/sessions.log" | awk -v n="$sessions" '$1 >= n / 2 { print; exit }')
 growth=$(awk '{ print $3 }' <<<"$last")
+late_growth=$(awk -v h="$half" 'BEGIN { split(h, a) } $1 > a[1] { printf "%.2f", ($2 - a[2]) / ($1 - a[1]) }' <<<"$last")
 nginx_growth=$(awk '{ print $5 }' <<<"$last")
 row "resident memory over $sessions one-file sessions" \
-  "${growth:+$growth KiB/session ($(awk '{ print $2 " KiB at " $1 }' <<<"$first") → $(awk '{ print $2 " KiB at " $1 }' <<<"$last"))}" \
+  "${growth:+$growth KiB/session ($(awk '{ print $2 " KiB at " $1 }' <<<"$first") → $(awk '{ print $2 " KiB at " $1 }' <<<"$last"))${late_growth:+, $late_growth KiB/session from $(awk '{ print $1 }' <<<"$half")}}" \
   "${nginx_growth:+nginx $nginx_growth KiB/session}" "" "flat" "$(awk '{ print $(NF - 2), $(NF - 1), $NF }' <<<"$last")"
 
 idle=$(line sessions '^program idle: ')
