@@ -1,29 +1,28 @@
 #include "core/cloud/peer_timeline.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace qm {
 
 std::optional<std::size_t> PeerTimeline::indexOf(const QString& id) const {
-    const auto found = positions_.constFind(id);
-    if (found == positions_.constEnd()) return std::nullopt;
-    return oldestFirst_.size() - 1 - *found;
+    const auto found = keys_.constFind(id);
+    if (found == keys_.constEnd()) return std::nullopt;
+    return oldestFirst_.size() - 1 - positionOf(*found);
 }
 
 std::optional<std::size_t> PeerTimeline::put(UnifyMessage entry) {
     const QString id = entry.getId();
     const std::optional<std::size_t> replaced = indexOf(id);
-    if (const auto found = positions_.constFind(id); found != positions_.constEnd()) eraseAt(*found, id);
-    positions_.insert(id, oldestFirst_.size());
+    if (const auto found = keys_.constFind(id); found != keys_.constEnd()) eraseAt(positionOf(*found), id);
+    keys_.insert(id, oldestKey_ + static_cast<qint64>(oldestFirst_.size()));
     oldestFirst_.push_back(std::move(entry));
     return replaced;
 }
 
 std::optional<UnifyMessage> PeerTimeline::remove(const QString& id) {
-    const auto found = positions_.constFind(id);
-    if (found == positions_.constEnd()) return std::nullopt;
-    const std::size_t position = *found;
+    const auto found = keys_.constFind(id);
+    if (found == keys_.constEnd()) return std::nullopt;
+    const std::size_t position = positionOf(*found);
     UnifyMessage removed = std::move(oldestFirst_[position]);
     eraseAt(position, id);
     return removed;
@@ -39,33 +38,36 @@ void PeerTimeline::sortByTimestamp() {
 std::size_t PeerTimeline::dropOldestBeyond(std::size_t keep) {
     if (oldestFirst_.size() <= keep) return 0;
     const std::size_t dropped = oldestFirst_.size() - keep;
-    for (std::size_t i = 0; i < dropped; ++i) positions_.remove(oldestFirst_[i].getId());
-    oldestFirst_.erase(oldestFirst_.begin(), oldestFirst_.begin() + static_cast<std::ptrdiff_t>(dropped));
-    reindexFrom(0);
+    for (std::size_t i = 0; i < dropped; ++i) {
+        keys_.remove(oldestFirst_.front().getId());
+        oldestFirst_.pop_front();
+    }
+    oldestKey_ += static_cast<qint64>(dropped);
     olderStored_ = true;
     return dropped;
 }
 
 std::size_t PeerTimeline::putOlder(std::vector<UnifyMessage> newestFirst) {
-    std::erase_if(newestFirst, [this](const UnifyMessage& entry) { return positions_.contains(entry.getId()); });
-    if (newestFirst.empty()) return 0;
-    std::reverse(newestFirst.begin(), newestFirst.end());
-    const std::size_t added = newestFirst.size();
-    newestFirst.insert(newestFirst.end(), std::make_move_iterator(oldestFirst_.begin()),
-                       std::make_move_iterator(oldestFirst_.end()));
-    oldestFirst_ = std::move(newestFirst);
-    reindexFrom(0);
+    std::size_t added = 0;
+    for (UnifyMessage& entry : newestFirst) {
+        const QString id = entry.getId();
+        if (keys_.contains(id)) continue;
+        keys_.insert(id, --oldestKey_);
+        oldestFirst_.push_front(std::move(entry));
+        ++added;
+    }
     return added;
 }
 
 void PeerTimeline::eraseAt(std::size_t position, const QString& id) {
-    positions_.remove(id);
+    keys_.remove(id);
     oldestFirst_.erase(oldestFirst_.begin() + static_cast<std::ptrdiff_t>(position));
     reindexFrom(position);
 }
 
 void PeerTimeline::reindexFrom(std::size_t position) {
-    for (std::size_t i = position; i < oldestFirst_.size(); ++i) positions_.insert(oldestFirst_[i].getId(), i);
+    for (std::size_t i = position; i < oldestFirst_.size(); ++i)
+        keys_.insert(oldestFirst_[i].getId(), oldestKey_ + static_cast<qint64>(i));
 }
 
 }  // namespace qm

@@ -6,14 +6,16 @@
 #include <QString>
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <vector>
 
 namespace qm {
 
 // The newest entries of one peer's conversation, newest first; older ones may stay in the history
-// table only. Putting a new entry costs the same however long the conversation is; putting one
-// again (a status change) costs the number of entries newer than it.
+// table only. Putting a new entry, dropping the oldest ones and putting older ones read back cost
+// the number of entries they move, however long the conversation is; putting one again (a status
+// change) costs the number of entries newer than it.
 class PeerTimeline {
 public:
     std::size_t size() const { return oldestFirst_.size(); }
@@ -43,14 +45,18 @@ public:
     void setOlderStored(bool stored) { olderStored_ = stored; }
 
     // The entries, oldest first.
-    const std::vector<UnifyMessage>& oldestFirst() const { return oldestFirst_; }
+    const std::deque<UnifyMessage>& oldestFirst() const { return oldestFirst_; }
 
 private:
+    std::size_t positionOf(qint64 key) const { return static_cast<std::size_t>(key - oldestKey_); }
     void eraseAt(std::size_t position, const QString& id);
     void reindexFrom(std::size_t position);
 
-    std::vector<UnifyMessage> oldestFirst_;
-    QHash<QString, std::size_t> positions_;  // id → index in oldestFirst_
+    std::deque<UnifyMessage> oldestFirst_;
+    // id → key; an entry's index in oldestFirst_ is its key less the oldest entry's key, so entries
+    // put at either end leave the keys of all others as they are.
+    QHash<QString, qint64> keys_;
+    qint64 oldestKey_ = 0;
     bool olderStored_ = false;
 };
 

@@ -263,7 +263,7 @@ Future<Status> UnifyMessageProvider::removeByChatDevice(const Device& peer, bool
     dao_.getConversation(conversationQuery(peerKey)).then(this, [this, peerKey, removed, deleteLocalFile, promise = promise](
                                                                     Result<std::vector<MessageEntityTbData>> rows) {
         if (!rows) return promise.set(rows.error());
-        std::vector<UnifyMessage> gone = removed->oldestFirst();
+        std::vector<UnifyMessage> gone(removed->oldestFirst().begin(), removed->oldestFirst().end());
         const PeerTimeline* putSince = timeline(peerKey);
         for (const MessageEntityTbData& row : *rows) {
             if (removed->indexOf(row.id) || (putSince && putSince->indexOf(row.id))) continue;

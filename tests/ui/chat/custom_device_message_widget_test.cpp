@@ -274,7 +274,8 @@ TEST_F(MessageWidgetTest, TheGalleryHoldsTheConversationsPicturesOldestFirst) {
     provider().putReceiveEntry(receivedFile(QStringLiteral("gif"), QStringLiteral("b.gif"), FileType::image, gif, 3), true);
     provider().putSendEntry(sentFile(QStringLiteral("doc"), QStringLiteral("d.pdf"), FileType::pdf, std::nullopt, 4), true);
     ASSERT_TRUE(await(messages().addEntry(ownText(QStringLiteral("txt"), QStringLiteral("hi"), 1, 5))).ok());
-    const std::vector<UnifyMessage>& all = provider().timelineOf(peerDevice())->oldestFirst();
+    const std::deque<UnifyMessage>& held = provider().timelineOf(peerDevice())->oldestFirst();
+    const std::vector<UnifyMessage> all(held.begin(), held.end());
 
     const std::vector<MediaFileModel> linux{{u"img"_s, jpg, false}, {u"gif"_s, gif, false}};
     const std::vector<MediaFileModel> mac{{u"img"_s, jpg, false}, {u"vid"_s, u""_s, true}, {u"gif"_s, gif, false}};
