@@ -1,5 +1,6 @@
 #include "app/account_setup.h"
 #include "app/app_container.h"
+#include "app/command_line.h"
 #include "app/connections_setup.h"
 #include "app/deployment_pages.h"
 #include "app/drive_list_on_return.h"
@@ -65,16 +66,25 @@ int startFailed(const QString& what, const qm::Error& error) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The help, the version and a malformed line are answered before anything starts: no
+    // display, no folder, no server.
+    const qm::Result<qm::CommandLine> line = qm::parseCommandLine(qm::commandLineWords(argc, argv));
+    if (const std::optional<int> exitCode = qm::answerAtOnce(line)) return *exitCode;
+    const std::optional<qm::ContextMenuCommand>& menuCommand = line.value().contextMenu;
+    if (menuCommand && menuCommand->kind != qm::ContextMenuCommand::Kind::chosen) {
+        const QCoreApplication command(argc, argv);  // knows the executable's path; needs no display
+        return qm::runContextMenuCommand(*menuCommand, QCoreApplication::applicationFilePath());
+    }
+
     qm::GuardedApplication application(argc, argv);
     // One id names the launcher, the window's class and the tray icon, so the desktop groups them;
     // set before the first window, which takes its class from it.
     QGuiApplication::setApplicationName(qm::applicationId());
     QGuiApplication::setDesktopFileName(qm::applicationId());
-    const QStringList arguments = application.arguments().mid(1);
-    if (qm::SystemContextMenus::handleArguments(arguments)) return 0;
     // A file-manager entry chosen while the program runs goes to the running program.
-    const std::optional<qm::ContextMenuCommand> chosen = qm::parseContextMenuCommand(arguments);
+    const std::optional<qm::ContextMenuCommand> chosen = menuCommand;
     if (chosen && qm::deliverContextMenuEntry(chosen->key, chosen->path).ok()) return 0;
+    const QStringList arguments = application.arguments().mid(1);
     qm::LocaleSettings& locales = qm::LocaleSettings::instance();
 
     // This build has no local-notification facility or desktop notifier: both do nothing here.

@@ -19,22 +19,10 @@ namespace {
 
 const Logger systemContextMenusLog(QStringLiteral("SystemContextMenus"));
 
-const QString kRegisterCommand = QStringLiteral("--register-context-menu");
-const QString kUnregisterCommand = QStringLiteral("--unregister-context-menu");
 const QString kChosenCommand = QStringLiteral("--context-menu");
 
 constexpr int kDeliveryWaitMs = 1000;
 constexpr qint64 kMaxMessageBytes = 64 * 1024;
-
-bool validKey(const QString& key) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
-    return pattern.match(key).hasMatch();
-}
-
-bool validTitle(const QString& title) {
-    if (title.trimmed().isEmpty()) return false;
-    return std::none_of(title.begin(), title.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
-}
 
 QString chosenCommandLine(const QString& executable, const QString& key) {
     // %f: the file manager puts the chosen path there.
@@ -43,29 +31,21 @@ QString chosenCommandLine(const QString& executable, const QString& key) {
 
 }  // namespace
 
+bool isContextMenuKey(const QString& key) {
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
+    return pattern.match(key).hasMatch();
+}
+
+bool isContextMenuTitle(const QString& title) {
+    if (title.trimmed().isEmpty()) return false;
+    return std::none_of(title.begin(), title.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
 std::vector<ContextMenuEntry> contextMenuEntries() {
     return {
         {QStringLiteral("add_to_kvo"), t().homeScreens.addToQuillmoss()},
         {QStringLiteral("add_to_kvo_and_open"), t().homeScreens.addToQuillmossAndOpen()},
     };
-}
-
-std::optional<ContextMenuCommand> parseContextMenuCommand(const QStringList& arguments) {
-    using Kind = ContextMenuCommand::Kind;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& word = arguments[i];
-        const QStringList rest = arguments.mid(i + 1);
-        if (word == kRegisterCommand && rest.size() >= 2 && validKey(rest[0]) && validTitle(rest[1])) {
-            return ContextMenuCommand{Kind::registerEntry, rest[0], rest[1], {}};
-        }
-        if (word == kUnregisterCommand && !rest.isEmpty() && validKey(rest[0])) {
-            return ContextMenuCommand{Kind::unregisterEntry, rest[0], {}, {}};
-        }
-        if (word == kChosenCommand && rest.size() >= 2 && validKey(rest[0]) && !rest[1].isEmpty()) {
-            return ContextMenuCommand{Kind::chosen, rest[0], {}, rest[1]};
-        }
-    }
-    return std::nullopt;
 }
 
 QStringList contextMenuEntryFiles(const QString& key) {
@@ -75,7 +55,7 @@ QStringList contextMenuEntryFiles(const QString& key) {
 }
 
 Status SystemContextMenus::writeEntry(const ContextMenuEntry& entry, const QString& executable) {
-    if (!validKey(entry.key) || !validTitle(entry.title)) return Error{QStringLiteral("invalid entry ") + entry.key};
+    if (!isContextMenuKey(entry.key) || !isContextMenuTitle(entry.title)) return Error{QStringLiteral("invalid entry ") + entry.key};
     const QString exec = QStringLiteral("Exec=") + chosenCommandLine(executable, entry.key);
     const QString name = QStringLiteral("Name=") + entry.title;
     const QString icon = QStringLiteral("Icon=folder-download");
@@ -105,7 +85,7 @@ Status SystemContextMenus::writeEntry(const ContextMenuEntry& entry, const QStri
 }
 
 Status SystemContextMenus::removeEntry(const QString& key) {
-    if (!validKey(key)) return Error{QStringLiteral("invalid entry key ") + key};
+    if (!isContextMenuKey(key)) return Error{QStringLiteral("invalid entry key ") + key};
     for (const QString& file : contextMenuEntryFiles(key)) {
         if (QFile::exists(file) && !QFile::remove(file)) return Error{QStringLiteral("cannot remove ") + file};
     }
@@ -130,16 +110,6 @@ bool SystemContextMenus::unregisterMenus() {
     bool allRemoved = true;
     for (const ContextMenuEntry& entry : contextMenuEntries()) allRemoved = removeEntry(entry.key).ok() && allRemoved;
     return allRemoved;
-}
-
-bool SystemContextMenus::handleArguments(const QStringList& arguments) {
-    const std::optional<ContextMenuCommand> command = parseContextMenuCommand(arguments);
-    if (!command || command->kind == ContextMenuCommand::Kind::chosen) return false;
-    const Status done = command->kind == ContextMenuCommand::Kind::registerEntry
-                            ? writeEntry({command->key, command->title}, QCoreApplication::applicationFilePath())
-                            : removeEntry(command->key);
-    if (!done.ok()) systemContextMenusLog.warning(QStringLiteral("context menu command failed"), done.error().message);
-    return true;
 }
 
 QString contextMenuSocketPath() {
@@ -184,7 +154,7 @@ void ContextMenuReceiver::readFrom(QLocalSocket* socket) {
         const QJsonObject message = QJsonDocument::fromJson(socket->readLine(kMaxMessageBytes).trimmed()).object();
         const QString key = message.value(QStringLiteral("key")).toString();
         const QString path = message.value(QStringLiteral("path")).toString();
-        if (validKey(key) && !path.isEmpty()) emit entryChosen(key, path);
+        if (isContextMenuKey(key) && !path.isEmpty()) emit entryChosen(key, path);
     }
     if (socket->bytesAvailable() > kMaxMessageBytes) socket->abort();
 }

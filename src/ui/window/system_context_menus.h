@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 #include <vector>
 
 class QLocalServer;
@@ -24,12 +23,10 @@ struct ContextMenuEntry {
 // same while bringing the window forward; titled in the current language.
 std::vector<ContextMenuEntry> contextMenuEntries();
 
-// The commands of the argument list:
-//   --register-context-menu KEY TITLE   write the entry (then the process exits 0)
-//   --unregister-context-menu KEY       remove it (then the process exits 0)
+// The menu commands of the command line:
+//   --register-context-menu KEY TITLE   write the entry (then the process exits)
+//   --unregister-context-menu KEY       remove it (then the process exits)
 //   --context-menu KEY PATH             the entry KEY was chosen on PATH (what the entries run)
-// A key is letters, digits and "_"; a title has no control characters. Anything else in the
-// place of a command counts as no command.
 struct ContextMenuCommand {
     enum class Kind { registerEntry, unregisterEntry, chosen };
     Kind kind = Kind::chosen;
@@ -38,7 +35,10 @@ struct ContextMenuCommand {
     QString path;   // chosen only
 };
 
-std::optional<ContextMenuCommand> parseContextMenuCommand(const QStringList& arguments);
+// A key is 1 to 64 letters, digits and "_": it becomes part of a file name.
+bool isContextMenuKey(const QString& key);
+// A title is not blank and has no control characters: it becomes a line of a desktop file.
+bool isContextMenuTitle(const QString& title);
 
 // The desktop files that make an entry appear: a KDE service menu and a file-manager action,
 // both under the user's data folder.
@@ -55,9 +55,6 @@ public:
     static Status writeEntry(const ContextMenuEntry& entry, const QString& executable);
     static Status removeEntry(const QString& key);
 
-    // Carries out a register or unregister command of the arguments; true when there was one
-    // (the process then exits with code 0 whatever the outcome, which is logged).
-    static bool handleArguments(const QStringList& arguments);
 };
 
 // Where a started program hands a chosen entry to the running one: a local socket only this

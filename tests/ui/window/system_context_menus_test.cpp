@@ -14,43 +14,12 @@
 namespace qm {
 namespace {
 
-using Kind = ContextMenuCommand::Kind;
-
-TEST(ContextMenuCommands, ParsedOnlyWhenWellFormed) {
-    struct Case {
-        const char* what;
-        QStringList arguments;
-        std::optional<Kind> kind;
-        QString key;
-        QString detail;
-    };
-    const auto list = [](std::initializer_list<const char*> words) {
-        QStringList out;
-        for (const char* w : words) out << QString::fromUtf8(w);
-        return out;
-    };
-    const Case cases[] = {
-        {"none", list({"-v", "autostart"}), std::nullopt, {}, {}},
-        {"register", list({"--register-context-menu", "add_to_kvo", "添加"}), Kind::registerEntry, QStringLiteral("add_to_kvo"),
-         QStringLiteral("添加")},
-        {"register without title", list({"--register-context-menu", "add_to_kvo"}), std::nullopt, {}, {}},
-        {"key with a slash", list({"--register-context-menu", "../evil", "x"}), std::nullopt, {}, {}},
-        {"key with a blank", list({"--unregister-context-menu", "a b"}), std::nullopt, {}, {}},
-        {"title with a line break", list({"--register-context-menu", "k", "a\nb"}), std::nullopt, {}, {}},
-        {"unregister", list({"-v", "--unregister-context-menu", "add_to_kvo"}), Kind::unregisterEntry,
-         QStringLiteral("add_to_kvo"), {}},
-        {"chosen", list({"--context-menu", "add_to_kvo_and_open", "/home/a b/c.txt"}), Kind::chosen,
-         QStringLiteral("add_to_kvo_and_open"), QStringLiteral("/home/a b/c.txt")},
-        {"chosen without path", list({"--context-menu", "add_to_kvo"}), std::nullopt, {}, {}},
-    };
-    for (const Case& c : cases) {
-        const std::optional<ContextMenuCommand> command = parseContextMenuCommand(c.arguments);
-        ASSERT_EQ(command.has_value(), c.kind.has_value()) << c.what;
-        if (!command) continue;
-        EXPECT_EQ(command->kind, *c.kind) << c.what;
-        EXPECT_EQ(command->key, c.key) << c.what;
-        EXPECT_EQ(command->kind == Kind::chosen ? command->path : command->title, c.detail) << c.what;
-    }
+TEST(ContextMenuCommands, KeysAndTitlesThatCannotBreakADesktopFileAreRefused) {
+    EXPECT_TRUE(isContextMenuKey(QStringLiteral("add_to_kvo_and_open")));
+    for (const char* key : {"", "../evil", "a b", "a.b", "ключ"}) EXPECT_FALSE(isContextMenuKey(QString::fromUtf8(key))) << key;
+    EXPECT_FALSE(isContextMenuKey(QString(65, u'a')));
+    EXPECT_TRUE(isContextMenuTitle(QStringLiteral("添加到 Quillmoss")));
+    for (const char* title : {"", "  ", "a\nb", "a\tb"}) EXPECT_FALSE(isContextMenuTitle(QString::fromUtf8(title))) << title;
 }
 
 class SystemContextMenusTest : public test::TempHome {
@@ -106,19 +75,6 @@ TEST_F(SystemContextMenusTest, RegisteringWritesBothMenusThatRunTheProgramWithKe
     for (const ContextMenuEntry& entry : contextMenuEntries()) {
         for (const QString& file : contextMenuEntryFiles(entry.key)) EXPECT_FALSE(QFile::exists(file));
     }
-}
-
-TEST_F(SystemContextMenusTest, CommandsInTheArgumentsAreCarriedOut) {
-    const QString kio = contextMenuEntryFiles(QStringLiteral("extra"))[0];
-    EXPECT_TRUE(SystemContextMenus::handleArguments(
-        {QStringLiteral("--register-context-menu"), QStringLiteral("extra"), QStringLiteral("Extra entry")}));
-    EXPECT_TRUE(read(kio).contains(QStringLiteral("Name=Extra entry")));
-    EXPECT_TRUE(SystemContextMenus::handleArguments({QStringLiteral("--unregister-context-menu"), QStringLiteral("extra")}));
-    EXPECT_FALSE(QFile::exists(kio));
-    // A chosen entry and unparsable commands start the program normally.
-    EXPECT_FALSE(SystemContextMenus::handleArguments(
-        {QStringLiteral("--context-menu"), QStringLiteral("add_to_kvo"), QStringLiteral("/tmp/x")}));
-    EXPECT_FALSE(SystemContextMenus::handleArguments({QStringLiteral("--register-context-menu")}));
 }
 
 TEST_F(SystemContextMenusTest, AChosenEntryReachesTheRunningProgram) {
