@@ -38,11 +38,18 @@ QStringList listedNames(const LibraryLicencesPage& page) {
 
 TEST(LibraryLicencesPage, ListsEveryLibraryTheProgramShipsWithAndEachOnesLicence) {
     LibraryLicencesPage page;
-    const QStringList shipped{QStringLiteral("Qt"),          QStringLiteral("Boost"),   QStringLiteral("curl"),
-                              QStringLiteral("OpenSSL"),     QStringLiteral("SQLite"),  QStringLiteral("nlohmann json"),
-                              QStringLiteral("spdlog"),      QStringLiteral("qtkeychain"), QStringLiteral("libqrencode"),
-                              QStringLiteral("libmpv"),      QStringLiteral("Expat")};
-    ASSERT_EQ(listedNames(page), shipped);
+    // The list follows what the build links (EveryLinkedLibraryHasItsLicenceListed checks it
+    // against the program); these are in it on every build, the header-only ones named by hand.
+    const QStringList shipped = listedNames(page);
+    for (const char* name : {"Qt", "Qt Pdf", "Boost", "curl", "OpenSSL", "SQLite", "nlohmann json", "spdlog", "fmt",
+                             "qtkeychain", "libqrencode", "libmpv", "Expat"}) {
+        EXPECT_TRUE(shipped.contains(QString::fromUtf8(name))) << name << " is not listed";
+    }
+    QStringList sorted = shipped;
+    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    EXPECT_EQ(shipped, sorted);
     QStringList packages;
     for (int row = 0; row < page.libraryList()->count(); ++row) {
         SCOPED_TRACE(shipped[row].toStdString());
@@ -95,7 +102,7 @@ TEST(LibraryLicencesPage, TheKeyboardChoosesALibraryAndReachesItsText) {
     page.libraryList()->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Down);
     EXPECT_EQ(page.libraryList()->currentRow(), 1);
-    EXPECT_EQ(page.licenceText()->accessibleName(), QStringLiteral("Licence of Boost"));
+    EXPECT_EQ(page.licenceText()->accessibleName(), QStringLiteral("Licence of ") + page.libraryList()->item(1)->text());
     press(Qt::Key_Tab);
     EXPECT_TRUE(page.licenceText()->hasFocus());
     EXPECT_TRUE(test::showsFocusRing(page.licenceText()));
@@ -126,7 +133,7 @@ TEST(LibraryLicencesPage, FitsTheSmallestWindowInEveryLocaleAndMirrorsInArabic) 
         EXPECT_EQ(arabic.libraryList()->accessibleName(), QStringLiteral("المكتبات"));
         // The library's name kept apart from the Arabic words around it.
         EXPECT_TRUE(arabic.licenceText()->accessibleName().startsWith(QStringLiteral("ترخيص ")));
-        EXPECT_TRUE(arabic.licenceText()->accessibleName().contains(QStringLiteral("Qt")));
+        EXPECT_TRUE(arabic.licenceText()->accessibleName().contains(arabic.libraryList()->item(0)->text()));
         // Qt's licence is long: its scroll bar stands at the left edge of the text.
         const QScrollBar* bar = arabic.licenceText()->verticalScrollBar();
         ASSERT_TRUE(bar->isVisible());
