@@ -40,3 +40,6 @@ foreach(size 48 128 256)
   install(FILES ${png} DESTINATION ${icon_dir}/${size}x${size}/apps)
 endforeach()
 add_custom_target(desktop_icons ALL DEPENDS ${icon_pngs})
+
+# The manual page, written by the build (src/app).
+install(FILES ${PROJECT_BINARY_DIR}/man/quillmoss.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

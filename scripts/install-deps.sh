@@ -19,6 +19,8 @@ packages=(
   xvfb xauth iproute2 dbus-daemon gnome-keyring zbar-tools
   # the installed launcher and metadata files checked by their validators
   desktop-file-utils appstream
+  # the manual page read by its own tools
+  man-db groff-base
   # the WebDAV servers the cloud-drive tests run against
   apache2 libnginx-mod-http-dav-ext lighttpd lighttpd-mod-webdav
   # fuzz targets (libFuzzer and the sanitizer runtimes; 16 is the first to capture structured bindings)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and into a DESTDIR staging folder, checks the launcher,
-# icons and metadata with the desktop's own validators, then starts the installed program on a
-# virtual display inside a private network namespace: its window carries the launcher's class, and
-# launch at login points at the installed program.
+# icons, manual page and metadata with the desktop's own validators, then starts the installed
+# program on a virtual display inside a private network namespace: its window carries the
+# launcher's class, and launch at login points at the installed program.
 set -euo pipefail
 build=$1
 id=$2
@@ -22,7 +22,8 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work
 launcher=$prefix/share/applications/$id.desktop
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
 icons=$prefix/share/icons/hicolor
-for file in "$prefix/bin/quillmoss" "$launcher" "$metainfo" "$icons/scalable/apps/$id.svg"; do
+for file in "$prefix/bin/quillmoss" "$launcher" "$metainfo" "$icons/scalable/apps/$id.svg" \
+  "$prefix/share/man/man1/quillmoss.1"; do
   [[ -s $file ]] || fail "not installed: $file"
 done
 [[ -x $prefix/bin/quillmoss ]] || fail "the installed program is not executable"
