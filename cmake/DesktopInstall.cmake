@@ -16,6 +16,18 @@ if(BUILD_SHARED_LIBS)
   set_target_properties(app ui ${core_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
 endif()
 
+# The home page software centres link to: the deployment's web site, given at configure time
+# (-DQUILLMOSS_WEB_SITE=https://… or the environment variable of the same name); left out without one.
+# No deployment value names a screenshot, so the metadata has none.
+set(QUILLMOSS_WEB_SITE "$ENV{QUILLMOSS_WEB_SITE}" CACHE STRING "The product web site (an http(s) origin) the metadata names")
+set(QUILLMOSS_METAINFO_HOMEPAGE "")
+if(QUILLMOSS_WEB_SITE)
+  if(NOT QUILLMOSS_WEB_SITE MATCHES "^https?://[^/?#]+$")
+    message(FATAL_ERROR "QUILLMOSS_WEB_SITE must be an http(s) origin, not '${QUILLMOSS_WEB_SITE}'")
+  endif()
+  set(QUILLMOSS_METAINFO_HOMEPAGE "  <url type=\"homepage\">${QUILLMOSS_WEB_SITE}/index.html</url>\n")
+endif()
+
 set(desktop_dir ${PROJECT_BINARY_DIR}/desktop)
 configure_file(${PROJECT_SOURCE_DIR}/assets/linux/launcher.desktop.in
   ${desktop_dir}/${QUILLMOSS_APP_ID}.desktop @ONLY)

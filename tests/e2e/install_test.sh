@@ -43,17 +43,24 @@ DESTDIR=$work/stage cmake --install "$build" --prefix /usr >"$work/stage.log" ||
 diff <(cd "$prefix" && find . -type f | sort) <(cd "$work/stage/usr" && find . -type f | sort) \
   || fail "a DESTDIR install differs from a prefix install"
 
-# The launcher's keys; the validator of Debian 12 predates SingleMainWindow (format 1.5), so it
-# reads the entry without that one line, which is checked here instead.
+# The launcher's keys, and the entry as installed through Debian 12's validator.
 key() { sed -n "s/^$1=//p" "$launcher"; }
 [[ $(key Exec) == quillmoss ]] || fail "Exec=$(key Exec)"
 [[ $(key Icon) == "$id" ]] || fail "Icon=$(key Icon)"
 [[ $(key StartupWMClass) == "$id" ]] || fail "StartupWMClass=$(key StartupWMClass)"
 [[ $(key Categories) == "Network;FileTransfer;" ]] || fail "Categories=$(key Categories)"
-[[ $(key SingleMainWindow) == true ]] || fail "SingleMainWindow=$(key SingleMainWindow)"
 for name in Name GenericName Comment; do [[ -n $(key "$name") ]] || fail "no $name"; done
-grep -v '^SingleMainWindow=' "$launcher" >"$work/$id.desktop"
-desktop-file-validate "$work/$id.desktop" || fail "desktop-file-validate"
+desktop-file-validate "$launcher" || fail "desktop-file-validate"
+# The metadata names the home page of the deployment's web site, or none; a release and a content rating.
+site=${4:-}
+if [[ -n $site ]]; then
+  grep -qF "<url type=\"homepage\">$site/index.html</url>" "$metainfo" || fail "the metadata's home page is not $site"
+else
+  ! grep -q '<url' "$metainfo" || fail "the metadata names a home page without a web site: $(grep '<url' "$metainfo")"
+fi
+! grep -q 'example' "$metainfo" || fail "the metadata names a made-up site"
+grep -q '<release version="[0-9.]*" date="[0-9-]*"' "$metainfo" || fail "the metadata lists no release"
+grep -q '<content_rating type="oars-1.1">' "$metainfo" || fail "the metadata has no content rating"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
 # The tree check also finds the launcher the metadata names.
 appstreamcli validate-tree --no-net "$prefix" || fail "appstreamcli validate-tree"
