@@ -2,6 +2,40 @@
 # hicolor theme and the metadata software centres read, all named by the application id.
 include(GNUInstallDirs)
 
+# Every folder something is installed into. Before anything is installed, those of them (and of
+# their parents below the prefix) that do not exist yet are noted in the build folder, so that the
+# uninstall target removes them again once empty.
+set(icon_dir ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+set(icon_sizes 48 128 256)
+set(install_folders ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_LIBDIR}/quillmoss ${CMAKE_INSTALL_DATADIR}/applications
+  ${CMAKE_INSTALL_DATADIR}/metainfo ${CMAKE_INSTALL_MANDIR}/man1 ${icon_dir}/scalable/apps)
+foreach(size IN LISTS icon_sizes)
+  list(APPEND install_folders ${icon_dir}/${size}x${size}/apps)
+endforeach()
+set(QUILLMOSS_CREATED_FOLDERS_FILE ${PROJECT_BINARY_DIR}/install_created_folders.txt)
+install(CODE "set(quillmoss_install_folders [[${install_folders}]])
+set(quillmoss_created_folders_file [[${QUILLMOSS_CREATED_FOLDERS_FILE}]])")
+install(CODE [[
+  set(prefix "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+  set(created "")
+  if(EXISTS "${quillmoss_created_folders_file}")
+    file(STRINGS "${quillmoss_created_folders_file}" created)
+  endif()
+  foreach(folder IN LISTS quillmoss_install_folders)
+    while(folder AND NOT folder STREQUAL ".")
+      if(NOT IS_DIRECTORY "${prefix}/${folder}")
+        list(APPEND created "${prefix}/${folder}")
+      endif()
+      get_filename_component(folder "${folder}" DIRECTORY)
+    endwhile()
+  endforeach()
+  list(REMOVE_DUPLICATES created)
+  list(JOIN created "
+" lines)
+  file(WRITE "${quillmoss_created_folders_file}" "${lines}
+")
+]])
+
 install(TARGETS quillmoss RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The previews module, which the program finds relative to itself.
 install(TARGETS quillmoss_previews LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/quillmoss)
@@ -38,11 +72,10 @@ install(FILES ${desktop_dir}/${QUILLMOSS_APP_ID}.metainfo.xml DESTINATION ${CMAK
 
 # The drawn logo is the scalable icon; the fixed sizes are rendered from it.
 set(logo ${PROJECT_SOURCE_DIR}/assets/img/logo.svg)
-set(icon_dir ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${logo} DESTINATION ${icon_dir}/scalable/apps RENAME ${QUILLMOSS_APP_ID}.svg)
 find_program(QUILLMOSS_RSVG_CONVERT rsvg-convert REQUIRED)
 set(icon_pngs)
-foreach(size 48 128 256)
+foreach(size IN LISTS icon_sizes)
   set(png ${desktop_dir}/${size}/${QUILLMOSS_APP_ID}.png)
   add_custom_command(OUTPUT ${png}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${desktop_dir}/${size}
@@ -55,3 +88,10 @@ add_custom_target(desktop_icons ALL DEPENDS ${icon_pngs})
 
 # The manual page, written by the build (src/app).
 install(FILES ${PROJECT_BINARY_DIR}/man/quillmoss.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# Removes what the last install from this build folder put in place (its manifest), then the
+# folders that install created, once empty: cmake --build BUILD --target uninstall.
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+    -DCREATED_FOLDERS=${QUILLMOSS_CREATED_FOLDERS_FILE} -P ${PROJECT_SOURCE_DIR}/cmake/Uninstall.cmake
+  VERBATIM)

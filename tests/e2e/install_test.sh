@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and into a DESTDIR staging folder, checks the launcher,
-# icons, manual page and metadata with the desktop's own validators, then starts the installed
-# program on a virtual display inside a private network namespace: its window carries the
-# launcher's class, and launch at login points at the installed program.
+# icons, manual page and metadata with the desktop's own validators, uninstalls a third install,
+# then starts the installed program on a virtual display inside a private network namespace: its
+# window carries the launcher's class, and launch at login points at the installed program.
 set -euo pipefail
 build=$1
 id=$2
@@ -64,6 +64,15 @@ grep -q '<content_rating type="oars-1.1">' "$metainfo" || fail "the metadata has
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
 # The tree check also finds the launcher the metadata names.
 appstreamcli validate-tree --no-net "$prefix" || fail "appstreamcli validate-tree"
+
+# Uninstalling removes every installed file and the folders the install created; a file of
+# someone else's in one of them keeps that folder and itself.
+again=$work/again
+cmake --install "$build" --prefix "$again" >"$work/again.log" || { cat "$work/again.log"; fail "install"; }
+: >"$again/share/applications/other.desktop"
+cmake --build "$build" --target uninstall >"$work/uninstall.log" || { cat "$work/uninstall.log"; fail "uninstall"; }
+left=$(cd "$again" && find . -mindepth 1 | sort | paste -sd' ')
+[[ $left == "./share ./share/applications ./share/applications/other.desktop" ]] || fail "uninstalling left: $left"
 
 [[ -x $sandbox ]] || { echo "lan-sandbox not found: start skipped"; exit 77; }
 for tool in Xvfb xdotool; do
