@@ -97,16 +97,16 @@ void AccountSetup::openUserPage() {
     else (void)openLoginPage(account.value());
 }
 
-void AccountSetup::openUserPrivacy() {
-    AccountScreenServices pages;
-    pages.navigator = navigator_;
-    qm::openUserPrivacy(pages);
-}
+void AccountSetup::openUserPrivacy() { qm::openUserPrivacy(legalPages()); }
 
-void AccountSetup::openUserAgreementPage() {
+void AccountSetup::openUserAgreementPage() { qm::openUserAgreementPage(legalPages()); }
+
+// The legal pages need only the navigator and the privacy policy's address, not an account.
+AccountScreenServices AccountSetup::legalPages() const {
     AccountScreenServices pages;
     pages.navigator = navigator_;
-    qm::openUserAgreementPage(pages);
+    pages.privacyPolicyUrl = deploymentPrivacyPolicy();
+    return pages;
 }
 
 }  // namespace qm

@@ -34,6 +34,7 @@ public:
 
 private:
     AvatarImageCache& avatars();
+    AccountScreenServices legalPages() const;
 
     AppContainer& container_;
     QWidget& window_;

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -25,6 +26,16 @@ namespace {
 
 const Logger legalPagesLog(QStringLiteral("Agreement"));
 
+// The one link target of the legal texts: the privacy terms, or the policy behind them.
+const QString kPrivacyLink = QStringLiteral("privacy");
+
+// Opens `address` when the privacy link is followed; without an address the link is plain text.
+void linkToPrivacyPolicy(MarkdownView& view, const QUrl& address) {
+    if (address.isEmpty()) return view.showLinksAsText();
+    view.setOnLink([address](const QUrl& link) {
+        if (link.toString() == kPrivacyLink) openPrivacyPage(address);
+    });
+}
 
 }  // namespace
 
@@ -37,28 +48,40 @@ MarkdownView::MarkdownView(const QString& asset, const QString& name, int textSi
     browser_->setAccessibleName(name);
     setTextStyle(browser_, textSize);
     browser_->document()->setDocumentMargin(16);
-    browser_->setMarkdown(QString::fromUtf8(readAssetFile(asset, legalPagesLog)));
+    markdown_ = QString::fromUtf8(readAssetFile(asset, legalPagesLog));
+    browser_->setMarkdown(markdown_);
     connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
         if (onLink_) onLink_(link);
     });
     column->addWidget(browser_);
 }
 
-UserPrivacy::UserPrivacy(QWidget* parent) : MarkdownView(kPrivacyAsset, t().general.privacyPolicy(), 14, parent) {
-    setObjectName(QStringLiteral("userPrivacy"));
+void MarkdownView::showLinksAsText() {
+    static const QRegularExpression link(QStringLiteral(R"(\[([^\]]*)\]\([^)]*\))"));
+    browser_->setMarkdown(QString(markdown_).replace(link, QStringLiteral("\\1")));
 }
 
-UserAgreementPage::UserAgreementPage(QWidget* parent)
+UserPrivacy::UserPrivacy(const QUrl& privacyPolicyUrl, QWidget* parent)
+    : MarkdownView(kPrivacyAsset, t().general.privacyPolicy(), 14, parent) {
+    setObjectName(QStringLiteral("userPrivacy"));
+    linkToPrivacyPolicy(*this, privacyPolicyUrl);
+}
+
+UserAgreementPage::UserAgreementPage(std::function<void()> openPrivacy, QWidget* parent)
     : MarkdownView(kUserAgreementAsset, t().general.userAgreement(), 14, parent) {
     setObjectName(QStringLiteral("userAgreementPage"));
+    setOnLink([openPrivacy = std::move(openPrivacy)](const QUrl& link) {
+        if (link.toString() == kPrivacyLink && openPrivacy) openPrivacy();
+    });
 }
 
 void openUserPrivacy(const AccountScreenServices& services) {
-    (void)pushAccountPage(services, new UserPrivacy, t().general.privacyPolicy());
+    (void)pushAccountPage(services, new UserPrivacy(services.privacyPolicyUrl), t().general.privacyPolicy());
 }
 
 void openUserAgreementPage(const AccountScreenServices& services) {
-    (void)pushAccountPage(services, new UserAgreementPage, t().general.userAgreement());
+    (void)pushAccountPage(services, new UserAgreementPage([services] { openUserPrivacy(services); }),
+                          t().general.userAgreement());
 }
 
 void openPrivacyPage(const QUrl& address) {
@@ -78,10 +101,7 @@ AgreementDialog::AgreementDialog(QUrl privacyPolicyUrl, std::function<void()> on
     setTextStyle(title, 18, QFont::Bold);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    text_->setOnLink([privacyPolicyUrl = std::move(privacyPolicyUrl)](const QUrl& link) {
-        // Without a privacy policy address of the deployment the link leads nowhere.
-        if (link.toString() == QStringLiteral("privacy") && !privacyPolicyUrl.isEmpty()) openPrivacyPage(privacyPolicyUrl);
-    });
+    linkToPrivacyPolicy(*text_, privacyPolicyUrl);
     column->addWidget(text_, 1);
     agree_ = makeWideButton(strings.general.agreeAndContinue(), this);
     disagree_ = makeTextButton(strings.general.disagree(), this);

@@ -25,25 +25,29 @@ public:
     MarkdownView(const QString& asset, const QString& name, int textSize, QWidget* parent = nullptr);
 
     void setOnLink(std::function<void(const QUrl&)> onLink) { onLink_ = std::move(onLink); }
+    // Shows each link as its plain text, for links that would lead nowhere.
+    void showLinksAsText();
     QTextBrowser* browser() const { return browser_; }
 
 private:
     QTextBrowser* browser_;
+    QString markdown_;
     std::function<void(const QUrl&)> onLink_;
 };
 
-// The privacy terms, as read from the about page.
+// The privacy terms, as read from the about page. Their link to the full privacy policy opens
+// `privacyPolicyUrl` in the browser; without that address of the deployment it is plain text.
 class UserPrivacy : public MarkdownView {
     Q_OBJECT
 public:
-    explicit UserPrivacy(QWidget* parent = nullptr);
+    explicit UserPrivacy(const QUrl& privacyPolicyUrl, QWidget* parent = nullptr);
 };
 
-// The user agreement, as read from the about page.
+// The user agreement, as read from the about page. Its link to the privacy terms runs `openPrivacy`.
 class UserAgreementPage : public MarkdownView {
     Q_OBJECT
 public:
-    explicit UserAgreementPage(QWidget* parent = nullptr);
+    explicit UserAgreementPage(std::function<void()> openPrivacy, QWidget* parent = nullptr);
 };
 
 void openUserPrivacy(const AccountScreenServices& services);

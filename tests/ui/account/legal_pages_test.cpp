@@ -5,6 +5,7 @@
 #include "support/accessibility_check.h"
 #include "ui/account/legal_pages.h"
 
+#include <QDesktopServices>
 #include <QPushButton>
 #include <QTextBrowser>
 
@@ -35,6 +36,50 @@ TEST_F(LegalPagesTest, ThePagesShowTheirTextsUnderTheirTitles) {
     }
 }
 
+// Takes the web addresses the program hands to the desktop instead of a browser.
+class OpenedAddresses : public QObject {
+    Q_OBJECT
+public:
+    OpenedAddresses() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~OpenedAddresses() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& address) { opened << address; }
+};
+
+bool hasLinks(const MarkdownView& view) { return view.browser()->toHtml().contains(QStringLiteral("href")); }
+
+TEST_F(LegalPagesTest, EachPrivacyLinkLeadsSomewhereOrIsPlainText) {
+    OpenedAddresses browser;
+    // The agreement's link to the privacy terms opens the privacy page.
+    openUserAgreementPage(services());
+    auto* agreement = top<MarkdownView>();
+    ASSERT_NE(agreement, nullptr);
+    ASSERT_TRUE(hasLinks(*agreement));
+    emit agreement->browser()->anchorClicked(QUrl(QStringLiteral("privacy")));
+    auto* privacy = top<MarkdownView>();
+    ASSERT_NE(privacy, agreement);
+    EXPECT_EQ(privacy->browser()->accessibleName(), QStringLiteral("Privacy Policy"));
+
+    // The privacy page's link opens the deployment's privacy policy in the browser.
+    ASSERT_TRUE(hasLinks(*privacy));
+    emit privacy->browser()->anchorClicked(QUrl(QStringLiteral("privacy")));
+    EXPECT_EQ(browser.opened, QList<QUrl>{services().privacyPolicyUrl});
+    navigator_->popToRoot();
+
+    // Without that address the privacy texts show no link that would lead nowhere.
+    AccountScreenServices withoutPolicy = services();
+    withoutPolicy.privacyPolicyUrl = QUrl();
+    openUserPrivacy(withoutPolicy);
+    privacy = top<MarkdownView>();
+    ASSERT_NE(privacy, nullptr);
+    EXPECT_FALSE(hasLinks(*privacy));
+    EXPECT_TRUE(privacy->browser()->toPlainText().contains(QStringLiteral("The full privacy policy is on our web site.")));
+    const AgreementDialog dialog(QUrl(), [] {}, [] {});
+    EXPECT_FALSE(hasLinks(*dialog.text()));
+    navigator_->popToRoot();
+}
+
 TEST_F(LegalPagesTest, TheAgreementOffersItsChoicesAndIsNoGateOnThisSystem) {
     QStringList chosen;
     AgreementDialog dialog(QUrl(QStringLiteral("https://example.invalid/privacy")), [&] { chosen << QStringLiteral("agree"); },
@@ -55,3 +100,5 @@ TEST_F(LegalPagesTest, TheAgreementOffersItsChoicesAndIsNoGateOnThisSystem) {
 
 }  // namespace
 }  // namespace qm::test
+
+#include "legal_pages_test.moc"
