@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # Starts the stand-in backend with its messaging relay and npm's s3rver as object storage, both on
-# 127.0.0.1 with fresh deployment values and data in a temporary folder, and prints the line that
-# starts Quillmoss against them. Ctrl+C stops both and removes the folder.
+# 127.0.0.1 (or ADDRESS) with fresh deployment values and data in a temporary folder, and prints the
+# line that starts Quillmoss against them. Ctrl+C stops both and removes the folder.
 #
-#   bash scripts/cloud-sandbox.sh [BUILD]   (default build/release, built first when the stand-in is missing)
+#   bash scripts/cloud-sandbox.sh [--address ADDRESS] [BUILD]
+#     ADDRESS: where both listen, an address of this network namespace (default 127.0.0.1)
+#     BUILD: default build/release, built first when the stand-in is missing
 #
 # Needs node and npm (scripts/install-deps.sh installs them); s3rver is installed into BUILD once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+address=127.0.0.1
+if [[ ${1:-} == --address ]]; then
+  address=${2:?--address needs an address}
+  shift 2
+fi
 build=${1:-build/release}
 build=$(realpath -m "$build")
 backend=$build/src/standin/quillmoss-backend
@@ -55,9 +62,9 @@ wait_for_line() {
 }
 
 mkdir -p "$work/backend" "$work/s3"
-"$backend" --listen 127.0.0.1:0 --data "$work/backend" >"$work/backend.out" 2>"$work/backend.log" &
+"$backend" --listen "$address:0" --data "$work/backend" >"$work/backend.out" 2>"$work/backend.log" &
 pids+=($!)
-"$s3rver" -d "$work/s3" -a 127.0.0.1 -p 0 --configure-bucket quillmoss >"$work/s3rver.log" 2>&1 &
+"$s3rver" -d "$work/s3" -a "$address" -p 0 --configure-bucket quillmoss >"$work/s3rver.log" 2>&1 &
 pids+=($!)
 backend_url=$(wait_for_line "$work/backend.out" '^listening on ' "the stand-in backend")
 backend_url=${backend_url#listening on }
@@ -71,11 +78,13 @@ program_env=(QUILLMOSS_BACKEND_URL="$backend_url" QUILLMOSS_BACKEND_CA_FILE="$wo
   QUILLMOSS_BACKEND_SIGN_CODE="$QUILLMOSS_BACKEND_SIGN_CODE" QUILLMOSS_BACKEND_SIGN_CONSTANT="$QUILLMOSS_BACKEND_SIGN_CONSTANT"
   QUILLMOSS_IM_URL="$relay_url" QUILLMOSS_IM_APP_ID=1$(random '0-9' 9)
   QUILLMOSS_DRIVE_PASSWORD_KEY=$(random 'A-Za-z0-9' 32))
+printf '%s\n' "${program_env[@]}" >"$work/program.env"
 cat <<TEXT
 stand-in backend: $backend_url (its log, with the sign-up codes it "sends": $work/backend.log)
 messaging relay: $relay_url
 object storage: $s3_url (s3rver; bucket quillmoss, access key S3RVER, secret key S3RVER, path-style addresses)
-Start Quillmoss against them (in another terminal):
+Start Quillmoss against them (in another terminal, in a network namespace that reaches $address;
+each device with a home of its own; the same values, one a line: $work/program.env):
   env ${program_env[*]} $build/src/app/quillmoss
 In the program, add the object storage as a MinIO server with the values above, then choose it.
 ready: Ctrl+C stops both

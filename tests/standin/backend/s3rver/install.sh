@@ -9,6 +9,12 @@ exec 9>"$prefix/.install.lock"
 flock 9
 if ! cmp -s "$here/package.json" "$prefix/package.json" || [[ ! -x "$prefix/node_modules/.bin/s3rver" ]]; then
   cp "$here/package.json" "$here/package-lock.json" "$prefix/"
-  npm ci --prefix "$prefix" --no-audit --no-fund --silent >&2
+  echo "installing s3rver from the npm registry into $prefix" >&2
+  # Without a network npm would retry for minutes: one try, a bounded wait, and a word on failure.
+  if ! timeout 300 npm ci --prefix "$prefix" --no-audit --no-fund --loglevel=error --fetch-retries=0 \
+    --fetch-timeout=30000 >&2; then
+    echo "s3rver cannot be installed: npm ci failed (is the npm registry reachable?)" >&2
+    exit 1
+  fi
 fi
 echo "$prefix/node_modules/.bin/s3rver"
