@@ -25,7 +25,7 @@ struct ChatNavigation;
 struct CloudMessageServices;
 
 // The connections tab's services over the container's LAN notifiers, account, cloud devices,
-// device conversations and drives. The pages not built yet are shown as placeholders.
+// device conversations and drives.
 class ConnectionsSetup {
 public:
     // `navigator` gives the stack of screens above the home shell (null while there is none);
@@ -34,9 +34,9 @@ public:
                      std::function<void(const QString&)> setWindowTitle);
     ~ConnectionsSetup();
 
-    // Opens the pending-files screen; a placeholder until that screen is installed.
+    // Opens the pending-files screen.
     void setOpenPendingFiles(std::function<void()> open) { openPendingFiles_ = std::move(open); }
-    // Open the troubleshooting page and the account overview; placeholders until installed.
+    // Open the troubleshooting page and the account overview.
     void setOpenTroubleshoot(std::function<void()> open) { openTroubleshoot_ = std::move(open); }
     void setOpenMine(std::function<void()> open) { openMine_ = std::move(open); }
     // Opens the web-share screen offering the files.

@@ -10,7 +10,7 @@ class QLabel;
 
 namespace qm {
 
-// Stands for a page that this build does not have yet: its icon and title, centred.
+// Stands for a page that no maker gives: its icon and title, centred.
 class PlaceholderPage : public QWidget {
     Q_OBJECT
 public:

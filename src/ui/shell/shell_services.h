@@ -14,7 +14,7 @@ class QWidget;
 
 namespace qm {
 
-// Makes the pages the shell shows. Pages not built yet come as placeholders.
+// Makes the pages the shell shows; a page no maker gives comes as a placeholder.
 class HomePages {
 public:
     virtual ~HomePages() = default;
@@ -41,8 +41,8 @@ signals:
     void updaterBeforeQuitForUpdate();
 };
 
-// Everything the desktop shell calls outside itself. An empty hook is a service this build does
-// not have yet; the shell then skips the call.
+// Everything the desktop shell calls outside itself. An empty hook is a service the caller does not
+// give (a test of the shell alone); the shell then skips the call.
 struct DesktopShellServices {
     std::shared_ptr<PendingSendList> pendingSendList;
     std::shared_ptr<HomePages> pages;

@@ -30,7 +30,7 @@ WebDavClient shortBoundsClient(const QString& url, const RequestBounds& bounds =
 
 // Each operation against each kind of server, on an address of its own: it ends within the
 // bounds with an error the drive page shows. A listing and a download end within the total (the
-// Part's receive time-out); an upload has no total and ends once no byte moves.
+// client's receive time-out); an upload has no total and ends once no byte moves.
 TEST(WebDavBounds, ListingsDownloadsAndUploadsEndAgainstAStalledServer) {
     QTemporaryDir local;
     const QString upload = local.filePath(QStringLiteral("up.bin"));
