@@ -4,9 +4,13 @@
 
 namespace qm {
 
-ClientRequest toKnownPeer(ClientRequest request, const Device& device) {
+bool isPinned(const Device& device) {
     static const QRegularExpression sha256Hex(QStringLiteral("^[0-9A-Fa-f]{64}$"));
-    if (device.https && sha256Hex.match(device.fingerprint).hasMatch()) request.peerFingerprint = device.fingerprint;
+    return device.https && sha256Hex.match(device.fingerprint).hasMatch();
+}
+
+ClientRequest toKnownPeer(ClientRequest request, const Device& device) {
+    if (isPinned(device)) request.peerFingerprint = device.fingerprint;
     return request;
 }
 

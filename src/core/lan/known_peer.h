@@ -5,10 +5,13 @@
 
 namespace qm {
 
-// `request` to `device`, which over HTTPS must then present the certificate whose fingerprint the
-// device is known by (from its announcement, its answers or the device history); a man in the
-// middle on the LAN would otherwise go unseen. A device without a certificate fingerprint (over
-// plain HTTP it is a random text) is reached as before.
+// A device known by its certificate: over HTTPS, with the SHA-256 fingerprint of the certificate
+// its server presents (over plain HTTP the fingerprint is a random text and proves nothing).
+bool isPinned(const Device& device);
+
+// `request` to `device`, which when pinned must then present the certificate whose fingerprint
+// the device is known by (from its announcement, its answers or the device history); a man in the
+// middle on the LAN would otherwise go unseen. Any other device is reached as before.
 ClientRequest toKnownPeer(ClientRequest request, const Device& device);
 
 }  // namespace qm

@@ -29,19 +29,23 @@ NearbyDevicesNotifier::NearbyDevicesNotifier(PersistenceService& persistence, Ne
     : Notifier<NearbyDevicesState>(NearbyDevicesState{}, parent),
       persistence_(persistence),
       discovery_(std::move(discovery)) {
+    clock_.start();
     NearbyDevicesState initial;
     for (const Device& device : persistence_.getDevices())
         if (!initial.find(device.fingerprint)) initial.devices.emplace_back(device.fingerprint, device);
     setState(std::move(initial));
 }
 
-Status NearbyDevicesNotifier::registerDevice(const Device& device) {
+QString NearbyDevicesNotifier::keyFor(const Device& device) const {
+    if (device.did && state().find(*device.did)) return *device.did;
+    if (state().find(device.fingerprint)) return device.fingerprint;
+    return device.did.value_or(device.fingerprint);
+}
+
+Status NearbyDevicesNotifier::record(const Device& device) {
+    const QString key = keyFor(device);
     update([&](NearbyDevicesState s) {
         s.onlineFPs.insert(device.fingerprint);
-        QString key;
-        if (device.did && s.find(*device.did)) key = *device.did;
-        else if (s.find(device.fingerprint)) key = device.fingerprint;
-        else key = device.did.value_or(device.fingerprint);
         auto it = std::find_if(s.devices.begin(), s.devices.end(), [&](const auto& entry) { return entry.first == key; });
         if (it != s.devices.end()) it->second = device;
         else s.devices.emplace_back(key, device);

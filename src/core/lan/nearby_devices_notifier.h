@@ -5,6 +5,8 @@
 #include "core/foundation/task_runner.h"
 #include "core/foundation/device.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -49,7 +51,10 @@ public:
                                    QObject* parent = nullptr);
     ~NearbyDevicesNotifier() override;
 
-    // Records the device as known and online, then stores it.
+    // Records the device as known and online, then stores it. A device known by its certificate
+    // moves to another address only once a TLS handshake there presents that certificate, and
+    // never to plain HTTP or another certificate: until then its record stays as it is, and a
+    // claim that fails is logged once for its address.
     Status registerDevice(const Device& device);
     // Forgets the device in the list, the online set and the store.
     Status removeDevice(const Device& device);
@@ -69,7 +74,19 @@ public:
     // Registers every peer the multicast listener hears, for the life of the process.
     void startMulticastListener();
 
+    // A failed claim is tried again after this long; it is logged once while it is remembered.
+    static constexpr qint64 kClaimRetryMs = 60'000;
+    static constexpr qint64 kClaimMemoryMs = 600'000;
+
 private:
+    // The key of the record `device` would replace, or a new key.
+    QString keyFor(const Device& device) const;
+    Status record(const Device& device);
+    // Checks a claim that would move a pinned record at the claimed address, then records it.
+    void proveClaim(const Device& recorded, const Device& claim);
+    enum class ClaimTry { first, again, notYet };
+    ClaimTry tryClaim(const Device& claim);
+    void logHeldClaim(const Device& recorded, const Device& claim, const QString& why) const;
     using ScanRunner = TaskRunner<std::optional<Device>>;
     void scanAddress(const QString& address, int port, bool https, JobDone<std::optional<Device>> done);
     void finishScan(const QString& localIp, const Status& outcome, const std::function<void(Status)>& done);
@@ -77,6 +94,8 @@ private:
     PersistenceService& persistence_;
     NearbyDiscovery discovery_;
     std::map<QString, std::unique_ptr<ScanRunner>> runners_;  // the last runner per local address
+    QElapsedTimer clock_;
+    QHash<QString, qint64> claimsTriedAtMs_;  // claims held back -> when last tried, on `clock_`
 };
 
 }  // namespace qm

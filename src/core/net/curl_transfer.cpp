@@ -1,5 +1,6 @@
 #include "core/net/curl_transfer.h"
 
+#include "core/foundation/logger.h"
 #include "core/net/bad_status_text.h"
 #include "core/net/peer_certificate.h"
 
@@ -12,6 +13,8 @@
 
 namespace qm {
 namespace {
+
+const Logger peerCheckLog(QStringLiteral("HttpClient"));
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 // How much of a body file libcurl reads at a time (its largest upload buffer). A smaller file gets
@@ -325,6 +328,8 @@ int CurlTransfer::onConnected(void* self, char*, char*, int, int) {
         QStringLiteral("the device at %1 presented another certificate than the one it is known by (expected %2, got %3)")
             .arg(QUrl(t->settings_.request.url).authority(), expected, presented.value_or(QStringLiteral("none"))),
         {}};
+    // Callers show a failure in their own words; the log keeps why the peer was refused.
+    peerCheckLog.warning(QStringLiteral("Refused a peer: ") + t->peerFailure_->message);
     return CURL_PREREQFUNC_ABORT;
 }
 

@@ -1,3 +1,4 @@
+#include "core/foundation/logger.h"
 #include "core/net/dio_collection.h"
 #include "core/net/http_client.h"
 #include "support/event_loop.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -119,7 +121,18 @@ TEST_F(HttpClientTest, AKnownPeerMustPresentTheCertificateItIsKnownBy) {
     const std::size_t served = server.requests().size();
 
     const QString other(64, u'A');
+    // Callers show the failure in their own words: the log keeps why the peer was refused.
+    std::mutex logged;
+    QStringList warnings;
+    Logger::setRootListener([&](const LogRecord& record) {
+        const std::lock_guard lock(logged);
+        if (record.level == LogLevel::Warning) warnings.append(record.message);
+    });
     const auto impostor = pinned(other);
+    Logger::setRootListener({});
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(other) && warnings[0].contains(identity.certificateHash, Qt::CaseInsensitive))
+        << warnings[0].toStdString();
     ASSERT_TRUE(impostor && !impostor->ok());
     EXPECT_EQ(impostor->failure().kind, HttpFailure::Kind::connection);
     EXPECT_TRUE(impostor->failure().message.contains(other)) << impostor->failure().message.toStdString();
