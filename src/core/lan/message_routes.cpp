@@ -69,6 +69,9 @@ void MessageRoutes::directMessageHandler(const ExchangePtr& ex) {
             if (!fromClaimedSender(*ex, entry->senderDeviceId)) return refuseClipboardText(*ex);
             return receiveClipboardText(ex, *entry);
         case DirectMessageEntry::text:
+            // Shown in the named device's conversation and put on the clipboard: only from it.
+            if (!fromClaimedSender(*ex, entry->senderDeviceId))
+                return ServerUtils::responseMessage(*ex, 403, QStringLiteral("No permission"));
             return receiveText(ex, *entry);
         default:
             return ServerUtils::responseJson(*ex, 200);

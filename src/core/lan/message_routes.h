@@ -33,8 +33,8 @@ struct MessageRouteServices {
     std::function<bool()> autoSyncClipboard;  // this device's clipboard-sync switch
     std::function<Status(const Device& device)> registerDevice;
     std::function<Device()> ownDevice;
-    // The LAN device registered under a device id, and whether this server runs HTTPS: a
-    // clipboard text or a pairing request is taken only from the device it names.
+    // The LAN device registered under a device id, and whether this server runs HTTPS: a text,
+    // clipboard text or pairing request that names a device is taken only from that device.
     std::function<std::optional<Device>(const QString& did)> nearbyDevice;
     std::function<bool()> serverHttps;
     // Brings the window forward where there is a tray, then asks the user; true for allow.

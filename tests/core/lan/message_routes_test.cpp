@@ -377,7 +377,10 @@ TEST_F(MessageRoutesTest, PairingRequestAsksOnlyToEnableAndStoresTheChoice) {
     }
 }
 
-TEST_F(MessageRoutesTest, ClipboardTextsAndPairingRequestsAreTakenOnlyFromTheDeviceTheyName) {
+// One rule for every route whose body names its sender: a device's text, clipboard text or
+// pairing request is taken only from the address it is registered at and, over HTTPS, with its
+// certificate. Anything else reaches neither the clipboard nor the device's conversation.
+TEST_F(MessageRoutesTest, EveryRouteThatNamesASenderTakesItOnlyFromThatDevice) {
     allowedDids = {QStringLiteral("sp_peer")};
     const QString ownFingerprint = test::sharedTestIdentity().certificateHash;  // what the test client presents
     const struct {
@@ -396,6 +399,18 @@ TEST_F(MessageRoutesTest, ClipboardTextsAndPairingRequestsAreTakenOnlyFromTheDev
         {"https, another certificate", true, QStringLiteral("127.0.0.1"), {}, QString(64, u'A'), false},
         {"https, no fingerprint known", true, QStringLiteral("127.0.0.1"), {}, QString(), false},
     };
+    const OrderedJson clipboardRefused{{"message", "接收到剪贴板信息，被对方设备拒收"}};
+    const OrderedJson textRefused{{"message", "No permission"}};
+    const struct {
+        const char* route;
+        int type;
+        int refusedStatus;
+        const OrderedJson& refusedBody;
+    } routes[] = {
+        {"direct-message", DirectMessageEntry::text, 403, textRefused},
+        {"direct-message", DirectMessageEntry::clipboard, 201, clipboardRefused},
+        {"sync-clipboard", DirectMessageEntry::clipboard, 201, clipboardRefused},
+    };
     for (const auto& c : cases) {
         if (c.withTls != https) startServer(c.withTls);
         nearbyDevices.clear();
@@ -408,15 +423,21 @@ TEST_F(MessageRoutesTest, ClipboardTextsAndPairingRequestsAreTakenOnlyFromTheDev
             peer.fingerprint = c.fingerprint;
             nearbyDevices[QStringLiteral("sp_peer")] = peer;
         }
+        copied.clear();
+        directMessages.clear();
+        messages.saved.clear();
         clipboardEntries.clear();
         pairings.clear();
         questions.clear();
-        const OrderedJson refused{{"message", "接收到剪贴板信息，被对方设备拒收"}};
-        for (const char* route : {"sync-clipboard", "direct-message"}) {
-            const ClientResponse response = post(route, message(DirectMessageEntry::clipboard));
-            EXPECT_EQ(response.status, c.taken ? 200 : 201) << c.name << " " << route;
-            EXPECT_EQ(json(response), c.taken ? OrderedJson::object() : refused) << c.name << " " << route;
+        user.signedIn = true;
+        for (const auto& r : routes) {
+            const ClientResponse response = post(r.route, message(r.type));
+            EXPECT_EQ(response.status, c.taken ? 200 : r.refusedStatus) << c.name << " " << r.route << " " << r.type;
+            EXPECT_EQ(json(response), c.taken ? OrderedJson::object() : r.refusedBody) << c.name << " " << r.route << " " << r.type;
         }
+        EXPECT_EQ(copied.size(), c.taken ? 1u : 0u) << c.name;  // the system clipboard
+        EXPECT_EQ(directMessages.size(), c.taken ? 1u : 0u) << c.name;
+        EXPECT_EQ(messages.saved.size(), c.taken ? 1u : 0u) << c.name;
         EXPECT_EQ(clipboardEntries.size(), c.taken ? 2u : 0u) << c.name;
         // A pairing request that is not the named device's changes nothing and asks nobody.
         for (const bool enable : {true, false}) {
@@ -428,10 +449,6 @@ TEST_F(MessageRoutesTest, ClipboardTextsAndPairingRequestsAreTakenOnlyFromTheDev
         EXPECT_EQ(pairings.size(), c.taken ? 2u : 0u) << c.name;
         EXPECT_EQ(questions.size(), c.taken ? 1u : 0u) << c.name;
     }
-    // Text messages are the send-text feature: they are taken from anyone, as before.
-    nearbyDevices.clear();
-    EXPECT_EQ(post("direct-message", message(DirectMessageEntry::text)).status, 200);
-    EXPECT_EQ(directMessages.size(), 1u);
 }
 
 }  // namespace
