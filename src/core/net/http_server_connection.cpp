@@ -243,6 +243,13 @@ private:
         const auto length = headerParser_->content_length();
         if (length) request.contentLength = *length;
 
+        // A transfer coding other than a final "chunked" leaves the body's end unknown, whatever
+        // length stands beside it; framed by a guess, what follows could run as a request of its
+        // own. Refused, and the connection closed (RFC 9112, 6.3).
+        if (header.find(http::field::transfer_encoding) != header.end() && !headerParser_->chunked()) {
+            state_.keepAlive = false;
+            return respond(state_.request, genericError(400));
+        }
         const HttpRoute* route = core_->router->find(request.method, request.path);
         if (route == nullptr) return respond(state_.request, genericError(404));
         const bool smallBody = state_.body == ConnectionState::Body::unclaimed && !state_.expectsContinue && length &&

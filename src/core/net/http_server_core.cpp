@@ -43,6 +43,7 @@ QString fromStd(const std::string_view text) { return QString::fromUtf8(text.dat
 
 HttpResponse genericError(int status) {
     switch (status) {
+    case 400: return HttpResponse::text(400, "Bad Request");
     case 404: return HttpResponse::text(404, "Not Found");
     case 413: return HttpResponse{413, {{"content-type", "application/json"}}, R"({"message":"Request body too large"})"};
     default: return HttpResponse::text(500, "Internal Server Error");

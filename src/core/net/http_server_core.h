@@ -32,7 +32,7 @@ using tcp = asio::ip::tcp;
 
 QString fromStd(std::string_view text);
 
-// The answers the server gives by itself: 404, 413 and 500.
+// The answers the server gives by itself: 400, 404, 413 and 500.
 HttpResponse genericError(int status);
 
 // `onDone` wrapped to run on the thread of `context` (and not at all once `context` is gone).
