@@ -1382,6 +1382,8 @@ TEST_F(ReceiveServerTest, TheReceiverEndingTheSessionCutsUploadsInFlight) {
 // told, the screen says so, what arrived of an unfinished file goes, and the next sender is taken.
 // A sender that keeps moving bytes is never ended, however long its session lasts.
 TEST_F(ReceiveServerTest, ASenderThatMovesNoByteForTheIdleLimitFreesTheServerForTheNext) {
+    // Out of tests, one silent sender holds every other one out for half a minute at most.
+    EXPECT_LE(ReceiveServices{}.senderIdleLimit, std::chrono::seconds(30));
     constexpr std::chrono::milliseconds kLimit{1500};
     services_.senderIdleLimit = kLimit;
     newServer();
