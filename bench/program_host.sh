@@ -4,6 +4,8 @@
 #   stop_app                 ends the program started last and waits for it
 #   start_quick_saving DIR   a first start that writes the settings, then a start with quick save
 #                            on, plain HTTP and received files going to DIR
+#   start_asking_user        a first start that writes the settings, then a start over plain HTTP
+#                            that asks the user about every offer (quick save off)
 #   rss_kib                  the program's resident memory
 # Set before sourcing: app; port defaults to 53317. A script's own on_exit function, when it has
 # one, runs first on exit. APP_WRAPPER, when set, runs the program through that command
@@ -66,6 +68,19 @@ settings.update({"pn_quick_save": True, "pn_https": False, "pn_destination": des
 json.dump(settings, open(path, "w"))
 PY
   APP_WRAPPER=$wrapper
+  start_app
+}
+
+start_asking_user() {
+  start_app
+  stop_app
+  python3 - "$XDG_DATA_HOME/Quillmoss/preferences.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+settings = json.load(open(path))
+settings.update({"pn_quick_save": False, "pn_https": False})
+json.dump(settings, open(path, "w"))
+PY
   start_app
 }
 

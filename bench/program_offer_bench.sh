@@ -25,17 +25,7 @@ fi
 
 # shellcheck source=bench/program_host.sh
 source "$(dirname "$0")/program_host.sh"
-# A first start writes the settings; the second asks the user about every offer, over plain HTTP.
-start_app
-stop_app
-python3 - "$XDG_DATA_HOME/Quillmoss/preferences.json" <<'PY'
-import json, sys
-path = sys.argv[1]
-settings = json.load(open(path))
-settings.update({"pn_quick_save": False, "pn_https": False})
-json.dump(settings, open(path, "w"))
-PY
-start_app
+start_asking_user
 sleep 5  # the start-up scan and announcements are over
 recorder=
 if [[ -n ${PERF_DATA:-} ]]; then

@@ -6,13 +6,13 @@
 
 namespace qm::test {
 
-// Holds every thread of the decode pool until `release` (or the end of the scope): what is handed
-// to the pool meanwhile waits, and shows whether a decode runs there or on the caller's thread.
+// Holds every thread of a decode pool until `release` (or the end of the scope): what is handed
+// to the pool meanwhile waits, and shows whether a decode runs there or elsewhere.
 class HeldDecodePool {
 public:
-    HeldDecodePool() : readers_(decodePool().maxThreadCount()) {
+    explicit HeldDecodePool(QThreadPool& pool = decodePool()) : readers_(pool.maxThreadCount()) {
         for (int i = 0; i < readers_; ++i) {
-            decodePool().start([this] {
+            pool.start([this] {
                 held_.release();
                 release_.acquire();
             });

@@ -13,6 +13,10 @@ namespace qm {
 // one of them, never the application thread, and no more than two cores at once.
 QThreadPool& decodePool();
 
+// The one thread that decodes offers of files from the network. Any host may post one, of tens of
+// MiB, and one is taken at a time; here it never holds the threads of listings and answers.
+QThreadPool& offerDecodePool();
+
 // Runs `decode` on the decode pool and hands what it returns to `done` on the thread of
 // `receiver`, later; dropped when the receiver is gone by then. Called on the receiver's thread.
 template <typename T>

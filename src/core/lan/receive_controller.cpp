@@ -1,6 +1,8 @@
 #include "core/lan/receive_controller.h"
 
+#include "core/foundation/decode_pool.h"
 #include "core/foundation/file_paths.h"
+#include "core/foundation/freed_memory.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/peer_text.h"
 #include "core/foundation/platform.h"
@@ -58,6 +60,12 @@ bool answerInfoFromCard(const InfoCard& card, const QString& ownFingerprint, Htt
     if (!body) return false;
     if (!answeredSelfDiscovered(ex, ownFingerprint)) ServerUtils::responseJsonText(ex, 200, *body);
     return true;
+}
+
+// Once the running handler has dropped what it held (an offer's table, a session's), the memory
+// goes back to the system from the offer thread.
+void returnFreedMemorySoon(QObject* context) {
+    QTimer::singleShot(0, context, [] { offerDecodePool().start(returnFreedMemory); });
 }
 
 void answerUpload(HttpExchange& ex, bool inPlace) {
@@ -198,17 +206,29 @@ void ReceiveController::prepareUploadHandler(const ExchangePtr& ex, const Own& o
         return state && state->session && state->session->status != SessionStatus::canceledBySender;
     };
     if (blocked()) return ServerUtils::responseMessage(*ex, 409, kBlocked);
+    // Another offer being read holds the server as a session would; this body is never read.
+    auto reading = offerSlot_.take();
+    if (!reading) return ServerUtils::responseMessage(*ex, 409, kBlocked);
 
     // The session's file table is built with the decode, off the application thread, which only
-    // installs it: an offer may list hundreds of thousands of files.
-    ex->readDecodedBody<ReceivedOffer>(kOfferBodyLimit, ReceivedOffer::fromJsonBytes,
-                                       [this, ex, own, blocked](Result<ReceivedOffer> offer) {
+    // installs it: an offer may list hundreds of thousands of files. Offers have a thread of their
+    // own, so that one never holds up the listings and answers of the shared decode threads.
+    const auto decode = [](const QByteArray& body) {
+        Result<ReceivedOffer> offer = ReceivedOffer::fromJsonBytes(body);
+        returnFreedMemory();  // what the decode needed on its way, and all of an offer refused
+        return offer;
+    };
+    // The slot goes with the decoded offer: by then a session is open, or the offer refused.
+    ex->readDecodedBody<ReceivedOffer>(kOfferBodyLimit, decode, [this, ex, own, blocked, reading = std::move(reading)](Result<ReceivedOffer> offer) {
         if (!offer) return ServerUtils::responseMessage(*ex, 400, kMalformed);
-        if (offer->files.empty())
-            return ServerUtils::responseMessage(*ex, 400, QStringLiteral("Request must contain at least one file"));
+        const auto refuse = [&](int status, const QString& message) {
+            returnFreedMemorySoon(this);
+            ServerUtils::responseMessage(*ex, status, message);
+        };
+        if (offer->files.empty()) return refuse(400, QStringLiteral("Request must contain at least one file"));
         // Another offer may have opened a session while this body was read.
-        if (blocked()) return ServerUtils::responseMessage(*ex, 409, kBlocked);
-        if (!utils_.getStateOrNull()) return ServerUtils::responseMessage(*ex, 500, kInvalidState);
+        if (blocked()) return refuse(409, kBlocked);
+        if (!utils_.getStateOrNull()) return refuse(500, kInvalidState);
 
         const SettingsState settings = services_.settings();
         QString destination;
@@ -262,7 +282,7 @@ void ReceiveController::prepareUploadHandler(const ExchangePtr& ex, const Own& o
             answerOffer(ex, sessionId, std::move(answer), abandoned, false);
         });
         screens_.offerWaiting();
-    });
+    }, offerDecodePool());
 }
 
 void ReceiveController::answerOffer(const ExchangePtr& ex, const QString& sessionId, std::optional<FileSelection> answer,
@@ -639,6 +659,7 @@ void ReceiveController::closeSession() {
     if (waiting) waiting->abandon();  // an offer still waiting is answered, never left hanging
     cutUploadsInFlight();
     destination_.reset();  // the folder is not held open (a drive can be unmounted) once its uploads end
+    returnFreedMemorySoon(this);
 }
 
 void ReceiveController::withdrawUploadAnswers() {

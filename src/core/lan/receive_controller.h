@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/lan/info_card.h"
+#include "core/lan/offer_slot.h"
 #include "core/lan/receive_records.h"
 #include "core/lan/receive_screen_handoffs.h"
 #include "core/lan/receive_services.h"
@@ -119,6 +120,7 @@ private:
     ReceiveRecords records_;
     ReceiveScreenHandoffs screens_;
     SenderIdleWatch idleWatch_;
+    OfferSlot offerSlot_;
     // The uploads whose outcomes are still to come, by their exchange.
     struct UploadInFlight {
         std::weak_ptr<HttpExchange> exchange;

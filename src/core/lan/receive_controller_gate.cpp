@@ -37,6 +37,7 @@ void ReceiveController::withdrawAccepted() {
 void ReceiveController::serverStopping() {
     accepted_.reset();
     gate_->withdraw();  // the session goes with the state
+    offerSlot_.reset();  // an offer still being read goes with its connection
 }
 
 void ReceiveController::applyReports(std::vector<UploadReport> reports) {

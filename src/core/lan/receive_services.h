@@ -26,8 +26,10 @@ class UserProvider;
 class WindowControl;
 
 // An accepted session whose sender moves no byte for this long ends as failed, so that one offer
-// whose files never come does not hold the one receive session from every other sender.
-inline constexpr std::chrono::minutes kSenderIdleLimit{3};
+// whose files never come does not hold the one receive session from every other sender for
+// long. A sender goes from one file to the next at once, and its own uploads give up after a
+// minute without a byte; the progress screen's text names this time.
+inline constexpr std::chrono::seconds kSenderIdleLimit{30};
 
 // What the server and its receive routes read and call besides the server state. Every member
 // is used on the application thread.

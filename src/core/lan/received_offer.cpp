@@ -3,22 +3,16 @@
 #include "core/lan/transfer_dtos.h"
 
 #include <utility>
-#include <vector>
 
 namespace qm {
 
 Result<ReceivedOffer> ReceivedOffer::fromJsonBytes(const QByteArray& body) {
-    Result<PrepareUploadRequestDto> dto = PrepareUploadRequestDto::fromJsonBytes(body);
-    if (!dto) return dto.error();
-    PrepareUploadRequestDto request = std::move(dto).value();
-    std::vector<ReceivingFiles::Entry> entries;
-    entries.reserve(request.files.size());
-    for (auto& [id, file] : request.files) {
-        ReceivingFile receiving;
-        receiving.file = std::move(file);
-        entries.emplace_back(std::move(id), std::move(receiving));
-    }
-    return ReceivedOffer{std::move(request.info), ReceivingFiles(std::move(entries))};
+    ReceivingFiles::Builder files;
+    const OfferFileSink sink{[&] { files.clear(); },
+                             [&](std::size_t position, QString id, FileDto file) { files.put(position, std::move(id), std::move(file)); }};
+    Result<InfoRegisterDto> info = readOfferBody(body, sink);
+    if (!info) return info.error();
+    return ReceivedOffer{std::move(info).value(), std::move(files).take()};
 }
 
 }  // namespace qm

@@ -26,16 +26,27 @@ QString ReceivingFile::toString() const {
              optionalText(errorMessage));
 }
 
-ReceivingFiles::ReceivingFiles(std::vector<Entry> entries) {
+ReceivingFiles::ReceivingFiles(std::vector<Entry> entries) : ReceivingFiles(SharedBlockList<Entry>(std::move(entries))) {}
+
+ReceivingFiles::ReceivingFiles(SharedBlockList<Entry> entries) : entries_(std::move(entries)) {
     auto index = std::make_shared<QHash<QString, std::size_t>>();
-    index->reserve(static_cast<qsizetype>(entries.size()));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!index->contains(entries[i].first)) index->insert(entries[i].first, i);
-        count(entries[i].second, 1);
+    index->reserve(static_cast<qsizetype>(entries_.size()));
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& entry = entries_[i];
+        if (!index->contains(entry.first)) index->insert(entry.first, i);
+        count(entry.second, 1);
     }
     index_ = std::move(index);
-    entries_ = SharedBlockList<Entry>(std::move(entries));
 }
+
+void ReceivingFiles::Builder::put(std::size_t position, QString id, FileDto file) {
+    if (position < entries_.size()) return entries_.change(position, [&](Entry& entry) { entry.second.file = std::move(file); });
+    ReceivingFile receiving;
+    receiving.file = std::move(file);
+    entries_.push_back(Entry(std::move(id), std::move(receiving)));
+}
+
+ReceivingFiles ReceivingFiles::Builder::take() && { return ReceivingFiles(std::move(entries_)); }
 
 const ReceivingFile* ReceivingFiles::find(const QString& id) const {
     if (!index_) return nullptr;

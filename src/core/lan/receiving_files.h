@@ -43,6 +43,19 @@ public:
     ReceivingFiles() = default;
     explicit ReceivingFiles(std::vector<Entry> entries);
 
+    // Makes the table of an offer one file at a time, as its body is read: no list of all of
+    // them is ever held beside the table.
+    class Builder {
+    public:
+        // The file at `position`: the next one, or one put before, which it replaces.
+        void put(std::size_t position, QString id, FileDto file);
+        void clear() { entries_ = {}; }
+        ReceivingFiles take() &&;
+
+    private:
+        SharedBlockList<Entry> entries_;
+    };
+
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     const Entry& front() const { return entries_[0]; }
@@ -72,6 +85,7 @@ public:
     const Entry& operator[](std::size_t index) const { return entries_[index]; }
 
 private:
+    explicit ReceivingFiles(SharedBlockList<Entry> entries);
     void count(const ReceivingFile& file, int sign);
 
     SharedBlockList<Entry> entries_;

@@ -41,36 +41,42 @@ Result<FileTokenMap> readTokens(const OrderedJson& object, const QString& record
     return tokens;
 }
 
-// The files of an offer as they are read. A repeated id keeps its first place and its last
-// record, as in the document's tree; the first file that does not read, in offer order, fails
-// the whole offer.
+// The files of an offer as they are read, handed on to `sink`. A repeated id keeps its first place
+// and its last record, as in the document's tree; the first file that does not read, in offer
+// order, fails the whole offer.
 class OfferedFiles {
 public:
-    void clear() { *this = OfferedFiles(); }
+    explicit OfferedFiles(const OfferFileSink& sink) : sink_(sink) {}
+
+    void restart() {
+        positions_.clear();
+        failures_.clear();
+        sink_.restart();
+    }
 
     void add(const std::string& id, Result<FileDto> file) {
-        const QString key = QString::fromStdString(id);
+        QString key = QString::fromStdString(id);
         auto place = positions_.constFind(key);
-        if (place == positions_.constEnd()) {
-            place = positions_.insert(key, static_cast<qsizetype>(files_.size()));
-            files_.emplace_back(key, FileDto());
-        }
+        if (place == positions_.constEnd()) place = positions_.insert(key, positions_.size());
         const qsizetype position = *place;
         if (file) {
-            files_[static_cast<std::size_t>(position)].second = std::move(file).value();
+            FileDto read = std::move(file).value();
+            if (read.id == key) read.id = key;  // one text for both, not two
+            sink_.put(static_cast<std::size_t>(position), std::move(key), std::move(read));
             failures_.erase(position);
         } else {
+            sink_.put(static_cast<std::size_t>(position), std::move(key), FileDto());
             failures_.insert_or_assign(position, file.error());
         }
     }
 
-    Result<FileDtoMap> take() && {
+    Status outcome() const {
         if (!failures_.empty()) return failures_.begin()->second;
-        return std::move(files_);
+        return {};
     }
 
 private:
-    FileDtoMap files_;
+    const OfferFileSink& sink_;
     QHash<QString, qsizetype> positions_;
     std::map<qsizetype, Error> failures_;
 };
@@ -99,21 +105,32 @@ QByteArray PrepareUploadRequestDto::toJsonBytes() const {
     return text;
 }
 
-Result<PrepareUploadRequestDto> PrepareUploadRequestDto::fromJsonBytes(const QByteArray& body) {
-    OfferedFiles offered;
-    const StreamedMembers files{"files", [&] { offered.clear(); },
+Result<InfoRegisterDto> readOfferBody(const QByteArray& body, const OfferFileSink& sink) {
+    OfferedFiles offered(sink);
+    const StreamedMembers files{"files", [&] { offered.restart(); },
                                 [&](const std::string& id, const OrderedJson& file) { offered.add(id, FileDto::fromJson(file)); }};
     const Result<OrderedJson> json = parseJsonObject(body, files);
     if (!json) return json.error();
     JsonFields f(*json, QStringLiteral("PrepareUploadRequestDto"));
     const OrderedJson& infoJson = f.requiredObject("info");
-    f.requiredObject("files");  // its members went to `offered`
+    f.requiredObject("files");  // its members went to `sink`
     if (f.failed()) return f.error();
     Result<InfoRegisterDto> info = InfoRegisterDto::fromJson(infoJson);
     if (!info) return info.error();
-    Result<FileDtoMap> read = std::move(offered).take();
-    if (!read) return read.error();
-    return PrepareUploadRequestDto{std::move(info).value(), std::move(read).value()};
+    if (const Status read = offered.outcome(); !read) return read.error();
+    return info;
+}
+
+Result<PrepareUploadRequestDto> PrepareUploadRequestDto::fromJsonBytes(const QByteArray& body) {
+    FileDtoMap files;
+    const OfferFileSink sink{[&] { files.clear(); },
+                             [&](std::size_t position, QString id, FileDto file) {
+                                 if (position == files.size()) files.emplace_back(std::move(id), std::move(file));
+                                 else files[position].second = std::move(file);
+                             }};
+    Result<InfoRegisterDto> info = readOfferBody(body, sink);
+    if (!info) return info.error();
+    return PrepareUploadRequestDto{std::move(info).value(), std::move(files)};
 }
 
 // --- PrepareUploadResponseDto

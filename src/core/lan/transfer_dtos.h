@@ -7,9 +7,20 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace qm {
 
 // The offer of files: the body of the prepare-upload route.
+// Where the files of an offer go as its body is read, one at a time, instead of into one list: a
+// file takes the next position, or a repeated id's first one (the record read last stays).
+struct OfferFileSink {
+    std::function<void()> restart;  // a repeated "files" key: what came so far is dropped
+    std::function<void(std::size_t position, QString id, FileDto file)> put;
+};
+// The offer's description, its files handed to `sink`; fails like PrepareUploadRequestDto's.
+Result<InfoRegisterDto> readOfferBody(const QByteArray& body, const OfferFileSink& sink);
+
 struct PrepareUploadRequestDto {
     InfoRegisterDto info;
     FileDtoMap files;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/foundation/decode_pool.h"
 #include "core/foundation/result.h"
 #include "core/net/body_sink.h"
 #include "core/net/http_message.h"
@@ -28,21 +29,28 @@ public:
                              const QString& path) = 0;
 
     // Reads the whole body, at most `limit` bytes (a larger one is answered 413 by the server
-    // itself), and decodes it with `decode` on a decode thread, neither the application thread nor
-    // the server's, so a large body from anyone stalls no route; `onDecoded` gets the record on
-    // the application thread.
+    // itself), and decodes it with `decode` on a thread of `decoders`, neither the application
+    // thread nor the server's, so a large body from anyone stalls no route; `onDecoded` gets the
+    // record on the application thread.
     template <typename T>
     void readDecodedBody(std::uint64_t limit, std::function<Result<T>(const QByteArray&)> decode,
-                         std::function<void(Result<T>)> onDecoded) {
-        readBodyThen(limit, [decode = std::move(decode), onDecoded = std::move(onDecoded)](Result<QByteArray> body) mutable {
-            auto decoded = std::make_shared<Result<T>>(body ? decode(*body) : Result<T>(body.error()));
-            return std::function<void()>([onDecoded = std::move(onDecoded), decoded] { onDecoded(std::move(*decoded)); });
-        });
+                         std::function<void(Result<T>)> onDecoded, QThreadPool& decoders = decodePool()) {
+        readBodyThen(
+            limit,
+            [decode = std::move(decode), onDecoded = std::move(onDecoded)](Result<QByteArray> body) mutable {
+                auto decoded = std::make_shared<Result<T>>(body ? decode(*body) : Result<T>(body.error()));
+                return std::function<void()>([onDecoded = std::move(onDecoded), decoded] { onDecoded(std::move(*decoded)); });
+            },
+            decoders);
     }
 
-    // Reads the whole body (at most `limit` bytes) and calls `onRead` with it on a decode thread
-    // (see decode_pool.h); what `onRead` returns then runs on the application thread.
-    virtual void readBodyThen(std::uint64_t limit, std::function<std::function<void()>(Result<QByteArray>)> onRead) = 0;
+    // Reads the whole body (at most `limit` bytes) and calls `onRead` with it on a thread of
+    // `decoders` (see decode_pool.h); what `onRead` returns then runs on the application thread.
+    virtual void readBodyThen(std::uint64_t limit, std::function<std::function<void()>(Result<QByteArray>)> onRead,
+                              QThreadPool& decoders) = 0;
+    void readBodyThen(std::uint64_t limit, std::function<std::function<void()>(Result<QByteArray>)> onRead) {
+        readBodyThen(limit, std::move(onRead), decodePool());
+    }
 
     // Streams the body into `sink` on the server thread (a small body that came with the request
     // goes to the sink whole, on the calling thread); `onDone` runs on the application thread once

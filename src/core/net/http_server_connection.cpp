@@ -150,8 +150,9 @@ public:
         }
     }
 
-    void readBody(std::uint64_t number, std::uint64_t limit, BodyReader onRead) override {
+    void readBody(std::uint64_t number, std::uint64_t limit, BodyReader onRead, QThreadPool& decoders) override {
         if (!isOpen(number) || state_.answered->load()) return;
+        decoders_ = &decoders;
         if (state_.body == ConnectionState::Body::complete) return deliver(onRead, QByteArray());
         if (state_.body != ConnectionState::Body::unclaimed) return;
         state_.body = ConnectionState::Body::reading;
@@ -202,7 +203,9 @@ private:
     bool isOpen(std::uint64_t number) const { return !state_.closed && number == state_.request; }
     bool claimAnswer(std::uint64_t number) { return isOpen(number) && !state_.answered->exchange(true); }
 
-    void deliver(BodyReader& onRead, Result<QByteArray> body) { deliverBody(core_->context, std::move(onRead), std::move(body)); }
+    void deliver(BodyReader& onRead, Result<QByteArray> body) {
+        deliverBody(core_->context, *decoders_, std::move(onRead), std::move(body));
+    }
 
     void readHeader() {
         if (state_.closed) return;
@@ -243,6 +246,13 @@ private:
         const auto length = headerParser_->content_length();
         if (length) request.contentLength = *length;
 
+        // A transfer coding other than a final "chunked" leaves the body's end unknown, whatever
+        // length stands beside it; framed by a guess, what follows could run as a request of its
+        // own. Refused, and the connection closed (RFC 9112, 6.3).
+        if (header.find(http::field::transfer_encoding) != header.end() && !headerParser_->chunked()) {
+            state_.keepAlive = false;
+            return respond(state_.request, genericError(400));
+        }
         const HttpRoute* route = core_->router->find(request.method, request.path);
         if (route == nullptr) return respond(state_.request, genericError(404));
         const bool smallBody = state_.body == ConnectionState::Body::unclaimed && !state_.expectsContinue && length &&
@@ -549,6 +559,7 @@ private:
     std::optional<http::request_parser<http::empty_body>> headerParser_;
     std::optional<http::request_parser<http::string_body>> stringParser_;
     std::optional<http::request_parser<http::buffer_body>> streamParser_;
+    QThreadPool* decoders_ = &decodePool();  // where the body being read is decoded
     std::shared_ptr<BodySink> sink_;
     std::function<void(Status)> onStreamDone_;
     std::function<void()> resumeStream_;

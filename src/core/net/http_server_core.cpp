@@ -1,6 +1,5 @@
 #include "core/net/http_server_core.h"
 
-#include "core/foundation/decode_pool.h"
 #include "core/foundation/open_file_limit.h"
 
 #include <algorithm>
@@ -43,6 +42,7 @@ QString fromStd(const std::string_view text) { return QString::fromUtf8(text.dat
 
 HttpResponse genericError(int status) {
     switch (status) {
+    case 400: return HttpResponse::text(400, "Bad Request");
     case 404: return HttpResponse::text(404, "Not Found");
     case 413: return HttpResponse{413, {{"content-type", "application/json"}}, R"({"message":"Request body too large"})"};
     default: return HttpResponse::text(500, "Internal Server Error");
@@ -56,9 +56,9 @@ std::function<void(Status)> onThreadOf(ThreadTarget context, std::function<void(
     };
 }
 
-void deliverBody(const ThreadTarget& context, BodyReader onRead, Result<QByteArray> body) {
+void deliverBody(const ThreadTarget& context, QThreadPool& decoders, BodyReader onRead, Result<QByteArray> body) {
     if (context.gone()) return;
-    decodePool().start([context, onRead = std::move(onRead), body = std::move(body)]() mutable {
+    decoders.start([context, onRead = std::move(onRead), body = std::move(body)]() mutable {
         std::function<void()> next = onRead(std::move(body));
         context.post(std::move(next));
     });

@@ -32,7 +32,7 @@ using tcp = asio::ip::tcp;
 
 QString fromStd(std::string_view text);
 
-// The answers the server gives by itself: 404, 413 and 500.
+// The answers the server gives by itself: 400, 404, 413 and 500.
 HttpResponse genericError(int status);
 
 // `onDone` wrapped to run on the thread of `context` (and not at all once `context` is gone).
@@ -41,9 +41,9 @@ std::function<void(Status)> onThreadOf(ThreadTarget context, std::function<void(
 // Runs on a decode thread with the whole body; what it returns runs on the application thread.
 using BodyReader = std::function<std::function<void()>(Result<QByteArray>)>;
 
-// Hands a body (or why there is none) to its reader on a decode thread, so that neither the server
-// thread nor the application thread ever decodes it, and what follows to the application.
-void deliverBody(const ThreadTarget& context, BodyReader onRead, Result<QByteArray> body);
+// Hands a body (or why there is none) to its reader on a thread of `decoders`, so that neither the
+// server thread nor the application thread ever decodes it, and what follows to the application.
+void deliverBody(const ThreadTarget& context, QThreadPool& decoders, BodyReader onRead, Result<QByteArray> body);
 
 // A connection's operations that an exchange triggers; all run on the server thread and carry
 // the number of the request they belong to, so a stale exchange cannot touch a later request.
@@ -58,7 +58,7 @@ public:
     virtual void respond(std::uint64_t request, HttpResponse response) = 0;
     virtual void respondFile(std::uint64_t request, int status,
                              std::vector<std::pair<std::string, std::string>> headers, QString path) = 0;
-    virtual void readBody(std::uint64_t request, std::uint64_t limit, BodyReader onRead) = 0;
+    virtual void readBody(std::uint64_t request, std::uint64_t limit, BodyReader onRead, QThreadPool& decoders) = 0;
     virtual void streamBody(std::uint64_t request, std::shared_ptr<BodySink> sink,
                             std::function<void(Status)> onDone) = 0;
 };

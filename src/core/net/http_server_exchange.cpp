@@ -24,18 +24,18 @@ void ServerExchange::respondFile(int status, std::vector<std::pair<std::string, 
     });
 }
 
-void ServerExchange::readBodyThen(std::uint64_t limit, BodyReader onRead) {
+void ServerExchange::readBodyThen(std::uint64_t limit, BodyReader onRead, QThreadPool& decoders) {
     if (bodyClaimed_.exchange(true)) return;
     if (body_) {
         if (answered_->load()) return;
         if (static_cast<std::uint64_t>(body_->size()) > limit) {
             respond(genericError(413));
-            return deliverBody(core_->context, std::move(onRead), Error{QStringLiteral("Request body too large")});
+            return deliverBody(core_->context, decoders, std::move(onRead), Error{QStringLiteral("Request body too large")});
         }
-        return deliverBody(core_->context, std::move(onRead), *body_);
+        return deliverBody(core_->context, decoders, std::move(onRead), *body_);
     }
-    post([limit, onRead = std::move(onRead)](ConnectionBase& c, std::uint64_t n) mutable {
-        c.readBody(n, limit, std::move(onRead));
+    post([limit, onRead = std::move(onRead), pool = &decoders](ConnectionBase& c, std::uint64_t n) mutable {
+        c.readBody(n, limit, std::move(onRead), *pool);
     });
 }
 

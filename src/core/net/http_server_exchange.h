@@ -23,7 +23,8 @@ public:
     bool answered() const override { return answered_->load(); }
     void respond(HttpResponse response) override;
     void respondFile(int status, std::vector<std::pair<std::string, std::string>> headers, const QString& path) override;
-    void readBodyThen(std::uint64_t limit, BodyReader onRead) override;
+    using HttpExchange::readBodyThen;
+    void readBodyThen(std::uint64_t limit, BodyReader onRead, QThreadPool& decoders) override;
     void streamBody(std::shared_ptr<BodySink> sink, std::function<void(Status)> onDone) override;
     void abort() override;
 

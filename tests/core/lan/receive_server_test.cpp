@@ -16,6 +16,7 @@
 #include "support/event_loop.h"
 #include "support/file_secrets.h"
 #include "support/free_port.h"
+#include "support/held_decode_pool.h"
 #include "support/process_runner.h"
 #include "support/temp_home.h"
 
@@ -26,6 +27,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -107,6 +110,48 @@ struct Reply {
     int status = 0;
     QByteArray body;
 };
+
+// A request written by hand over a connection of its own, driven from the test's event loop: its
+// header goes at once, its body only when the test sends it.
+class RawRequest {
+public:
+    RawRequest(quint16 port, const QString& path, qint64 contentLength) {
+        socket_.connectToHost(QHostAddress::LocalHost, port);
+        socket_.waitForConnected(5000);
+        send("POST " + path.toUtf8() + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(contentLength) +
+             "\r\n\r\n");
+    }
+    void send(const QByteArray& bytes) { socket_.write(bytes); }
+    // Leaves without a word, whatever is still to send.
+    void leave() { socket_.abort(); }
+    // Whether a whole answer came.
+    bool answered() {
+        received_ += socket_.readAll();
+        const qsizetype end = received_.indexOf("\r\n\r\n");
+        if (end < 0) return false;
+        const QByteArray head = received_.left(end).toLower() + "\r\n";
+        const qsizetype at = head.indexOf("content-length: ");
+        const qsizetype from = at + qsizetype(sizeof "content-length: ") - 1;
+        const qint64 length = at < 0 ? 0 : head.mid(from, head.indexOf("\r\n", at) - from).toLongLong();
+        return received_.size() >= end + 4 + length;
+    }
+    const QByteArray& received() const { return received_; }
+    bool sentAll() const { return socket_.bytesToWrite() == 0; }
+
+private:
+    QTcpSocket socket_;
+    QByteArray received_;
+};
+
+// An offer of `count` files, as a sender that is not on the user's list sends it.
+QByteArray offerBody(int count) {
+    QByteArray offer = R"({"info":{"alias":"Sender","version":"2.0","deviceModel":null,"deviceType":"desktop","fingerprint":"PEERFP","port":53317,"protocol":"http","download":false},"files":{)";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray id = QByteArray::number(i);
+        offer += (i ? ",\"" : "\"") + id + R"(":{"id":")" + id + R"(","fileName":"f.bin","size":1,"fileType":"application/octet-stream"})";
+    }
+    return offer + "}}";
+}
 
 QByteArray sha256(const QString& path) {
     QFile file(path);
@@ -1277,6 +1322,87 @@ TEST_F(ReceiveServerTest, AnOfferWithAHundredThousandFiles) {
     EXPECT_EQ(reply.body.count("\":\""), 100000 + 1);  // and the session id
 }
 
+// Any host may post offers of tens of MiB, each costing several times that once decoded: one is
+// read at a time, and the others are refused busy before their bodies, which they never send.
+TEST_F(ReceiveServerTest, OneOfferIsReadAtATimeAndTheOthersAreRefusedBeforeTheirBodies) {
+    start();
+    settings_.quickSave = true;
+    const QByteArray offer = offerBody(20000);
+    const QString path = apiRouteV2(ApiRoute::prepareUpload);
+    std::vector<std::unique_ptr<RawRequest>> offers;
+    for (int i = 0; i < 4; ++i) offers.push_back(std::make_unique<RawRequest>(port_, path, offer.size()));
+    const auto answeredCount = [&] {
+        return std::count_if(offers.begin(), offers.end(), [](const auto& request) { return request->answered(); });
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return answeredCount() == 3; }, 10000)) << answeredCount() << " answered";
+    const auto reading = std::find_if(offers.begin(), offers.end(), [](const auto& request) { return !request->answered(); });
+    ASSERT_NE(reading, offers.end());
+    for (const auto& request : offers) {
+        if (request == *reading) continue;
+        EXPECT_TRUE(request->received().startsWith("HTTP/1.1 409")) << request->received().toStdString();
+        EXPECT_TRUE(request->received().endsWith(R"({"message":"Blocked by another session"})")) << request->received().toStdString();
+    }
+    (*reading)->send(offer);
+    ASSERT_TRUE(processEventsUntil([&] { return (*reading)->answered(); }, 120000));
+    EXPECT_TRUE((*reading)->received().startsWith("HTTP/1.1 200")) << (*reading)->received().left(200).toStdString();
+    server_->closeSession();
+
+    // A sender that leaves mid-body, or right after its header, frees the server for the next.
+    const QString file = writeSource(QStringLiteral("offer.json"), offer);
+    const auto takenOnceFree = [&] {
+        Reply reply;
+        processEventsUntil([&] {
+            reply = curl(postFile(ApiRoute::prepareUpload, file));
+            return reply.status != 409;
+        }, 20000);
+        return reply;
+    };
+    for (const qsizetype sent : {offer.size() / 2, qsizetype(0)}) {
+        SCOPED_TRACE(sent);
+        RawRequest leaving(port_, path, offer.size());
+        leaving.send(offer.left(sent));
+        processEventsUntil([&] { return leaving.sentAll(); });
+        leaving.leave();
+        EXPECT_EQ(takenOnceFree().status, 200);
+        server_->closeSession();
+    }
+}
+
+// Offers are decoded on a thread of their own: one does not wait for the listings and answers of
+// the shared decode threads, nor do those wait for it.
+TEST_F(ReceiveServerTest, AnOfferAndTheSharedDecodesNeverWaitForEachOther) {
+    start();
+    settings_.quickSave = true;
+    const QString file = writeSource(QStringLiteral("offer.json"), offerBody(3));
+    {
+        test::HeldDecodePool listings;
+        ASSERT_TRUE(listings.holding());
+        const Reply reply = curl(QStringList{QStringLiteral("--max-time"), QStringLiteral("10")} +
+                                 postFile(ApiRoute::prepareUpload, file));
+        EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+    }
+    server_->closeSession();
+
+    test::HeldDecodePool offerDecoder(offerDecodePool());
+    ASSERT_TRUE(offerDecoder.holding());
+    const QByteArray offer = offerBody(3);
+    const QString path = apiRouteV2(ApiRoute::prepareUpload);
+    RawRequest first(port_, path, offer.size());
+    RawRequest second(port_, path, offer.size());
+    ASSERT_TRUE(processEventsUntil([&] { return first.answered() || second.answered(); }));
+    RawRequest& reading = first.answered() ? second : first;
+    reading.send(offer);
+    ASSERT_TRUE(processEventsUntil([&] { return reading.sentAll(); }));
+    QObject receiver;
+    bool listed = false;
+    decodeOffThread<int>(&receiver, [] { return 1; }, [&](int) { listed = true; });
+    EXPECT_TRUE(processEventsUntil([&] { return listed; }, 10000)) << "a listing waited for the offer";
+    EXPECT_FALSE(reading.answered());
+    offerDecoder.release();
+    ASSERT_TRUE(processEventsUntil([&] { return reading.answered(); }));
+    EXPECT_TRUE(reading.received().startsWith("HTTP/1.1 200")) << reading.received().toStdString();
+}
+
 TEST_F(ReceiveServerTest, ALargeOfferWaitsForTheUserWithEveryFileAsOffered) {
     start();
     // Names, sizes, kinds and times vary, so that a file's fields cannot end up under another id.
@@ -1382,6 +1508,8 @@ TEST_F(ReceiveServerTest, TheReceiverEndingTheSessionCutsUploadsInFlight) {
 // told, the screen says so, what arrived of an unfinished file goes, and the next sender is taken.
 // A sender that keeps moving bytes is never ended, however long its session lasts.
 TEST_F(ReceiveServerTest, ASenderThatMovesNoByteForTheIdleLimitFreesTheServerForTheNext) {
+    // Out of tests, one silent sender holds every other one out for half a minute at most.
+    EXPECT_LE(ReceiveServices{}.senderIdleLimit, std::chrono::seconds(30));
     constexpr std::chrono::milliseconds kLimit{1500};
     services_.senderIdleLimit = kLimit;
     newServer();

@@ -159,6 +159,10 @@ protected:
                 ex->respond(json(200, "server thread: " + body));
                 return true;
             });
+        router_->get(QStringLiteral("/smuggled"), [this](const auto& ex) {
+            ++smuggledRuns_;
+            ex->respond(json(200, "{}"));
+        });
         router_->post(QStringLiteral("/throws"), [](const auto&) { throw std::runtime_error("handler failed"); });
         router_->post(QStringLiteral("/dropped"), [](const auto&) {});
         router_->post(QStringLiteral("/later"), [](const auto& ex) {
@@ -236,6 +240,7 @@ protected:
     std::shared_ptr<CountingSink> fullDiskSink_;
     static constexpr std::uint64_t kDecodedLimit = 1024 * 1024;
     static constexpr std::uint64_t kEchoLimit = 64ull * 1024 * 1024;
+    int smuggledRuns_ = 0;
     std::atomic<std::thread::id> decodedOn_;
     std::promise<void> decodeHeld_;
     std::shared_future<void> decodeReleased_;
@@ -594,6 +599,44 @@ TEST_F(HttpServerTest, ServesPipelinedRequestsOverAnInMemoryConnection) {
         }
         EXPECT_EQ(received.count("HTTP/1.1 "), 6) << "the cut-short body gets no answer";
         EXPECT_EQ(QFile(dir_.filePath(QStringLiteral("uploaded"))).size(), upload.size());
+    }
+}
+
+// A request hidden in another's body must never run, however the outer one frames its body: each
+// framing whose end is in doubt is answered 400 or the connection closed before anything follows.
+TEST_F(HttpServerTest, ARequestHiddenInABodyNeverRuns) {
+    HttpServerConfig config;
+    config.listen = false;
+    start(config);
+    const QByteArray hidden = "GET /smuggled HTTP/1.1\r\nHost: x\r\n\r\n";
+    const QByteArray inOneChunk = QByteArray::number(hidden.size(), 16) + "\r\n" + hidden + "\r\n0\r\n\r\n";
+    struct Case {
+        const char* name;
+        QByteArray framing;  // header lines
+        QByteArray body;
+        QByteArray answer;  // the status line's start; empty: the connection closes unanswered
+    } const cases[] = {
+        {"unknown coding with a length", "Transfer-Encoding: xchunked\r\nContent-Length: 5\r\n", "0\r\n\r\n" + hidden, "HTTP/1.1 400"},
+        {"unknown coding alone", "Transfer-Encoding: xchunked\r\n", hidden, "HTTP/1.1 400"},
+        {"chunked not last", "Transfer-Encoding: chunked, identity\r\n", hidden, "HTTP/1.1 400"},
+        {"length, then chunked", "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n", "0\r\n\r\n" + hidden, ""},
+        {"chunked, then length", "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n", "0\r\n\r\n" + hidden, ""},
+        {"chunked twice", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", "0\r\n\r\n" + hidden, ""},
+        {"two lengths", "Content-Length: 5\r\nContent-Length: 0\r\n", "0\r\n\r\n" + hidden, ""},
+        // A request inside a chunk is only the body's bytes.
+        {"chunked", "Transfer-Encoding: chunked\r\n", inOneChunk, "HTTP/1.1 200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        smuggledRuns_ = 0;
+        const QByteArray request = "POST /echo HTTP/1.1\r\nHost: x\r\n" + c.framing + "\r\n" + c.body;
+        const auto connection = connectInMemory(*server_, request, QStringLiteral("10.0.0.9"), 64 * 1024);
+        ASSERT_TRUE(processEventsUntil([&] { return connection->closed(); }));
+        const QByteArray received = connection->received();
+        if (c.answer.isEmpty()) EXPECT_TRUE(received.isEmpty()) << received.toStdString();
+        else EXPECT_TRUE(received.startsWith(c.answer)) << received.toStdString();
+        EXPECT_LE(received.count("HTTP/1.1 "), 1) << received.toStdString();
+        EXPECT_EQ(smuggledRuns_, 0);
     }
 }
 

@@ -483,7 +483,7 @@ TEST_F(ProgressPageIdleSenderTest, AnOfferWhoseFilesNeverComeEndsAndItsScreenSay
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(processEventsUntil([&] { return page->endReasonLabel()->isVisibleTo(page); }, 30000));
     EXPECT_TRUE(page->sessionGone());
-    EXPECT_EQ(page->endReasonLabel()->text(), QStringLiteral("The transfer failed: the sender sent nothing for several minutes."));
+    EXPECT_EQ(page->endReasonLabel()->text(), QStringLiteral("The transfer failed: the sender sent nothing for 30 seconds."));
     EXPECT_EQ(page->endReasonLabel()->accessibleName(), page->endReasonLabel()->text());
     EXPECT_TRUE(page->returnButton()->isVisibleTo(page));
     EXPECT_EQ(badlyNamedControls(receiverWindow_->window.get()), QStringList());
