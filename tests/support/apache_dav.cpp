@@ -1,6 +1,7 @@
 #include "support/apache_dav.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 
 #include <unistd.h>
 
@@ -18,6 +19,8 @@ PidFile @R/run/httpd.pid
 DefaultRuntimeDir @R/run
 ErrorLog @R/error.log
 LogLevel warn
+LogFormat "%m %U %>s %I" bytesIn
+CustomLog @R/access.log bytesIn
 @USER
 LoadModule mpm_event_module @M/mod_mpm_event.so
 LoadModule authn_core_module @M/mod_authn_core.so
@@ -100,6 +103,17 @@ ApacheDav::ApacheDav() : LocalDavServer(QStringLiteral("data"), QHostAddress(QHo
             {QStringLiteral("basic.pw"), user + ":{SHA}" + basicHash + '\n'},
             {QStringLiteral("httpd.conf"), apacheConfig(root(), port()).toUtf8()}},
            QStringLiteral("error.log"));
+}
+
+QList<ApacheDav::Logged> ApacheDav::accessLog() const {
+    QFile file(root() + QStringLiteral("/access.log"));
+    QList<Logged> logged;
+    if (!file.open(QIODevice::ReadOnly)) return logged;
+    while (!file.atEnd()) {
+        const QList<QByteArray> words = file.readLine().trimmed().split(' ');
+        if (words.size() == 4) logged.append({words[0], words[1], words[2].toInt(), words[3].toLongLong()});
+    }
+    return logged;
 }
 
 QString ApacheDav::url(const QString& location) const {

@@ -8,10 +8,16 @@ namespace qm {
 PanIsolateData PanIsolateData::fromPanData(const UserPanInfo& info, const QString& password,
                                            const PanLocalEntity& entity, bool isUpload,
                                            const AuthSchemeMemory& schemes) {
-    return PanIsolateData{info.uuid,      info.effectiveServerUrl().value_or(QString()),
-                          info.account,   password,
-                          entity,         isUpload,
-                          schemes.isBasicAuth(info.uuid)};
+    PanIsolateData task;
+    task.clientId = info.uuid;
+    task.url = info.effectiveServerUrl().value_or(QString());
+    task.user = info.account;
+    task.password = password;
+    task.entity = entity;
+    task.isUpload = isUpload;
+    task.isBasicAuth = schemes.isBasicAuth(info.uuid);
+    task.isDigestAuth = schemes.schemeOf(info.uuid) == HttpAuth::Scheme::digest;
+    return task;
 }
 
 QString PanIsolateData::fileHandlerKey() const { return getFileHandlerKey(url, user); }
@@ -25,7 +31,8 @@ QString PanIsolateData::toString() const {
                                       {"panPath", toJsonText(entity.panPath.value_or(QString()))},
                                       {"localPath", toJsonText(entity.localPath.value_or(QString()))},
                                       {"isUpload", isUpload},
-                                      {"isBasicAuth", isBasicAuth}});
+                                      {"isBasicAuth", isBasicAuth},
+                                      {"isDigestAuth", isDigestAuth}});
 }
 
 QString getFileHandlerKey(const QString& url, const QString& user) { return url + u'#' + user; }

@@ -3,7 +3,10 @@
 #include "core/db/pan_local_entity.h"
 #include "core/drive/pan_info.h"
 
+#include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 namespace qm {
 
@@ -18,6 +21,8 @@ struct PanIsolateData {
     PanLocalEntity entity;  // its paths are set
     bool isUpload = true;
     bool isBasicAuth = false;  // the drive's server settled on Basic
+    bool isDigestAuth = false;  // the drive's server settled on Digest
+    std::optional<QDateTime> remoteModified;  // a download's time on the drive, when listed
 
     static PanIsolateData fromPanData(const UserPanInfo& info, const QString& password, const PanLocalEntity& entity,
                                       bool isUpload, const AuthSchemeMemory& schemes);

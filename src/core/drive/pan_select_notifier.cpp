@@ -5,6 +5,7 @@
 #include "core/foundation/logger.h"
 #include "core/foundation/path_folder.h"
 #include "core/i18n/translations.h"
+#include "core/net/bad_status_text.h"
 
 #include <algorithm>
 
@@ -14,8 +15,11 @@ namespace {
 const Logger panSelectNotifierLog(QStringLiteral("PanSelectNotifier"));
 
 QString listingFailureToast(const QString& path, const QString& error) {
-    // A listing over the limit is neither a missing folder nor the network: the toast names the limit.
-    if (error == listingTooLargeText()) return t().driveScreens.cannotReadFolderBecause(path, error);
+    // A listing over the limit is neither a missing folder nor the network: the toast names the
+    // limit. A server that refuses the folder for another reason than its absence says which.
+    const std::optional<BadStatusMention> refusal = findBadStatus(error);
+    if (error == listingTooLargeText() || (refusal && refusal->status != 404))
+        return t().driveScreens.cannotReadFolderBecause(path, error);
     return t().driveScreens.cannotReadFolder(path);
 }
 

@@ -1,5 +1,6 @@
 #include "core/drive/pan_state_notifier.h"
 
+#include "core/drive/pan_download_files.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/outside_name.h"
 #include "core/foundation/thread_bridge.h"
@@ -57,6 +58,14 @@ PanStateNotifier::PanStateNotifier(DriveBackend& backend, PersistenceService& pe
 
 
 PanStateNotifier::~PanStateNotifier() = default;
+
+void PanStateNotifier::setSaveDir(std::function<Result<QString>()> saveDir) {
+    saveDir_ = std::move(saveDir);
+    const Result<QString> folder = saveDir_();
+    if (!folder) return;
+    // On the thread that reserves download names, so it ends before the first of them.
+    downloadNamePool().start([folder = *folder] { removeUnfinishedDownloads(folder); });
+}
 
 void PanStateNotifier::publish(std::vector<UserPanStateRef> entries) {
     setState(PanList{std::move(entries), state().revision + 1});
@@ -211,7 +220,7 @@ void PanStateNotifier::addDownloadEntry(const WebDavClient& client, const WebDav
         const QString* path = &std::get<QString>(reservedFile);
         const UserPanStateRef current = getPanSate(clientId);
         if (!current || !current->pass) {  // the drive went meanwhile
-            QFile::remove(*path);
+            removeUnfinishedDownload(*path);
             return;
         }
         panStateNotifierLog.info(QStringLiteral("download file save to ") + *path);
@@ -223,7 +232,7 @@ void PanStateNotifier::addDownloadEntry(const WebDavClient& client, const WebDav
         entity.panPath = entry.path;
         entity.localPath = *path;
         entity.timestamp = QDateTime::currentDateTime();
-        startTransfer(*current, std::move(entity), false);
+        startTransfer(*current, std::move(entity), false, entry.modified);
     });
     downloadNamePool().start([reserved, folder = *folder, name = entry.name] {
         if (auto inside = placeInFolder(folder, name, OutsideName::single); std::holds_alternative<NameRefusal>(inside))
@@ -231,21 +240,29 @@ void PanStateNotifier::addDownloadEntry(const WebDavClient& client, const WebDav
         const Result<CreatedFile> created = createReceivedFile(folder, name);
         if (!created) return reserved(created.error());
         ::close(created->fd);
+        // The part file is made with the name, so whatever the program leaves is found as a pair.
+        if (const Status part = reserveDownloadPart(created->path); !part) {
+            QFile::remove(created->path);
+            return reserved(part.error());
+        }
         reserved(created->path);
     });
 }
 
-void PanStateNotifier::startTransfer(const UserPanState& drive, PanLocalEntity entity, bool isUpload) {
+void PanStateNotifier::startTransfer(const UserPanState& drive, PanLocalEntity entity, bool isUpload,
+                                     std::optional<QDateTime> remoteModified) {
     const UserPanInfoRef info = drive.data;
     const QString password = *drive.pass;
-    panEntityDao_.addRecord(entity.toCompanion()).then(this, [this, info, password, entity, isUpload](const Result<qint64>& id) mutable {
+    panEntityDao_.addRecord(entity.toCompanion()).then(this, [this, info, password, entity, isUpload, remoteModified](const Result<qint64>& id) mutable {
         if (!id) {
             panStateNotifierLog.warning(QStringLiteral("the transfer record cannot be written"), id.error().message);
             return;
         }
         entity.id = id.value();
         fileStates_.addNewFile(PanFileState{entity, 0, isUpload, std::nullopt});
-        handOver(PanIsolateData::fromPanData(*info, password, entity, isUpload, schemes_));
+        PanIsolateData task = PanIsolateData::fromPanData(*info, password, entity, isUpload, schemes_);
+        task.remoteModified = remoteModified;
+        handOver(task);
     });
 }
 

@@ -40,7 +40,9 @@ public:
     // Called by `clear` to drop the drive the desktop layout shows.
     void setClearSelection(std::function<void()> clearSelection) { clearSelection_ = std::move(clearSelection); }
     // Where downloads go: the settings' destination, else the default folder.
-    void setSaveDir(std::function<Result<QString>()> saveDir) { saveDir_ = std::move(saveDir); }
+    // Also clears, off this thread, what downloads into the save folder left when the program
+    // last ended in their midst.
+    void setSaveDir(std::function<Result<QString>()> saveDir);
     // How transfer handlers show their short messages; set before the first transfer.
     void setShowToast(std::function<void(const QString&)> showToast) { handlerServices_.showToast = std::move(showToast); }
     // Hears each transfer that finished well; set before the first transfer.
@@ -95,7 +97,8 @@ private:
     void publish(std::vector<UserPanStateRef> entries);
     std::optional<QString> storedPassword(const QString& uuid) const;
     // Writes the record, then hands the task over or queues it.
-    void startTransfer(const UserPanState& drive, PanLocalEntity entity, bool isUpload);
+    void startTransfer(const UserPanState& drive, PanLocalEntity entity, bool isUpload,
+                       std::optional<QDateTime> remoteModified = std::nullopt);
     void handOver(const PanIsolateData& task);
     void serveQueue();
 

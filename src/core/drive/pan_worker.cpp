@@ -1,15 +1,11 @@
 #include "core/drive/pan_worker.h"
 
+#include "core/drive/pan_download_files.h"
 #include "core/drive/webdav_client.h"
 #include "core/foundation/logger.h"
 #include "core/net/curl_engine.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
 #include <QTimer>
-
-#include <cstdio>
 
 namespace qm {
 namespace {
@@ -27,7 +23,7 @@ struct PanWorker::Run {
     QElapsedTimer started;
     bool progressSeen = false;
     bool complete = false;
-    QString downloadTemp;  // where a download arrives before it takes its record's name
+    bool downloading = false;  // a download into its part file, which takes the record's name once whole
 };
 
 PanWorker::PanWorker(Reply<PanWorkerMessage> toHandler)
@@ -56,7 +52,10 @@ void PanWorker::cancelTask() {
 
 void PanWorker::handleFile(const std::shared_ptr<Run>& run) {
     const PanIsolateData& task = run->task;
-    WebDavClient client({QString(), task.url, task.user, task.password}, engine_);
+    // The worker keeps what it learns of the drive's scheme, so that a Digest server gets each
+    // body once.
+    if (task.isDigestAuth) schemes_.remember(task.clientId, HttpAuth::Scheme::digest);
+    WebDavClient client({task.clientId, task.url, task.user, task.password}, engine_, &schemes_);
     if (task.isBasicAuth) client.setBasicAuth();
     const QString panPath = task.entity.panPath.value_or(QString());
     const QString localPath = task.entity.localPath.value_or(QString());
@@ -77,23 +76,17 @@ void PanWorker::handleFile(const std::shared_ptr<Run>& run) {
         return;
     }
     panWorkerLog.info(QStringLiteral("将下载网盘的") + panPath + QStringLiteral("文件到本地目录") + localPath);
-    // The file arrives under a temporary name beside its own, so the record's name never holds
+    // The file arrives in its part file, made with its name, so the record's name never holds
     // a partial file.
-    const QFileInfo target(localPath);
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX.part"));
-    temp.setAutoRemove(false);
-    if (!temp.open()) return failed(run, QStringLiteral("cannot create a file in %1: %2").arg(target.absolutePath(), temp.errorString()), false);
-    run->downloadTemp = temp.fileName();
-    temp.close();
-    client.download(panPath, run->downloadTemp, cancel_, this, progress, finished);
+    run->downloading = true;
+    // Downloads start from a listing, whose size bounds what may arrive.
+    client.download(panPath, downloadPartPath(localPath), task.entity.fileSize, cancel_, this, progress, finished);
 }
 
 void PanWorker::succeeded(const std::shared_ptr<Run>& run) {
-    if (!run->downloadTemp.isEmpty()) {
-        const QString localPath = run->task.entity.localPath.value_or(QString());
-        // Replaces the empty file that reserved the name when the record was written.
-        if (std::rename(QFile::encodeName(run->downloadTemp).constData(), QFile::encodeName(localPath).constData()) != 0)
-            return failed(run, QStringLiteral("cannot move the downloaded file to %1").arg(localPath));
+    if (run->downloading) {
+        const Status finished = finishDownload(run->task.entity.localPath.value_or(QString()), run->task.remoteModified);
+        if (!finished) return failed(run, finished.error().message);
     }
     const qint64 elapsed = run->started.elapsed();
     const qint64 entityId = run->task.entity.id;
@@ -115,12 +108,7 @@ void PanWorker::succeeded(const std::shared_ptr<Run>& run) {
 }
 
 void PanWorker::failed(const std::shared_ptr<Run>& run, const QString& error, bool started) {
-    if (!run->downloadTemp.isEmpty()) {
-        QFile::remove(run->downloadTemp);
-        // The name was reserved by an empty file; nothing arrived, so it goes too.
-        const QString localPath = run->task.entity.localPath.value_or(QString());
-        if (QFileInfo(localPath).size() == 0) QFile::remove(localPath);
-    }
+    if (run->downloading) removeUnfinishedDownload(run->task.entity.localPath.value_or(QString()));
     panWorkerLog.warning(QStringLiteral("文件处理异常了：") + error);
     const int code = error.contains(QString::fromLatin1(kRequestCancelledText)) ? -2 : -1;
     toHandler_(PanTaskResult{run->task.entity.id, PanResp{code, error, started}});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/drive/auth_scheme_memory.h"
 #include "core/drive/pan_isolate_data.h"
 #include "core/drive/pan_resp.h"
 #include "core/foundation/thread_bridge.h"
@@ -52,6 +53,7 @@ private:
     Reply<PanWorkerMessage> toHandler_;
     std::shared_ptr<CurlEngine> engine_;
     std::shared_ptr<WebDavCancelToken> cancel_;
+    AuthSchemeMemory schemes_;
 };
 
 }  // namespace qm

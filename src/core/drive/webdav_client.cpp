@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QUrl>
 
 namespace qm {
@@ -61,6 +62,13 @@ QString failureText(const ClientResult& result) {
 
 ClientResult failureOf(const Error& error) { return HttpFailure{HttpFailure::Kind::invalidRequest, error.message, {}}; }
 
+// A name no one else picks, beside the file being uploaded; short, so that any folder that
+// holds the file's own name holds it too.
+QString temporaryUploadName() {
+    return QStringLiteral(".quillmoss-%1.part")
+        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
 // Folder addresses end in "/": some servers take MKCOL and MOVE of a folder only so.
 QString asFolder(const QString& path) { return path.endsWith(u'/') ? path : path + u'/'; }
 
@@ -82,6 +90,7 @@ void WebDavCancelToken::cancel() {
 
 struct WebDavClient::Session : std::enable_shared_from_this<Session> {
     using ResultDone = std::function<void(const ClientResult&)>;
+    using MadeFolders = std::vector<std::pair<QString, bool>>;  // folder, made by this request
 
     WebDavAccount account;
     std::shared_ptr<CurlEngine> engine;
@@ -102,8 +111,12 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
         return *http;
     }
 
+    // The scheme known before, else the one the server named since: a known Digest sends a
+    // request's body only once it is answered with a challenge.
+    std::optional<HttpAuth::Scheme> knownScheme() const { return preset ? preset : settled; }
+
     HttpAuth auth() const {
-        const HttpAuth::Scheme scheme = preset.value_or(HttpAuth::Scheme::basicOrDigest);
+        const HttpAuth::Scheme scheme = knownScheme().value_or(HttpAuth::Scheme::basicOrDigest);
         return HttpAuth{scheme, account.user, account.password};
     }
 
@@ -136,8 +149,9 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
         if (!request.header("Content-Type")) request.headers.emplace_back("Content-Type", "application/json");
         const HttpClient& http = client();  // first: it presets the scheme learned before
         request.auth = auth();
-        // An upload runs as long as its bytes flow; everything else ends within the total.
-        if (std::holds_alternative<FileBody>(request.body)) {
+        // An upload or a download runs as long as its bytes flow; everything else ends within
+        // the total.
+        if (std::holds_alternative<FileBody>(request.body) || request.responseFile) {
             request.bounds = RequestBounds{bounds.connect, bounds.idle, TimeLimit::none(), bounds.answer};
         }
         auto self = shared_from_this();
@@ -203,14 +217,17 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
         send(std::move(sent), receiver, std::move(done));
     }
 
-    void mkcolEach(QStringList folders, QObject* receiver, Done<Status> done) {
+    // Makes `folders` from the root down; `made` hears each folder it tried, in order, and
+    // whether this request made it (201) or found it there (405).
+    void mkcolEach(QStringList folders, std::shared_ptr<MadeFolders> made, QObject* receiver, Done<Status> done) {
         if (folders.isEmpty()) return done({});
         const QString folder = folders.takeFirst();
         sendTo("MKCOL", folder, {}, receiver,
-               [self = shared_from_this(), folders, receiver, done](const ClientResult& result) {
-                   const Status made = webdavStatusOf(result, {405});
-                   if (!made) return done(made);
-                   self->mkcolEach(folders, receiver, done);
+               [self = shared_from_this(), folder, folders, made, receiver, done](const ClientResult& result) {
+                   const Status status = webdavStatusOf(result, {405});
+                   if (!status) return done(status);
+                   made->emplace_back(folder, result.ok());
+                   self->mkcolEach(folders, made, receiver, done);
                });
     }
 
@@ -265,19 +282,24 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
         findMissing(parentFolders(target), {}, receiver, [=](const Result<QStringList>& missing) {
             if (!missing) return finish(failureOf(missing.error()));
             if (missing->isEmpty()) return finish(refused);
-            const QString top = missing->first();
-            self->mkcolEach(*missing, receiver, [=](const Status& made) {
-                if (!made) return self->removeMade(top, receiver, [finish, made] { finish(failureOf(made.error())); });
+            auto made = std::make_shared<MadeFolders>();
+            self->mkcolEach(*missing, made, receiver, [=](const Status& status) {
+                if (!status) return self->removeMade(*made, receiver, [finish, status] { finish(failureOf(status.error())); });
                 resend([=](const ClientResult& result) {
                     if (result.ok()) return finish(result);
-                    self->removeMade(top, receiver, [finish, result] { finish(result); });
+                    self->removeMade(*made, receiver, [finish, result] { finish(result); });
                 });
             });
         });
     }
 
-    void removeMade(const QString& top, QObject* receiver, std::function<void()> then) {
-        sendTo("DELETE", top, {}, receiver, [top, then = std::move(then)](const ClientResult& result) {
+    // Removes the topmost folder of the deepest ones this operation made itself; one that was
+    // there already, and everything above it, stays.
+    void removeMade(const MadeFolders& made, QObject* receiver, std::function<void()> then) {
+        std::optional<QString> top;
+        for (auto folder = made.rbegin(); folder != made.rend() && folder->second; ++folder) top = folder->first;
+        if (!top) return then();
+        sendTo("DELETE", *top, {}, receiver, [top = *top, then = std::move(then)](const ClientResult& result) {
             if (!result.ok() && httpCodeOf(result) != 404)
                 webdavClientLog.warning(QStringLiteral("cannot remove the folder made for a failed attempt ") + top +
                                         QStringLiteral(": ") + failureText(result));
@@ -301,6 +323,39 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
             [self, from, to, receiver, done](const ClientResult& again) {
                 self->moveAnswered(from, to, false, receiver, done, again);
             });
+    }
+
+    // Before a body is sent to a server whose scheme is not known, a request without one learns
+    // it: a challenge would otherwise have the whole body sent twice. Whatever the answer, `then`
+    // follows; the upload itself says what went wrong.
+    void learnScheme(const QString& folder, QObject* receiver, std::function<void()> then) {
+        client();  // presets the scheme learned before
+        if (knownScheme()) return then();
+        Result<ClientRequest> propfind = propfindRequest(folder, "0", kProbeBody);
+        if (!propfind) return then();
+        send(std::move(propfind).value(), receiver, [self = shared_from_this(), then = std::move(then)](const ClientResult&) {
+            if (self->memory && self->settled) self->memory->remember(self->account.id, *self->settled);
+            then();
+        });
+    }
+
+    // Puts the uploaded file `temporary` in place under `target`, never replacing what is there;
+    // a refusal leaves `target` as it is and the temporary file goes.
+    void putInPlace(const QString& temporary, const QString& target, QObject* receiver, Done<Status> done) {
+        sendMove(temporary, target, receiver, [self = shared_from_this(), temporary, target, receiver, done](const ClientResult& moved) {
+            if (moved.ok()) return done({});
+            const Error refused{t().driveScreens.uploadNotPlaced(target, failureText(moved))};
+            self->removeQuietly(temporary, receiver, [done, refused] { done(refused); });
+        });
+    }
+
+    void removeQuietly(const QString& path, QObject* receiver, std::function<void()> then) {
+        sendTo("DELETE", path, {}, receiver, [path, then = std::move(then)](const ClientResult& result) {
+            if (!result.ok() && httpCodeOf(result) != 404)
+                webdavClientLog.warning(QStringLiteral("cannot remove the unfinished upload ") + path + QStringLiteral(": ") +
+                                        failureText(result));
+            then();
+        });
     }
 
     // A delete or move answered 207 names what it could not do; that list is read off the
@@ -402,8 +457,11 @@ void WebDavClient::remove(const QString& path, QObject* receiver, Done<Status> d
 void WebDavClient::upload(const QString& localPath, const QString& remotePath,
                           std::shared_ptr<WebDavCancelToken> cancel, QObject* receiver, Progress progress,
                           Done<Status> done) const {
-    Result<ClientRequest> prepared = session_->request("PUT", remotePath);
+    const QString folder = remotePath.left(remotePath.lastIndexOf(u'/') + 1);
+    const QString temporary = folder + temporaryUploadName();
+    Result<ClientRequest> prepared = session_->request("PUT", temporary);
     if (!prepared) return done(prepared.error());
+    if (const Result<QString> target = remoteUrl(url(), remotePath); !target) return done(target.error());
     ClientRequest put = std::move(prepared).value();
     put.body = FileBody{localPath};
     HttpClient::Progress onProgress;
@@ -416,28 +474,48 @@ void WebDavClient::upload(const QString& localPath, const QString& remotePath,
             progress(p.sent, p.sendTotal > 0 ? p.sendTotal : -1);
         };
     }
-    session_->send(
-        std::move(put), receiver, [done = std::move(done)](const ClientResult& result) { done(webdavStatusOf(result, {})); },
-        std::move(onProgress), std::move(cancel));
+    // The file arrives under a name of its own and takes its name once whole, so a cut upload
+    // never leaves part of a file, or nothing, where a file was.
+    auto session = session_;
+    session_->learnScheme(folder, receiver, [=, put = std::move(put), onProgress = std::move(onProgress)]() mutable {
+        session->send(
+            std::move(put), receiver,
+            [session, temporary, remotePath, receiver, done](const ClientResult& sent) {
+                if (sent.ok()) return session->putInPlace(temporary, remotePath, receiver, done);
+                const Status failed = webdavStatusOf(sent, {});
+                session->removeQuietly(temporary, receiver, [done, failed] { done(failed); });
+            },
+            std::move(onProgress), cancel);
+    });
 }
 
-void WebDavClient::download(const QString& remotePath, const QString& localPath,
+void WebDavClient::download(const QString& remotePath, const QString& localPath, std::optional<qint64> listedSize,
                             std::shared_ptr<WebDavCancelToken> cancel, QObject* receiver, Progress progress,
                             Done<Status> done) const {
     Result<ClientRequest> prepared = session_->request("GET", remotePath);
     if (!prepared) return done(prepared.error());
     const QString folder = QFileInfo(localPath).absolutePath();
-    if (!QDir().mkpath(folder)) return done(Error{QStringLiteral("cannot create the folder ") + folder});
+    if (!QDir().mkpath(folder)) return done(Error{t().driveScreens.cannotCreateFolder(folder)});
     ClientRequest get = std::move(prepared).value();
     get.responseFile = localPath;
+    // A body longer than the drive listed stops there: a server may send one that never ends.
+    // Without a listed size the answer's Content-Length frames it.
+    get.responseFileLimit = listedSize;
     HttpClient::Progress onProgress;
     if (progress) {
-        onProgress = [progress = std::move(progress)](const HttpProgress& p) {
-            if (p.received > 0) progress(p.received, p.receiveTotal > 0 ? p.receiveTotal : -1);
+        onProgress = [progress = std::move(progress), listedSize](const HttpProgress& p) {
+            if (p.received <= 0) return;
+            const qint64 total = p.receiveTotal > 0 ? p.receiveTotal : listedSize.value_or(-1);
+            progress(p.received, total);
         };
     }
     session_->send(
-        std::move(get), receiver, [done = std::move(done)](const ClientResult& result) { done(webdavStatusOf(result, {})); },
+        std::move(get), receiver,
+        [remotePath, listedSize, done = std::move(done)](const ClientResult& result) {
+            if (!result.ok() && result.failure().kind == HttpFailure::Kind::tooLarge && listedSize)
+                return done(Error{t().driveScreens.downloadLongerThanListed(remotePath, *listedSize)});
+            done(webdavStatusOf(result, {}));
+        },
         std::move(onProgress), std::move(cancel));
 }
 

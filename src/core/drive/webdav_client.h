@@ -44,8 +44,8 @@ private:
 // The text of a cancelled request, which callers recognise.
 inline constexpr const char* kRequestCancelledText = "The request was cancelled";
 
-// A drive's requests end within 1,200 s in all, downloads included; an upload has no deadline
-// and runs as long as its bytes flow. A listing held in memory is capped.
+// A drive's requests end within 1,200 s in all; an upload or a download has no deadline and runs
+// as long as its bytes flow. A listing held in memory is capped.
 inline constexpr RequestBounds kDriveBounds{.connect = std::chrono::seconds(10),
                                             .idle = kTransferIdleBound,
                                             .total = std::chrono::seconds(1200),
@@ -92,12 +92,17 @@ public:
     // Deletes a file, or a folder with everything in it; one that is gone counts as deleted.
     // Fails naming the entries the server could not delete.
     void remove(const QString& path, QObject* receiver, Done<Status> done) const;
-    // Sends the local file to `remotePath`, reporting bytes sent.
+    // Sends the local file to `remotePath`, reporting bytes sent. It travels under a temporary
+    // name in the same folder and is moved onto `remotePath` once whole, never replacing a file
+    // there; on failure or cancel the temporary file goes. The body crosses once: a server whose
+    // scheme is not known is asked first without it.
     void upload(const QString& localPath, const QString& remotePath, std::shared_ptr<WebDavCancelToken> cancel,
                 QObject* receiver, Progress progress, Done<Status> done) const;
     // Fetches `remotePath` into `localPath` (its folders created, a file there replaced), reporting
-    // bytes received; the whole download must end within the receive time-out.
-    void download(const QString& remotePath, const QString& localPath, std::shared_ptr<WebDavCancelToken> cancel,
+    // bytes received; it runs as long as bytes flow. An answer longer than `listedSize` (when
+    // given) or than its Content-Length fails there, naming the file.
+    void download(const QString& remotePath, const QString& localPath, std::optional<qint64> listedSize,
+                  std::shared_ptr<WebDavCancelToken> cancel,
                   QObject* receiver, Progress progress, Done<Status> done) const;
 
     struct Session;

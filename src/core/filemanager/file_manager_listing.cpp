@@ -1,5 +1,6 @@
 #include "core/filemanager/file_manager_listing.h"
 
+#include "core/foundation/file_type.h"
 #include "core/lan/msg_file_data.h"
 #include "core/lan/send_outcome.h"
 
@@ -8,6 +9,16 @@
 #include <algorithm>
 
 namespace qm {
+namespace {
+
+// A drive file's kind by its recorded type, else by its name: many servers list no type, or a
+// generic one, for a text file.
+FileType driveFileKind(const PanLocalEntityTbData& row) {
+    const FileType recorded = fileTypeFromMimeType(row.fileType);
+    return recorded != FileType::other ? recorded : fileTypeFromMimeType(lookupMime(row.fileName));
+}
+
+}  // namespace
 
 FileManagerListing buildFileManagerListing(const FileManagerRows& rows, const QSet<qint64>& activeDriveTransfers,
                                            const std::function<bool(const QString&)>& exists) {
@@ -42,8 +53,8 @@ FileManagerListing buildFileManagerListing(const FileManagerRows& rows, const QS
     }
 
     for (const PanLocalEntityTbData& row : rows.driveTransfers) {
-        FileManagerEntry entry{row.fileName, row.localPath, fileTypeFromMimeType(row.fileType), row.fileSize,
-                               row.timestamp, FileManagerEntrySource::cloudDisk, row};
+        FileManagerEntry entry{row.fileName, row.localPath, driveFileKind(row), row.fileSize, row.timestamp,
+                               FileManagerEntrySource::cloudDisk, row};
         if (exists(entry.path)) keep(std::move(entry));
         else if (!activeDriveTransfers.contains(row.id)) listing.gone.driveTransferIds.push_back(row.id);
     }

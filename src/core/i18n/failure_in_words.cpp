@@ -28,7 +28,32 @@ QString statusInWords(int status) {
     }
 }
 
+namespace {
+
+// How libcurl words a connection that broke off or never stood; the rest of its text, from there
+// on, is for logs.
+struct ConnectionWording {
+    QLatin1StringView start;
+    bool cut;  // broke off, else never reached
+};
+constexpr ConnectionWording kConnectionWordings[] = {
+    {QLatin1StringView("Recv failure: "), true},
+    {QLatin1StringView("Send failure: "), true},
+    {QLatin1StringView("Empty reply from server"), true},
+    {QLatin1StringView("transfer closed with "), true},
+    {QLatin1StringView("Failed to connect to "), false},
+    {QLatin1StringView("Couldn't connect to server"), false},
+};
+
+}  // namespace
+
 QString failureInWords(const QString& text) {
+    for (const ConnectionWording& wording : kConnectionWordings) {
+        const qsizetype at = text.indexOf(wording.start);
+        if (at < 0) continue;
+        const auto& words = t().serverAnswers;
+        return text.left(at) + (wording.cut ? words.connectionCut() : words.serverUnreachable());
+    }
     const std::optional<BadStatusMention> mention = findBadStatus(text);
     if (!mention) return text;
     return text.left(mention->at) + statusInWords(mention->status) + text.mid(mention->at + mention->length);

@@ -8,7 +8,8 @@ namespace qm {
 QString statusInWords(int status);
 
 // `text` with a status the HTTP client named ("the server answered with status 412 Precondition
-// Failed") put in the user's words; what stands around it stays. Any other text comes back as it is.
+// Failed") put in the user's words; what stands around it stays. A connection libcurl says broke
+// off or could not be made reads as that, without its details. Any other text comes back as it is.
 QString failureInWords(const QString& text);
 
 }  // namespace qm

@@ -136,9 +136,10 @@ void PanSelectWidget::rebuildTiles() {
         auto* tile = new QToolButton(this);
         tile->setObjectName(QStringLiteral("driveTile"));
         tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        // The type's name, as two drives of one type look alike here.
-        tile->setText(drive->data->pan.name);
-        tile->setAccessibleName(drive->data->customName.isEmpty() ? drive->data->pan.name : drive->data->customName);
+        // The drive's own name, so that two drives of one type tell apart.
+        const QString name = drive->data->customName.isEmpty() ? drive->data->pan.name : drive->data->customName;
+        tile->setText(name);
+        tile->setAccessibleName(name);
         tile->setIcon(makeIcon(IconKind::cloud, colors.primary));
         tile->setIconSize({48, 48});
         tile->setCheckable(true);

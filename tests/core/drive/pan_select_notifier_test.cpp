@@ -7,6 +7,7 @@
 #include "core/drive/pan_loading_notifier.h"
 #include "core/drive/pan_select_notifier.h"
 #include "core/drive/webdav_listing.h"
+#include "core/i18n/failure_in_words.h"
 #include "core/net/curl_engine.h"
 #include "support/event_loop.h"
 #include "support/qt_print.h"
@@ -157,6 +158,19 @@ TEST_F(PanSelectNotifierTest, AFailedListingKeepsTheShownFolder) {
     EXPECT_TRUE(std::any_of(loadingStates_.begin(), loadingStates_.end(), [](const LoadingState& s) { return s.state == -1; }));
     // The bar's fill runs out and leaves it idle.
     EXPECT_TRUE(processEventsUntil([&] { return loading_.state() == LoadingState{}; }, 30000));
+}
+
+// A folder the server refuses for another reason than its absence says which.
+TEST_F(PanSelectNotifierTest, AFolderTheServerRefusesSaysWhy) {
+    test::TestHttpServer refusing(test::serverAt(QStringLiteral("127.0.0.76")), [&](const auto&) {
+        return std::optional(test::TestHttpServer::Response{403, "text/plain", "no"});
+    });
+    ASSERT_TRUE(refusing.listening());
+    const WebDavClient dav({QStringLiteral("R"), refusing.url(QStringLiteral("/dav/")), QStringLiteral("u"), QStringLiteral("p")}, engine_);
+    EXPECT_FALSE(selectFolder(dav, QStringLiteral("/secret")));
+    ASSERT_EQ(toasts_.size(), 1);
+    EXPECT_EQ(failureInWords(toasts_[0]), QStringLiteral("Cannot read the folder /secret: the server does not allow this"))
+        << toasts_[0].toStdString();
 }
 
 // A folder whose listing passes the limit is not shown; the toast names the limit, not a missing

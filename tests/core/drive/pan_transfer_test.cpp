@@ -4,15 +4,18 @@
 #include "core/db/db_test_support.h"
 #include "core/db/pan_entity_dao.h"
 #include "core/drive/drive_password_store.h"
+#include "core/drive/pan_download_files.h"
 #include "core/drive/pan_state_notifier.h"
 #include "core/foundation/logger.h"
 #include "support/event_loop.h"
+#include "support/hostile_http_server.h"
 #include "support/hostile_names.h"
 #include "support/qt_print.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <atomic>
@@ -160,6 +163,7 @@ TEST_F(PanTransferTest, DownloadTakesAFreeNameAndTheRecordNamesIt) {
     entry.name = QStringLiteral("report.txt");
     entry.contentType = QStringLiteral("text/plain");
     entry.size = 14;
+    entry.modified = QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7));
     notifier_->addDownloadEntry(clientOf(1), entry);
     const PanFileStateRef state = finished(0);
     ASSERT_TRUE(state);
@@ -168,6 +172,7 @@ TEST_F(PanTransferTest, DownloadTakesAFreeNameAndTheRecordNamesIt) {
     const QString saved = state->entity.localPath.value();
     EXPECT_EQ(saved, saveDir() + QStringLiteral("/report-2.txt"));
     EXPECT_EQ(read(saved), "from the drive");
+    EXPECT_EQ(QFileInfo(saved).lastModified(), *entry.modified) << "the drive's time, not the download's";
     EXPECT_EQ(read(saveDir() + QStringLiteral("/report.txt")), "mine");
     EXPECT_EQ(QDir(saveDir()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file left";
 
@@ -240,6 +245,7 @@ TEST_F(PanTransferTest, CancelledDownloadLeavesNoFileAndASecondCancelSaysSo) {
     WebDavEntry entry;
     entry.path = QStringLiteral("/down/slow.bin");
     entry.name = QStringLiteral("slow.bin");
+    entry.size = 2 * 1024 * 1024;
     notifier_->addDownloadEntry(clientOf(1), entry);
     ASSERT_TRUE(processEventsUntil([&] {
         const auto& entries = *notifier_->fileStates().state().entries;
@@ -259,6 +265,73 @@ TEST_F(PanTransferTest, CancelledDownloadLeavesNoFileAndASecondCancelSaysSo) {
     EXPECT_TRUE(QDir(saveDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_TRUE(done_.isEmpty());
     EXPECT_TRUE(notifier_->activeDownloadIds().isEmpty());
+}
+
+// A server that sends past the listed size is stopped there with an error naming the file, and
+// neither the part file nor the name the download reserved stays.
+TEST_F(PanTransferTest, ADownloadStopsAtTheListedSizeAndLeavesNothing) {
+    test::HostileHttpServer endless(test::HostileHttpServer::Behaviour::endless, QStringLiteral("127.0.0.98"), "", "x");
+    ASSERT_TRUE(endless.listening());
+    UserPanInfo hostile = drive(1, QStringLiteral("basic"));
+    hostile.serverUrl = endless.url(QStringLiteral("/dav/"));
+    addDrives({hostile});
+    WebDavEntry entry;
+    entry.path = QStringLiteral("/ok.txt");
+    entry.name = QStringLiteral("ok.txt");
+    entry.size = 5;
+    notifier_->addDownloadEntry(clientOf(1), entry);
+    const PanFileStateRef state = finished(0);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->result->code, -1);
+    EXPECT_TRUE(state->result->msg.contains(QStringLiteral("/ok.txt is longer than the 5 bytes the drive listed")))
+        << state->result->msg.toStdString();
+    EXPECT_LT(endless.bodyBytesWritten(), 64 << 20);
+    EXPECT_EQ(QDir(saveDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A name as long as a file name may be downloads like any other: its part file has a short
+// name of its own.
+TEST_F(PanTransferTest, ALongestNameDownloadsWhole) {
+    addDrives({drive(1, QStringLiteral("basic"))});
+    const QString name = QString(250, u'n') + QStringLiteral(".txt");
+    makeServed(QStringLiteral("/down/") + name, "long name");
+    WebDavEntry entry;
+    entry.path = QStringLiteral("/down/") + name;
+    entry.name = name;
+    entry.size = 9;
+    notifier_->addDownloadEntry(clientOf(1), entry);
+    const PanFileStateRef state = finished(0);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->result->code, 0) << state->result->msg.toStdString();
+    EXPECT_EQ(read(saveDir() + u'/' + name), "long name");
+    EXPECT_EQ(QDir(saveDir()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+}
+
+// What downloads left when the program ended in their midst goes when it starts again: each
+// part file and the empty file that reserved its name. Other files stay, empty ones too.
+TEST_F(PanTransferTest, UnfinishedDownloadsAreClearedAtStart) {
+    const auto plant = [&](const QString& path, const QByteArray& content) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    const QString reserved = saveDir() + QStringLiteral("/ok.txt");
+    plant(reserved, "");
+    plant(downloadPartPath(reserved), "half of i");
+    const QString queued = saveDir() + QStringLiteral("/queued.txt");
+    plant(queued, "");
+    plant(downloadPartPath(queued), "");
+    plant(saveDir() + QStringLiteral("/empty but mine.txt"), "");
+    plant(saveDir() + QStringLiteral("/mine.txt"), "mine");
+    const QString whole = saveDir() + QStringLiteral("/whole.txt");
+    plant(whole, "whole");
+    plant(downloadPartPath(whole), "");
+
+    PanStateNotifier restarted(backend_, *persistence_, database_);
+    restarted.setSaveDir([this]() -> Result<QString> { return saveDir(); });
+    const QStringList expected{QStringLiteral("empty but mine.txt"), QStringLiteral("mine.txt"), QStringLiteral("whole.txt")};
+    processEventsUntil([&] { return QDir(saveDir()).entryList(QDir::Files | QDir::Hidden) == expected; }, 5000);
+    EXPECT_EQ(QDir(saveDir()).entryList(QDir::Files | QDir::Hidden), expected);
 }
 
 TEST_F(PanTransferTest, FailuresShowTheirToasts) {

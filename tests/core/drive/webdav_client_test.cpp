@@ -10,7 +10,9 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -217,7 +219,7 @@ TEST_F(WebDavClientTest, LargeFilesTravelByteIdenticalWithProgress) {
     qint64 lastReceived = 0;
     qint64 receiveTotal = 0;
     ASSERT_TRUE(await([&](QObject* r, auto done) {
-                    dav.download(QStringLiteral("/big.bin"), target, nullptr, r,
+                    dav.download(QStringLiteral("/big.bin"), target, content.size(), nullptr, r,
                                  [&](qint64 received, qint64 total) {
                                      lastReceived = received;
                                      receiveTotal = total;
@@ -231,13 +233,61 @@ TEST_F(WebDavClientTest, LargeFilesTravelByteIdenticalWithProgress) {
     EXPECT_TRUE(downloaded.readAll() == content);
 }
 
+// A Digest server is asked without the body first, so each upload's body crosses once: from a
+// client that learns the scheme with its upload, and from one built with the scheme remembered.
+TEST_F(WebDavClientTest, DigestUploadsSendTheirBodyOnce) {
+    constexpr qint64 kSize = 8 * 1024 * 1024;
+    const QString source = localFile(QStringLiteral("digest.bin"), QByteArray(kSize, 'd'));
+    const QString drive = QStringLiteral("digest-drive");
+    const struct {
+        const char* what;
+        QString remote;
+    } cases[] = {{"scheme learned on the way", QStringLiteral("/digest once.bin")},
+                 {"scheme remembered", QStringLiteral("/digest again.bin")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype before = server_->accessLog().size();
+        const WebDavClient dav = client(QStringLiteral("digest"), drive);
+        const Status sent = await([&](QObject* r, auto done) { dav.upload(source, c.remote, nullptr, r, {}, done); }, 60000);
+        ASSERT_TRUE(sent.ok()) << sent.error().message.toStdString();
+        EXPECT_EQ(QFileInfo(served(c.remote)).size(), kSize);
+        qint64 bytesIn = 0;
+        const QList<ApacheDav::Logged> logged = server_->accessLog().mid(before);
+        for (const ApacheDav::Logged& request : logged) bytesIn += request.bytesIn;
+        EXPECT_LT(bytesIn, kSize * 101 / 100) << logged.size() << " requests";
+    }
+    EXPECT_EQ(memory_.schemeOf(drive), HttpAuth::Scheme::digest);
+}
+
+// A download has no total time: one that runs past it while its bytes flow ends whole.
+TEST_F(WebDavClientTest, DownloadsRunPastTheTotalWhileBytesFlow) {
+    const QByteArray content(192 * 1024, 's');
+    ASSERT_TRUE(server_->serve(QStringLiteral("/long.bin"), content));
+    using namespace std::chrono_literals;
+    const RequestBounds bounds{.connect = 2s, .idle = 5s, .total = 1s, .answer = kDriveBounds.answer};
+    const WebDavClient dav({QString(), server_->url(QStringLiteral("slow")), QString::fromLatin1(ApacheDav::kUser),
+                            QString::fromUtf8(ApacheDav::kPassword)},
+                           engine_, nullptr, bounds);
+    const QString target = local_.filePath(QStringLiteral("long.bin"));
+    QElapsedTimer clock;
+    clock.start();
+    const Status fetched = await([&](QObject* r, auto done) {
+        dav.download(QStringLiteral("/long.bin"), target, content.size(), nullptr, r, {}, done);
+    });
+    ASSERT_TRUE(fetched.ok()) << fetched.error().message.toStdString();
+    EXPECT_GT(clock.elapsed(), 1000);
+    QFile got(target);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(got.readAll() == content);
+}
+
 TEST_F(WebDavClientTest, CancelledDownloadFailsWithTheCancelText) {
     ASSERT_TRUE(server_->serve(QStringLiteral("/slow.bin"), QByteArray(2 * 1024 * 1024, 'x')));
     const WebDavClient dav = client(QStringLiteral("slow"));
     auto cancel = std::make_shared<WebDavCancelToken>();
     bool progressed = false;
     const Status status = await([&](QObject* r, auto done) {
-        dav.download(QStringLiteral("/slow.bin"), local_.filePath(QStringLiteral("slow.bin")), cancel, r,
+        dav.download(QStringLiteral("/slow.bin"), local_.filePath(QStringLiteral("slow.bin")), std::nullopt, cancel, r,
                      [&](qint64, qint64) {
                          progressed = true;
                          cancel->cancel();
@@ -269,7 +319,7 @@ TEST_F(WebDavClientTest, RedirectsAreFollowedWithinTheSameServerOnly) {
     ASSERT_TRUE(server_->serve(QStringLiteral("/redirected.txt"), "moved here"));
     const QString target = local_.filePath(QStringLiteral("redirected.txt"));
     const Status followed = await([&](QObject* r, auto done) {
-        client(QStringLiteral("moved")).download(QStringLiteral("/redirected.txt"), target, nullptr, r, {}, done);
+        client(QStringLiteral("moved")).download(QStringLiteral("/redirected.txt"), target, std::nullopt, nullptr, r, {}, done);
     });
     ASSERT_TRUE(followed.ok()) << followed.error().message.toStdString();
     QFile got(target);
@@ -278,7 +328,7 @@ TEST_F(WebDavClientTest, RedirectsAreFollowedWithinTheSameServerOnly) {
 
     const Status refused = await([&](QObject* r, auto done) {
         client(QStringLiteral("away")).download(QStringLiteral("/redirected.txt"), local_.filePath(QStringLiteral("away.txt")),
-                                                nullptr, r, {}, done);
+                                                std::nullopt, nullptr, r, {}, done);
     });
     ASSERT_FALSE(refused.ok());
     EXPECT_TRUE(refused.error().message.contains(QStringLiteral("another server"))) << refused.error().message.toStdString();
@@ -343,7 +393,7 @@ TEST(WebDavClientListing, RawHashAndQuestionMarkStayInTheirNames) {
         SCOPED_TRACE(path.toStdString());
         const QString file = local.filePath(QString::number(i));
         const std::optional<Status> fetched = awaitAnswer<Status>([&](QObject* r, std::function<void(Status)> done) {
-            dav.download(path, file, nullptr, r, {}, std::move(done));
+            dav.download(path, file, std::nullopt, nullptr, r, {}, std::move(done));
         });
         ASSERT_TRUE(fetched.has_value() && fetched->ok());
         QFile got(file);
@@ -367,8 +417,12 @@ public:
         answer.body = "";
         const QByteArray& target = request.target;
         const QByteArray parent = target.left(target.lastIndexOf('/', target.size() - 2) + 1);
-        if (const auto refusal = refused.find(request.method + ' ' + target); refusal != refused.end()) {
+        if (auto script = scripted.find(request.method + ' ' + target); script != scripted.end() && !script->isEmpty()) {
+            answer.status = script->takeFirst();
+        } else if (const auto refusal = refused.find(request.method + ' ' + target); refusal != refused.end()) {
             answer.status = refusal.value();
+            // A folder said to be there is there from now on.
+            if (request.method == "MKCOL" && answer.status == 405) folders.insert(target);
         } else if (request.method == "PROPFIND") {
             answer.status = folders.contains(target) ? 207 : 404;
             answer.contentType = "application/xml";
@@ -391,6 +445,7 @@ public:
 
     QSet<QByteArray> folders;
     QMap<QByteArray, int> refused;
+    QMap<QByteArray, QList<int>> scripted;  // answers given in turn, before any other
 };
 
 QList<QByteArray> seenBy(const test::TestHttpServer& server) {
@@ -406,34 +461,61 @@ TEST(WebDavClientFolders, MakesTheMissingParentsOnlyAndRemovesThemWhenTheTryFail
         const char* name;
         QString path;
         QMap<QByteArray, int> refused;
+        QMap<QByteArray, QList<int>> scripted;
         bool ok;
+        QString failure;
         QList<QByteArray> requests;
         QSet<QByteArray> folders;  // afterwards, besides "/dav/" and "/dav/x/"
     } cases[] = {
         {"missing parents",
          QStringLiteral("/p/q/r"),
          {},
+         {},
          true,
+         {},
          {"MKCOL /dav/p/q/r/", "PROPFIND /dav/p/q/", "PROPFIND /dav/p/", "MKCOL /dav/p/", "MKCOL /dav/p/q/", "MKCOL /dav/p/q/r/"},
          {"/dav/p/", "/dav/p/q/", "/dav/p/q/r/"}},
         {"the folder is refused after its parents were made",
          QStringLiteral("/deep/a/b"),
          {{"MKCOL /dav/deep/a/b/", 409}},
+         {},
          false,
+         QStringLiteral("409"),
          {"MKCOL /dav/deep/a/b/", "PROPFIND /dav/deep/a/", "PROPFIND /dav/deep/", "MKCOL /dav/deep/", "MKCOL /dav/deep/a/",
           "MKCOL /dav/deep/a/b/", "DELETE /dav/deep/"},
          {}},
         {"a conflict with the parents there",
          QStringLiteral("/x/y"),
          {{"MKCOL /dav/x/y/", 409}},
+         {},
          false,
+         QStringLiteral("409"),
          {"MKCOL /dav/x/y/", "PROPFIND /dav/x/"},
          {}},
+        // A parent someone else has (405) is not this operation's to take away.
+        {"a parent that was there already stays",
+         QStringLiteral("/A/B"),
+         {{"MKCOL /dav/A/", 405}},
+         {{"MKCOL /dav/A/B/", {409, 507}}},
+         false,
+         QStringLiteral("507"),
+         {"MKCOL /dav/A/B/", "PROPFIND /dav/A/", "MKCOL /dav/A/", "MKCOL /dav/A/B/"},
+         {"/dav/A/"}},
+        {"only the folders made below the one there go",
+         QStringLiteral("/x/m/n/o"),
+         {{"MKCOL /dav/x/m/", 405}},
+         {{"MKCOL /dav/x/m/n/o/", {409, 507}}},
+         false,
+         QStringLiteral("507"),
+         {"MKCOL /dav/x/m/n/o/", "PROPFIND /dav/x/m/n/", "PROPFIND /dav/x/m/", "PROPFIND /dav/x/", "MKCOL /dav/x/m/",
+          "MKCOL /dav/x/m/n/", "MKCOL /dav/x/m/n/o/", "DELETE /dav/x/m/n/"},
+         {"/dav/x/m/"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedFolders folders({"/dav/", "/dav/x/"});
         folders.refused = c.refused;
+        folders.scripted = c.scripted;
         test::TestHttpServer server(test::serverAt(QStringLiteral("127.0.0.42")),
                                     [&](const test::TestHttpServer::Request& request) { return folders.answer(request); });
         ASSERT_TRUE(server.listening());
@@ -444,7 +526,7 @@ TEST(WebDavClientFolders, MakesTheMissingParentsOnlyAndRemovesThemWhenTheTryFail
         ASSERT_TRUE(made.has_value());
         EXPECT_EQ(made->ok(), c.ok) << (made->ok() ? std::string() : made->error().message.toStdString());
         if (!c.ok) {
-            EXPECT_TRUE(made->error().message.contains(QStringLiteral("409"))) << made->error().message.toStdString();
+            EXPECT_TRUE(made->error().message.contains(c.failure)) << made->error().message.toStdString();
         }
         EXPECT_EQ(seenBy(server), c.requests);
         EXPECT_EQ(folders.folders, QSet<QByteArray>({"/dav/", "/dav/x/"}) | c.folders);

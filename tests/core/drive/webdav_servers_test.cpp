@@ -9,6 +9,8 @@
 #include "support/nginx_dav.h"
 #include "support/qt_print.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -154,6 +156,62 @@ TEST_P(WebDavServersTest, ListsOddNamesWithTheirMediaTypes) {
     EXPECT_EQ(entries[1].size, 5);
     // nginx and lighttpd send no type here: the name's extension gives it.
     EXPECT_EQ(mediaTypeOf(entries[1]), QStringLiteral("text/plain")) << entries[1].contentType.toStdString();
+}
+
+// An upload travels under a name of its own and takes its final name once whole: a cancelled
+// one leaves the file of that name as it was, a finished one never replaces it, and no
+// temporary file stays behind either way.
+TEST_P(WebDavServersTest, UploadsLandWholeUnderTheirNameOrNotAtAll) {
+    const QString folder = QStringLiteral("/landing ü/");
+    ASSERT_TRUE(server().serve(folder + QStringLiteral("kept.bin"), "old content"));
+    const QString large = local_.filePath(QStringLiteral("large.bin"));
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(256LL * 1024 * 1024));
+    }
+    const QString small = local_.filePath(QStringLiteral("small.txt"));
+    {
+        QFile file(small);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("new content") == 11);
+    }
+    const WebDavClient dav = client();
+    const auto leftovers = [&] {
+        return QDir(server().dataPath() + folder).entryList({QStringLiteral(".quillmoss-*")}, QDir::Files | QDir::Hidden);
+    };
+
+    auto cancel = std::make_shared<WebDavCancelToken>();
+    qint64 sentAtCancel = -1;
+    qint64 totalAtCancel = -1;
+    const Status cancelled = await([&](QObject* r, auto done) {
+        dav.upload(large, folder + QStringLiteral("kept.bin"), cancel, r,
+                   [&](qint64 sent, qint64 total) {
+                       if (sentAtCancel >= 0) return;
+                       sentAtCancel = sent;
+                       totalAtCancel = total;
+                       cancel->cancel();
+                   },
+                   done);
+    });
+    ASSERT_FALSE(cancelled.ok());
+    EXPECT_TRUE(cancelled.error().message.contains(QString::fromLatin1(kRequestCancelledText))) << cancelled.error().message.toStdString();
+    EXPECT_LT(sentAtCancel, totalAtCancel) << "cancelled mid-way";
+    EXPECT_EQ(served(folder + QStringLiteral("kept.bin")).size(), 11);
+    EXPECT_EQ(leftovers(), QStringList());
+
+    const Status refused = await([&](QObject* r, auto done) { dav.upload(small, folder + QStringLiteral("kept.bin"), nullptr, r, {}, done); });
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().message.contains(QStringLiteral("what is there is kept"))) << refused.error().message.toStdString();
+    QFile kept(served(folder + QStringLiteral("kept.bin")).filePath());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "old content");
+    EXPECT_EQ(leftovers(), QStringList());
+
+    const Status landed = await([&](QObject* r, auto done) { dav.upload(small, folder + QStringLiteral("new.txt"), nullptr, r, {}, done); });
+    ASSERT_TRUE(landed.ok()) << landed.error().message.toStdString();
+    QFile arrived(served(folder + QStringLiteral("new.txt")).filePath());
+    ASSERT_TRUE(arrived.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arrived.readAll(), "new content");
+    EXPECT_EQ(leftovers(), QStringList());
 }
 
 std::string serverName(const ::testing::TestParamInfo<Server>& info) {

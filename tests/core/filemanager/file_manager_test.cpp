@@ -6,6 +6,7 @@
 #include "core/db/message_db.h"
 #include "core/db/message_entity_dao.h"
 #include "core/db/pan_entity_dao.h"
+#include "core/filemanager/file_manager_listing.h"
 #include "core/filemanager/file_manager_notifier.h"
 #include "core/lan/send_outcome.h"
 
@@ -270,6 +271,32 @@ TEST_F(OverlappingRefreshes, AFailedReadLeavesTheListAsItWas) {
     EXPECT_FALSE(ended[1].ok());
     EXPECT_EQ(names(files.state()), QStringList{QStringLiteral("kept")});
     EXPECT_EQ(files.totalSize(), 5);
+}
+
+// A downloaded drive file is of the kind its recorded type names, else of the kind its name
+// gives, as files from anywhere else are: servers list text files without a type or as bytes.
+TEST(FileManagerDriveKinds, ATypeTheServerDidNotGiveComesFromTheName) {
+    const struct {
+        const char* type;
+        const char* name;
+        FileType kind;
+    } cases[] = {
+        {"", "notes.txt", FileType::text},
+        {"application/octet-stream", "readme.md", FileType::text},
+        {"text/plain; charset=utf-8", "no extension", FileType::text},
+        {"", "photo.JPG", FileType::image},
+        {"video/mp4", "clip.bin", FileType::video},
+        {"", "data.bin", FileType::other},
+    };
+    FileManagerRows rows;
+    int id = 0;
+    for (const auto& c : cases)
+        rows.driveTransfers.push_back({.id = ++id, .fileName = QString::fromUtf8(c.name), .fileType = QString::fromUtf8(c.type),
+                                       .localPath = QString::fromUtf8(c.name), .timestamp = kTime.addSecs(-id)});
+    const FileManagerListing listing = buildFileManagerListing(rows, {}, [](const QString&) { return true; });
+    ASSERT_EQ(listing.state.entries.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(listing.state.entries[i].fileType, cases[i].kind) << cases[i].type << " " << cases[i].name;
 }
 
 TEST(FileManagerMedia, GalleryHoldsVideosOnlyWhereItCanPlayThem) {

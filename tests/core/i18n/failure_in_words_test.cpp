@@ -34,6 +34,13 @@ TEST(FailureInWords, StatusesNamedByTheHttpClientReadAsWhatHappened) {
         // What stands around it stays, marks that keep it apart in a right-to-left line included.
         {QStringLiteral("Exception: \u2068the server answered with status 412 Precondition Failed\u2069"),
          QStringLiteral("Exception: \u2068a file or folder of that name exists\u2069")},
+        // A connection that broke off or was never made, as libcurl words it.
+        {QStringLiteral("Recv failure: Connection reset by peer"), QStringLiteral("the connection to the server broke off")},
+        {QStringLiteral("Transfer error: Send failure: Broken pipe"),
+         QStringLiteral("Transfer error: the connection to the server broke off")},
+        {QStringLiteral("transfer closed with 5 bytes remaining to read"), QStringLiteral("the connection to the server broke off")},
+        {QStringLiteral("Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server"),
+         QStringLiteral("the server could not be reached")},
         // Failures that are not a status stay as they are.
         {QStringLiteral("could not connect to 127.0.0.1:9"), QStringLiteral("could not connect to 127.0.0.1:9")},
         {QStringLiteral("cannot make the folder /a: a file of that name exists"),

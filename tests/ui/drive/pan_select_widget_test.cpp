@@ -61,8 +61,9 @@ TEST_F(PanSelectWidgetTest, ForwardsIntoTheShownFolderOfTheFirstDriveWithoutRepl
     EXPECT_EQ(picker->chosen()->data->uuid, QStringLiteral("uuid-1"));
     ASSERT_EQ(picker->tiles().size(), 2);
     EXPECT_TRUE(picker->tiles()[0]->isChecked());
-    // Both drives are of one type, so their tiles read alike.
-    EXPECT_EQ(picker->tiles()[0]->text(), picker->tiles()[1]->text());
+    // Both drives are of one type: their tiles read their own names.
+    EXPECT_EQ(picker->tiles()[0]->text(), QStringLiteral("drive 1"));
+    EXPECT_EQ(picker->tiles()[1]->text(), QStringLiteral("drive 2"));
     ASSERT_TRUE(shows(1, QStringLiteral("/")));
 
     // Walk into the folder through the picker's own file list, then forward twice.
