@@ -26,7 +26,8 @@ size_t qHash(const CrossFile& file, size_t seed) {
     seed = combine(seed, file.asset.value_or(QString()));
     seed = combine(seed, file.path.value_or(QString()));
     seed = combine(seed, file.bytes.value_or(QByteArray()));
-    return combine(seed, file.lastModifiedMilli.value_or(0));
+    seed = combine(seed, file.lastModifiedMilli.value_or(0));
+    return combine(seed, file.notSent ? sendOutcomeCode(*file.notSent) : -1);
 }
 
 FileDto toFileDto(const CrossFile& file, const QString& id, const std::optional<QString>& preview, bool legacy) {

@@ -3,6 +3,7 @@
 #include "core/foundation/result.h"
 #include "core/lan/file_dto.h"
 #include "core/foundation/file_type.h"
+#include "core/lan/send_outcome.h"
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -24,6 +25,8 @@ struct CrossFile {
     std::optional<QString> path;
     std::optional<QByteArray> bytes;  // only on texts typed in this run
     std::optional<qint64> lastModifiedMilli;
+    // Why the last send did not deliver it; such an entry waits until the user sends it again.
+    std::optional<SendOutcome> notSent;
 
     bool operator==(const CrossFile&) const = default;
     // Every field by name, for log lines; byte fields by their length.

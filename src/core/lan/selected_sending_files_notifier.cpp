@@ -10,6 +10,7 @@
 #include <QThreadPool>
 #include <QUuid>
 
+#include <algorithm>
 #include <iterator>
 
 namespace qm {
@@ -149,6 +150,42 @@ Future<Status> SelectedSendingFilesNotifier::reset() {
     auto [future, promise] = Future<Status>::make();
     dao_.clear().then(this, [promise = promise](Result<int> cleared) { promise.set(daoStatusOf(cleared)); });
     return future;
+}
+
+std::vector<CrossFile> SelectedSendingFilesNotifier::readyToSend() const {
+    std::vector<CrossFile> ready;
+    std::copy_if(state().begin(), state().end(), std::back_inserter(ready),
+                 [](const CrossFile& entry) { return !entry.notSent; });
+    return ready;
+}
+
+Future<Status> SelectedSendingFilesNotifier::delivered(const QString& path) {
+    CrossFile sent;
+    sent.path = path;
+    return removeFile(std::move(sent));
+}
+
+void SelectedSendingFilesNotifier::notDelivered(const QString& path, SendOutcome why) {
+    edit([&](std::vector<CrossFile>& list) {
+        bool marked = false;
+        for (CrossFile& entry : list) {
+            if (entry.path != path || entry.notSent == why) continue;
+            entry.notSent = why;
+            marked = true;
+        }
+        return marked;
+    });
+}
+
+void SelectedSendingFilesNotifier::sendAgain() {
+    edit([](std::vector<CrossFile>& list) {
+        bool cleared = false;
+        for (CrossFile& entry : list) {
+            cleared = cleared || entry.notSent.has_value();
+            entry.notSent.reset();
+        }
+        return cleared;
+    });
 }
 
 Future<Status> SelectedSendingFilesNotifier::initDataFromLocal() {

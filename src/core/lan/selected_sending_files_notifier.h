@@ -52,6 +52,16 @@ public:
     // Removes the entry at `index`; one with a path goes with every entry and row of that path.
     Future<Status> removeAt(int index);
     Future<Status> reset();
+
+    // What the next send takes: every entry but those a send did not deliver.
+    std::vector<CrossFile> readyToSend() const;
+    // A send delivered the file at `path`: it leaves the list and the table at once.
+    Future<Status> delivered(const QString& path);
+    // A send did not deliver the file at `path`: it stays, marked with why, and waits for the
+    // user to send it again.
+    void notDelivered(const QString& path, SendOutcome why);
+    // The user chose to send the entries a send did not deliver with the next send.
+    void sendAgain();
     // Rebuilds the list from the table, newest row first; rows whose file is gone are skipped
     // (and kept in the table).
     Future<Status> initDataFromLocal();

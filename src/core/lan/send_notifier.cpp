@@ -19,8 +19,10 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QTimer>
 #include <QUuid>
 
+#include <chrono>
 #include <limits>
 
 namespace qm {
@@ -29,6 +31,9 @@ namespace {
 const Logger sendNotifierLog(QStringLiteral("Send"));
 
 qint64 nowMillis() { return QDateTime::currentMSecsSinceEpoch(); }
+
+// How long a receiver's cancel notice may trail the connection it cut.
+constexpr std::chrono::milliseconds kCancelNoticeWait{1000};
 
 bool hasAddress(const Device& device, const QString& address) {
     return device.ip == address || (device.allIps && device.allIps->contains(address));
@@ -135,6 +140,7 @@ void SendNotifier::offer(const std::shared_ptr<SendRun>& run) {
 void SendNotifier::onOfferAnswered(const std::shared_ptr<SendRun>& run, const ClientResult& result) {
     run->offer.clear();  // sent once: a large offer's text would otherwise stay for the whole session
     const auto endWithError = [&](const QString& message) {
+        holdBackUndelivered(run->sessionId, SendOutcome::failed);
         updateSession(run->sessionId, [&](SendSessionState& s) {
             s.status = SessionStatus::finishedWithErrors;
             s.errorMessage = message;
@@ -146,6 +152,7 @@ void SendNotifier::onOfferAnswered(const std::shared_ptr<SendRun>& run, const Cl
         const HttpFailure& failure = result.failure();
         const int status = failure.response ? failure.response->status : 0;
         if (status == 403 || status == 409) {
+            holdBackUndelivered(run->sessionId, status == 403 ? SendOutcome::skipped : SendOutcome::failed);
             updateSession(run->sessionId, [&](SendSessionState& s) {
                 s.status = status == 403 ? SessionStatus::declined : SessionStatus::recipientBusy;
             });
@@ -178,6 +185,7 @@ void SendNotifier::onOfferAnswered(const std::shared_ptr<SendRun>& run, const Cl
 
 void SendNotifier::acceptTokens(const std::shared_ptr<SendRun>& run, const FileTokenMap& tokens) {
     if (tokens.empty()) {
+        holdBackUndelivered(run->sessionId, SendOutcome::skipped);
         updateSession(run->sessionId, [](SendSessionState& s) { s.status = SessionStatus::finished; });
         closeSession(run->sessionId);
         run->end(Status());
@@ -232,8 +240,9 @@ bool SendNotifier::passSkipped(const std::shared_ptr<SendRun>& run, std::size_t 
         if (!current || current->status != SessionStatus::sending || run->nextFile >= current->files.size()) return false;
         const std::shared_ptr<const SendingFile>& file = current->files[run->nextFile].second;
         if (run->nextFile >= limit || file->token) return true;
+        settleInSelection(*file, SendOutcome::skipped);
         // Recorded too, so the conversation shows the file the receiver turned down.
-        if (services_.history) writeRecords(run, run->nextFile, file, SendOutcome::skipped);
+        if (services_.history) writeRecords(run, run->nextFile, file, SendOutcome::skipped, QDateTime::currentDateTime());
         ++run->nextFile;
     }
 }
@@ -381,17 +390,43 @@ void SendNotifier::uploadEnded(const std::shared_ptr<SendRun>& run, std::size_t 
         error = humanErrorMessage(result.failure());
         run->anyFileFailed = true;
         outcome = outcomeOfFailure(run, result.failure());
-        // A cancel from either side is someone's choice, not a failure of the transfer.
-        if (outcome == SendOutcome::cancelled)
-            sendNotifierLog.info(QStringLiteral("Sending %1 stopped: the transfer was canceled").arg(file->file.fileName), error);
-        else
-            sendNotifierLog.warning(QStringLiteral("Error while sending file ") + file->file.fileName, error);
+        if (outcome == SendOutcome::failed && !result.failure().response) {
+            // A receiver that cancels cuts the connection before its notice arrives: whether the
+            // file failed or was cancelled is known once the notice had its time to come.
+            changes.push_back({index, FileStatus::failed, error});
+            ++run->recordsInFlight;  // the session's end waits for this file's record
+            QTimer::singleShot(kCancelNoticeWait, this, [this, run, index, file, error, at = QDateTime::currentDateTime()] {
+                const SendSessionState* current = session(run->sessionId);
+                const bool cancelled = !current || current->status == SessionStatus::canceledByReceiver;
+                settleFailedUpload(run, index, file, cancelled ? SendOutcome::cancelled : SendOutcome::failed, *error, at);
+                recordWritten(run);
+            });
+            run->nextFile = index + 1;
+            return;
+        }
+        settleFailedUpload(run, index, file, outcome, *error, QDateTime::currentDateTime());
+        changes.push_back({index, FileStatus::failed, error});
+        run->nextFile = index + 1;
+        return;
     }
-    changes.push_back({index, error ? FileStatus::failed : FileStatus::finished, error});
+    changes.push_back({index, FileStatus::finished, std::nullopt});
+    settleInSelection(*file, outcome);
     // The next file is on its way meanwhile; the records stay in order, since the database takes
     // its work in the order given.
-    if (services_.history) writeRecords(run, index, file, outcome);
+    if (services_.history) writeRecords(run, index, file, outcome, QDateTime::currentDateTime());
     run->nextFile = index + 1;
+}
+
+void SendNotifier::settleFailedUpload(const std::shared_ptr<SendRun>& run, std::size_t index,
+                                      const std::shared_ptr<const SendingFile>& file, SendOutcome outcome,
+                                      const QString& error, const QDateTime& at) {
+    // A cancel from either side is someone's choice, not a failure of the transfer.
+    if (outcome == SendOutcome::cancelled)
+        sendNotifierLog.info(QStringLiteral("Sending %1 stopped: the transfer was canceled").arg(file->file.fileName), error);
+    else
+        sendNotifierLog.warning(QStringLiteral("Error while sending file ") + file->file.fileName, error);
+    settleInSelection(*file, outcome);
+    if (services_.history) writeRecords(run, index, file, outcome, at);
 }
 
 SendOutcome SendNotifier::outcomeOfFailure(const std::shared_ptr<SendRun>& run, const HttpFailure& failure) {
@@ -408,7 +443,8 @@ SendOutcome SendNotifier::outcomeOfFailure(const std::shared_ptr<SendRun>& run, 
 }
 
 void SendNotifier::writeRecords(const std::shared_ptr<SendRun>& run, size_t index,
-                                const std::shared_ptr<const SendingFile>& attempted, SendOutcome outcome) {
+                                const std::shared_ptr<const SendingFile>& attempted, SendOutcome outcome,
+                                const QDateTime& at) {
     // Taken from the file as offered: the session may be gone already (the sender cancelled).
     SendHistoryEntry entry;
     entry.id = attempted->file.id;
@@ -418,7 +454,7 @@ void SendNotifier::writeRecords(const std::shared_ptr<SendRun>& run, size_t inde
     entry.fileSize = attempted->file.size;
     entry.receiverAlias = run->target.alias;
     entry.receiverDeviceId = run->target.did;
-    entry.timestamp = QDateTime::currentDateTime();
+    entry.timestamp = at;
     entry.outcome = outcome;
     ++run->recordsInFlight;
     services_.history->addEntry(entry).then(this, [this, run, index, attempted](Result<std::optional<SendHistoryEntry>> recorded) {
@@ -523,6 +559,7 @@ Future<Status> SendNotifier::cancelSession(const QString& sessionId) {
     // the receiver too, which refuses a cancel for it: closing it tells nobody.
     const bool running = current->status == SessionStatus::waiting || current->status == SessionStatus::sending;
     if (current->cancelToken) current->cancelToken->cancel();
+    if (running) holdBackUndelivered(sessionId, SendOutcome::cancelled);
     // Removed before the peer is told, so the upload loop sends nothing more meanwhile.
     closeSession(sessionId);
     if (!running) return ready(Status());
@@ -540,6 +577,7 @@ void SendNotifier::cancelSessionByReceiver(const QString& sessionId) {
     const SendSessionState* current = session(sessionId);
     if (!current) return;
     if (current->cancelToken) current->cancelToken->cancel();
+    holdBackUndelivered(sessionId, SendOutcome::cancelled);
     updateSession(sessionId, [](SendSessionState& s) {
         s.status = SessionStatus::canceledByReceiver;
         s.endTime = nowMillis();
@@ -562,13 +600,26 @@ void SendNotifier::closeSession(const QString& sessionId) {
     if (!current) return;
     const bool finished = current->status == SessionStatus::finished;
     removeSession(sessionId);
-    if (!finished) return;
-    if (services_.selection) {
-        services_.selection->reset().then(this, [](Status cleared) {
-            if (!cleared) sendNotifierLog.warning(QStringLiteral("Could not clear the pending-send list"), cleared.error().message);
-        });
+    // The pending-send list has followed each file already: the delivered ones left it, the
+    // others wait there marked, and files added meanwhile stay for the next send.
+    if (finished) closeTransferScreen();
+}
+
+void SendNotifier::settleInSelection(const SendingFile& file, SendOutcome outcome) {
+    if (!services_.selection || !file.path) return;
+    if (outcome != SendOutcome::sent) return services_.selection->notDelivered(*file.path, outcome);
+    services_.selection->delivered(*file.path).then(this, [](Status removed) {
+        if (!removed) sendNotifierLog.warning(QStringLiteral("Could not take a sent file off the pending-send list"), removed.error().message);
+    });
+}
+
+void SendNotifier::holdBackUndelivered(const QString& sessionId, SendOutcome why) {
+    const SendSessionState* current = session(sessionId);
+    if (!current) return;
+    for (const auto& [id, file] : current->files) {
+        if (file->status == FileStatus::skipped) settleInSelection(*file, SendOutcome::skipped);
+        else if (file->status == FileStatus::queue || file->status == FileStatus::sending) settleInSelection(*file, why);
     }
-    closeTransferScreen();
 }
 
 void SendNotifier::closeTransferScreen() {

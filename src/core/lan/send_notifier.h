@@ -12,6 +12,7 @@
 #include "core/lan/send_session_state.h"
 #include "core/net/dio_collection.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -100,14 +101,24 @@ private:
                      const ClientResult& result, std::vector<FileChange>& changes);
     // How a failed upload ended: cancelled when either side gave the session up, else failed.
     SendOutcome outcomeOfFailure(const std::shared_ptr<SendRun>& run, const HttpFailure& failure);
+    // Logs, settles in the pending-send list and records an upload that did not deliver its file.
+    void settleFailedUpload(const std::shared_ptr<SendRun>& run, std::size_t index,
+                            const std::shared_ptr<const SendingFile>& file, SendOutcome outcome, const QString& error,
+                            const QDateTime& at);
     void writeRecords(const std::shared_ptr<SendRun>& run, size_t index, const std::shared_ptr<const SendingFile>& attempted,
-                      SendOutcome outcome);
+                      SendOutcome outcome, const QDateTime& at);
     void onHistoryRecorded(const std::shared_ptr<SendRun>& run, size_t index, const SendingFile& attempted,
                            Result<std::optional<SendHistoryEntry>> recorded);
     void recordWritten(const std::shared_ptr<SendRun>& run);
     void finishUploads(const std::shared_ptr<SendRun>& run);
     void recordCloudMessage(const std::shared_ptr<SendRun>& run);
     void closeTransferScreen();
+    // The pending-send list follows each file: a delivered one leaves it, one that was not keeps
+    // its place marked with why.
+    void settleInSelection(const SendingFile& file, SendOutcome outcome);
+    // Every file of the session still waiting or on its way stays, marked `why`; the files the
+    // receiver did not accept are marked skipped.
+    void holdBackUndelivered(const QString& sessionId, SendOutcome why);
 
     SendServices services_;
 };

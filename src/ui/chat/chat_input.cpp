@@ -209,7 +209,8 @@ void ChatInput::showModes() {
 void ChatInput::send() {
     if (sending_) return;
     const QString text = field_->toPlainText();
-    const std::vector<CrossFile> files = services_.pending ? services_.pending->state() : std::vector<CrossFile>();
+    // Files a send did not deliver wait for the user's choice to send them again.
+    const std::vector<CrossFile> files = services_.pending ? services_.pending->readyToSend() : std::vector<CrossFile>();
     if (text.trimmed().isEmpty() && files.empty()) return;
     sending_ = true;
     onSend_(text, files, currentMode(), [self = QPointer<ChatInput>(this)](bool clearText) {

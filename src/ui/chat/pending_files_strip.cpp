@@ -4,6 +4,7 @@
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "core/lan/selected_sending_files_notifier.h"
+#include "core/lan/send_outcome.h"
 #include "ui/sending/pending_files_model.h"
 #include "ui/views/icons.h"
 #include "ui/views/list_view_accessible.h"
@@ -24,6 +25,8 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qm {
 namespace {
@@ -79,6 +82,22 @@ public:
             const int size = 26;
             painter->drawPixmap(QRect(pictureArea.center() - QPoint(size / 2, size / 2) + QPoint(0, 2), QSize(size, size)),
                                 iconPixmap(fileTypeIcon(file.fileType), colors.muted, size, view_->devicePixelRatioF()));
+        }
+        if (file.notSent) {
+            // Left from a send that did not deliver it: framed and labelled with why, in the
+            // error colour, so it is not taken for a file that waits for the next send.
+            painter->setBrush(withOpacity(colors.background, 0.8));
+            painter->setPen(QPen(colors.error, 2));
+            painter->drawRoundedRect(tile.adjusted(1, 1, -1, -1), 8, 8);
+            QFont reason = option.font;
+            reason.setPixelSize(10);
+            reason.setBold(true);
+            painter->setFont(reason);
+            painter->setPen(colors.error);
+            const QRect reasonArea = pictureArea.adjusted(4, 2, -4, 0);
+            painter->drawText(reasonArea, Qt::AlignCenter | Qt::TextWordWrap,
+                              QFontMetrics(reason).elidedText(sendOutcomeLabel(*file.notSent), Qt::ElideRight,
+                                                              reasonArea.width() * 2));
         }
         // The name, its middle left out when too long so that the extension stays.
         QFont small = option.font;
@@ -160,6 +179,13 @@ PendingFilesStrip::PendingFilesStrip(SelectedSendingFilesNotifier& files, Action
     share_ = stripButton(IconKind::web, this);
     edit_ = stripButton(IconKind::edit, this);
     clear_ = stripButton(IconKind::sweep, this);
+    sendAgain_ = new QToolButton(this);
+    sendAgain_->setObjectName(QStringLiteral("pendingSendAgain"));
+    sendAgain_->setIcon(makeIcon(IconKind::refresh, themeColors(this).onBackground));
+    sendAgain_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    sendAgain_->setAutoRaise(true);
+    sendAgain_->setFocusPolicy(Qt::StrongFocus);
+    connect(sendAgain_, &QToolButton::clicked, this, [this] { files_.sendAgain(); });
     share_->setObjectName(QStringLiteral("pendingShare"));
     edit_->setObjectName(QStringLiteral("pendingEdit"));
     clear_->setObjectName(QStringLiteral("pendingClear"));
@@ -170,11 +196,14 @@ PendingFilesStrip::PendingFilesStrip(SelectedSendingFilesNotifier& files, Action
         if (actions_.edit) actions_.edit();
     });
     connect(clear_, &QToolButton::clicked, this, [this] { files_.reset(); });
+    column->addWidget(sendAgain_, 0, Qt::AlignLeading);
     row->addWidget(share_);
     row->addWidget(edit_);
     row->addWidget(clear_);
     const auto follow = [this] {
         setVisible(!files_.state().empty());
+        sendAgain_->setVisible(std::any_of(files_.state().begin(), files_.state().end(),
+                                           [](const CrossFile& entry) { return entry.notSent.has_value(); }));
         retranslate();
     };
     connect(&files_, &NotifierSignals::changed, this, follow);
@@ -204,7 +233,7 @@ void PendingFilesStrip::changeEvent(QEvent* event) {
 }
 
 void PendingFilesStrip::retranslate() {
-    const QString waiting = t().general.pendingFilesWaiting(TextArg(static_cast<qint64>(files_.state().size())));
+    const QString waiting = t().general.pendingFilesWaiting(TextArg(static_cast<qint64>(files_.readyToSend().size())));
     waiting_->setText(waiting);
     list_->setAccessibleName(t().general.pendingFilesBox());
     list_->setAccessibleDescription(waiting);
@@ -212,6 +241,8 @@ void PendingFilesStrip::retranslate() {
     share_->setAccessibleName(t().general.webShare());
     edit_->setToolTip(t().general.edit());
     edit_->setAccessibleName(t().general.edit());
+    sendAgain_->setText(t().general.pendingSendAgain());
+    sendAgain_->setAccessibleName(t().general.pendingSendAgain());
     clear_->setToolTip(t().selectedFilesPage.deleteAll());
     clear_->setAccessibleName(t().selectedFilesPage.deleteAll());
 }

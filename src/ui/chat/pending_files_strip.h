@@ -19,7 +19,8 @@ class SelectedSendingFilesNotifier;
 // The pending files under a line saying how many wait for the next send, as a horizontal row of
 // tiles with each file's name under its thumbnail, each with a delete button while the pointer is
 // over it (Delete removes the current one from the keyboard), followed by share, edit and clear.
-// Hidden while the list is empty.
+// Files a send did not deliver are marked with why and wait for "Send again". Hidden while the
+// list is empty.
 class PendingFilesStrip : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +37,8 @@ public:
     QToolButton* shareButton() const { return share_; }
     QToolButton* editButton() const { return edit_; }
     QToolButton* clearButton() const { return clear_; }
+    // Shown while some files wait marked with why a send did not deliver them.
+    QToolButton* sendAgainButton() const { return sendAgain_; }
     void removeRow(int row);
 
 protected:
@@ -53,6 +56,7 @@ private:
     QToolButton* share_;
     QToolButton* edit_;
     QToolButton* clear_;
+    QToolButton* sendAgain_;
 };
 
 }  // namespace qm

@@ -43,9 +43,14 @@ QVariant PendingFilesModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: return selectedFileTitle(file);
-    case Qt::AccessibleDescriptionRole: return asReadableFileSize(file.size);
-    case Qt::ToolTipRole:
-        return isolateValue(selectedFileTitle(file)) + QLatin1Char('\n') + isolateValue(asReadableFileSize(file.size));
+    case Qt::AccessibleDescriptionRole:
+        if (file.notSent) return sendOutcomeLabel(*file.notSent) + QStringLiteral(", ") + asReadableFileSize(file.size);
+        return asReadableFileSize(file.size);
+    case Qt::ToolTipRole: {
+        QString tip = isolateValue(selectedFileTitle(file)) + QLatin1Char('\n') + isolateValue(asReadableFileSize(file.size));
+        if (file.notSent) tip += QLatin1Char('\n') + sendOutcomeLabel(*file.notSent);
+        return tip;
+    }
     default: return {};
     }
 }

@@ -10,6 +10,9 @@
 #include "core/settings/persistence_service.h"
 
 #include <QTcpServer>
+#include <QTimer>
+
+#include <chrono>
 
 namespace qm::test {
 
@@ -61,7 +64,9 @@ protected:
         services.discoveryLog = [](const QString&) {};
         // The receiver's notice reaches the sender's cancel route; here, its handler directly.
         services.notifySenderCancel = [this](const Device& senderDevice, const QString& sessionId) {
-            sender_->cancelSessionByRemote(sessionId, senderDevice.ip);
+            const auto deliver = [this, ip = senderDevice.ip, sessionId] { sender_->cancelSessionByRemote(sessionId, ip); };
+            if (cancelNoticeDelay_.count() > 0) QTimer::singleShot(cancelNoticeDelay_, sender_.get(), deliver);
+            else deliver();
         };
         services.cancelSendSessionByReceiver = [this](const QString& remote, const QString& peer) {
             return sender_->cancelSessionByRemote(remote, peer);
@@ -128,6 +133,8 @@ protected:
     std::unique_ptr<ServerNotifier> server_;
     quint16 port_ = 0;
     int answered_ = 0;
+    // How long the receiver's cancel notice takes to reach the sender, as over a slow network.
+    std::chrono::milliseconds cancelNoticeDelay_{0};
 };
 
 }  // namespace qm::test

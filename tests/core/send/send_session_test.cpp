@@ -161,7 +161,10 @@ TEST_F(SendSessionTest, AnOfferAnsweredWithNothingSelectedFinishesAtOnce) {
 
     ASSERT_TRUE(send(selection_->state(), peer(receiver_.server.port())).ok());
     EXPECT_TRUE(sender_->state().empty());
-    ASSERT_TRUE(processEventsUntil([&] { return selection_->state().empty(); }));
+    // Not delivered: the note stays, marked as turned down, and waits for the user.
+    ASSERT_EQ(selection_->state().size(), 1u);
+    EXPECT_EQ(selection_->state().front().notSent, SendOutcome::skipped);
+    EXPECT_TRUE(selection_->readyToSend().empty());
     EXPECT_EQ(screens_.popsToRoot, 1);
     ASSERT_EQ(screens_.opened.size(), 1u);  // the send screen only
     EXPECT_EQ(screens_.opened[0].page, QStringLiteral("send"));
@@ -295,7 +298,7 @@ TEST_F(SendSessionTest, AFailingFileDoesNotStopTheOthers) {
     const CrossFile a = chosen(QStringLiteral("a.txt"), "a");
     const CrossFile b = chosen(QStringLiteral("b.txt"), "b");
     const CrossFile c = chosen(QStringLiteral("c.txt"), "c");
-    ASSERT_TRUE(await(selection_->addFilePaths({*a.path})).ok());
+    ASSERT_TRUE(await(selection_->addFilePaths({*a.path, *b.path})).ok());
     receiver_.answerUpload = [](int index) {
         if (index == 1) return Response{500, "application/json", R"({"message":"Could not save file"})"};
         return Response{};
@@ -313,7 +316,10 @@ TEST_F(SendSessionTest, AFailingFileDoesNotStopTheOthers) {
     EXPECT_EQ(session.files[2].second->status, FileStatus::finished);
     EXPECT_EQ(progress_.getFinishedCount(session.sessionId), 2);
     EXPECT_EQ(historyRows().size(), 3u);
-    EXPECT_EQ(selection_->state().size(), 1u);  // kept
+    // The delivered file left the pending list; the failed one stays, marked.
+    ASSERT_EQ(selection_->state().size(), 1u);
+    EXPECT_EQ(selection_->state().front().path, b.path);
+    EXPECT_EQ(selection_->state().front().notSent, SendOutcome::failed);
     EXPECT_TRUE(contains(logged(logs), QStringLiteral("Error while sending file b.txt")));
     EXPECT_TRUE(contains(logged(logs), QStringLiteral("Transfer finished with errors.")));
 }
