@@ -296,7 +296,7 @@ void ProgressPage::refresh() {
     if (received) destination_->setText(isolateValue(received->destinationDirectory));
     const SendSessionState* sent = received ? nullptr : sendSession();
     error_->setVisible(sent && sent->errorMessage);
-    if (sent && sent->errorMessage) error_->setText(isolateValue(*sent->errorMessage));
+    if (sent && sent->errorMessage) error_->setText(fileProblemInWords(*sent->errorMessage, false));
 
     const ProgressTotals totals = refreshRows(*view);
     const qint64 currentBytes = totals.bytesDone;
@@ -336,10 +336,17 @@ void ProgressPage::refresh() {
 
 namespace {
 
-// A file still waiting in a session that either side cancelled will never go over.
-bool neverStarted(SessionStatus session, FileStatus status) {
+// A file waiting or on its way when either side cancelled the session did not fail: it was
+// cancelled, and reads so.
+bool stoppedByCancel(SessionStatus session, FileStatus status) {
     const bool cancelled = session == SessionStatus::canceledBySender || session == SessionStatus::canceledByReceiver;
-    return cancelled && status == FileStatus::queue;
+    return cancelled && (status == FileStatus::queue || status == FileStatus::sending || status == FileStatus::failed);
+}
+
+// The reason shown for a failed file: none for a cancelled one, else in the user's words.
+std::optional<QString> shownProblem(const std::optional<QString>& errorMessage, bool cancelled, bool receiving) {
+    if (!errorMessage || cancelled) return std::nullopt;
+    return fileProblemInWords(*errorMessage, receiving);
 }
 
 }  // namespace
@@ -350,16 +357,19 @@ ProgressFileRow ProgressPage::rowAt(const SessionView& view, std::size_t positio
     };
     if (view.receiving) {
         const auto& [id, file] = receiveSession()->files[position];
+        const bool cancelled = stoppedByCancel(view.status, file.status);
         ProgressFileRow row{id, file.desiredName.value_or(file.file.fileName), file.file.size, file.file.fileType,
-                            file.status, fraction(id), std::nullopt, file.savedToGallery, file.errorMessage};
+                            file.status, fraction(id), std::nullopt, file.savedToGallery,
+                            shownProblem(file.errorMessage, cancelled, true)};
         if (file.status == FileStatus::finished && !file.savedToGallery) row.path = file.path;
-        row.cancelled = neverStarted(view.status, file.status);
+        row.cancelled = cancelled;
         return row;
     }
     const auto& [id, shared] = sendSession()->files[position];
     const SendingFile& file = *shared;
+    const bool cancelled = stoppedByCancel(view.status, file.status);
     return {id, file.file.fileName, file.file.size, file.file.fileType, file.status, fraction(id), file.path, false,
-            file.errorMessage, neverStarted(view.status, file.status)};
+            shownProblem(file.errorMessage, cancelled, false), cancelled};
 }
 
 ProgressTotals ProgressPage::refreshRows(const SessionView& view) {

@@ -106,6 +106,7 @@ void ReceivePage::rebuild() {
         content_->deleteLater();
     }
     accept_ = nullptr;
+    subtitle_ = nullptr;
     address_ = nullptr;
     if (session) {
         content_ = buildContent(*session);
@@ -222,9 +223,8 @@ QWidget* ReceivePage::buildOffer(const ReceiveSessionState& session, QWidget* pa
     column->addWidget(subtitle);
 
     if (!messageText_) {
-        subtitle->setText(t().receivePage.subTitle(static_cast<int>(session.files.size())));
-        // Who offers how many files, said as one sentence when the offer arrives.
-        box->setAccessibleName(session.sender.alias + u' ' + subtitle->text());
+        subtitle_ = subtitle;
+        showTickedCount();
         QStringList names;
         for (const auto& [id, file] : session.files) {
             names << file.file.fileName;
@@ -335,6 +335,18 @@ QWidget* ReceivePage::buildControls(const ReceiveSessionState& session, QWidget*
 
 void ReceivePage::updateAcceptEnabled() {
     if (accept_) accept_->setEnabled(!services_.selection->state().empty());
+    showTickedCount();
+}
+
+void ReceivePage::showTickedCount() {
+    const ReceiveSessionState* session = this->session();
+    if (!subtitle_ || !session) return;
+    // Every file is ticked while the selection still fills; after that, the ticked ones count.
+    const SelectedReceivingFilesNotifier& selection = *services_.selection;
+    const std::size_t ticked = selection.filling() ? session->files.size() : selection.state().size();
+    subtitle_->setText(t().receivePage.subTitle(static_cast<int>(ticked)));
+    // Who offers how many files, said as one sentence when the offer arrives.
+    if (QWidget* box = subtitle_->parentWidget()) box->setAccessibleName(session->sender.alias + u' ' + subtitle_->text());
 }
 
 void ReceivePage::flipAddress() {

@@ -72,6 +72,7 @@ private:
     // The session this screen answers; null once it is gone, also when another one took its place.
     const ReceiveSessionState* session() const;
     void onServerChanged();
+    void showTickedCount();
     void rebuild();
     QWidget* buildContent(const ReceiveSessionState& session);
     QWidget* buildSender(const ReceiveSessionState& session, QWidget* parent);
@@ -114,6 +115,7 @@ private:
     QVBoxLayout* layout_;
     QWidget* content_ = nullptr;
     QPointer<QPushButton> accept_;
+    QPointer<QLabel> subtitle_;  // how many files the offer holds that are ticked
     QPointer<QToolButton> address_;
     QString senderIp_;
 };

@@ -97,7 +97,7 @@ SendPage::SendPage(TransferServices services, QString sessionId, QWidget* parent
     connect(errorInfo_, &QToolButton::clicked, this, [this] {
         const SendSessionState* current = session();
         if (!current || !current->errorMessage) return;
-        auto* dialog = new ErrorDialog(*current->errorMessage, this);
+        auto* dialog = new ErrorDialog(fileProblemInWords(*current->errorMessage, false), this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     });

@@ -1,11 +1,13 @@
 #include "ui/transfer/transfer_status.h"
 
+#include "core/i18n/failure_in_words.h"
 #include "core/i18n/text_arg.h"
 #include "core/i18n/translations.h"
 #include "ui/transfer/transfer_widgets.h"
 #include "ui/views/theme_colors.h"
 
 #include <QPainter>
+#include <QRegularExpression>
 
 namespace qm {
 
@@ -54,6 +56,17 @@ FileStatusLook fileStatusLook(FileStatus status, const QWidget* widget) {
     case FileStatus::finished: return {strings.general.done(), primary};
     }
     return {};
+}
+
+QString fileProblemInWords(const QString& errorMessage, bool receiving) {
+    // "[409] No session": the other device answered with a status.
+    static const QRegularExpression answered(QStringLiteral("^\\[(\\d{3})\\]"));
+    if (const QRegularExpressionMatch status = answered.match(errorMessage); status.hasMatch())
+        return statusInWords(status.captured(1).toInt());
+    if (errorMessage.startsWith(QLatin1StringView("The sender sent nothing"))) return t().progressPage.senderIdle();
+    // What a receiver reports besides a cut body is its own disk refusing the file.
+    if (receiving && !errorMessage.startsWith(QLatin1StringView("The body ended early"))) return t().progressPage.notSaved();
+    return t().progressPage.connectionLost();
 }
 
 }  // namespace qm

@@ -28,4 +28,8 @@ struct FileStatusLook {
 };
 FileStatusLook fileStatusLook(FileStatus status, const QWidget* widget);
 
+// Why a file failed, in the user's words and language: an answer's status in words, a cut
+// connection or a file that could not be saved. The technical text is for the log only.
+QString fileProblemInWords(const QString& errorMessage, bool receiving);
+
 }  // namespace qm

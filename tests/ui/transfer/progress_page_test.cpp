@@ -4,6 +4,8 @@
 
 #include "core/foundation/json_fields.h"
 #include "core/foundation/logger.h"
+#include "core/i18n/failure_in_words.h"
+#include "core/i18n/locale_settings.h"
 #include "core/i18n/translations.h"
 #include "core/lan/transfer_dtos.h"
 #include "support/accessibility_check.h"
@@ -11,6 +13,7 @@
 #include "support/process_runner.h"
 #include "ui/transfer/cancel_session_dialog.h"
 #include "ui/transfer/progress_file_model.h"
+#include "ui/transfer/transfer_status.h"
 #include "ui/window/window_dimensions_controller.h"
 
 #include <QFile>
@@ -200,7 +203,9 @@ TEST_F(ProgressPageTest, SessionLabelsAndFileStatesByStatus) {
         EXPECT_EQ(badlyNamedControls(senderWindow_->window.get()), QStringList()) << toString(c.status).toStdString();
     }
 
-    // A failed file: "Error" and its message behind the info mark; an error of the whole send above the rows.
+    // A failed file of a send that ended with errors: "Error" and why behind the info mark, in the
+    // user's words; an error of the whole send above the rows.
+    setStatus(id, SessionStatus::finishedWithErrors);
     sender_->update([&](SendSessions sessions) {
         sessions.at(id).changeFileAt(0, [](SendingFile& file) {
             file.status = FileStatus::failed;
@@ -212,13 +217,66 @@ TEST_F(ProgressPageTest, SessionLabelsAndFileStatesByStatus) {
     ASSERT_TRUE(redrawn([&] { return page->fileModel()->row(0).status == FileStatus::failed; }));
     const ProgressFileRow& row = page->fileModel()->row(0);
     EXPECT_EQ(ProgressFileDelegate::statusText(row), QStringLiteral("Error"));
-    EXPECT_EQ(row.errorMessage, QStringLiteral("[500] disk full"));
+    EXPECT_EQ(row.errorMessage, statusInWords(500));
     // A screen reader hears the row's state with its name, and the message as its description.
     const QModelIndex failed = page->fileModel()->index(0);
     EXPECT_EQ(failed.data(Qt::AccessibleTextRole).toString(), QStringLiteral("f0.bin, Error"));
-    EXPECT_EQ(failed.data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("[500] disk full"));
+    EXPECT_EQ(failed.data(Qt::AccessibleDescriptionRole).toString(), statusInWords(500));
     EXPECT_TRUE(page->errorLabel()->isVisibleTo(page));
-    EXPECT_EQ(page->errorLabel()->text(), QStringLiteral("[409] busy"));
+    EXPECT_EQ(page->errorLabel()->text(), statusInWords(409));
+}
+
+// Why a file failed reads in the window's language, never as the network library's English.
+TEST_F(ProgressPageTest, WhyAFileFailedReadsInTheUsersWords) {
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ruRu, AppLocale::ar}) {
+        LocaleSettings::instance().setLocale(locale);
+        const struct {
+            QString technical;
+            bool receiving;
+            QString shown;
+        } cases[] = {
+            {QStringLiteral("Send failure: Broken pipe"), false, t().progressPage.connectionLost()},
+            {QStringLiteral("Failure when receiving data from the peer"), false, t().progressPage.connectionLost()},
+            {QStringLiteral("The body ended early: partial message"), true, t().progressPage.connectionLost()},
+            {QStringLiteral("[500] Could not save file"), false, statusInWords(500)},
+            {QStringLiteral("No space left on device"), true, t().progressPage.notSaved()},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(fileProblemInWords(c.technical, c.receiving), c.shown) << c.technical.toStdString();
+        }
+    }
+    LocaleSettings::instance().setLocale(AppLocale::en);
+}
+
+// The receiver cancels while a file goes over, its notice arriving after the cut connection: the
+// sender's screen reads "Cancelled" for that file with no technical details, and its history
+// keeps it as cancelled, not as not sent.
+TEST_F(ProgressPageTest, AFileCutByTheReceiversCancelReadsCancelledAndIsRecordedSo) {
+    cancelNoticeDelay_ = std::chrono::milliseconds(300);
+    const QString big = sparseFile(QStringLiteral("large.bin"), 512LL << 20);
+    clock_ = {};
+    QObject context;
+    bool ended = false;
+    sender_->startSession({convertFilePath(big).value(), chosen(QStringLiteral("after.txt"), "after")}, peer(port_))
+        .then(&context, [&](Status) { ended = true; });
+    acceptAll();
+    ProgressPage* page = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        page = senderWindow_->top<ProgressPage>();
+        return page && page->fileModel()->rowCount() == 2 && server_->state()->session &&
+               receiverProgress_.getProgress(server_->state()->session->sessionId, onlySession().files[0].first) > 0;
+    }, 30000));
+    server_->cancelSession();
+    ASSERT_TRUE(processEventsUntil([&] { return ended; }, 30000));
+    EXPECT_EQ(onlySession().status, SessionStatus::canceledByReceiver);
+    ASSERT_TRUE(redrawn([&] { return page->fileModel()->row(0).cancelled; }));
+    const ProgressFileRow& cut = page->fileModel()->row(0);
+    EXPECT_EQ(ProgressFileDelegate::statusText(cut), t().progressPage.fileCancelled());
+    EXPECT_FALSE(cut.errorMessage.has_value());
+    EXPECT_EQ(page->fileModel()->index(0).data(Qt::AccessibleDescriptionRole), QVariant());
+    ASSERT_FALSE(history_->state().empty());
+    EXPECT_EQ(history_->state().front().fileName, QStringLiteral("large.bin"));
+    EXPECT_EQ(history_->state().front().outcome, SendOutcome::cancelled);
 }
 
 // The card counts what went over: a file that failed or was skipped is never done, whatever share

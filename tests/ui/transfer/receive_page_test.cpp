@@ -148,6 +148,8 @@ TEST_F(ReceivePageTest, ChosenFilesLandRenamedInTheChosenFolder) {
 
     navigator_->back();  // the options page goes, the receive page stays
     EXPECT_EQ(shown<ReceivePage>(), page);
+    // The offer counts the ticked files only.
+    EXPECT_EQ(textOf(page, "subtitle"), QStringLiteral("wants to send you 2 files."));
     button(page, "acceptButton")->click();
     EXPECT_EQ(screens_.progressPages, QStringList{session()->sessionId});
     EXPECT_FALSE(navigator_->canPop());
