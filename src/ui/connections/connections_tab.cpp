@@ -555,8 +555,10 @@ void ConnectionsTab::showDeviceQrDialog() {
     dialog->adjustSize();
     const QRect frame = window()->geometry();
     dialog->move(frame.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
-    // The keyboard goes back to whatever opened it (the header's button) when it closes.
-    connect(dialog, &QDialog::finished, this, [opener = QPointer<QWidget>(QApplication::focusWidget())] {
+    // The keyboard goes back to the header's QR button when it closes, however the button was
+    // pressed (a click does not focus it) and even when the header was rebuilt meanwhile.
+    connect(dialog, &QDialog::finished, this, [this] {
+        QWidget* opener = header_ ? header_->qrButton() : nullptr;
         if (opener && opener->isVisible()) opener->setFocus(Qt::PopupFocusReason);
     });
     dialog->show();

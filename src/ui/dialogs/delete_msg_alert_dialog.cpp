@@ -49,7 +49,9 @@ DeleteMsgAlertDialog::DeleteMsgAlertDialog(const QString& question, bool offerDe
     cancel_ = makeTextButton(strings.general.cancelDelete(), this);
     confirm_ = makeFilledButton(strings.general.confirmDelete(), this);
     QHBoxLayout* buttons = makeButtonRow({cancel_, confirm_});
-    confirm_->setDefault(true);
+    // Enter keeps what is there: deleting takes a deliberate choice of the confirm button.
+    confirm_->setAutoDefault(false);
+    cancel_->setDefault(true);
     column->addLayout(buttons);
 
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
@@ -80,7 +82,7 @@ void DeleteMsgAlertDialog::showEvent(QShowEvent* event) {
         const QRect frame = host->geometry();
         move(frame.center() - QPoint(width() / 2, height() / 2));
     }
-    confirm_->setFocus();
+    cancel_->setFocus();
 }
 
 std::optional<DeleteResult> showDeleteMsgAlertDialog(QWidget* parent, const QString& question,

@@ -451,6 +451,18 @@ TEST_F(ConnectionsTabTest, ManualConnectionAndQrCodeOpenTheirDialogs) {
     QApplication::sendEvent(QApplication::focusWidget(), &escape);
     ASSERT_TRUE(test::processEventsUntil([&qr] { return qr.isNull(); }));
     EXPECT_EQ(tab.focusWidget(), tab.header()->qrButton());  // the window's focus, once it is active again
+
+    // Pressed with the mouse while the keyboard was elsewhere, the button still gets it back.
+    QWidget* elsewhere = tab.header()->refreshButton();
+    elsewhere->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(tab.focusWidget(), elsewhere);
+    tab.header()->qrButton()->click();
+    qr = tab.findChild<DeviceQRDialog*>(QStringLiteral("deviceQrDialog"));
+    ASSERT_NE(qr, nullptr);
+    QKeyEvent escapeAgain(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &escapeAgain);
+    ASSERT_TRUE(test::processEventsUntil([&qr] { return qr.isNull(); }));
+    EXPECT_EQ(tab.focusWidget(), tab.header()->qrButton());
 }
 
 TEST_F(ConnectionsTabTest, OnMobileTheFloatingButtonsSyncTheClipboardOpenPagesAndTellOfANewVersion) {

@@ -1,12 +1,14 @@
 // The delete confirmation: what it shows and what it gives back for each way it is closed.
 #include "ui/dialogs/delete_msg_alert_dialog.h"
 
+#include "core/i18n/translations.h"
 #include "support/event_loop.h"
 #include "support/window_corners.h"
 #include "ui/views/theme_colors.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -88,6 +90,29 @@ TEST(DeleteMsgAlertDialogTest, TheShowFunctionWaitsForTheAnswer) {
     EXPECT_TRUE(ticked->deleteFiles);
     answer(true, false);
     EXPECT_FALSE(showDeleteMsgAlertDialog(&host, QStringLiteral("q"), true).has_value());
+}
+
+// The confirmation opens on the safe choice: Enter pressed at once keeps the records.
+TEST(DeleteMsgAlertDialogTest, EnterPressedAtOnceDeletesNothing) {
+    QWidget host;
+    host.resize(400, 500);
+    host.show();
+    QString focusedText;
+    QTimer::singleShot(0, [&focusedText] {
+        auto* dialog = qobject_cast<DeleteMsgAlertDialog*>(QApplication::activePopupWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* focused = qobject_cast<QPushButton*>(dialog->focusWidget());
+        ASSERT_NE(focused, nullptr);
+        focusedText = focused->text();
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent enter(type, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(focused, &enter);
+        }
+        // Whatever Enter did, the dialog ends.
+        if (dialog->isVisible()) dialog->reject();
+    });
+    EXPECT_FALSE(showDeleteMsgAlertDialog(&host, t().general.confirmClearSessionRecords(), true).has_value());
+    EXPECT_EQ(focusedText, t().general.cancelDelete());
 }
 
 // The popup's rounded corners show the window under it, not black squares.
