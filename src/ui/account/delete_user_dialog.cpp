@@ -25,7 +25,7 @@ DeleteUserDialog::DeleteUserDialog(AccountScreenServices services, QWidget* pare
     warning->setWordWrap(true);
     column->addWidget(warning);
     // The phrase to type, which the hint alone would keep secret.
-    phrase_->setText(QStringLiteral("%1 \u201C%2\u201D").arg(strings.general.pleaseEnter(), strings.general.confirmLogout()));
+    phrase_->setText(QStringLiteral("%1 \u201C%2\u201D").arg(strings.general.pleaseEnter(), strings.general.confirmDeleteAccount()));
     phrase_->setWordWrap(true);
     phrase_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(phrase_);
@@ -45,7 +45,7 @@ QWidget* DeleteUserDialog::toastAnchor() { return parentWidget() ? parentWidget(
 
 void DeleteUserDialog::confirmDeletion() {
     // Compared as typed, in the language shown now.
-    if (field_->text() != t().general.confirmLogout()) return showToast(toastAnchor(), t().general.verificationFailed());
+    if (field_->text() != t().general.confirmDeleteAccount()) return showToast(toastAnchor(), t().general.verificationFailed());
     busy_.show(this, t().general.requesting());
     services_.api->deleteUser().then(this, [this](bool deleted) {
         busy_.dismiss();

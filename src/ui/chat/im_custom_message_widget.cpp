@@ -9,6 +9,7 @@
 #include "core/i18n/translations.h"
 #include "ui/chat/bubble_colors.h"
 #include "ui/chat/conversation_gallery.h"
+#include "ui/preview/video_preview_widget.h"
 #include "ui/chat/custom_bubble.h"
 #include "ui/chat/im_file_item_widget.h"
 #include "ui/chat/message_items.h"
@@ -188,12 +189,17 @@ void ImCustomMessageWidget::handleFileMsgTap(const MsgFileData& file) {
     const QString path = row->fileLocalPath.value_or(QString());
     if (path.isEmpty() || !QFileInfo(path).isFile()) return toast(t().general.fileNotExist());
     const ChatMessageServices& common = *services_.common;
-    if (file.fileType == 10 || file.fileType == 11) {
+    if (file.fileType == 11) {
+        // A video plays on a page of its own, as in the file manager.
+        if (common.pushPage) common.pushPage(new VideoPreviewWidget(path), file.fileName, nullptr, true);
+        return;
+    }
+    if (file.fileType == 10) {
         std::vector<MediaFileModel> media;
         for (const MsgFileData& each : files_) {
-            if (each.fileType != 10 && each.fileType != 11) continue;
+            if (each.fileType != 10) continue;
             const LocalFileMsgTbCompanion* stored = services_.files->getFileMsg(each.fileId);
-            media.push_back({each.fileId, stored ? stored->fileLocalPath.value_or(QString()) : QString(), each.fileType == 11});
+            media.push_back({each.fileId, stored ? stored->fileLocalPath.value_or(QString()) : QString(), false});
         }
         if (common.pushPage) {
             common.pushPage(new ConversationGalleryPage(std::move(media), file.fileId, common.popPage),

@@ -28,14 +28,14 @@ bool sizeMatches(FileSizeType size, int64_t bytes) {
     return false;
 }
 
-// Text files show only under "all".
+// Text files are documents: every kind shows under a tab of its own besides "all".
 bool typeMatches(FileManagerTabType tab, FileType type) {
     switch (tab) {
     case FileManagerTabType::all: return true;
     case FileManagerTabType::images: return type == FileType::image;
     case FileManagerTabType::videos: return type == FileType::video;
     case FileManagerTabType::apks: return type == FileType::apk;
-    case FileManagerTabType::documents: return type == FileType::pdf;
+    case FileManagerTabType::documents: return type == FileType::pdf || type == FileType::text;
     case FileManagerTabType::others:
         return type != FileType::image && type != FileType::video && type != FileType::apk && type != FileType::pdf &&
                type != FileType::text;

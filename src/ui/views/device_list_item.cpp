@@ -281,7 +281,7 @@ void DeviceListItem::handleSyncClipboard() {
         services_.enableClipboardSync(device_, self, wish, [this, guard, wish](bool agreed) {
             if (!guard) return;
             if (agreed) showToast(this, t().general.clipboardSyncEnabledSuccess());
-            else if (wish) showToast(this, t().general.clipboardSyncRejected());
+            else if (wish) showToast(this, t().general.clipboardSyncRejected(), kLongToastDuration);
         });
     });
 }

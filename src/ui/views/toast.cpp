@@ -14,7 +14,7 @@ constexpr auto kToastName = "toast";
 
 }  // namespace
 
-void showToast(QWidget* anchor, const QString& text) {
+void showToast(QWidget* anchor, const QString& text, std::chrono::milliseconds duration) {
     if (!anchor) return;
     QWidget* window = anchor->window();
     if (auto* previous = window->findChild<QLabel*>(QString::fromLatin1(kToastName), Qt::FindDirectChildrenOnly)) {
@@ -37,7 +37,7 @@ void showToast(QWidget* anchor, const QString& text) {
     toast->move((window->width() - toast->width()) / 2, window->height() - toast->height() - 48);
     toast->show();
     toast->raise();
-    QTimer::singleShot(kToastDuration, toast, &QObject::deleteLater);
+    QTimer::singleShot(duration, toast, &QObject::deleteLater);
 }
 
 void showToastOnTop(QWidget* window, const QString& text) {

@@ -123,7 +123,9 @@ TEST_F(UserInfoPageTest, DeletionWantsTheExactPhraseOfTheLanguageShown) {
     page_->deleteAccountButton()->click();
     auto* dialog = page_->findChild<DeleteUserDialog*>();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->phraseLabel()->text().contains(QStringLiteral("Confirm Logout")));
+    // The phrase says what it does: it deletes the account, it does not sign out.
+    EXPECT_TRUE(dialog->phraseLabel()->text().contains(QStringLiteral("Delete my account")));
+    EXPECT_FALSE(dialog->phraseLabel()->text().contains(QStringLiteral("Logout")));
     EXPECT_TRUE(badlyNamedControls(dialog).isEmpty()) << badlyNamedControls(dialog).join(u'\n').toStdString();
 
     LocaleSettings& locales = LocaleSettings::instance();
@@ -131,9 +133,10 @@ TEST_F(UserInfoPageTest, DeletionWantsTheExactPhraseOfTheLanguageShown) {
         QString typed;
         AppLocale locale;
     } refused[] = {
-        {QStringLiteral("Confirm Logout "), AppLocale::en},
-        {QStringLiteral("confirm logout"), AppLocale::en},
-        {QStringLiteral("Confirm Logout"), AppLocale::zhCn},  // the English phrase in a Chinese window
+        {QStringLiteral("Delete my account "), AppLocale::en},
+        {QStringLiteral("delete my account"), AppLocale::en},
+        {QStringLiteral("Confirm Logout"), AppLocale::en},  // the old phrase
+        {QStringLiteral("Delete my account"), AppLocale::zhCn},  // the English phrase in a Chinese window
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -147,7 +150,7 @@ TEST_F(UserInfoPageTest, DeletionWantsTheExactPhraseOfTheLanguageShown) {
     locales.setLocale(AppLocale::en);
     EXPECT_TRUE(desk_->account().isLogined());
 
-    dialog->field()->setText(QStringLiteral("Confirm Logout"));
+    dialog->field()->setText(QStringLiteral("Delete my account"));
     dialog->confirmButton()->click();
     ASSERT_TRUE(waitForToast(QStringLiteral("Logged out"))) << toast().toStdString();
     ASSERT_TRUE(settle([&] { return navigator_->count() == 1; }));
@@ -159,7 +162,7 @@ TEST_F(UserInfoPageTest, CancellingTheDeletionKeepsTheAccount) {
     page_->deleteAccountButton()->click();
     auto* dialog = page_->findChild<DeleteUserDialog*>();
     ASSERT_NE(dialog, nullptr);
-    dialog->field()->setText(QStringLiteral("Confirm Logout"));
+    dialog->field()->setText(QStringLiteral("Delete my account"));
     dialog->cancelButton()->click();
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_TRUE(desk_->account().isLogined());

@@ -5,6 +5,7 @@
 #include "core/db/db_test_support.h"
 #include "core/db/device_setting_dao.h"
 #include "core/i18n/locale_settings.h"
+#include "core/foundation/wire_enums.h"
 #include "core/i18n/translations.h"
 #include "core/lan/nearby_devices_notifier.h"
 #include "core/settings/persistence_service.h"
@@ -105,12 +106,24 @@ TEST_F(ChatSettingPageTest, ShowsThePeersDetailsLeavingOutWhatItLacks) {
     } cases[] = {
         {peerDevice(),
          {{u"Device ID"_s, u"sp_peer"_s}, {u"Alias"_s, u"Peer"_s}, {u"IP"_s, u"10.0.0.7"_s}, {u"All IP"_s, u"10.0.0.7,192.168.1.7"_s},
-          {u"Port"_s, u"53317"_s}, {u"Device Type"_s, u"mobile"_s}, {u"Device Model"_s, u"Pixel"_s}}},
-        {bare, {{u"Alias"_s, u"Peer"_s}, {u"IP"_s, u"10.0.0.7"_s}, {u"All IP"_s, u"10.0.0.7"_s}, {u"Port"_s, u"53317"_s}, {u"Device Type"_s, u"mobile"_s}}},
+          {u"Port"_s, u"53317"_s}, {u"Device Type"_s, u"Mobile"_s}, {u"Device Model"_s, u"Pixel"_s}}},
+        {bare, {{u"Alias"_s, u"Peer"_s}, {u"IP"_s, u"10.0.0.7"_s}, {u"All IP"_s, u"10.0.0.7"_s}, {u"Port"_s, u"53317"_s}, {u"Device Type"_s, u"Mobile"_s}}},
     };
     for (const Case& c : cases) {
         ChatSettingPage page(c.device, services());
         EXPECT_EQ(page.infoLines(), c.lines);
+    }
+    // Every type reads as a word of the window's language, never as the raw value ("desktop").
+    for (const DeviceType type : {DeviceType::mobile, DeviceType::desktop, DeviceType::web, DeviceType::headless,
+                                  DeviceType::unknown, DeviceType::server}) {
+        Device device = peerDevice();
+        device.deviceType = type;
+        const ChatSettingPage page(device, services());
+        const Lines shown = page.infoLines();
+        const auto line = std::find_if(shown.begin(), shown.end(), [](const auto& l) { return l.first == u"Device Type"_s; });
+        ASSERT_NE(line, shown.end());
+        EXPECT_NE(line->second, enumName(type)) << enumName(type).toStdString();
+        EXPECT_TRUE(line->second.front().isUpper()) << line->second.toStdString();
     }
     // The labels and the device's type in the window's language; "IP" is the same word everywhere.
     LocaleSettings::instance().setLocale(AppLocale::ar);

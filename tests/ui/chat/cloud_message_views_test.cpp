@@ -6,6 +6,7 @@
 #include "support/locale_fit.h"
 #include "ui/chat/cloud_file_menu_handler.h"
 #include "ui/chat/im_custom_message_widget.h"
+#include "ui/chat/conversation_gallery.h"
 #include "ui/chat/im_file_item_widget.h"
 #include "ui/preview/text_tile_preview_page.h"
 
@@ -199,7 +200,8 @@ TEST_F(CloudMessageViewsTest, PdfAndTextFilesOpenOnTheProgramsOwnPages) {
     const std::vector<MsgFileData> list = {
         fileOf(id, QStringLiteral("coded.pdf"), 12, true), fileOf(id, QStringLiteral("named.pdf"), 400, true),
         fileOf(id, QStringLiteral("notes.txt"), 13, true), fileOf(id, QStringLiteral("photo.png"), 10, true),
-        fileOf(id, QStringLiteral("gone.txt"), 13, false), fileOf(id, QStringLiteral("other.zip"), 400, true)};
+        fileOf(id, QStringLiteral("gone.txt"), 13, false), fileOf(id, QStringLiteral("other.zip"), 400, true),
+        fileOf(id, QStringLiteral("clip.mp4"), 11, true)};
     const struct Case {
         QString page;  // the pushed page's class; empty: none
         QString toast;
@@ -211,6 +213,7 @@ TEST_F(CloudMessageViewsTest, PdfAndTextFilesOpenOnTheProgramsOwnPages) {
         {QStringLiteral("qm::ConversationGalleryPage"), {}, {}},
         {{}, t().general.fileNotExist(), {}},
         {{}, {}, *list[5].fileLocalPath},
+        {QStringLiteral("qm::VideoPreviewWidget"), {}, {}},  // a video plays on its own page
     };
     std::vector<std::unique_ptr<QWidget>> pushed;
     std::vector<QWidget*> barActions;
@@ -236,6 +239,10 @@ TEST_F(CloudMessageViewsTest, PdfAndTextFilesOpenOnTheProgramsOwnPages) {
         EXPECT_EQ(opened, c.opened.isEmpty() ? QStringList() : QStringList{c.opened});
         if (c.page.isEmpty()) continue;
         EXPECT_EQ(QString::fromLatin1(pushed.back()->metaObject()->className()), c.page);
+        // The gallery holds the pictures only, none of them shown as a bare path.
+        if (auto* gallery = qobject_cast<ConversationGalleryPage*>(pushed.back().get())) {
+            for (const MediaFileModel& entry : gallery->entries()) EXPECT_FALSE(entry.isVideo) << entry.path.toStdString();
+        }
         if (auto* page = qobject_cast<TextTilePreviewPage*>(pushed.back().get())) {
             EXPECT_EQ(barActions.back(), page->copyButton());
             ASSERT_TRUE(processEventsUntil([page] { return page->text().has_value(); }));

@@ -53,7 +53,7 @@ TEST(FileListFilter, EachSelectorKeepsItsEntriesInOrder) {
         {"images", typed(FileManagerTabType::images), {"Photo.PNG"}},
         {"videos", typed(FileManagerTabType::videos), {"clip.mp4"}},
         {"apks", typed(FileManagerTabType::apks), {"app.apk"}},
-        {"documents are PDFs only", typed(FileManagerTabType::documents), {"paper.pdf"}},
+        {"documents are PDFs and texts", typed(FileManagerTabType::documents), {"paper.pdf", "notes.txt"}},
         {"others leave texts out", typed(FileManagerTabType::others), {"archive.zip"}},
         {"all together", only(FileSourceType::localNetwork, "a", FileSizeType::medium,
                                FileManagerTabType::documents), {"paper.pdf"}},

@@ -153,6 +153,7 @@ TEST_F(FileManagerTabTest, AnEmptyListSaysThereIsNoContent) {
 TEST_F(FileManagerTabTest, ChangingASelectorGoesBackToTheFirstPageAndTheTop) {
     std::vector<FileManagerEntry> all = numbered(60);
     for (int i = 0; i < 5; ++i) all[static_cast<size_t>(i)].fileType = FileType::image;
+    for (int i = 5; i < 8; ++i) all[static_cast<size_t>(i)].fileType = FileType::text;
     setEntries(all);
     tab().loadMore();
     tab().list()->verticalScrollBar()->setValue(tab().list()->verticalScrollBar()->maximum());
@@ -162,6 +163,7 @@ TEST_F(FileManagerTabTest, ChangingASelectorGoesBackToTheFirstPageAndTheTop) {
         int rows;
     } cases[] = {
         {"type", [&] { tab().typeBar()->setCurrentIndex(static_cast<int>(FileManagerTabType::images)); }, 5},
+        {"texts are documents", [&] { tab().typeBar()->setCurrentIndex(static_cast<int>(FileManagerTabType::documents)); }, 3},
         {"back to all", [&] { tab().typeBar()->setCurrentIndex(0); }, 20},
         {"source", [&] { tab().sourceButton(FileSourceType::cloudDisk)->click(); }, 0},
         {"source all", [&] { tab().sourceButton(FileSourceType::all)->click(); }, 20},

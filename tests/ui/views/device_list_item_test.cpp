@@ -185,6 +185,10 @@ TEST_F(DeviceListItemTest, SyncRequestsAskForTheOppositeAndToastByOutcome) {
         trigger(shown, c.enabledNow ? QStringLiteral("Terminate clipboard sync") : QStringLiteral("Request clipboard sync"));
         EXPECT_EQ(services.calls, QStringList{c.call});
         EXPECT_EQ(toastText(host), c.toast);
+        if (c.enabledNow || c.peerAgrees) continue;
+        // A refusal stays long enough to be read: still there after four seconds.
+        test::processEventsUntil([] { return false; }, 4000);
+        EXPECT_EQ(toastText(host), c.toast);
     }
 }
 
