@@ -51,16 +51,18 @@ void PanFileHandler::cancelTask() {
 }
 
 void PanFileHandler::onMessage(const PanWorkerMessage& message) {
-    panFileHandlerLog.info(QStringLiteral("Get message from sub thread: ") + describeMessage(message));
+    // A transfer reports its share many times a second: the log keeps only a few of them.
+    const auto* progress = std::get_if<PanTaskProgress>(&message);
+    const bool logged = !progress || progressLog_.worthLogging(progress->entityId, progress->fraction);
+    if (logged) panFileHandlerLog.info(QStringLiteral("Get message from sub thread: ") + describeMessage(message));
     if (std::holds_alternative<PanWorkerReady>(message)) {
         ready_ = true;
         if (currentTask_ && busy_) send(*currentTask_);
         return;
     }
     if (const auto* result = std::get_if<PanTaskResult>(&message)) return onResult(*result);
-    const auto& progress = std::get<PanTaskProgress>(message);
-    panFileHandlerLog.info(QStringLiteral("进度------------------> ") + QString::number(progress.fraction));
-    if (services_.fileStates) services_.fileStates->setFilePercent(QString::number(progress.entityId), progress.fraction);
+    if (logged) panFileHandlerLog.info(QStringLiteral("进度------------------> ") + QString::number(progress->fraction));
+    if (services_.fileStates) services_.fileStates->setFilePercent(QString::number(progress->entityId), progress->fraction);
 }
 
 void PanFileHandler::onResult(const PanTaskResult& result) {

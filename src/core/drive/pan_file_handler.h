@@ -2,6 +2,7 @@
 
 #include "core/drive/pan_isolate_data.h"
 #include "core/drive/pan_worker.h"
+#include "core/foundation/progress_log_steps.h"
 
 #include <QObject>
 #include <QThread>
@@ -49,6 +50,7 @@ private:
     bool busy_ = false;
     bool cancelled_ = false;
     std::optional<PanIsolateData> currentTask_;
+    ProgressLogSteps progressLog_;
 };
 
 }  // namespace qm

@@ -120,6 +120,27 @@ TEST_F(PanTransferTest, UploadIsRecordedAndReportedWithItsOwnKey) {
     EXPECT_EQ(rows->front().panPath, QStringLiteral("/up/one.txt"));
 }
 
+// A large upload reports its share many times; the log keeps a few of those reports per file.
+TEST_F(PanTransferTest, AnUploadLogsItsProgressAFewTimesOnly) {
+    addDrives({drive(1, QStringLiteral("digest"))});
+    ASSERT_TRUE(server_->makeFolder(QStringLiteral("/up")));
+    test::LogCapture logs;
+    notifier_->addSendEntry(clientOf(1), uploadOf(1, QStringLiteral("big.bin"), QByteArray(24 << 20, 'b')));
+    const PanFileStateRef sent = finished(0, 60000);
+    ASSERT_TRUE(sent);
+    ASSERT_EQ(sent->result->code, 0);
+    EXPECT_EQ(sent->percent, 1.0);
+    int progressLines = 0;
+    for (const LogRecord& record : logs.records(QStringLiteral("PanUploader"))) {
+        const bool result = record.message.contains(QStringLiteral("\"code\""));
+        const bool ready = record.message.contains(QStringLiteral("worker ready"));
+        if (!result && !ready) ++progressLines;
+    }
+    // At most the first report and one per quarter, each as its two lines.
+    EXPECT_LE(progressLines, 10);
+    EXPECT_GE(progressLines, 2);
+}
+
 TEST_F(PanTransferTest, ServersWorkSideBySideAndTheQueueWaitsForTheWorkerOfItsHead) {
     addDrives({drive(1, QStringLiteral("digest")), drive(2, QStringLiteral("basic"))});
     ASSERT_TRUE(server_->makeFolder(QStringLiteral("/up")));
