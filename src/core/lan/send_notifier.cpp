@@ -550,7 +550,7 @@ void SendNotifier::recordCloudMessage(const std::shared_ptr<SendRun>& run) {
 
 // --- ending a session
 
-Future<Status> SendNotifier::cancelSession(const QString& sessionId) {
+Future<Status> SendNotifier::cancelSession(QString sessionId) {
     const SendSessionState* current = session(sessionId);
     if (!current) return ready(Status());
     const Device target = current->target;

@@ -58,7 +58,8 @@ public:
     Future<Status> startSession(const std::vector<CrossFile>& files, const Device& target);
     // The sender gives the session up: nothing more is sent, the peer is told (best effort) and
     // the session is removed. Completes when the peer has answered or given up.
-    Future<Status> cancelSession(const QString& sessionId);
+    // Takes the id by value: a caller may pass the id held in the session this call removes.
+    Future<Status> cancelSession(QString sessionId);
     // The peer gave the session up: the running upload is aborted and no further file is sent.
     void cancelSessionByReceiver(const QString& sessionId);
     // The same, found by the peer's session id and the address the notice came from; false when

@@ -84,7 +84,7 @@ TEST_F(PendingAfterSendTest, DeliveredFilesLeaveAtOnceAndTheRestWaitMarkedAfterA
         EXPECT_EQ(pendingPaths(), (QStringList{large, last}));
 
         if (receiverCancels) server_->cancelSession();
-        else ASSERT_TRUE(await(sender_->cancelSession(QString(onlySession().sessionId))).ok());
+        else ASSERT_TRUE(await(sender_->cancelSession(onlySession().sessionId)).ok());  // the id inside the state it removes
         ASSERT_TRUE(processEventsUntil([&] { return ended_ > endedBefore; }, 30000));
         ASSERT_TRUE(processEventsUntil([&] {
             return selection_->state().size() == 2 && selection_->state().back().notSent.has_value() &&
