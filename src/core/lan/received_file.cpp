@@ -91,6 +91,12 @@ std::optional<std::uint64_t> maxBodyBytes(std::optional<qint64> expectedBytes) {
 
 }  // namespace
 
+void discardReceivedFile(const QString& path) {
+    if (path.isEmpty()) return;
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        fileSaverLog.warning(QStringLiteral("Could not delete file"), errnoText());
+}
+
 Status setModificationTime(const QString& path, qint64 milliseconds) {
     timespec times[2];
     times[0].tv_sec = 0;
