@@ -1,6 +1,7 @@
 #include "core/backend/kvo_api.h"
 #include "core/backend/kvo_api_requests.h"
 #include "core/foundation/format_utils.h"
+#include "core/foundation/peer_text.h"
 #include "core/i18n/translations.h"
 
 namespace qm {
@@ -103,7 +104,7 @@ Future<Resp> KvoApi::getMsgList(bool autoDownload, const QString& chatSearchKey,
     auto [future, promise] = Future<Resp>::make();
     auto pull = std::make_shared<MsgListPull>(MsgListPull{promise, {}, autoDownload, loadNewest, chatSearchKey, 0, {}, 0});
     const auto fail = [promise](const QString& message) {
-        kvo::log().info(QStringLiteral("消息列表获取异常 error：") + message);
+        kvo::log().info(QStringLiteral("消息列表获取异常 error：") + peerText(message));
         promise.set(Resp::failure(message));
     };
     const auto fetch = [this, pull, fail, syncTimestamp](bool permitted) {
@@ -151,7 +152,7 @@ void KvoApi::storeMessages(std::shared_ptr<MsgListPull> pull, std::size_t index)
         const auto next = [this, pull, index] { storeMessages(pull, index + 1); };
         const Result<CloudMsgData> message = readHistoryItem(pull->items[index]);
         if (!message.ok()) {
-            kvo::log().info(QStringLiteral("保存消息出现异常：") + message.error().message);
+            kvo::log().info(QStringLiteral("保存消息出现异常：") + peerText(message.error().message));
             return next();
         }
         services_.pureExistMsg(message->msgId).then(this, [this, pull, next, message = message.value()](bool exists) {
@@ -159,7 +160,7 @@ void KvoApi::storeMessages(std::shared_ptr<MsgListPull> pull, std::size_t index)
             services_.handleReceiveMsg(message, pull->autoDownload, pull->loadNewest, pull->userId)
                 .then(this, [pull, next](Status stored) {
                     if (stored) ++pull->stored;
-                    else kvo::log().info(QStringLiteral("保存消息出现异常：") + stored.error().message);
+                    else kvo::log().info(QStringLiteral("保存消息出现异常：") + peerText(stored.error().message));
                     next();
                 });
         });

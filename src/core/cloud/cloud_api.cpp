@@ -2,6 +2,7 @@
 
 #include "core/backend/kvo_api_record.h"
 #include "core/backend/kvo_api_requests.h"
+#include "core/foundation/peer_text.h"
 
 namespace qm {
 namespace {
@@ -61,7 +62,7 @@ Future<RespOf<ImStateData>> CloudApi::registerDevice(const Device& device) const
         if (!resp.isSuccess()) return promise.set({std::move(resp), std::nullopt});
         Result<ImStateData> state = readImState(resp.data);
         if (!state.ok()) {
-            kvo::log().info(QStringLiteral("registerDevice error：") + state.error().message);
+            kvo::log().info(QStringLiteral("registerDevice error：") + peerText(state.error().message));
             return promise.set({Resp::failure(state.error().message), std::nullopt});
         }
         promise.set({std::move(resp), std::move(state).value()});

@@ -1,6 +1,7 @@
 #include "core/cloud/cloud_device_provider.h"
 
 #include "core/account/user_provider.h"
+#include "core/foundation/peer_text.h"
 #include "core/lan/conversation_key.h"
 
 #include <algorithm>
@@ -46,13 +47,13 @@ void CloudDeviceProvider::pullConversations(std::vector<QString> keys, std::size
     if (index >= keys.size() || !services_.refreshCloudMsgList) return done.set(Status());
     const QString key = keys[index];
     services_.refreshCloudMsgList(key, true).then(this, [this, keys = std::move(keys), index, done](const Status& pulled) {
-        if (!pulled) log_.warning(QStringLiteral("cannot pull a device's conversation"), pulled.error().message);
+        if (!pulled) log_.warning(QStringLiteral("cannot pull a device's conversation"), peerText(pulled.error().message));
         pullConversations(keys, index + 1, done);
     });
 }
 
 void CloudDeviceProvider::setDeviceOnline(const CloudDevice& device) {
-    log_.info(QStringLiteral("device online: ") + device.did);
+    log_.info(QStringLiteral("device online: ") + peerText(device.did));
     // A list of the user's other devices never holds this one.
     if (device.did == ownDid()) return;
     std::vector<CloudDevice> next{device};
@@ -62,12 +63,12 @@ void CloudDeviceProvider::setDeviceOnline(const CloudDevice& device) {
 }
 
 void CloudDeviceProvider::setDeviceOffline(const QString& did) {
-    log_.info(QStringLiteral("device offline: ") + did);
+    log_.info(QStringLiteral("device offline: ") + peerText(did));
     removeDevice(did);
 }
 
 Future<Status> CloudDeviceProvider::setDeviceKickOff(const QString& did) {
-    log_.info(QStringLiteral("device kickOff: ") + did);
+    log_.info(QStringLiteral("device kickOff: ") + peerText(did));
     if (did != ownDid()) {
         setDeviceOffline(did);
         return ready(Status());

@@ -2,6 +2,7 @@
 
 #include "core/cloud/cloud_file_paths.h"
 #include "core/foundation/outside_name.h"
+#include "core/foundation/peer_text.h"
 #include "core/i18n/translations.h"
 
 #include <QFile>
@@ -103,7 +104,7 @@ Future<Status> CloudFileStore::store(const LocalFileMsgTbCompanion& row) {
     dao_.saveLocalFileMsg(row).then(this, [this, promise, row](const Result<qint64>& saved) {
         if (saved) return promise.set(Status());
         const Error error = withoutAddresses(saved.error(), row);
-        log_.warning(QStringLiteral("cannot store the file row ") + *row.fileId, error.message);
+        log_.warning(QStringLiteral("cannot store the file row ") + peerText(*row.fileId), peerText(error.message));
         promise.set(Status(error));
     });
     return future;
@@ -165,7 +166,7 @@ Future<Status> CloudFileStore::addDownloadFileMsg(const MsgFileData& file, bool 
     row.isUpload = false;
     row.percent = 0;
     if (!localPath) {
-        log_.warning(QStringLiteral("a received file gets no local path"), localPath.error().message);
+        log_.warning(QStringLiteral("a received file gets no local path"), peerText(localPath.error().message));
         row.fileHandleState = std::optional<qint64>(filestate::kFailed);
         row.fileHandleMsg = localPath.error().message;
         row.fileLocalPath = QString();
@@ -192,7 +193,7 @@ Future<Status> CloudFileStore::saveParcelnetFileMsg(const MsgFileData& file) {
     row.fileHandleMsg = QString();
     const Result<QString> localPath = localPathOf(file);
     if (!localPath) {
-        log_.warning(QStringLiteral("saveParcelnetFileMsg error"), localPath.error().message);
+        log_.warning(QStringLiteral("saveParcelnetFileMsg error"), peerText(localPath.error().message));
         return ready(Status());
     }
     row.fileLocalPath = localPath.value();
@@ -202,7 +203,7 @@ Future<Status> CloudFileStore::saveParcelnetFileMsg(const MsgFileData& file) {
     row.fileHandleState = std::optional<qint64>(filestate::kDone);
     auto [future, promise] = Future<Status>::make();
     store(row).then(this, [this, promise](const Status& stored) {
-        if (!stored) log_.warning(QStringLiteral("saveParcelnetFileMsg error"), stored.error().message);
+        if (!stored) log_.warning(QStringLiteral("saveParcelnetFileMsg error"), peerText(stored.error().message));
         promise.set(Status());
     });
     return future;
@@ -215,7 +216,7 @@ Future<Status> CloudFileStore::loadLocalFiles(const QStringList& msgIds) {
     auto left = std::make_shared<qsizetype>(msgIds.size());
     for (const QString& msgId : msgIds) {
         dao_.getList(msgId).then(this, [this, left, promise](const Result<std::vector<LocalFileMsgTbData>>& rows) {
-            if (!rows) log_.warning(QStringLiteral("cannot read the files of a message"), rows.error().message);
+            if (!rows) log_.warning(QStringLiteral("cannot read the files of a message"), peerText(rows.error().message));
             // A row already held is newer than the table: every change is held before it is written, so
             // a read that was queued before a worker's result must not take that result back.
             else for (const LocalFileMsgTbData& row : *rows) rows_.try_emplace(row.fileId, fileCompanionOf(row));
@@ -240,10 +241,10 @@ void CloudFileStore::deleteReceivedFiles(const std::vector<MsgFileData>& files) 
         if (!row || row->isUpload.value_or(true) || stateOf(*row) != filestate::kDone) continue;
         const QString path = row->fileLocalPath.value_or(QString());
         if (!liesInFolder(saveDir, path)) {
-            log_.warning(QStringLiteral("kept a file outside the save folder: ") + path);
+            log_.warning(QStringLiteral("kept a file outside the save folder: ") + peerText(path));
             continue;
         }
-        if (QFileInfo(path).isFile() && !QFile::remove(path)) log_.warning(QStringLiteral("cannot delete ") + path);
+        if (QFileInfo(path).isFile() && !QFile::remove(path)) log_.warning(QStringLiteral("cannot delete ") + peerText(path));
     }
 }
 
@@ -261,7 +262,7 @@ Future<Status> CloudFileStore::setFileHandleData(const QString& fileId, qint64 s
 void CloudFileStore::onResult(const CloudTransferResult& result) {
     const LocalFileMsgTbCompanion& task = result.task;
     const QString fileId = task.fileId.value_or(QString());
-    log_.info(QStringLiteral("收到回应：") + QString::fromUtf8(jsonBytes(result.resp.toJson())));
+    log_.info(QStringLiteral("收到回应：") + peerText(QString::fromUtf8(jsonBytes(result.resp.toJson())), kPeerRecordLogLength));
     const bool success = result.resp.isSuccess();
     if (services_.reportStorageUsage && services_.signedIn && services_.signedIn()) {
         const auto bytes = static_cast<qint64>(std::floor(static_cast<double>(task.fileSize.value_or(0)) * result.lastFraction));

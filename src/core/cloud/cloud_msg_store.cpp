@@ -5,6 +5,7 @@
 #include "core/cloud/cloud_file_paths.h"
 #include "core/cloud/cloud_file_store.h"
 #include "core/cloud/im_msg_handler.h"
+#include "core/foundation/peer_text.h"
 #include "core/i18n/translations.h"
 #include "core/lan/conversation_key.h"
 #include "core/lan/msg_file_data.h"
@@ -213,7 +214,7 @@ Future<bool> CloudMsgStore::deleteMsg(bool remote, const QString& msgId) {
                 if (!deleted || !filesDeleted) {
                     const QString error = !deleted ? deleted.error().message : filesDeleted.error().message;
                     toast(t().cloudMessages.deleteError(error));
-                    log_.warning(QStringLiteral("删除消息失败，出现异常"), error);
+                    log_.warning(QStringLiteral("删除消息失败，出现异常"), peerText(error));
                     return promise.set(false);
                 }
                 CloudMsgLists next = state();
@@ -250,7 +251,7 @@ Future<Status> CloudMsgStore::handleReceiveMsg(const CloudMsgData& message, bool
     if (message.msgType == imkind::kText) return saveMsg(userId, message, atHead, 1);
     const Result<FileMsgReqBody> files = FileMsgReqBody::fromJsonText(message.msgData);
     if (!files) {
-        imLog.warning(QStringLiteral("handle msg error"), files.error().message);
+        imLog.warning(QStringLiteral("handle msg error"), peerText(files.error().message));
         return ready(Status(files.error()));
     }
     const QString saveDir = services_.saveDir ? services_.saveDir() : QString();
@@ -275,7 +276,7 @@ void CloudMsgStore::addDownloads(std::shared_ptr<ReceivedFiles> received, std::s
         file.fileLocalPath = local ? std::optional<QString>(local.value()) : std::nullopt;
         received->saved.push_back(file);
         fileStore_.addDownloadFileMsg(file, false, received->autoDownload).then(this, [this, received, index](const Status& added) {
-            if (!added) imLog.warning(QStringLiteral("handle msg error"), added.error().message);
+            if (!added) imLog.warning(QStringLiteral("handle msg error"), peerText(added.error().message));
             addDownloads(received, index + 1);
         });
         return;

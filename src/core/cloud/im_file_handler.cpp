@@ -1,6 +1,7 @@
 #include "core/cloud/im_file_handler.h"
 
 #include "core/foundation/logger.h"
+#include "core/foundation/peer_text.h"
 #include "core/foundation/thread_bridge.h"
 #include "core/i18n/translations.h"
 #include "core/lan/partial_uploads.h"
@@ -72,7 +73,7 @@ bool ImFileHandler::addTask(const LocalFileMsgTbCompanion& task) {
     lastFraction_ = 0;
     sinceProgress_.start();
     const bool isUpload = task.isUpload.value_or(false);
-    imFileHandlerLog.info((isUpload ? QStringLiteral("收到IM上传任务: ") : QStringLiteral("收到IM下载任务：")) + describeTask(task));
+    imFileHandlerLog.info((isUpload ? QStringLiteral("收到IM上传任务: ") : QStringLiteral("收到IM下载任务：")) + peerText(describeTask(task), kPeerRecordLogLength));
     if (isUpload) upload();
     else download();
     return true;
@@ -106,7 +107,7 @@ void ImFileHandler::download() {
     const QString url = task_.getUrl.value_or(QString());
     if (url.isEmpty()) return refuse(QStringLiteral("the file %1 has no download address").arg(task_.fileId.value_or(QString())));
     const QFileInfo meant(task_.fileLocalPath.value_or(QString()));
-    imFileHandlerLog.info(QStringLiteral("开始下载，保存文件到：") + meant.filePath());
+    imFileHandlerLog.info(QStringLiteral("开始下载，保存文件到：") + peerText(meant.filePath()));
     Result<ReceiveTarget> place = prepareReceiveTarget(meant.absolutePath(), meant.fileName());
     if (!place) return refuse(place.error().message);
     const Result<CreatedFile> partial = createPartialFile(*place);
@@ -169,13 +170,13 @@ void ImFileHandler::onDone(const ClientResult& result, quint64 serial, const QSt
         outcome.resp = Resp{0, upload ? t().general.uploadComplete() : t().general.downloadComplete(), true};
         outcome.lastFraction = 1;
     }
-    imFileHandlerLog.info(QStringLiteral("文件处理完成：") + task_.fileId.value_or(QString()));
-    if (outcome.resp.code != 0) imFileHandlerLog.info(QStringLiteral("IM文件处理异常：") + outcome.resp.msg);
+    imFileHandlerLog.info(QStringLiteral("文件处理完成：") + peerText(task_.fileId.value_or(QString())));
+    if (outcome.resp.code != 0) imFileHandlerLog.info(QStringLiteral("IM文件处理异常：") + peerText(outcome.resp.msg));
     finish(std::move(outcome));
 }
 
 void ImFileHandler::refuse(const QString& error) {
-    imFileHandlerLog.info(QStringLiteral("上传异常：") + error);
+    imFileHandlerLog.info(QStringLiteral("上传异常：") + peerText(error));
     CloudTransferResult outcome{task_, Resp{-1, error, false}, 0, 0, std::nullopt};
     const quint64 serial = serial_;
     postTo(this, [this, serial, outcome = std::move(outcome)]() mutable {

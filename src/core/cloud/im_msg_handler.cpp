@@ -4,6 +4,7 @@
 #include "core/cloud/cloud_device_provider.h"
 #include "core/cloud/im_client.h"
 #include "core/cloud/im_provider.h"
+#include "core/foundation/peer_text.h"
 
 namespace qm {
 namespace {
@@ -41,7 +42,7 @@ void ImMsgHandler::handleMsg(const CloudMsgData& message, const QString& sender)
     CloudDeviceProvider* devices = services_.devices;
     const auto isOwnDevice = [devices](const QString& did) { return devices && devices->hasCloudDevice(did); };
     if (!mayHaveSent(message, sender, userId, isOwnDevice)) {
-        log_.info(QStringLiteral("ignored a message of kind %1 from %2").arg(message.msgType).arg(sender));
+        log_.info(QStringLiteral("ignored a message of kind %1 from %2").arg(message.msgType).arg(peerText(sender)));
         return;
     }
     switch (message.msgType) {
@@ -50,7 +51,7 @@ void ImMsgHandler::handleMsg(const CloudMsgData& message, const QString& sender)
         case imkind::kDeviceKickedOff: {
             const Result<CloudDevice> device = deviceOf(message);
             if (!device.ok()) {
-                log_.warning(QStringLiteral("a device event carries no device"), device.error().message);
+                log_.warning(QStringLiteral("a device event carries no device"), peerText(device.error().message));
                 return;
             }
             if (!devices) return;
@@ -69,7 +70,7 @@ void ImMsgHandler::handleMsg(const CloudMsgData& message, const QString& sender)
             return;
         case imkind::kAddressReply:
             if (services_.addDetectReply) services_.addDetectReply(message);
-            else log_.info(QStringLiteral("an address reply has nobody waiting: ") + message.msgId);
+            else log_.info(QStringLiteral("an address reply has nobody waiting: ") + peerText(message.msgId));
             return;
         default:
             return;

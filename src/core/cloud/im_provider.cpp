@@ -3,6 +3,7 @@
 #include "core/account/user_provider.h"
 #include "core/cloud/cloud_api.h"
 #include "core/cloud/im_msg_handler.h"
+#include "core/foundation/peer_text.h"
 #include "core/i18n/translations.h"
 #include "core/lan/conversation_key.h"
 
@@ -66,7 +67,7 @@ void ImProviderNotifier::runLoginSequence(const Device& self) {
                 loggedInAs_ = imUserId_;
                 loggedInDevice_ = self;
             } else {
-                log_.info(QStringLiteral("[im] login im failed: code = %1, desc = %2").arg(result.code).arg(result.desc));
+                log_.info(QStringLiteral("[im] login im failed: code = %1, desc = %2").arg(result.code).arg(peerText(result.desc)));
             }
             finishLoginSequence(true);
         });
@@ -81,7 +82,7 @@ void ImProviderNotifier::loginExitIM() {
     if (!client) return;
     client->logout([this](const ImResult& result) {
         if (result.ok()) log_.info(QStringLiteral("[im] login out success"));
-        else log_.info(QStringLiteral("[im] login out fail: code = %1, desc = %2").arg(result.code).arg(result.desc));
+        else log_.info(QStringLiteral("[im] login out fail: code = %1, desc = %2").arg(result.code).arg(peerText(result.desc)));
     });
 }
 
@@ -120,7 +121,7 @@ Future<std::optional<CloudMsgData>> ImProviderNotifier::sendToDevice(const Cloud
     const ImResult created = client ? client->createCustomMessage(QString::fromUtf8(jsonBytes(message.toJson())), messageId)
                                     : ImResult{-1, QStringLiteral("no messaging client")};
     if (!created.ok()) {
-        log_.info(what + QStringLiteral(" create failure: code = %1, desc = %2").arg(created.code).arg(created.desc));
+        log_.info(what + QStringLiteral(" create failure: code = %1, desc = %2").arg(created.code).arg(peerText(created.desc)));
         return ready(std::optional<CloudMsgData>());
     }
     log_.info(what + QStringLiteral(" create success, id = ") + messageId);
@@ -133,7 +134,7 @@ Future<std::optional<CloudMsgData>> ImProviderNotifier::sendToDevice(const Cloud
         }
         // The reply's line has a full-width colon.
         const QString separator = reply ? QStringLiteral("：") : QStringLiteral(": ");
-        log_.info(what + QStringLiteral(" send failure") + separator + QString::number(sent.code) + QStringLiteral(", ") + sent.desc);
+        log_.info(what + QStringLiteral(" send failure") + separator + QString::number(sent.code) + QStringLiteral(", ") + peerText(sent.desc));
         promise.set(std::nullopt);
     });
     return future;

@@ -1,6 +1,7 @@
 #include "core/cloud/im_service.h"
 
 #include "core/foundation/logger.h"
+#include "core/foundation/peer_text.h"
 
 namespace qm {
 
@@ -20,7 +21,7 @@ void ChannelImService::initIM() {
     // Connection events are only told; a kick by the service or an expired signature changes nothing.
     ImConnectionListener listener;
     listener.onConnectFailed = [log](int code, const QString& error) {
-        log.info(QStringLiteral("[im] onConnectFailed: code = %1, error = %2").arg(code).arg(error));
+        log.info(QStringLiteral("[im] onConnectFailed: code = %1, error = %2").arg(code).arg(peerText(error)));
     };
     listener.onConnectSuccess = [log] { log.info(QStringLiteral("[im] onConnectSuccess")); };
     listener.onConnecting = [log] { log.info(QStringLiteral("[im] onConnecting")); };
@@ -46,11 +47,11 @@ void ChannelImService::setIMReceiveListener() {
     client_->addAdvancedMsgListener([this](const ImMessage& message) {
         if (message.elemType != ImMessage::kCustomElement || !message.customData) return;
         const Logger log(QStringLiteral("Init"));
-        log.info(QStringLiteral("receive custom msg: ") + *message.customData);
+        log.info(QStringLiteral("receive custom msg: ") + peerText(*message.customData, kPeerRecordLogLength));
         const Result<OrderedJson> json = parseJsonObject(message.customData->toUtf8());
         const Result<CloudMsgData> data = json.ok() ? CloudMsgData::fromJson(*json) : Result<CloudMsgData>(json.error());
         if (!data.ok()) {
-            log.warning(QStringLiteral("a custom message is no cloud message"), data.error().message);
+            log.warning(QStringLiteral("a custom message is no cloud message"), peerText(data.error().message));
             return;
         }
         if (onMessage_) onMessage_(*data, message.sender);

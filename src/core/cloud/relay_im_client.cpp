@@ -2,6 +2,7 @@
 
 #include "core/cloud/relay_frame.h"
 #include "core/foundation/duration_text.h"
+#include "core/foundation/peer_text.h"
 
 #include <QUuid>
 
@@ -123,7 +124,7 @@ void RelayImClient::expireRequests() {
 void RelayImClient::onText(const QString& text) {
     const Result<RelayFrame> frame = RelayFrame::decode(text.toUtf8());
     if (!frame.ok()) {
-        log_.warning(QStringLiteral("the relay sent an unreadable frame"), frame.error().message);
+        log_.warning(QStringLiteral("the relay sent an unreadable frame"), peerText(frame.error().message));
         return;
     }
     if (frame->kind == RelayFrame::Kind::answer) {
@@ -141,7 +142,7 @@ void RelayImClient::onText(const QString& text) {
 }
 
 void RelayImClient::connectionLost(const QString& reason) {
-    log_.warning(QStringLiteral("the relay connection is lost"), reason);
+    log_.warning(QStringLiteral("the relay connection is lost"), peerText(reason));
     loggedIn_ = false;
     dropSocket();
     scheduleReconnect();
@@ -163,7 +164,7 @@ void RelayImClient::reconnect() {
     const Credentials credentials = *credentials_;
     login(credentials.userId, credentials.userSig, [this, credentials](const ImResult& result) {
         if (result.ok()) return;
-        log_.warning(QStringLiteral("could not log in to the relay again"), result.desc);
+        log_.warning(QStringLiteral("could not log in to the relay again"), peerText(result.desc));
         if (result.code == kConnectionFailed) return;  // the next try is set already
         // Refused: the same credentials are tried again later, until a logout.
         credentials_ = credentials;

@@ -1,6 +1,7 @@
 #include "core/cloud/unify_message.h"
 
 #include "core/foundation/logger.h"
+#include "core/foundation/peer_text.h"
 #include "core/i18n/file_type_names.h"
 #include "core/i18n/translations.h"
 
@@ -126,17 +127,17 @@ std::optional<QString> getFilePath(const UnifyMessage& message) {
 void deleteUnifyMessageFile(const UnifyMessage& message) {
     const std::optional<QString> path = getFilePath(message);
     if (!path || path->isEmpty()) return;
-    unifyMessageLog.info(QStringLiteral("删除文件：") + *path);
+    unifyMessageLog.info(QStringLiteral("删除文件：") + peerText(*path));
     if (!QFileInfo::exists(*path)) {
-        unifyMessageLog.info(QStringLiteral("文件不存在：") + *path);
+        unifyMessageLog.info(QStringLiteral("文件不存在：") + peerText(*path));
         return;
     }
     QFile file(*path);
     if (!file.remove()) {
-        unifyMessageLog.warning(QStringLiteral("删除文件出现异常：") + file.errorString());
+        unifyMessageLog.warning(QStringLiteral("删除文件出现异常：") + peerText(file.errorString()));
         return;
     }
-    unifyMessageLog.info(QStringLiteral("文件存在，并且删除成功，路径是：") + *path);
+    unifyMessageLog.info(QStringLiteral("文件存在，并且删除成功，路径是：") + peerText(*path));
 }
 
 }  // namespace qm

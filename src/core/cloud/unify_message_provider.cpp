@@ -2,6 +2,7 @@
 
 #include "core/db/message_db.h"
 #include "core/foundation/logger.h"
+#include "core/foundation/peer_text.h"
 
 #include <QUuid>
 
@@ -127,11 +128,11 @@ std::optional<std::pair<QString, UnifyMessage>> UnifyMessageProvider::entryOf(co
     if (row.msgEntityType == QStringLiteral("fileSend")) {
         const Result<SendHistoryEntry> entry = sendEntryOf(row);
         if (entry) return std::pair{sendPeerKey(*entry), UnifyMessage(user_, *entry)};
-        unifyMessageProviderLog.warning(QStringLiteral("a sent-file row is skipped"), entry.error().message);
+        unifyMessageProviderLog.warning(QStringLiteral("a sent-file row is skipped"), peerText(entry.error().message));
     } else if (row.msgEntityType == QStringLiteral("fileReceive")) {
         const Result<ReceiveHistoryEntry> entry = receiveEntryOf(row);
         if (entry) return std::pair{receivePeerKey(*entry), UnifyMessage(ChatUser{entry->id, std::nullopt}, *entry)};
-        unifyMessageProviderLog.warning(QStringLiteral("a received-file row is skipped"), entry.error().message);
+        unifyMessageProviderLog.warning(QStringLiteral("a received-file row is skipped"), peerText(entry.error().message));
     } else if (row.msgEntityType == QStringLiteral("txt")) {
         const DirectMessageEntry entry = directEntryOf(row);
         if (entry.messageType != DirectMessageEntry::text) return std::nullopt;

@@ -359,6 +359,8 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
     const QString sessionId = session.sessionId;
     idleWatch_.moved();
     const FileDto offered = file->file;
+    // What a file the sender is told is saved is written down with, should the session be gone by then.
+    const auto accepted = std::make_shared<const AcceptedUpload>(AcceptedUpload{*file, session.sender, newRandomId()});
     const QString desiredName = file->desiredName.value_or(offered.fileName);
     const QString destination = session.destinationDirectory;
     if (!session.startTime) updateSession(sessionId, [](ReceiveSessionState& s) { s.startTime = nowMs(); });
@@ -399,20 +401,20 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
     // The file is made and written on the disk thread; a name that cannot be saved fails the body.
     auto sink = std::make_shared<ReceivedFileSink>(destinationFor(sessionId, destination), desiredName,
                                                    std::move(options), this);
-    const QString recordId = newRandomId();
     uploadsInFlight_.emplace(ex.get(), UploadInFlight{ex, answer});
     // With no file left to begin, any upload still arriving may be the session's last, whose answer
     // waits for the session to end: that the disk thread cannot know, so it answers none of them.
     if (const ReceiveSessionState* current = sessionWithId(sessionId); current && current->files.queuedCount() == 0)
         withdrawUploadAnswers();
-    ex->streamBody(sink, [this, ex, sessionId, id = *fileId, sink, recordId, answer, name = offered.fileName](Status saved) {
+    ex->streamBody(sink, [this, ex, sessionId, id = *fileId, sink, accepted, answer, name = offered.fileName](Status saved) {
         if (!saved) logFailedUpload(sessionId, name, saved.error().message, sink->bodyCut());
-        finishUpload(ex, sessionId, id, saved, *sink, recordId, *answer);
+        finishUpload(ex, sessionId, id, saved, *sink, *accepted, *answer);
     });
 }
 
 void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessionId, const QString& fileId, Status saved,
-                                     const ReceivedFileSink& sink, const QString& recordId, UploadAnswer& answer) {
+                                     const ReceivedFileSink& sink, const AcceptedUpload& accepted, UploadAnswer& answer) {
+    const QString& recordId = accepted.recordId;
     uploadsInFlight_.erase(ex.get());
     applyWaitingReports();  // counted before this file, which may be the session's last
     idleWatch_.moved();
@@ -425,13 +427,20 @@ void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessi
     const ReceiveSessionState* current = sessionWithId(sessionId);
     const ReceivingFile* written = current ? current->file(fileId) : nullptr;
     // A file the sender was told is saved counts as received, even when its session was cancelled
-    // since; a closed session has nothing to count it in.
+    // since; one whose session was closed meanwhile has no session to count it in, but its history
+    // row is written all the same.
+    if (!written && answeredOnDisk) {
+        ++recordsInFlight_[sessionId];
+        return recordSaved(sessionId, fileId, accepted.file, sink.path(), accepted.sender, recordId);
+    }
+    // Any other file the session no longer wants is answered as refused and does not stay; the
+    // share of it that arrived is still shown.
     if (!written || (!answeredOnDisk && current->status != SessionStatus::sending)) {
-        // The written file stays, and so does the share of it that arrived.
         if (written && written->file.size > 0)
             services_.progress->setProgress(sessionId, fileId,
                                             static_cast<double>(sink.written()) / static_cast<double>(written->file.size));
-        if (!answeredOnDisk) ServerUtils::responseMessage(*ex, 500, kInvalidState);
+        discardReceivedFile(sink.path());
+        ServerUtils::responseMessage(*ex, 500, kInvalidState);
         return;
     }
     // Copies, not pointers: the change below replaces the session, and a watcher may close it.

@@ -69,10 +69,17 @@ private:
     void cancelHandler(const ExchangePtr& exchange);
     void showHandler(const ExchangePtr& exchange, const Own& own);
 
+    // An upload as its file was accepted, and the id of its history row.
+    struct AcceptedUpload {
+        ReceivingFile file;
+        Device sender;
+        QString recordId;
+    };
+
     void answerOffer(const ExchangePtr& exchange, const QString& sessionId, std::optional<FileSelection> answer,
                      bool abandoned, bool acceptedAtOnce);
     void finishUpload(const ExchangePtr& exchange, const QString& sessionId, const QString& fileId, Status saved,
-                      const ReceivedFileSink& sink, const QString& recordId, UploadAnswer& answer);
+                      const ReceivedFileSink& sink, const AcceptedUpload& accepted, UploadAnswer& answer);
     void failFile(const QString& sessionId, const QString& fileId, const QString& error);
     void logFailedUpload(const QString& sessionId, const QString& fileName, const QString& error, bool bodyCut);
     // Counts the file's outcome in; answers the upload unless the disk thread has (`answeredOnDisk`).

@@ -87,11 +87,12 @@ void ReceiveController::applyReports(std::vector<UploadReport> reports) {
         }
         return changed;
     });
-    // Uploads of a session gone (or of another) are answered as refused; the written files stay.
+    // Uploads of a session gone (or of another) are answered as refused, and their files go.
     for (const UploadReport& report : reports) {
-        if (report.exchange && (!applied || report.sessionId != sessionId))
-            ServerUtils::responseMessage(*report.exchange, 500, report.outcome.ok() ? QStringLiteral("Server is in invalid state")
-                                                                                   : QStringLiteral("Could not save file"));
+        if (!report.exchange || (applied && report.sessionId == sessionId)) continue;
+        if (report.outcome.ok()) discardReceivedFile(report.path);
+        ServerUtils::responseMessage(*report.exchange, 500, report.outcome.ok() ? QStringLiteral("Server is in invalid state")
+                                                                              : QStringLiteral("Could not save file"));
     }
     if (!applied) return;
 

@@ -7,6 +7,7 @@
 #include "core/foundation/outside_name.h"
 #include "core/foundation/peer_text.h"
 #include "core/foundation/thread_bridge.h"
+#include "core/lan/numbered_names.h"
 #include "core/lan/partial_uploads.h"
 #include "core/net/file_write.h"
 #include "core/net/queued_file_writer.h"
@@ -43,6 +44,31 @@ int createExclusively(const ReceiveTarget& target, const QString& name) {
                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
 }
 
+// The numbers given to received files, for every sender and session of the process.
+NumberedNames& receivedNames() {
+    static NumberedNames names;
+    return names;
+}
+
+bool existsIn(const ReceiveTarget& target, const QString& name) {
+    struct stat entry {};
+    return ::fstatat(target.folderFd->get(), QFile::encodeName(name).constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Gives a file its name in the target's folder: the first free one of the target's name,
+// withCount(name, 2), 3, ..., never replacing a file (see NumberedNames). `place` makes one name (0,
+// or -1 with errno, EEXIST when the name is taken); `failed` says why it could not, given the path
+// it tried.
+Result<QString> placeUnderFreeName(const ReceiveTarget& target, const std::function<int(const QString& name)>& place,
+                                   const std::function<Error(const QString& path)>& failed) {
+    const NumberedNames::Outcome outcome = receivedNames().place(
+        target.folder, target.fileName, {place, [&](const QString& name) { return existsIn(target, name); }},
+        kMaxNumberedNames);
+    if (outcome.placed) return target.pathFor(outcome.count);
+    if (outcome.count != 0) return failed(target.pathFor(outcome.count));
+    return Error{QStringLiteral("No free name for %1 in %2").arg(target.fileName, target.folder)};
+}
+
 // Enters the folder `name` of the open folder `parent`, made if missing, never through a link.
 Result<UniqueFd> enterFolder(const UniqueFd& parent, const QString& name, const QString& shownPath) {
     const QByteArray encoded = QFile::encodeName(name);
@@ -64,6 +90,12 @@ std::optional<std::uint64_t> maxBodyBytes(std::optional<qint64> expectedBytes) {
 }
 
 }  // namespace
+
+void discardReceivedFile(const QString& path) {
+    if (path.isEmpty()) return;
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        fileSaverLog.warning(QStringLiteral("Could not delete file"), errnoText());
+}
 
 Status setModificationTime(const QString& path, qint64 milliseconds) {
     timespec times[2];
@@ -136,13 +168,16 @@ Result<ReceiveTarget> prepareReceiveTarget(ReceiveDestination& destination, cons
 Result<CreatedFile> createReceivedFile(const QString& destination, const QString& desiredName) {
     const Result<ReceiveTarget> target = prepareReceiveTarget(destination, desiredName);
     if (!target) return target.error();
-    for (int count = 1; count <= kMaxNumberedNames; ++count) {
-        const QString path = target->pathFor(count);
-        const int fd = createExclusively(*target, target->nameFor(count));
-        if (fd >= 0) return CreatedFile{path, fd};
-        if (errno != EEXIST) return Error{QStringLiteral("Could not create %1: %2").arg(path, errnoText())};
-    }
-    return Error{QStringLiteral("No free name for %1 in %2").arg(target->fileName, target->folder)};
+    int fd = -1;
+    const Result<QString> path = placeUnderFreeName(
+        *target,
+        [&](const QString& name) {
+            fd = createExclusively(*target, name);
+            return fd >= 0 ? 0 : -1;
+        },
+        [](const QString& tried) { return Error{QStringLiteral("Could not create %1: %2").arg(tried, errnoText())}; });
+    if (!path) return path.error();
+    return CreatedFile{*path, fd};
 }
 
 Result<CreatedFile> createPartialFile(const ReceiveTarget& target) {
@@ -158,26 +193,11 @@ Result<CreatedFile> createPartialFile(const ReceiveTarget& target) {
     return Error{QStringLiteral("No free partial file name in %1").arg(target.folder)};
 }
 
-namespace {
-
-// Gives a file its name in the target's folder: the first free one of the target's name,
-// withCount(name, 2), 3, ..., never replacing a file. `place` makes one name (0, or -1 with errno,
-// EEXIST when the name is taken); `failed` says why it could not, given the path it tried.
-Result<QString> placeUnderFreeName(const ReceiveTarget& target, const std::function<int(const QByteArray& name)>& place,
-                                   const std::function<Error(const QString& path)>& failed) {
-    for (int count = 1; count <= kMaxNumberedNames; ++count) {
-        if (place(QFile::encodeName(target.nameFor(count))) == 0) return target.pathFor(count);
-        if (errno != EEXIST) return failed(target.pathFor(count));
-    }
-    return Error{QStringLiteral("No free name for %1 in %2").arg(target.fileName, target.folder)};
-}
-
-}  // namespace
-
 Result<QString> placeCompleteFile(const QString& partialName, const ReceiveTarget& target) {
     const int folder = target.folderFd->get();
     const QByteArray from = QFile::encodeName(partialName);
-    const auto rename = [&](const QByteArray& to) {
+    const auto rename = [&](const QString& name) {
+        const QByteArray to = QFile::encodeName(name);
         if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0) return 0;
         if (errno != EINVAL && errno != ENOSYS) return -1;
         // A file system without the no-replace rename: a hard link fails the same way on a taken name.
@@ -262,7 +282,10 @@ std::optional<Result<SavedFile>> saveThroughUnnamedFile(const ReceiveTarget& tar
     const int folder = target.folderFd->get();
     bool unavailable = false;  // naming it failed for another reason than a taken name
     const Result<QString> named = placeUnderFreeName(
-        target, [&](const QByteArray& to) { return ::linkat(AT_FDCWD, self.constData(), folder, to.constData(), AT_SYMLINK_FOLLOW); },
+        target,
+        [&](const QString& to) {
+            return ::linkat(AT_FDCWD, self.constData(), folder, QFile::encodeName(to).constData(), AT_SYMLINK_FOLLOW);
+        },
         [&](const QString&) {
             unavailable = true;
             return Error{};

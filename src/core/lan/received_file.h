@@ -85,6 +85,10 @@ Result<CreatedFile> createPartialFile(const ReceiveTarget& target);
 // meanwhile. Answers the path it got.
 Result<QString> placeCompleteFile(const QString& partialName, const ReceiveTarget& target);
 
+// Removes a complete received file whose upload is answered as refused (its session stopped
+// before the file was counted): the sender is told it failed, so it is not kept either.
+void discardReceivedFile(const QString& path);
+
 // Sets the modification time of the file at `path` (milliseconds since the epoch).
 Status setModificationTime(const QString& path, qint64 milliseconds);
 

@@ -22,7 +22,7 @@ void answerHere(HttpExchange& exchange, UploadGate::Answer answer, bool saved) {
         if (saved) return ServerUtils::responseJson(exchange, 200);
         return ServerUtils::responseMessage(exchange, 500, QStringLiteral("Could not save file"));
     case UploadGate::Answer::withdrawn:
-        // The written file stays; the session that wanted it is gone or no longer receiving.
+        // The session that wanted it is gone or no longer receiving; the file was discarded.
         return ServerUtils::responseMessage(exchange, 500, saved ? QStringLiteral("Server is in invalid state")
                                                                  : QStringLiteral("Could not save file"));
     case UploadGate::Answer::application: return;
@@ -49,10 +49,12 @@ bool takeSmallUpload(const std::shared_ptr<UploadGate>& gate, const std::shared_
         report.sessionId = sessionId;
         report.fileId = fileId;
         report.outcome = saved;
-        report.path = std::move(path);
+        report.path = path;
         report.written = written;
         report.exchange = exchange;
-        answerHere(*exchange, gate->report(std::move(report)), saved.ok());
+        const UploadGate::Answer answer = gate->report(std::move(report));
+        if (answer == UploadGate::Answer::withdrawn && saved.ok()) discardReceivedFile(path);
+        answerHere(*exchange, answer, saved.ok());
     };
     const std::string_view bytes(body.constData(), static_cast<std::size_t>(body.size()));
 

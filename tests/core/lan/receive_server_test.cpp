@@ -12,6 +12,7 @@
 #include "core/lan/receive_screens.h"
 #include "core/lan/server_notifier.h"
 #include "core/lan/transfer_dtos.h"
+#include "core/net/queued_file_writer.h"
 #include "core/settings/persistence_service.h"
 #include "support/event_loop.h"
 #include "support/file_secrets.h"
@@ -38,9 +39,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
+
+#include <fcntl.h>
 
 namespace qm {
 namespace {
@@ -978,9 +982,10 @@ TEST_F(ReceiveServerTest, ADestinationRemovedDuringASessionIsMadeAgain) {
     }
 }
 
-// A body still arriving when its sender cancels is written to its end and stays, answered 500;
-// the progress shows the share of the offered size that arrived: all of it.
-TEST_F(ReceiveServerTest, AFileCompletedAfterTheSenderCancelledStaysWithItsShareShown) {
+// A body still arriving when its sender cancels is written to its end, answered 500 and removed,
+// as its sender is told it failed; the progress shows the share of the offered size that arrived:
+// all of it.
+TEST_F(ReceiveServerTest, AFileCompletedAfterTheSenderCancelledIsRemovedWithItsShareShown) {
     start();
     const auto answer = offerAndAccept({fileDto(QStringLiteral("f"), QStringLiteral("f.bin"), 150000)});
     QProcess sending;
@@ -991,9 +996,11 @@ TEST_F(ReceiveServerTest, AFileCompletedAfterTheSenderCancelledStaysWithItsShare
     const QByteArray reply = sending.readAllStandardOutput();
     EXPECT_TRUE(reply.startsWith("HTTP/1.1 500")) << reply.toStdString();
     EXPECT_TRUE(reply.endsWith(R"({"message":"Server is in invalid state"})")) << reply.toStdString();
-    EXPECT_EQ(QFileInfo(dest() + QStringLiteral("/f.bin")).size(), 150000);
+    EXPECT_FALSE(QFile::exists(dest() + QStringLiteral("/f.bin")));
+    EXPECT_TRUE(QDir(dest()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_EQ(session()->status, SessionStatus::canceledBySender);
     EXPECT_EQ(session()->file(QStringLiteral("f"))->status, FileStatus::sending);
+    EXPECT_TRUE(historyRows().empty());
     EXPECT_DOUBLE_EQ(progress_.getProgress(answer.sessionId, QStringLiteral("f")), 1.0);
     server_->closeSession();
 }
@@ -1001,13 +1008,14 @@ TEST_F(ReceiveServerTest, AFileCompletedAfterTheSenderCancelledStaysWithItsShare
 // A file in place is answered without waiting for the application thread (here busy: the test
 // holds it). When its session stops before the application thread has taken the outcome, a file
 // whose sender was told it is saved still counts in a session the sender cancelled, and stays on
-// disk whole when the receiver closed the session.
+// disk whole with its history row when the receiver closed the session.
 TEST_F(ReceiveServerTest, AFileAnsweredWhileTheApplicationIsBusyCountsWhateverStopsTheSessionMeanwhile) {
     start();
     for (const bool senderCancels : {true, false}) {
         SCOPED_TRACE(senderCancels ? "the sender cancels" : "the receiver closes");
         QDir(dest()).removeRecursively();
         QDir().mkpath(dest());
+        const std::size_t rowsBefore = historyRows().size();
         const auto answer = offerAndAccept({fileDto(QStringLiteral("f"), QStringLiteral("f.bin"), 150000),
                                             fileDto(QStringLiteral("g"), QStringLiteral("g.bin"), 5)});
         QProcess sending;
@@ -1032,15 +1040,16 @@ TEST_F(ReceiveServerTest, AFileAnsweredWhileTheApplicationIsBusyCountsWhateverSt
             EXPECT_EQ(session()->file(QStringLiteral("f"))->status, FileStatus::finished);
             EXPECT_EQ(session()->file(QStringLiteral("f"))->path, dest() + QStringLiteral("/f.bin"));
             EXPECT_EQ(progress_.getFinishedCount(answer.sessionId), 1);
-            ASSERT_TRUE(processEventsUntil([&] { return historyRows().size() == 1; }));
-            EXPECT_EQ(historyRows()[0].fileName, QStringLiteral("f.bin"));
         }
         server_->closeSession();
-        processEventsUntil([] { return false; }, 100);  // the outcome, after the session
+        ASSERT_TRUE(processEventsUntil([&] { return historyRows().size() == rowsBefore + 1; })) << "the outcome, after the session";
+        EXPECT_EQ(historyRows().back().fileName, QStringLiteral("f.bin"));
+        EXPECT_EQ(historyRows().back().path, dest() + QStringLiteral("/f.bin"));
         EXPECT_EQ(QFileInfo(dest() + QStringLiteral("/f.bin")).size(), 150000);
         EXPECT_TRUE(QDir(dest()).entryList({QStringLiteral(".quillmoss-*.part")}, QDir::Files | QDir::Hidden).isEmpty());
     }
-    EXPECT_EQ(historyRows().size(), 1u);
+    processEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(historyRows().size(), 2u);
 }
 
 // A folder's files over one kept-alive connection, each answered once it is in place: the session
@@ -1173,6 +1182,36 @@ TEST_F(ReceiveServerTest, SmallUploadsAreTakenWithoutTheApplicationThreadUntilTh
     EXPECT_FALSE(QFile::exists(dest() + QStringLiteral("/d.txt")));
     EXPECT_FALSE(QFile::exists(dest() + QStringLiteral("/e.txt")));
     EXPECT_EQ(historyRows().size(), 3u);
+}
+
+// A small upload taken on the server thread whose file is complete only after its sender cancelled
+// is answered as refused, and its file does not stay: nothing is written down for it either.
+TEST_F(ReceiveServerTest, ASmallUploadCompletedAfterItsSessionStoppedDoesNotStay) {
+    start();
+    const QString source = writeSource(QStringLiteral("five"), "hello");
+    const auto answer = offerAndAccept({fileDto(QStringLiteral("a"), QStringLiteral("a.txt"), 5),
+                                        fileDto(QStringLiteral("b"), QStringLiteral("b.txt"), 5),
+                                        fileDto(QStringLiteral("c"), QStringLiteral("c.txt"), 5)});
+    // The one disk thread is held, so the upload the server thread takes waits there for its file.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    auto holder = std::make_unique<QueuedFileWriter>(
+        [released]() -> Result<int> {
+            released.wait();
+            return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        },
+        QueuedFileWriter::Options{});
+    const auto sending = curlLater(postFile(ApiRoute::upload, source, uploadQuery(answer, QStringLiteral("a"))));
+    QThread::msleep(300);  // taken by the server thread, and waiting for the disk
+    EXPECT_EQ(curl(post(ApiRoute::cancel, QStringLiteral("sessionId=") + answer.sessionId)).status, 200);
+    release.set_value();
+    const Reply reply = finish(*sending);
+    holder.reset();
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(reply.body, R"({"message":"Server is in invalid state"})");
+    EXPECT_FALSE(QFile::exists(dest() + QStringLiteral("/a.txt")));
+    EXPECT_TRUE(QDir(dest()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(historyRows().empty());
 }
 
 // A sender that has the answer of its session's last file finds the server free: its next offer,
