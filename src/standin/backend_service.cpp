@@ -34,8 +34,10 @@ BackendService::BackendService(BackendStore& store, const BackendDeployment& dep
       checker_(deployment, clock),
       settings_(std::move(settings)),
       clock_(std::move(clock)),
-      codesByNumber_(settings_.codesPerNumber, settings_.codeRequestWindowMs),
-      codeRequestsByAddress_(settings_.codeRequestsPerAddress, settings_.codeRequestWindowMs) {}
+      codesByNumber_(settings_.codesPerNumber, settings_.limitWindowMs),
+      codeRequestsByAddress_(settings_.codeRequestsPerAddress, settings_.limitWindowMs),
+      wrongPasswordsByNumber_(settings_.wrongPasswordsPerNumber, settings_.limitWindowMs),
+      wrongPasswordsByAddress_(settings_.wrongPasswordsPerAddress, settings_.limitWindowMs) {}
 
 std::shared_ptr<const HttpRouter> BackendService::router() {
     auto router = std::make_shared<HttpRouter>();

@@ -29,7 +29,11 @@ struct ServiceSettings {
     int smsCodeWrongTries = 5;
     int codesPerNumber = 5;
     int codeRequestsPerAddress = 30;
-    qint64 codeRequestWindowMs = 15 * 60 * 1000;
+    // The password sign-in takes guesses at a password: each number and each address may give a few
+    // wrong ones, after which even the right one waits until the oldest leaves the window.
+    int wrongPasswordsPerNumber = 5;
+    int wrongPasswordsPerAddress = 30;
+    qint64 limitWindowMs = 15 * 60 * 1000;  // the span each of the budgets above counts in
 };
 
 // What a route sees of a request that passed the checks.
@@ -87,6 +91,10 @@ private:
     // number against the number; a refusal once that budget is used up for now.
     std::optional<HttpResponse> refusedForAddress(const Call& call);
     std::optional<HttpResponse> refusedForNumber(const QString& mobile);
+    // A refusal while the number or the caller's address has given its wrong passwords for now;
+    // a wrong one is counted against both.
+    std::optional<HttpResponse> refusedSignIn(const Call& call, const QString& mobile) const;
+    void countWrongPassword(const Call& call, const QString& mobile);
     HttpResponse smsCodeRefusal(BackendStore::SmsCodeCheck check) const;
     // The presigned address of an object in the user's store, or why there is none.
     Result<QString> presign(qint64 userId, const StoredObject& object, const QString& method);
@@ -106,6 +114,8 @@ private:
     ObjectRemover objectRemover_;
     RequestWindow codesByNumber_;
     RequestWindow codeRequestsByAddress_;
+    RequestWindow wrongPasswordsByNumber_;
+    RequestWindow wrongPasswordsByAddress_;
 };
 
 // Reads the route's fields; the first missing or malformed one becomes a bad-request answer.

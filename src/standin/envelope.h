@@ -18,7 +18,7 @@ enum class Code : int {
     requestRejected = 403,     // the sign, the encryption label or the body encryption does not check out
     notFound = 404,            // no such record of this user
     conflict = 409,            // the record exists already
-    tooManyRequests = 429,     // the caller's address or the phone number has used up its requests for now
+    tooManyRequests = 429,     // the caller's address or the phone number has used up its budget for now
     wrongCredentials = 1001,   // mobile number and password do not match
     wrongSmsCode = 1002,       // no such code, or an expired one
     storageNotConfigured = 4016,

@@ -30,6 +30,11 @@ QString minutesText(qint64 ms) {
     return minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
 }
 
+// The refusal of a request whose budget is used up for now, saying when to try again.
+HttpResponse tooManyRequests(const QString& why, qint64 waitMs) {
+    return envelope(Code::tooManyRequests, why + QStringLiteral("; try again in ") + minutesText(waitMs));
+}
+
 }  // namespace
 
 std::optional<HttpResponse> BackendService::refusedForAddress(const Call& call) {
@@ -37,16 +42,37 @@ std::optional<HttpResponse> BackendService::refusedForAddress(const Call& call) 
     const QString& address = call.request.peerAddress;
     if (codeRequestsByAddress_.admit(address, now)) return std::nullopt;
     routesAccountLog.info(QStringLiteral("SMS code requests from %1 refused for now").arg(address));
-    return envelope(Code::tooManyRequests, QStringLiteral("too many verification requests from this address; try again in ") +
-                                               minutesText(codeRequestsByAddress_.waitFor(address, now)));
+    return tooManyRequests(QStringLiteral("too many verification requests from this address"),
+                           codeRequestsByAddress_.waitFor(address, now));
 }
 
 std::optional<HttpResponse> BackendService::refusedForNumber(const QString& mobile) {
     const qint64 now = clock_();
     if (codesByNumber_.admit(mobile, now)) return std::nullopt;
     routesAccountLog.info(QStringLiteral("SMS codes for %1 refused for now").arg(mobile));
-    return envelope(Code::tooManyRequests, QStringLiteral("too many codes were sent to this number; try again in ") +
-                                               minutesText(codesByNumber_.waitFor(mobile, now)));
+    return tooManyRequests(QStringLiteral("too many codes were sent to this number"), codesByNumber_.waitFor(mobile, now));
+}
+
+std::optional<HttpResponse> BackendService::refusedSignIn(const Call& call, const QString& mobile) const {
+    const qint64 now = clock_();
+    const QString& address = call.request.peerAddress;
+    // Only numbers are counted, so only a number can be named here.
+    if (const qint64 wait = wrongPasswordsByNumber_.waitFor(mobile, now); wait > 0) {
+        routesAccountLog.info(QStringLiteral("password sign-ins for %1 refused for now").arg(mobile));
+        return tooManyRequests(QStringLiteral("too many wrong passwords were given for this number"), wait);
+    }
+    if (const qint64 wait = wrongPasswordsByAddress_.waitFor(address, now); wait > 0) {
+        routesAccountLog.info(QStringLiteral("password sign-ins from %1 refused for now").arg(address));
+        return tooManyRequests(QStringLiteral("too many wrong passwords were given from this address"), wait);
+    }
+    return std::nullopt;
+}
+
+void BackendService::countWrongPassword(const Call& call, const QString& mobile) {
+    const qint64 now = clock_();
+    wrongPasswordsByAddress_.admit(call.request.peerAddress, now);
+    // Any other text is no account's, and would only fill the window with keys.
+    if (isMobileNumber(mobile)) wrongPasswordsByNumber_.admit(mobile, now);
 }
 
 HttpResponse BackendService::smsCodeRefusal(BackendStore::SmsCodeCheck check) const {
@@ -97,8 +123,11 @@ void BackendService::addAccountRoutes(HttpRouter& router) {
         const QString mobile = f.requiredText("mobile");
         const QString password = f.requiredText("password");
         if (f.failed()) return badRequest(f.error().message);
+        // Asked before the password is checked: once the budget is used up, even the right one waits.
+        if (auto refused = refusedSignIn(call, mobile)) return *refused;
         const std::optional<UserRow> user = store_.userByMobile(mobile);
         if (!user || !store_.passwordMatches(user->id, password)) {
+            countWrongPassword(call, mobile);
             return envelope(Code::wrongCredentials, QStringLiteral("the mobile number or the password is wrong"));
         }
         return signIn(user->id);
