@@ -13,6 +13,8 @@ const Logger backendServiceLog(QStringLiteral("backend"));
 
 constexpr std::uint64_t kJsonBodyLimit = 1024 * 1024;
 constexpr std::uint64_t kUploadBodyLimit = 20 * 1024 * 1024;
+// A removal is sent as soon as it is signed, and the remover gives up on it within 30 s.
+constexpr int kRemovalLinkSeconds = 60;
 
 }  // namespace
 
@@ -134,8 +136,10 @@ Result<QString> BackendService::presign(qint64 userId, const StoredObject& objec
     const S3Location location{config->serverUrl.value_or(QString()), config->region.value_or(QString()),
                               config->bucketName.value_or(QString()), config->accessKey.value_or(QString()),
                               config->secretKey.value_or(QString()), config->pathStyle};
-    return presignS3Url(location, method, object.objectKey, QDateTime::fromMSecsSinceEpoch(clock_(), Qt::UTC),
-                        settings_.presignSeconds);
+    const int lifetime = method == QStringLiteral("GET")      ? settings_.downloadLinkSeconds
+                         : method == QStringLiteral("DELETE") ? kRemovalLinkSeconds
+                                                              : settings_.uploadLinkSeconds;
+    return presignS3Url(location, method, object.objectKey, QDateTime::fromMSecsSinceEpoch(clock_(), Qt::UTC), lifetime);
 }
 
 }  // namespace qm::standin

@@ -22,7 +22,10 @@ struct ServiceSettings {
     bool testRoutes = false;        // serve the routes only tests may use (the last SMS code)
     int maxDevices = 3;             // signed-in devices per user; one more is refused with 4022
     qint64 tokenLifetimeMs = 7LL * 24 * 60 * 60 * 1000;
-    int presignSeconds = 24 * 60 * 60;
+    // How long a presigned address works: an upload address minutes only, so that no object can be
+    // put back once its message is deleted; a download address for a day after its pull.
+    int uploadLinkSeconds = 15 * 60;
+    int downloadLinkSeconds = 24 * 60 * 60;
     // The SMS code routes (send, registration, reset) take guesses at a six-digit code: a code is
     // void after a few wrong tries, a number is sent a few codes, and each address has a small
     // budget of requests to these routes.

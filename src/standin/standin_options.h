@@ -22,7 +22,8 @@ struct StandinOptions {
     int maxDevices = 3;
     quint16 relayPort = 0;  // the messaging relay's; 0: the system picks a free one
     qint64 tokenLifetimeMs = 7LL * 24 * 60 * 60 * 1000;  // how long a sign-in lasts
-    int presignSeconds = 24 * 60 * 60;                   // how long an object-storage address lasts
+    int uploadLinkSeconds = 15 * 60;                     // how long an object-storage upload address lasts
+    int downloadLinkSeconds = 24 * 60 * 60;              // and a download address
     // How long a device may be off the messaging relay before its other devices are told it is offline.
     std::chrono::milliseconds relayOfflineGrace{10000};
 

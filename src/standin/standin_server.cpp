@@ -27,7 +27,7 @@ StandinServer::StandinServer(const StandinOptions& options, const BackendDeploym
       store_(QDir(options.dataDir).filePath(QStringLiteral("backend.sqlite"))),
       service_(store_, deployment,
                ServiceSettings{QDir(options.dataDir), options.testRoutes, options.maxDevices, options.tokenLifetimeMs,
-                               options.presignSeconds},
+                               options.uploadLinkSeconds, options.downloadLinkSeconds},
                [] { return QDateTime::currentMSecsSinceEpoch(); }) {}
 
 Result<std::unique_ptr<StandinServer>> StandinServer::start(const StandinOptions& options,

@@ -288,7 +288,7 @@ TEST_F(CloudTransferTest, AnExpiredUploadAddressEndsWithTheNoPermissionText) {
     options.dataDir = data_.path();
     options.testRoutes = true;
     options.maxDevices = 2;
-    options.presignSeconds = 1;
+    options.uploadLinkSeconds = 1;
     startStandin(options);
     deployment_.reset();
     deployment_ = std::make_unique<ProgramDeployment>(standin_->url(), standin_->relayUrl(), homes_.path());

@@ -3,6 +3,10 @@
 
 #include "core/lan/msg_file_data.h"
 
+#include <QUrlQuery>
+
+#include <cstdlib>
+
 namespace qm::test {
 namespace {
 
@@ -192,11 +196,14 @@ protected:
         message.msgData = QString::fromLatin1(files.toJsonText().toUtf8().toBase64());
         const Resp sent = await(api_->sendMsgToFileHelper(message));
         ASSERT_TRUE(sent.isSuccess()) << sent.msg.toStdString();
+        for (const auto& [fileId, bytes] : contents) {
+            uploadAddresses_[fileId] = fromJsonText(sent.data["filePresignedUrlMap"][toJsonText(fileId)]);
+        }
         if (url != s3_.url()) return;
         for (const auto& [fileId, bytes] : contents) {
             ClientRequest request;
             request.method = "PUT";
-            request.url = fromJsonText(sent.data["filePresignedUrlMap"][toJsonText(fileId)]);
+            request.url = uploadAddresses_[fileId];
             request.body = bytes;
             ASSERT_EQ(plain(request).status, 200);
         }
@@ -216,6 +223,7 @@ protected:
     }
 
     S3rver s3_;
+    std::map<QString, QString> uploadAddresses_;  // by file id, of the messages sent
 };
 
 TEST_F(MessageObjects, ADeletedMessageTakesItsObjectsWithItAndTheirAddressesStopWorking) {
@@ -243,6 +251,30 @@ TEST_F(MessageObjects, AMessageStaysWhileItsStoreCannotRemoveItsObjectsAndTheAns
         << refused.msg.toStdString();
     EXPECT_FALSE(refused.msg.contains(QStringLiteral("Signature"))) << "the address's signature stays out of the answer";
     EXPECT_EQ(downloadAddresses().size(), 1u);
+}
+
+// An upload address lives minutes, so that a message deleted since cannot have its object put back
+// through the sender's address for long; a download address lasts a day after its pull.
+TEST_F(MessageObjects, AnUploadAddressLivesFifteenMinutesAndADownloadAddressADay) {
+    const QDateTime sentAt = QDateTime::currentDateTimeUtc();
+    sendFiles(s3_.url(), QStringLiteral("timed"), {{QStringLiteral("f1"), "first"}});
+    const struct Case {
+        const char* what;
+        QString address;
+        int lifetimeSeconds;
+    } cases[] = {
+        {"upload", uploadAddresses_[QStringLiteral("f1")], 15 * 60},
+        {"download", downloadAddresses()[QStringLiteral("f1")], 24 * 60 * 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QUrlQuery query{QUrl(c.address)};
+        QDateTime signedAt =
+            QDateTime::fromString(query.queryItemValue(QStringLiteral("X-Amz-Date")), QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        signedAt.setTimeSpec(Qt::UTC);
+        EXPECT_LE(std::abs(signedAt.secsTo(sentAt)), 60) << query.queryItemValue(QStringLiteral("X-Amz-Date")).toStdString();
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("X-Amz-Expires")).toInt(), c.lifetimeSeconds);
+    }
 }
 
 }  // namespace
