@@ -6,7 +6,13 @@ namespace qm::standin {
 namespace {
 
 // 1: ids never given twice (AUTOINCREMENT), and the wrong tries an SMS code has had.
-constexpr int kSchemaVersion = 1;
+// 2: the place (store, bucket, region, path style) each message object was presigned for.
+constexpr int kSchemaVersion = 2;
+
+constexpr const char* kMessageObjectColumns =
+    "message_id INTEGER NOT NULL REFERENCES messages(id) ON DELETE CASCADE, file_id TEXT NOT NULL, "
+    "object_key TEXT NOT NULL, storage_config_id INTEGER NOT NULL, server_url TEXT NOT NULL, bucket_name TEXT NOT NULL, "
+    "region TEXT NOT NULL, path_style INTEGER NOT NULL, PRIMARY KEY (message_id, file_id)";
 
 struct Table {
     const char* name;
@@ -43,10 +49,7 @@ constexpr Table kTables[] = {
      "sender_device_id TEXT NOT NULL, receiver_device_id TEXT NOT NULL, chat_search_key TEXT NOT NULL, "
      "UNIQUE (user_id, msg_id)",
      true},
-    {"message_objects",
-     "message_id INTEGER NOT NULL REFERENCES messages(id) ON DELETE CASCADE, file_id TEXT NOT NULL, "
-     "object_key TEXT NOT NULL, storage_config_id INTEGER NOT NULL, PRIMARY KEY (message_id, file_id)",
-     false},
+    {"message_objects", kMessageObjectColumns, false},
     {"storage_reports",
      "id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, "
      "msg_id TEXT NOT NULL, file_id TEXT NOT NULL, byte_size INTEGER NOT NULL, success INTEGER NOT NULL, "
@@ -103,14 +106,31 @@ void migrateFromFirstVersion(SqliteConnection& db) {
     });
 }
 
+// A store of a version before 2 kept no place with its objects: each takes the one its configuration
+// names now, the best record there is; an object whose configuration is gone takes none and can
+// no longer be signed for.
+void recordObjectPlaces(SqliteConnection& db) {
+    db.exec("PRAGMA foreign_keys = OFF");
+    db.transaction([&db] {
+        db.exec(std::string("CREATE TABLE message_objects_current (") + kMessageObjectColumns + ");" +
+                "INSERT INTO message_objects_current SELECT o.message_id, o.file_id, o.object_key, o.storage_config_id, "
+                "coalesce(c.server_url, ''), coalesce(c.bucket_name, ''), coalesce(c.region, ''), coalesce(c.path_style, 1) "
+                "FROM message_objects o LEFT JOIN storage_configs c ON c.id = o.storage_config_id;"
+                "DROP TABLE message_objects;"
+                "ALTER TABLE message_objects_current RENAME TO message_objects;");
+    });
+}
+
 }  // namespace
 
 void prepareBackendSchema(SqliteConnection& db) {
     db.exec("PRAGMA journal_mode = WAL");
+    const qint64 version = singleInteger(db, "PRAGMA user_version");
     const bool earlierStore =
-        singleInteger(db, "PRAGMA user_version") == 0 &&
+        version < kSchemaVersion &&
         singleInteger(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'users'") == 1;
-    if (earlierStore) migrateFromFirstVersion(db);
+    if (earlierStore && version == 0) migrateFromFirstVersion(db);
+    if (earlierStore && version < 2) recordObjectPlaces(db);
     db.exec("PRAGMA foreign_keys = ON");
     for (const Table& table : kTables) {
         db.exec(std::string("CREATE TABLE IF NOT EXISTS ") + table.name + " (" + table.columns + ")");

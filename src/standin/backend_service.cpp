@@ -133,9 +133,9 @@ HttpResponse BackendService::signIn(qint64 userId) {
 Result<QString> BackendService::presign(qint64 userId, const StoredObject& object, const QString& method) {
     const std::optional<StorageAccessConfig> config = store_.storageConfig(userId, object.storageConfigId);
     if (!config) return Error{QStringLiteral("the storage configuration of this file was deleted")};
-    const S3Location location{config->serverUrl.value_or(QString()), config->region.value_or(QString()),
-                              config->bucketName.value_or(QString()), config->accessKey.value_or(QString()),
-                              config->secretKey.value_or(QString()), config->pathStyle};
+    // The place is the object's own: a configuration pointed elsewhere since never redirects it.
+    const S3Location location{object.serverUrl, object.region, object.bucket, config->accessKey.value_or(QString()),
+                              config->secretKey.value_or(QString()), object.pathStyle};
     const int lifetime = method == QStringLiteral("GET")      ? settings_.downloadLinkSeconds
                          : method == QStringLiteral("DELETE") ? kRemovalLinkSeconds
                                                               : settings_.uploadLinkSeconds;

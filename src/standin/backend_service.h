@@ -99,7 +99,8 @@ private:
     std::optional<HttpResponse> refusedSignIn(const Call& call, const QString& mobile) const;
     void countWrongPassword(const Call& call, const QString& mobile);
     HttpResponse smsCodeRefusal(BackendStore::SmsCodeCheck check) const;
-    // The presigned address of an object in the user's store, or why there is none.
+    // The presigned address of an object at the place it was first presigned for, signed with its
+    // configuration's keys, or why there is none.
     Result<QString> presign(qint64 userId, const StoredObject& object, const QString& method);
     OrderedJson historyItem(qint64 userId, const MessageRow& message);
     // A notice (a full cloud message) to each of the user's devices named, as it is online.

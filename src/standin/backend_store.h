@@ -43,11 +43,16 @@ struct MessageRow {
     QString chatSearchKey;
 };
 
-// Where one file of a file message lies in the object store.
+// Where one file of a file message lies: the store, bucket and key its upload address was presigned
+// for. Its configuration gives the keys to sign with, never another place.
 struct StoredObject {
     QString fileId;
     QString objectKey;
     qint64 storageConfigId = 0;
+    QString serverUrl;
+    QString bucket;
+    QString region;
+    bool pathStyle = true;
 };
 
 struct DriveRow {

@@ -26,6 +26,17 @@ Result<FileMsgReqBody> fileList(const QString& msgData) {
 
 QString base64Text(const QString& text) { return QString::fromLatin1(text.toUtf8().toBase64()); }
 
+// The object `key` at the place `config` names now, which stays the object's for good.
+StoredObject objectAt(const StorageAccessConfig& config, const QString& fileId, const QString& key) {
+    return StoredObject{fileId,
+                        key,
+                        config.id,
+                        config.serverUrl.value_or(QString()),
+                        config.bucketName.value_or(QString()),
+                        config.region.value_or(QString()),
+                        config.pathStyle};
+}
+
 }  // namespace
 
 // The devices a message is for: the one it names, or every other device of the user for "all".
@@ -65,9 +76,8 @@ void BackendService::addMessageRoutes(HttpRouter& router) {
         const Result<FileMsgReqBody> files = fileList(message.msgData);
         if (!files.ok()) return badRequest(files.error().message);
         const std::optional<qint64> configId = store_.userConfig(call.userId).storageAccessConfigId;
-        if (!configId || !store_.storageConfig(call.userId, *configId)) {
-            return envelope(Code::storageNotConfigured, QStringLiteral("storage access is not configured"));
-        }
+        const std::optional<StorageAccessConfig> config = configId ? store_.storageConfig(call.userId, *configId) : std::nullopt;
+        if (!config) return envelope(Code::storageNotConfigured, QStringLiteral("storage access is not configured"));
         std::vector<StoredObject> objects;
         OrderedJson uploadAddresses = OrderedJson::object();
         QSet<QString> fileIds;
@@ -77,7 +87,8 @@ void BackendService::addMessageRoutes(HttpRouter& router) {
             }
             fileIds.insert(file.fileId);
             // The object's name is the stand-in's own: a file name never becomes a key.
-            const StoredObject object{file.fileId, QStringLiteral("u%1/%2").arg(call.userId).arg(randomHex(16)), *configId};
+            const StoredObject object =
+                objectAt(*config, file.fileId, QStringLiteral("u%1/%2").arg(call.userId).arg(randomHex(16)));
             const Result<QString> put = presign(call.userId, object, QStringLiteral("PUT"));
             if (!put.ok()) return envelope(Code::storageNotConfigured, put.error().message);
             uploadAddresses[toJsonText(file.fileId)] = toJsonText(*put);

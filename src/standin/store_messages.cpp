@@ -27,8 +27,9 @@ void BackendStore::addMessage(qint64 userId, const MessageRow& m, const std::vec
              m.chatSearchKey});
         const qint64 messageId = db_.lastInsertRowId();
         for (const StoredObject& object : objects) {
-            run("INSERT INTO message_objects VALUES (?, ?, ?, ?)",
-                {messageId, object.fileId, object.objectKey, object.storageConfigId});
+            run("INSERT INTO message_objects VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                {messageId, object.fileId, object.objectKey, object.storageConfigId, object.serverUrl, object.bucket,
+                 object.region, toSql(object.pathStyle)});
         }
     });
 }
@@ -45,9 +46,11 @@ std::vector<MessageRow> BackendStore::messagePage(qint64 userId, const QString& 
 
 std::vector<StoredObject> BackendStore::storedObjects(qint64 userId, const QString& msgId) {
     return rows<StoredObject>(
-        "SELECT o.file_id, o.object_key, o.storage_config_id FROM message_objects o JOIN messages m "
-        "ON m.id = o.message_id WHERE m.user_id = ? AND m.msg_id = ?",
-        {userId, msgId}, [](Statement& s) { return StoredObject{s.text(0), s.text(1), s.integer(2)}; });
+        "SELECT o.file_id, o.object_key, o.storage_config_id, o.server_url, o.bucket_name, o.region, o.path_style "
+        "FROM message_objects o JOIN messages m ON m.id = o.message_id WHERE m.user_id = ? AND m.msg_id = ?",
+        {userId, msgId}, [](Statement& s) {
+            return StoredObject{s.text(0), s.text(1), s.integer(2), s.text(3), s.text(4), s.text(5), s.integer(6) != 0};
+        });
 }
 
 bool BackendStore::deleteMessage(qint64 userId, const QString& msgId) {

@@ -1,11 +1,13 @@
 #include "s3rver.h"
 #include "standin_fixture.h"
+#include "support/test_http_server.h"
 
 #include "core/lan/msg_file_data.h"
 
 #include <QUrlQuery>
 
 #include <cstdlib>
+#include <functional>
 
 namespace qm::test {
 namespace {
@@ -274,6 +276,39 @@ TEST_F(MessageObjects, AnUploadAddressLivesFifteenMinutesAndADownloadAddressADay
         signedAt.setTimeSpec(Qt::UTC);
         EXPECT_LE(std::abs(signedAt.secsTo(sentAt)), 60) << query.queryItemValue(QStringLiteral("X-Amz-Date")).toStdString();
         EXPECT_EQ(query.queryItemValue(QStringLiteral("X-Amz-Expires")).toInt(), c.lifetimeSeconds);
+    }
+}
+
+// The stand-in signs for an object only at the place it gave the upload address for: a
+// configuration pointed elsewhere since sends no removal, and no download, anywhere else.
+TEST_F(MessageObjects, AnObjectIsRemovedAndFetchedOnlyWhereItsUploadAddressPointedWhateverItsConfigurationSaysSince) {
+    TestHttpServer elsewhere;
+    ASSERT_TRUE(elsewhere.listening());
+    const struct Case {
+        const char* what;
+        std::function<void(StorageAccessConfig&)> move;
+    } cases[] = {
+        {"another server", [&](StorageAccessConfig& c) { c.serverUrl = elsewhere.url(); }},
+        {"another bucket", [](StorageAccessConfig& c) { c.bucketName = QStringLiteral("elsewhere"); }},
+        {"the bucket in the host name", [](StorageAccessConfig& c) { c.pathStyle = false; }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString msgId = QStringLiteral("moved%1").arg(n++);
+        sendFiles(s3_.url(), msgId, {{QStringLiteral("f1"), "first"}});
+        std::optional<StorageAccessConfig> config = await(cloudApi().getUserStorageAccessConfig()).value.value();
+        ASSERT_TRUE(config.has_value());
+        c.move(*config);
+        ASSERT_TRUE(await(cloudApi().updateStorageAccessConfig(*config)).isSuccess());
+
+        const QString download = downloadAddresses()[QStringLiteral("f1")];
+        EXPECT_TRUE(download.startsWith(s3_.url() + QStringLiteral("/quillmoss/u"))) << download.toStdString();
+        EXPECT_EQ(plain(ClientRequest::get(download)).body, "first");
+        const Resp deleted = await(api_->deleteMsg(msgId));
+        EXPECT_TRUE(deleted.isSuccess()) << deleted.msg.toStdString();
+        EXPECT_EQ(plain(ClientRequest::get(download)).status, 404) << "the object itself is gone";
+        EXPECT_TRUE(elsewhere.requests().empty());
     }
 }
 

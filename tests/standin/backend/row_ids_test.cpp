@@ -134,6 +134,9 @@ TEST_F(RowIds, AStoreOfTheFirstLayoutKeepsItsRowsAndGivesNoIdTwiceFromThenOn) {
     EXPECT_EQ(single("SELECT o.object_key FROM message_objects o JOIN messages m ON m.id = o.message_id "
                      "JOIN storage_configs c ON c.id = o.storage_config_id WHERE m.user_id = 5 AND c.user_id = 5"),
               QStringLiteral("u5/abc"));
+    EXPECT_EQ(single("SELECT server_url || ' ' || bucket_name || ' ' || path_style FROM message_objects"),
+              QStringLiteral("http://127.0.0.1:9 bucket 1"))
+        << "an object kept before places were recorded takes its configuration's";
     EXPECT_EQ(single("PRAGMA foreign_key_check"), QStringLiteral("(none)"));
 }
 
