@@ -84,6 +84,21 @@ check_case(folder_names_with_digits_and_dashes_are_read EXPECT fail LAYERS base,
   FILES "i18n/x.h=#include \"core/web-share/y.h\"" "web-share/y.h=#include \"core/i18n/x.h\""
         "base/z.h=#pragma once" "web-share/w.h=#include \"core/base/z.h\"")
 
+check_case(relative_includes_of_own_and_lower_folders_pass EXPECT pass
+  FILES "low/a.h=#pragma once"
+        "mid/b.h=#pragma once\n#include \"../low/a.h\"\n#include \"c.h\"\n#include <core/low/a.h>"
+        "mid/c.h=#pragma once\n#include \"core/mid/../low/a.h\"")
+
+# However an include is written, the file it leads to decides.
+check_case(relative_upward_include_is_read_for_the_file_it_leads_to EXPECT fail
+  SAYS "low/a.h:2: includes \"../high/d.h\" (core/high/d.h): the layer low must not include high"
+       "low/deep/b.h:1: includes \"../../mid/c.h\" (core/mid/c.h): the layer low must not include mid"
+       "low/e.h:1: includes \"core/low/../high/d.h\" (core/high/d.h): the layer low must not include high"
+       "low/f.h:1: includes <core/high/d.h> (core/high/d.h): the layer low must not include high"
+  FILES "low/a.h=#pragma once\n#include \"../high/d.h\"" "low/deep/b.h=#include \"../../mid/c.h\""
+        "low/e.h=#include \"core/low/../high/d.h\"" "low/f.h=#include <core/high/d.h>"
+        "mid/c.h=#pragma once" "high/d.h=#pragma once")
+
 check_case(known_upward_include_only_warns EXPECT pass
   SAYS "low/a.h:2: low includes high, above it (known, still to break)"
   FILES "low/a.h=#pragma once\n#include \"core/high/d.h\"" "high/d.h=#pragma once"
