@@ -66,6 +66,16 @@ void merge(ListedProperties& into, const ListedProperties& found) {
     if (found.modified) into.modified = found.modified;
 }
 
+// Some servers (chezdav) write ISO 8601 with a zone: "2024-05-12T10:11:12Z", also with a fraction of a
+// second or an offset. Only a text that is no HTTP date pays for Qt's slower reading; one without a
+// zone names no moment and is absent.
+std::optional<QDateTime> modificationTime(const QString& text, int currentYear) {
+    if (std::optional<QDateTime> http = parseHttpDate(text, currentYear)) return http;
+    const QDateTime iso = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+    if (!iso.isValid() || iso.timeSpec() == Qt::LocalTime) return std::nullopt;
+    return iso.toUTC();
+}
+
 using Parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)>;
 
 class ResponseReader {
@@ -204,7 +214,7 @@ private:
         case TextOf::href: response_.href = value.trimmed(); return;
         case TextOf::contentType: propstat_.contentType = value.trimmed(); return;
         case TextOf::contentLength: propstat_.size = value.trimmed().toLongLong(); return;
-        case TextOf::lastModified: propstat_.modified = parseHttpDate(value, currentYear_); return;
+        case TextOf::lastModified: propstat_.modified = modificationTime(value, currentYear_); return;
         case TextOf::status:
         case TextOf::nothing: return;
         }

@@ -46,16 +46,27 @@ WebDavClient clientOf(const QString& url) {
     return WebDavClient({QString(), url, QStringLiteral("u"), QStringLiteral("p")}, CurlEngine::create(QStringLiteral("listing-test")));
 }
 
-TEST(WebDavListing, EveryHttpDateFormGivesTheModificationTime) {
+QByteArray typedResponseXml(const QByteArray& href, bool collection) {
+    return "<D:response><D:href>" + href + "</D:href><D:propstat><D:prop><D:resourcetype>" +
+           (collection ? "<D:collection/>" : "") + "</D:resourcetype></D:prop><D:status>HTTP/1.1 200 OK</D:status>"
+           "</D:propstat></D:response>";
+}
+
+// Every HTTP date form, and ISO 8601 with a zone as some servers (chezdav) write it.
+TEST(WebDavListing, EveryDateFormGivesTheModificationTime) {
     const QByteArray listing = multistatus(responseXml("/dav/imf.txt", "Sun, 06 Nov 1994 08:49:37 GMT") +
                                            responseXml("/dav/rfc850.txt", "Sunday, 06-Nov-94 08:49:37 GMT") +
                                            responseXml("/dav/asctime.txt", "Sun Nov  6 08:49:37 1994") +
-                                           responseXml("/dav/unreadable.txt", "1994-11-06T08:49:37Z"));
+                                           responseXml("/dav/iso.txt", "1994-11-06T08:49:37Z") +
+                                           responseXml("/dav/iso-micro.txt", " 1994-11-06T08:49:37.000000Z ") +
+                                           responseXml("/dav/iso-offset.txt", "1994-11-06T10:19:37+01:30") +
+                                           responseXml("/dav/no-zone.txt", "1994-11-06T08:49:37") +
+                                           responseXml("/dav/unreadable.txt", "yesterday"));
     const Listing parsed = parseFolderListing(listing, QStringLiteral("http://127.0.0.1/dav/"));
     ASSERT_TRUE(parsed.ok()) << parsed.error().message.toStdString();
-    ASSERT_EQ(parsed->size(), 4u);
+    ASSERT_EQ(parsed->size(), 8u);
     const QDateTime expected = QDateTime(QDate(1994, 11, 6), QTime(8, 49, 37), Qt::UTC).toLocalTime();
-    for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 6; ++i) {
         const WebDavEntry& entry = (*parsed)[i];
         EXPECT_EQ(entry.modified, expected) << entry.name.toStdString();
         if (entry.modified) {
@@ -65,7 +76,8 @@ TEST(WebDavListing, EveryHttpDateFormGivesTheModificationTime) {
             EXPECT_EQ(entry.modified->offsetFromUtc(), expected.offsetFromUtc()) << entry.name.toStdString();
         }
     }
-    EXPECT_EQ(parsed->back().modified, std::nullopt) << "a date in no HTTP form is absent";
+    EXPECT_EQ((*parsed)[6].modified, std::nullopt) << "a time without a zone names no moment";
+    EXPECT_EQ(parsed->back().modified, std::nullopt) << "a date in no known form is absent";
 }
 
 // Sets TZ for as long as it lives, as if the program had been started with it; none unsets it.
@@ -116,12 +128,6 @@ TEST(WebDavListing, ModificationTimesAreTheLocalClocksInEveryZone) {
             EXPECT_EQ(modified->offsetFromUtc(), local.offsetFromUtc());
         }
     }
-}
-
-QByteArray typedResponseXml(const QByteArray& href, bool collection) {
-    return "<D:response><D:href>" + href + "</D:href><D:propstat><D:prop><D:resourcetype>" +
-           (collection ? "<D:collection/>" : "") + "</D:resourcetype></D:prop><D:status>HTTP/1.1 200 OK</D:status>"
-           "</D:propstat></D:response>";
 }
 
 // The resource type says what an entry is; its address only where it lies and what it is called.
