@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <string_view>
 
 namespace qm {
 namespace {
@@ -91,6 +92,34 @@ std::optional<QString> pathUnderBase(const QStringList& base, const QString& hre
     if (matchedBase < base.size()) return std::nullopt;
     if (!encodedPath.endsWith(u'/') && path.size() > 1) path.chop(1);
     return path;
+}
+
+namespace {
+
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Characters an address may hold as they are (RFC 3986: unreserved, reserved and "%").
+bool mayStandInAddress(char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+QString encodedDriveAddress(const QString& typed) {
+    const qsizetype schemeEnd = typed.indexOf(QStringLiteral("://"));
+    const qsizetype pathStart = schemeEnd < 0 ? -1 : typed.indexOf(u'/', schemeEnd + 3);
+    if (pathStart < 0) return typed;
+    const QByteArray path = typed.mid(pathStart).toUtf8();
+    QByteArray encoded;
+    encoded.reserve(path.size());
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char c = path[i];
+        const bool startsEscape = c == '%' && i + 2 < path.size() && isHexDigit(path[i + 1]) && isHexDigit(path[i + 2]);
+        if (mayStandInAddress(c) && (c != '%' || startsEscape)) encoded += c;
+        else encoded += QByteArray(1, c).toPercentEncoding();
+    }
+    return typed.left(pathStart) + QString::fromLatin1(encoded);
 }
 
 QStringList parentFolders(const QString& path) {

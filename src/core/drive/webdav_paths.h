@@ -28,6 +28,11 @@ std::optional<QString> pathUnderBase(const QString& baseUrl, const QString& href
 QStringList baseSegments(const QString& baseUrl);
 std::optional<QString> pathUnderBase(const QStringList& baseSegments, const QString& href);
 
+// A drive address as typed, with what may not stand in an address (spaces, letters beyond ASCII,
+// a "%" that starts no escape) percent-encoded in its path; everything else, escapes included, is
+// kept as it is, so an address encoded already stays the same.
+QString encodedDriveAddress(const QString& typed);
+
 // The path's parent folders from the root, each with a trailing "/": "/a/b/c" gives "/a/",
 // "/a/b/".
 QStringList parentFolders(const QString& path);

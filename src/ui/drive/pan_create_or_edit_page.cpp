@@ -1,6 +1,7 @@
 #include "ui/drive/pan_create_or_edit_page.h"
 
 #include "core/drive/pan_state_notifier.h"
+#include "core/drive/webdav_paths.h"
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/dialogs/notice_dialog.h"
@@ -135,6 +136,9 @@ PanCreateOrEditPage::PanCreateOrEditPage(DriveScreenServices services, std::opti
 
 QString PanCreateOrEditPage::text(const QLineEdit* field) const { return field->text().trimmed(); }
 
+// Typed as people write it ("…/files/John Doe/"); kept as an address the drive's requests can use.
+QString PanCreateOrEditPage::address() const { return encodedDriveAddress(text(server_)); }
+
 void PanCreateOrEditPage::showPasswordNote() {
     passwordNote_->setText(sync_->isChecked() ? t().general.passwordWillEncryptAndSync() : t().general.passwordWillEncryptOnly());
 }
@@ -192,7 +196,7 @@ bool PanCreateOrEditPage::checkInputValid() {
 void PanCreateOrEditPage::testConnection() {
     if (!checkInputValid()) return;
     const QPointer<LoadingOverlay> veil = LoadingOverlay::showOver(this, t().general.connecting());
-    const WebDavClient client({QString(), text(server_), text(account_), text(password_)}, services_.drives->connections().engine);
+    const WebDavClient client({QString(), address(), text(account_), text(password_)}, services_.drives->connections().engine);
     client.isOnline(this, [this, veil](const PanResp& answer) {
         LoadingOverlay::dismiss(veil);
         showToast(this, answer.code == 0 ? t().general.connectSuccess() : t().general.connectFailed() + isolateValue(answer.msg));
@@ -233,11 +237,11 @@ void PanCreateOrEditPage::save(bool withVeil) {
     };
     if (editing) {
         if (!services_.backend.updateUserPan) return LoadingOverlay::dismiss(veil);
-        services_.backend.updateUserPan(drive_->id, chosen_->id, text(name_), synced, text(server_), text(account_))
+        services_.backend.updateUserPan(drive_->id, chosen_->id, text(name_), synced, address(), text(account_))
             .then(this, stored);
     } else {
         if (!services_.backend.createUserPan) return LoadingOverlay::dismiss(veil);
-        services_.backend.createUserPan(text(name_), synced, chosen_->id, text(server_), text(account_)).then(this, stored);
+        services_.backend.createUserPan(text(name_), synced, chosen_->id, address(), text(account_)).then(this, stored);
     }
 }
 

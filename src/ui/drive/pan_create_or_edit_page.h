@@ -56,6 +56,7 @@ signals:
 private:
     void loadTypes();
     QString text(const QLineEdit* field) const;
+    QString address() const;
     void showPasswordNote();
 
     DriveScreenServices services_;

@@ -103,5 +103,24 @@ TEST(WebDavPaths, ParentFoldersFromTheRoot) {
     EXPECT_EQ(parentFolders(QStringLiteral("/a")), QStringList{});
 }
 
+// An address typed as people write it becomes one a request can use; one encoded already stays.
+TEST(WebDavPaths, ATypedDriveAddressIsEncodedOnlyWhereItMustBe) {
+    const struct {
+        QString typed;
+        QString saved;
+    } cases[] = {
+        {QStringLiteral("https://dav.example/remote.php/dav/files/John Doe/"),
+         QStringLiteral("https://dav.example/remote.php/dav/files/John%20Doe/")},
+        {QStringLiteral("https://dav.example/remote.php/dav/files/John%20Doe/"),
+         QStringLiteral("https://dav.example/remote.php/dav/files/John%20Doe/")},
+        {QStringLiteral("http://127.0.0.1:8080/Caf\u00e9 & Co/"), QStringLiteral("http://127.0.0.1:8080/Caf%C3%A9%20&%20Co/")},
+        {QStringLiteral("http://h/100%/a%2Fb/%zz"), QStringLiteral("http://h/100%25/a%2Fb/%25zz")},
+        {QStringLiteral("http://h/~user/dav;x=1/"), QStringLiteral("http://h/~user/dav;x=1/")},
+        {QStringLiteral("http://Host.Example"), QStringLiteral("http://Host.Example")},
+        {QStringLiteral("dav.example/a b"), QStringLiteral("dav.example/a b")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(encodedDriveAddress(c.typed), c.saved) << c.typed.toStdString();
+}
+
 }  // namespace
 }  // namespace qm

@@ -158,5 +158,28 @@ TEST_F(PanCreateOrEditPageTest, EditingKeepsTheDrivesOwnAddressAndFillsTheLocalP
     EXPECT_EQ(second.serverField()->text(), QStringLiteral("https://dav.example/"));
 }
 
+// An address typed with a space connects, and is saved as an address the drive's requests can use.
+TEST_F(PanCreateOrEditPageTest, AnAddressTypedWithASpaceIsSavedEncodedAndConnects) {
+    ASSERT_TRUE(server_->makeFolder(QStringLiteral("/John Doe")));
+    PanCreateOrEditPage page(editorServices(), std::nullopt, window_.get());
+    int finished = 0;
+    QObject::connect(&page, &PanCreateOrEditPage::finished, [&finished] { ++finished; });
+    ASSERT_TRUE(processEventsUntil([&] { return page.chosenType().has_value(); }));
+    page.serverField()->setText(server_->url(QStringLiteral("digest")) + QStringLiteral("John Doe/"));
+    page.accountField()->setText(QString::fromLatin1(test::ApacheDav::kUser));
+    page.passwordField()->setText(password());
+    page.testButton()->click();
+    EXPECT_TRUE(processEventsUntil([] { return toast() == t().general.connectSuccess(); }, 30000)) << toast().toStdString();
+
+    page.saveButton()->click();
+    ASSERT_TRUE(processEventsUntil([&] { return finished == 1; }));
+    ASSERT_EQ(sent_.size(), 1u);
+    EXPECT_EQ(sent_[0].url, server_->url(QStringLiteral("digest")) + QStringLiteral("John%20Doe/"));
+    EXPECT_TRUE(processEventsUntil([&] {
+        const UserPanStateRef state = drives_->getPanSate(QStringLiteral("uuid-9"));
+        return state && state->state == PanConnectionState::online;
+    }, 30000));
+}
+
 }  // namespace
 }  // namespace qm
