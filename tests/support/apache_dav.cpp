@@ -78,6 +78,7 @@ Alias /readonly "@R/data"
   </LimitExcept>
 </Location>
 Redirect 302 /moved http://127.0.0.1:@P/basic
+Redirect 301 /permanent http://127.0.0.1:@P/basic
 Redirect 302 /away http://localhost:@P/basic
 )");
     // Started as root, Apache serves as an unprivileged user, which must be able to write.

@@ -7,8 +7,8 @@ namespace qm::test {
 // Debian's Apache with mod_dav on 127.0.0.1 and a free port, serving one folder under several
 // locations: /digest and /basic ask for those schemes, /open asks for none, /slow sends at most
 // 64 KiB/s, /nodav has no WebDAV (uploads there answer 405), /readonly forbids changes (403),
-// /moved redirects to /basic and /away to the same server under another host name. Every request
-// is logged with the bytes that came in for it.
+// /moved (302) and /permanent (301) redirect to /basic, /away to the same server under another
+// host name. Every request is logged with the bytes that came in for it.
 class ApacheDav : public LocalDavServer {
 public:
     static constexpr const char* kUser = "alice";

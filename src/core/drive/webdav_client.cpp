@@ -4,6 +4,7 @@
 #include "core/drive/webdav_listing.h"
 #include "core/drive/webdav_multistatus.h"
 #include "core/drive/webdav_paths.h"
+#include "core/drive/webdav_redirect.h"
 #include "core/foundation/decode_pool.h"
 #include "core/foundation/logger.h"
 #include "core/i18n/translations.h"
@@ -18,8 +19,6 @@ namespace qm {
 namespace {
 
 const Logger webdavClientLog(QStringLiteral("WebDavClient"));
-
-constexpr int kMaxRedirects = 5;
 
 const QByteArray kListingBody =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
@@ -41,12 +40,6 @@ std::optional<HttpAuth::Scheme> schemeOfChallenge(const QByteArray& challenge) {
     if (lower.contains("digest")) return HttpAuth::Scheme::digest;
     if (lower.contains("basic")) return HttpAuth::Scheme::basic;
     return std::nullopt;
-}
-
-bool sameOrigin(const QUrl& a, const QUrl& b) {
-    const int defaultPort = a.scheme() == QStringLiteral("https") ? 443 : 80;
-    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           a.port(defaultPort) == b.port(defaultPort);
 }
 
 int httpCodeOf(const ClientResult& result) {
@@ -139,9 +132,9 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
         return propfind;
     }
 
-    // Sends with the drive's credentials, following a "302 Found" within the same origin.
+    // Sends with the drive's credentials, following redirects that stay with the drive.
     void send(ClientRequest request, QObject* receiver, ResultDone done, HttpClient::Progress progress = {},
-              std::shared_ptr<WebDavCancelToken> cancel = {}, int redirectsLeft = kMaxRedirects) {
+              std::shared_ptr<WebDavCancelToken> cancel = {}, int redirectsLeft = kMaxWebDavRedirects) {
         if (cancel && cancel->isCancelled()) {
             done(HttpFailure{HttpFailure::Kind::cancelled, QString::fromLatin1(kRequestCancelledText), {}});
             return;
@@ -163,9 +156,9 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
                 if (response && response->authChallenge) {
                     if (const auto scheme = schemeOfChallenge(*response->authChallenge)) self->settled = scheme;
                 }
-                if (!result.ok() && response && response->status == 302) {
+                if (!result.ok() && response && isRedirectStatus(response->status)) {
                     if (const auto location = response->header("Location")) {
-                        self->redirect(sent, *location, receiver, done, progress, cancel, redirectsLeft);
+                        self->redirect(sent, response->status, *location, receiver, done, progress, cancel, redirectsLeft);
                         return;
                     }
                 }
@@ -175,18 +168,13 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
         if (cancel) cancel->track(call);
     }
 
-    void redirect(ClientRequest request, const QByteArray& location, QObject* receiver, const ResultDone& done,
-                  const HttpClient::Progress& progress, const std::shared_ptr<WebDavCancelToken>& cancel,
-                  int redirectsLeft) {
-        const QUrl from(request.url);
-        const QUrl to = from.resolved(QUrl::fromEncoded(location));
-        if (redirectsLeft <= 0 || !to.isValid() || !sameOrigin(from, to)) {
-            const QString why = redirectsLeft <= 0 ? QStringLiteral("too many redirects at ")
-                                                   : QStringLiteral("a redirect to another server is not followed: ");
-            done(HttpFailure{HttpFailure::Kind::invalidRequest, why + to.toString(), {}});
-            return;
-        }
-        request.url = to.toString(QUrl::FullyEncoded);
+    void redirect(ClientRequest request, int status, const QByteArray& location, QObject* receiver,
+                  const ResultDone& done, const HttpClient::Progress& progress,
+                  const std::shared_ptr<WebDavCancelToken>& cancel, int redirectsLeft) {
+        const Result<QUrl> to = webdavRedirectTarget(QUrl(request.url), status, location);
+        if (!to) return done(failureOf(to.error()));
+        if (redirectsLeft <= 0) return done(failureOf(Error{QStringLiteral("too many redirects at ") + to->toString()}));
+        request.url = to->toString(QUrl::FullyEncoded);
         send(std::move(request), receiver, done, progress, cancel, redirectsLeft - 1);
     }
 
@@ -402,15 +390,18 @@ void WebDavClient::readDir(const QString& path, QObject* receiver, Done<Result<s
     Result<ClientRequest> propfind = session_->propfindRequest(path, "1", kListingBody);
     if (!propfind) return done(propfind.error());
     session_->send(std::move(propfind).value(), receiver,
-                   [baseUrl = url(), receiver, done = std::move(done)](const ClientResult& result) {
+                   [path, receiver, done = std::move(done)](const ClientResult& result) {
                        if (!result.ok()) {
                            const bool tooLarge = result.failure().kind == HttpFailure::Kind::tooLarge;
                            return done(Error{tooLarge ? listingTooLargeText() : failureText(result)});
                        }
                        // A folder of 100,000 files is tens of MiB: it is read off the receiver's thread.
+                       // Its addresses are read against the one that answered, which a redirect may have moved.
                        decodeOffThread<Result<std::vector<WebDavEntry>>>(
                            receiver,
-                           [body = result.response().body, baseUrl] { return parseFolderListing(body, baseUrl); },
+                           [body = result.response().body, answeredBy = result.response().url, path] {
+                               return parseFolderListing(body, answeredBy, path);
+                           },
                            done);
                    });
 }

@@ -26,16 +26,12 @@ private:
     const QTimeZone zone_ = QTimeZone::systemTimeZone();
 };
 
-std::optional<WebDavEntry> entryOf(const ListedResponse& response, const QStringList& base, const LocalTimes& localTimes) {
-    const std::optional<QString> path = pathUnderBase(base, response.href);
-    if (!path || *path == QStringLiteral("/")) {
-        webdavListingLog.warning(QStringLiteral("left out a listed entry with an unsafe name or address: ") + response.href);
-        return std::nullopt;
-    }
-    const ListedProperties& properties = response.properties;
+// `inFolder` is the entry's path from the listed folder: "/name", or "/name/" as it was listed.
+WebDavEntry entryOf(const ListedProperties& properties, const QString& folderPath, const QString& inFolder,
+                    const LocalTimes& localTimes) {
     WebDavEntry entry;
     // The resource type says whether it is a folder; a file listed as "name/" is the file "name".
-    const QString trimmed = path->endsWith(u'/') ? path->chopped(1) : *path;
+    const QString trimmed = folderPath + inFolder.mid(1, inFolder.size() - (inFolder.endsWith(u'/') ? 2 : 1));
     entry.isDir = properties.collection;
     entry.path = entry.isDir ? trimmed + u'/' : trimmed;
     entry.name = trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
@@ -43,6 +39,12 @@ std::optional<WebDavEntry> entryOf(const ListedResponse& response, const QString
     entry.size = entry.isDir ? 0 : properties.size;
     if (properties.modified) entry.modified = localTimes.of(*properties.modified);
     return entry;
+}
+
+// "/a//b" gives "/a/b/", as the drive's addresses are made.
+QString asFolderPath(const QString& path) {
+    const QStringList segments = path.split(u'/', Qt::SkipEmptyParts);
+    return segments.isEmpty() ? QStringLiteral("/") : u'/' + segments.join(u'/') + u'/';
 }
 
 QString failureText(const QString& what, const MultistatusFailure& failure) {
@@ -57,18 +59,34 @@ QString listingTooLargeText() {
     return t().driveScreens.listingTooLarge(kMaxListingBytes / (1024 * 1024));
 }
 
-Result<std::vector<WebDavEntry>> parseFolderListing(const QByteArray& multistatus, const QString& baseUrl) {
-    const QStringList base = baseSegments(baseUrl);
+Result<std::vector<WebDavEntry>> parseFolderListing(const QByteArray& multistatus, const QString& folderUrl,
+                                                    const QString& folderPath) {
+    const QStringList folder = baseSegments(folderUrl);
+    const QString folderPrefix = asFolderPath(folderPath);
     const LocalTimes localTimes;
     std::vector<WebDavEntry> entries;
-    bool first = true;
+    qsizetype leftOut = 0;
+    QString firstLeftOut;
     const std::optional<MultistatusFailure> failure =
         readMultistatusResponses(multistatus, QDate::currentDate().year(), [&](ListedResponse&& response) {
-            if (std::exchange(first, false) || !response.properties.ok) return true;
-            if (std::optional<WebDavEntry> entry = entryOf(response, base, localTimes)) entries.push_back(std::move(*entry));
+            const std::optional<QString> inFolder = pathUnderBase(folder, response.href);
+            if (inFolder == QStringLiteral("/")) return true;  // the folder itself
+            if (!response.properties.ok) return true;
+            if (!inFolder) {
+                webdavListingLog.warning(QStringLiteral("left out a listed entry with an unsafe name or address: ") + response.href);
+                if (leftOut++ == 0) firstLeftOut = response.href;
+                return true;
+            }
+            entries.push_back(entryOf(response.properties, folderPrefix, *inFolder, localTimes));
             return true;
         });
     if (failure) return Error{failureText(QStringLiteral("the folder listing"), *failure)};
+    // Addresses read against the wrong folder would all fall outside it: an empty folder then
+    // hides what is there, and an upload would take a name that is not free.
+    if (entries.empty() && leftOut > 0)
+        return Error{QStringLiteral("none of the %1 entries of the folder listing lies inside the folder %2 (the first: %3)")
+                         .arg(leftOut)
+                         .arg(folderUrl, firstLeftOut)};
     return entries;
 }
 

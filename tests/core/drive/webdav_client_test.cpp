@@ -4,6 +4,7 @@
 #include "core/drive/auth_scheme_memory.h"
 #include "core/drive/webdav_client.h"
 #include "core/drive/webdav_multistatus.h"
+#include "core/drive/webdav_redirect.h"
 #include "core/net/curl_engine.h"
 #include "support/qt_print.h"
 #include "support/test_http_server.h"
@@ -332,6 +333,109 @@ TEST_F(WebDavClientTest, RedirectsAreFollowedWithinTheSameServerOnly) {
     });
     ASSERT_FALSE(refused.ok());
     EXPECT_TRUE(refused.error().message.contains(QStringLiteral("another server"))) << refused.error().message.toStdString();
+    EXPECT_TRUE(refused.error().message.contains(QStringLiteral("http://localhost:%1/basic/redirected.txt").arg(server_->port())))
+        << refused.error().message.toStdString();
+}
+
+// A folder listed behind a redirect shows what is in it: its addresses name the folder that answered.
+TEST_F(WebDavClientTest, AFolderBehindARedirectListsItsFiles) {
+    ASSERT_TRUE(server_->serve(QStringLiteral("/behind/a.txt"), "a"));
+    ASSERT_TRUE(server_->makeFolder(QStringLiteral("/behind/inner")));
+    for (const char* location : {"moved", "permanent"}) {
+        SCOPED_TRACE(location);
+        const Listing listed = list(client(QString::fromLatin1(location)), QStringLiteral("/behind/"));
+        ASSERT_TRUE(listed.ok()) << listed.error().message.toStdString();
+        QStringList paths;
+        for (const WebDavEntry& entry : *listed) paths.append(entry.path);
+        paths.sort();
+        EXPECT_EQ(paths, QStringList({QStringLiteral("/behind/a.txt"), QStringLiteral("/behind/inner/")}));
+    }
+}
+
+TEST(WebDavRedirect, FollowsTheFourCodesWithinTheDriveAndNamesWhereItWasSentOtherwise) {
+    const QUrl plain(QStringLiteral("http://127.0.0.1:8080/tmpdav/sub/"));
+    const QUrl secure(QStringLiteral("https://dav.example/tmpdav/sub/"));
+    const struct {
+        QUrl from;
+        int status;
+        QByteArray location;
+        QString to;  // followed to, or
+        QString error;  // the refusal
+    } cases[] = {
+        {plain, 301, "/dav/sub/", QStringLiteral("http://127.0.0.1:8080/dav/sub/"), {}},
+        {plain, 302, "../../dav/sub/", QStringLiteral("http://127.0.0.1:8080/dav/sub/"), {}},
+        {plain, 307, "http://127.0.0.1:8080/dav/sub/", QStringLiteral("http://127.0.0.1:8080/dav/sub/"), {}},
+        {plain, 308, "/dav/Caf%C3%A9/", QStringLiteral("http://127.0.0.1:8080/dav/Café/"), {}},
+        {plain, 301, "https://127.0.0.1/dav/sub/", QStringLiteral("https://127.0.0.1/dav/sub/"), {}},
+        {plain, 301, "https://127.0.0.1:8443/dav/sub/", QStringLiteral("https://127.0.0.1:8443/dav/sub/"), {}},
+        {secure, 308, "https://DAV.example:443/dav/", QStringLiteral("https://dav.example:443/dav/"), {}},
+        {plain, 303, "/dav/sub/", {}, QStringLiteral("a redirect with status 303 is not followed: http://127.0.0.1:8080/dav/sub/")},
+        {plain, 300, "/dav/sub/", {}, QStringLiteral("a redirect with status 300 is not followed: http://127.0.0.1:8080/dav/sub/")},
+        {plain, 301, "http://localhost:8080/dav/", {}, QStringLiteral("a redirect to another server is not followed: http://localhost:8080/dav/")},
+        {plain, 302, "http://127.0.0.1:9090/dav/", {}, QStringLiteral("a redirect to another server is not followed: http://127.0.0.1:9090/dav/")},
+        {plain, 301, "https://localhost/dav/", {}, QStringLiteral("a redirect to another server is not followed: https://localhost/dav/")},
+        {secure, 301, "http://dav.example/dav/", {}, QStringLiteral("a redirect to another server is not followed: http://dav.example/dav/")},
+        {plain, 302, "ftp://127.0.0.1/dav/", {}, QStringLiteral("the server sent the request to an address that is not HTTP(S): ftp://127.0.0.1/dav/")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location.toStdString() + " " + std::to_string(c.status));
+        const Result<QUrl> to = webdavRedirectTarget(c.from, c.status, c.location);
+        if (c.error.isEmpty()) {
+            ASSERT_TRUE(to.ok()) << to.error().message.toStdString();
+            EXPECT_EQ(to->toString(), c.to);
+        } else {
+            ASSERT_FALSE(to.ok()) << to->toString().toStdString();
+            EXPECT_EQ(to.error().message, c.error);
+        }
+    }
+}
+
+// A scripted server that sends "/cCODE/..." to "/dav/..." with that code, and loops "/loop/".
+TEST(WebDavRedirect, EachFollowedCodeReachesTheListingAndTheRestFailNamingTheAddress) {
+    const QByteArray listing =
+        "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">"
+        "<D:response><D:href>/dav/sub/a.txt</D:href><D:propstat><D:prop><D:resourcetype/></D:prop>"
+        "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>"
+        "<D:response><D:href>/dav/sub/</D:href><D:propstat><D:prop><D:resourcetype><D:collection/></D:resourcetype>"
+        "</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response></D:multistatus>";
+    test::TestHttpServer server(test::serverAt(QStringLiteral("127.0.0.44")), [&](const test::TestHttpServer::Request& request) {
+        test::TestHttpServer::Response answer;
+        answer.body = "";
+        const QByteArray& target = request.target;
+        if (target.startsWith("/dav/")) {
+            answer.status = 207;
+            answer.contentType = "application/xml";
+            answer.body = listing;
+        } else if (target.startsWith("/loop/")) {
+            answer.status = 302;
+            answer.headers = {{"Location", "/loop/" + QByteArray::number(request.connection) + target}};
+        } else {
+            answer.status = target.mid(2, 3).toInt();
+            answer.headers = {{"Location", "/dav/" + target.mid(target.indexOf('/', 1) + 1)}};
+        }
+        return std::optional(answer);
+    });
+    ASSERT_TRUE(server.listening());
+    const auto listThrough = [&](const QString& prefix) {
+        const WebDavClient dav({QString(), server.url(prefix), QStringLiteral("u"), QStringLiteral("p")},
+                               CurlEngine::create(QStringLiteral("redirect-test")));
+        return awaitAnswer<Listing>([&](QObject* r, std::function<void(Listing)> done) {
+                   dav.readDir(QStringLiteral("/sub/"), r, std::move(done));
+               }).value_or(Listing(Error{QStringLiteral("no answer in time")}));
+    };
+    for (const int code : {301, 302, 307, 308}) {
+        SCOPED_TRACE(code);
+        const Listing listed = listThrough(QStringLiteral("/c%1/").arg(code));
+        ASSERT_TRUE(listed.ok()) << listed.error().message.toStdString();
+        ASSERT_EQ(listed->size(), 1u);
+        EXPECT_EQ(listed->front().path, QStringLiteral("/sub/a.txt"));
+    }
+    const Listing seeOther = listThrough(QStringLiteral("/c303/"));
+    ASSERT_FALSE(seeOther.ok());
+    EXPECT_EQ(seeOther.error().message, QStringLiteral("a redirect with status 303 is not followed: ") + server.url(QStringLiteral("/dav/sub/")));
+    const Listing loop = listThrough(QStringLiteral("/loop/"));
+    ASSERT_FALSE(loop.ok());
+    EXPECT_TRUE(loop.error().message.startsWith(QStringLiteral("too many redirects at "))) << loop.error().message.toStdString();
 }
 
 // Some servers leave "#" and "?" unencoded in the addresses they list; those are part of the

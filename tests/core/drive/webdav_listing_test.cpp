@@ -80,6 +80,76 @@ TEST(WebDavListing, EveryDateFormGivesTheModificationTime) {
     EXPECT_EQ(parsed->back().modified, std::nullopt) << "a date in no known form is absent";
 }
 
+QByteArray folderXml(const QByteArray& href) { return typedResponseXml(href, true); }
+
+// The folder's own entry is known by its address, wherever the server puts it, however it writes
+// it; without one, every entry is the folder's.
+TEST(WebDavListing, TheFoldersOwnEntryIsFoundByItsAddressWhereverItStands) {
+    const QByteArray file = typedResponseXml("/dav/sub/a.txt", false);
+    const QByteArray inner = folderXml("/dav/sub/inner/");
+    const struct {
+        const char* what;
+        QByteArray responses;
+    } cases[] = {
+        {"first", folderXml("/dav/sub/") + file + inner},
+        {"last, as chezdav may", file + inner + folderXml("/dav/sub/")},
+        {"between", file + folderXml("/dav/sub/") + inner},
+        {"without its trailing slash", file + folderXml("/dav/sub") + inner},
+        {"percent-encoded", file + inner + folderXml("/dav/%73ub/")},
+        {"as a complete address", file + inner + folderXml("http://127.0.0.1/dav/sub/")},
+        {"twice", folderXml("/dav/sub/") + file + inner + folderXml("/dav/sub/")},
+        {"missing", file + inner},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray listing = "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">" + c.responses + "</D:multistatus>";
+        const Listing parsed = parseFolderListing(listing, QStringLiteral("http://127.0.0.1/dav/sub/"), QStringLiteral("/sub"));
+        ASSERT_TRUE(parsed.ok()) << parsed.error().message.toStdString();
+        QStringList paths;
+        for (const WebDavEntry& entry : *parsed) paths.append(entry.path);
+        EXPECT_EQ(paths, QStringList({QStringLiteral("/sub/a.txt"), QStringLiteral("/sub/inner/")}));
+    }
+}
+
+// Entries whose addresses all lie outside the folder that answered mean the addresses were read
+// against the wrong folder: an error, never an empty folder.
+TEST(WebDavListing, AListingWhoseEveryEntryIsLeftOutIsAnError) {
+    const QString folder = QStringLiteral("http://127.0.0.1/tmpdav/sub/");
+    const auto read = [&](const QByteArray& responses) {
+        return parseFolderListing("<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">" + responses + "</D:multistatus>",
+                                  folder, QStringLiteral("/sub/"));
+    };
+    const Listing elsewhere = read(folderXml("/dav/sub/") + typedResponseXml("/dav/sub/a.txt", false));
+    ASSERT_FALSE(elsewhere.ok());
+    EXPECT_EQ(elsewhere.error().message,
+              QStringLiteral("none of the 2 entries of the folder listing lies inside the folder http://127.0.0.1/tmpdav/sub/ "
+                             "(the first: /dav/sub/)"));
+
+    const Listing onlyItself = read(folderXml("/tmpdav/sub/"));
+    ASSERT_TRUE(onlyItself.ok()) << onlyItself.error().message.toStdString();
+    EXPECT_TRUE(onlyItself->empty());
+    const Listing nothing = read("");
+    ASSERT_TRUE(nothing.ok());
+    EXPECT_TRUE(nothing->empty());
+}
+
+// A folder listed by a small server that names its own entry last, as chezdav does.
+TEST(WebDavListing, AServerThatListsTheFolderLastShowsEveryFile) {
+    const QByteArray listing = "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">" +
+                               typedResponseXml("/sub/a.txt", false) + typedResponseXml("/sub/b.txt", false) +
+                               folderXml("/sub/") + "</D:multistatus>";
+    test::TestHttpServer server(test::serverAt(QStringLiteral("127.0.0.74")), [&](const test::TestHttpServer::Request& request) {
+        if (request.target != "/sub/") return std::optional(test::TestHttpServer::Response{404, "text/plain", ""});
+        return std::optional(test::TestHttpServer::Response{207, "application/xml", listing});
+    });
+    ASSERT_TRUE(server.listening());
+    const Listing listed = list(clientOf(server.url(QStringLiteral("/"))), QStringLiteral("/sub/"));
+    ASSERT_TRUE(listed.ok()) << listed.error().message.toStdString();
+    QStringList names;
+    for (const WebDavEntry& entry : *listed) names.append(entry.name);
+    EXPECT_EQ(names, QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+}
+
 // Sets TZ for as long as it lives, as if the program had been started with it; none unsets it.
 class ZoneOfTheProcess {
 public:
