@@ -221,7 +221,7 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
 
     void mkdirAnswered(const QString& folder, bool mayMakeParents, QObject* receiver, const Done<Status>& done,
                        const ClientResult& result) {
-        if (result.ok()) return done({});
+        if (result.ok()) return confirmPresence(folder, Presence::folder, receiver, done);
         const int code = httpCodeOf(result);
         // Something has that name already (405, or 404 from a server that reads the rest of the
         // address after a file's name as more path): done only when it is a folder.
@@ -231,6 +231,20 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
         withMissingParents(
             folder, result, receiver, [self, folder, receiver](ResultDone again) { self->sendTo("MKCOL", folder, {}, receiver, std::move(again)); },
             [self, folder, receiver, done](const ClientResult& again) { self->mkdirAnswered(folder, false, receiver, done, again); });
+    }
+
+    // Some servers answer that a folder was made, or an entry deleted, when it was not (or only
+    // partly): the server is asked whether `path` now is what it said, and the user hears if not.
+    void confirmPresence(const QString& path, Presence expected, QObject* receiver, const Done<Status>& done) {
+        probe(path, receiver, [path, expected, done](const Result<Presence>& found) {
+            if (found && *found == expected) return done({});
+            const QString claim = expected == Presence::missing ? QStringLiteral("the server answered that it deleted %1")
+                                                                : QStringLiteral("the server answered that it made the folder %1");
+            const QString but = !found ? QStringLiteral(", but asking for it again failed: ") + found.error().message
+                                : expected == Presence::missing ? QStringLiteral(", but it is still there")
+                                                                : QStringLiteral(", but it is not there");
+            done(Error{claim.arg(path) + but});
+        });
     }
 
     // Asked by its folder address, a file is missing or refused on some servers: then it is asked
@@ -440,8 +454,13 @@ void WebDavClient::move(const QString& from, const QString& to, QObject* receive
 
 void WebDavClient::remove(const QString& path, QObject* receiver, Done<Status> done) const {
     session_->sendTo("DELETE", path, {}, receiver,
-                     [session = session_, receiver, done = std::move(done)](const ClientResult& result) {
-                         session->changeAnswered(result, QStringLiteral("deleted"), {404}, receiver, done);
+                     [session = session_, path, receiver, done = std::move(done)](const ClientResult& result) {
+                         if (httpCodeOf(result) == 404) return done({});
+                         session->changeAnswered(result, QStringLiteral("deleted"), {}, receiver,
+                                                 [session, path, receiver, done](const Status& deleted) {
+                                                     if (!deleted) return done(deleted);
+                                                     session->confirmPresence(path, Presence::missing, receiver, done);
+                                                 });
                      });
 }
 

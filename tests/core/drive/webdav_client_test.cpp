@@ -457,18 +457,24 @@ TEST(WebDavClientListing, RawHashAndQuestionMarkStayInTheirNames) {
     }
     test::TestHttpServer::Options options;
     options.address = QHostAddress(QStringLiteral("127.0.0.41"));
+    QSet<QByteArray> deleted;
     test::TestHttpServer server(options, [&](const test::TestHttpServer::Request& request) {
         test::TestHttpServer::Response answer;
         answer.contentType = "application/octet-stream";
         answer.body = "";
-        if (request.method == "PROPFIND") {
+        if (request.method == "PROPFIND" && deleted.contains(request.target)) {
+            answer.status = 404;
+        } else if (request.method == "PROPFIND") {
             answer.status = 207;
             answer.contentType = "application/xml";
             answer.body = QByteArray(listing).replace("@ENTRIES", entries);
         } else if (request.method == "GET") {
             answer.body = "content of " + request.target;
+        } else if (request.method == "DELETE") {
+            answer.status = 204;
+            deleted.insert(request.target);
         } else {
-            answer.status = request.method == "DELETE" ? 204 : 400;
+            answer.status = 400;
         }
         return std::optional(answer);
     });
@@ -506,12 +512,13 @@ TEST(WebDavClientListing, RawHashAndQuestionMarkStayInTheirNames) {
         const std::optional<Status> removed = awaitAnswer<Status>(
             [&](QObject* r, std::function<void(Status)> done) { dav.remove(path, r, std::move(done)); });
         ASSERT_TRUE(removed.has_value() && removed->ok());
-        EXPECT_EQ(server.requests().back().method + ' ' + server.requests().back().target, "DELETE " + targets[i]);
+        EXPECT_TRUE(deleted.contains(targets[i]));
     }
 }
 
 // Folders kept by a scripted server, by address ("/dav/a/"), as WebDAV's MKCOL, PROPFIND of depth
-// 0, DELETE and MOVE treat them. `refused` addresses answer MKCOL and MOVE with what is given.
+// 0, DELETE and MOVE treat them. `refused` addresses answer MKCOL and MOVE with what is given; a
+// server that `lies` answers MKCOL 201 and DELETE 204 and changes nothing.
 class ScriptedFolders {
 public:
     explicit ScriptedFolders(QSet<QByteArray> folders) : folders(std::move(folders)) {}
@@ -535,10 +542,10 @@ public:
                           "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response></D:multistatus>";
         } else if (request.method == "MKCOL") {
             answer.status = folders.contains(target) ? 405 : !folders.contains(parent) ? 409 : 201;
-            if (answer.status == 201) folders.insert(target);
+            if (answer.status == 201 && !lies) folders.insert(target);
         } else if (request.method == "DELETE") {
             answer.status = 204;
-            folders.removeIf([&](const QByteArray& folder) { return folder.startsWith(target); });
+            if (!lies) folders.removeIf([&](const QByteArray& folder) { return folder.startsWith(target); });
         } else if (request.method == "MOVE") {
             answer.status = 201;
         } else {
@@ -550,6 +557,7 @@ public:
     QSet<QByteArray> folders;
     QMap<QByteArray, int> refused;
     QMap<QByteArray, QList<int>> scripted;  // answers given in turn, before any other
+    bool lies = false;
 };
 
 QList<QByteArray> seenBy(const test::TestHttpServer& server) {
@@ -577,7 +585,8 @@ TEST(WebDavClientFolders, MakesTheMissingParentsOnlyAndRemovesThemWhenTheTryFail
          {},
          true,
          {},
-         {"MKCOL /dav/p/q/r/", "PROPFIND /dav/p/q/", "PROPFIND /dav/p/", "MKCOL /dav/p/", "MKCOL /dav/p/q/", "MKCOL /dav/p/q/r/"},
+         {"MKCOL /dav/p/q/r/", "PROPFIND /dav/p/q/", "PROPFIND /dav/p/", "MKCOL /dav/p/", "MKCOL /dav/p/q/", "MKCOL /dav/p/q/r/",
+          "PROPFIND /dav/p/q/r/"},
          {"/dav/p/", "/dav/p/q/", "/dav/p/q/r/"}},
         {"the folder is refused after its parents were made",
          QStringLiteral("/deep/a/b"),
@@ -672,6 +681,41 @@ TEST(WebDavClientMove, MissingTargetFoldersAreMadeAndTheMoveRepeated) {
     EXPECT_EQ(server.requests().back().headers.value("destination"), server.url(QStringLiteral("/dav/a/renamed/")).toUtf8());
 }
 
+// A folder made or deleted is what a listing then shows, whatever the server answered.
+TEST(WebDavClientFolders, AClaimThatAListingBeliesIsAnError) {
+    const struct {
+        const char* what;
+        bool lies;
+        bool make;  // else delete "/dav/x/"
+        QString error;  // empty: succeeds
+    } cases[] = {
+        {"a folder made", false, true, {}},
+        {"a folder said to be made", true, true, QStringLiteral("the server answered that it made the folder /n/, but it is not there")},
+        {"a folder deleted", false, false, {}},
+        {"a folder said to be deleted", true, false, QStringLiteral("the server answered that it deleted /x/, but it is still there")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedFolders folders({"/dav/", "/dav/x/"});
+        folders.lies = c.lies;
+        test::TestHttpServer server(test::serverAt(QStringLiteral("127.0.0.46")),
+                                    [&](const test::TestHttpServer::Request& request) { return folders.answer(request); });
+        ASSERT_TRUE(server.listening());
+        const WebDavClient dav({QString(), server.url(QStringLiteral("/dav/")), QStringLiteral("u"), QStringLiteral("p")},
+                               CurlEngine::create(QStringLiteral("lying-test")));
+        const std::optional<Status> status = awaitAnswer<Status>([&](QObject* r, std::function<void(Status)> done) {
+            if (c.make) dav.mkdirAll(QStringLiteral("/n"), r, std::move(done));
+            else dav.remove(QStringLiteral("/x/"), r, std::move(done));
+        });
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(status->ok(), c.error.isEmpty()) << (status->ok() ? std::string() : status->error().message.toStdString());
+        if (!status->ok()) {
+            EXPECT_EQ(status->error().message, c.error);
+        }
+        EXPECT_EQ(seenBy(server).last(), c.make ? "PROPFIND /dav/n/" : "PROPFIND /dav/x/");
+    }
+}
+
 // A 207 answer to a delete or a move is a success only when every entry it names succeeded.
 TEST(WebDavClientChanges, AMultistatusAnswerFailsNamingTheEntriesLeft) {
     const QByteArray stuck =
@@ -690,8 +734,12 @@ TEST(WebDavClientChanges, AMultistatusAnswerFailsNamingTheEntriesLeft) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        test::TestHttpServer server(test::serverAt(QStringLiteral("127.0.0.43")), [&](const test::TestHttpServer::Request&) {
+        test::TestHttpServer server(test::serverAt(QStringLiteral("127.0.0.43")), [&](const test::TestHttpServer::Request& request) {
             test::TestHttpServer::Response answer;
+            if (request.method == "PROPFIND") {  // what is asked for after a delete is gone
+                answer.status = 404;
+                return std::optional(answer);
+            }
             answer.status = 207;
             answer.contentType = "application/xml";
             answer.body = "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">" + c.entries + "</D:multistatus>";
