@@ -61,10 +61,10 @@ private:
 
     void queue(const FolderBatch& batch, const std::vector<WebDavEntry>& present) {
         QSet<QString> taken;
-        for (const WebDavEntry& entry : present) taken.insert(entry.name);
+        for (const WebDavEntry& entry : present) taken.insert(takenForm(entry.name));
         for (const PanUploadItem& item : batch.items) {
             const QString name = freeRemoteName(item.relativeName, taken);
-            taken.insert(name);
+            taken.insert(takenForm(name));
             PanLocalEntity entity;
             entity.fileName = name;
             entity.fileType = item.fileType;
@@ -93,11 +93,13 @@ private:
 
 }  // namespace
 
+QString takenForm(const QString& name) { return name.normalized(QString::NormalizationForm_C); }
+
 QString freeRemoteName(const QString& name, const QSet<QString>& taken) {
-    if (!taken.contains(name)) return name;
+    if (!taken.contains(takenForm(name))) return name;
     for (int count = 2;; ++count) {
         const QString numbered = withCount(name, count);
-        if (!taken.contains(numbered)) return numbered;
+        if (!taken.contains(takenForm(numbered))) return numbered;
     }
 }
 

@@ -24,7 +24,12 @@ struct PanUploadItem {
     qint64 size = 0;
 };
 
-// `name` when the folder holding `taken` has no such entry, else withCount(name, 2), 3, ...
+// The form in which names are compared when deciding whether one is taken: a name in composed and
+// one in decomposed Unicode look the same to the user, so they are the same name.
+QString takenForm(const QString& name);
+
+// `name` when the folder whose names (in `takenForm`) are `taken` has no such entry, else
+// withCount(name, 2), 3, ...
 QString freeRemoteName(const QString& name, const QSet<QString>& taken);
 
 // Queues the uploads of `items` into `folder` (ending in "/") of the client's drive. Folders of

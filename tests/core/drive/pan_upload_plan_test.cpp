@@ -31,6 +31,11 @@ TEST(FreeRemoteNameTest, TakesTheFirstFreeNumber) {
     for (const auto& c : cases) {
         EXPECT_EQ(freeRemoteName(QString::fromLatin1(c.name), c.taken), QString::fromLatin1(c.expected)) << c.name;
     }
+    // A name in decomposed Unicode is the one its composed twin took, and the other way round.
+    const QString composed = QStringLiteral("caf\u00e9.txt");
+    const QString decomposed = QStringLiteral("cafe\u0301.txt");
+    EXPECT_EQ(freeRemoteName(decomposed, {takenForm(composed)}), QStringLiteral("cafe\u0301-2.txt"));
+    EXPECT_EQ(freeRemoteName(composed, {takenForm(decomposed)}), QStringLiteral("caf\u00e9-2.txt"));
 }
 
 class PanUploadPlanTest : public DriveTest {
@@ -114,6 +119,36 @@ TEST_F(PanUploadPlanTest, KeepsRelativeFoldersAndNeverReplaces) {
     const auto& entries = *notifier_->fileStates().state().entries;
     EXPECT_EQ(entries[3]->entity.panPath, QStringLiteral("/plan/box/a-2.txt"));
     EXPECT_EQ(entries[4]->entity.panPath, QStringLiteral("/plan/box/a-3.txt"));
+}
+
+// Whether the drive is reached directly or behind a redirect, a name already there, also in the
+// other Unicode form, gives way to a numbered one.
+TEST_F(PanUploadPlanTest, NeverReplacesBehindARedirectOrAcrossUnicodeForms) {
+    const UserPanInfo moved = drive(2, QStringLiteral("moved"));
+    notifier_->addUserPan(moved);
+    notifier_->setPanPass(moved.uuid, password());
+    const QString composed = QStringLiteral("caf\u00e9.txt");
+    const QString decomposed = QStringLiteral("cafe\u0301.txt");
+    size_t transfers = 0;
+    for (const QString& uuid : {QStringLiteral("uuid-1"), moved.uuid}) {
+        SCOPED_TRACE(uuid.toStdString());
+        const QString folder = QStringLiteral("/twins-") + uuid;
+        ASSERT_TRUE(server_->serve(folder + QStringLiteral("/a.txt"), "already there"));
+        ASSERT_TRUE(server_->serve(folder + u'/' + composed, "composed"));
+        const WebDavClient client = notifier_->getWebDavClient(uuid).value();
+        std::optional<Result<int>> queued;
+        QObject receiver;
+        queuePanUploads(*notifier_, client, folder + u'/', {local(QStringLiteral("a.txt"), "new"), local(decomposed, "decomposed")},
+                        &receiver, [&](Result<int> done) { queued = std::move(done); });
+        ASSERT_TRUE(processEventsUntil([&] { return queued.has_value(); }, 30000));
+        ASSERT_TRUE(queued->ok()) << queued->error().message.toStdString();
+        transfers += 2;
+        ASSERT_TRUE(allFinished(transfers));
+        EXPECT_EQ(served(folder + QStringLiteral("/a.txt")), "already there");
+        EXPECT_EQ(served(folder + QStringLiteral("/a-2.txt")), "new");
+        EXPECT_EQ(served(folder + u'/' + composed), "composed");
+        EXPECT_EQ(served(folder + QStringLiteral("/cafe\u0301-2.txt")), "decomposed");
+    }
 }
 
 TEST_F(PanUploadPlanTest, AFolderThatCannotBeListedIsReported) {
