@@ -174,7 +174,10 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
         const Result<QUrl> to = webdavRedirectTarget(QUrl(request.url), status, location);
         if (!to) return done(failureOf(to.error()));
         if (redirectsLeft <= 0) return done(failureOf(Error{QStringLiteral("too many redirects at ") + to->toString()}));
-        request.url = to->toString(QUrl::FullyEncoded);
+        const QString next = to->toString(QUrl::FullyEncoded);
+        for (auto& [name, value] : request.headers)
+            if (name.compare("Destination", Qt::CaseInsensitive) == 0) value = redirectedDestination(value, request.url.toUtf8(), next.toUtf8());
+        request.url = next;
         send(std::move(request), receiver, done, progress, cancel, redirectsLeft - 1);
     }
 

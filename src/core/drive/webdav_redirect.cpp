@@ -30,4 +30,12 @@ Result<QUrl> webdavRedirectTarget(const QUrl& from, int status, const QByteArray
     return to;
 }
 
+QByteArray redirectedDestination(const QByteArray& destination, const QByteArray& from, const QByteArray& to) {
+    qsizetype shared = 0;
+    while (shared < from.size() && shared < to.size() && from[from.size() - 1 - shared] == to[to.size() - 1 - shared]) ++shared;
+    const QByteArray fromPrefix = from.chopped(shared);
+    if (!destination.startsWith(fromPrefix)) return destination;
+    return to.chopped(shared) + destination.mid(fromPrefix.size());
+}
+
 }  // namespace qm

@@ -18,4 +18,9 @@ inline bool isRedirectStatus(int status) { return status >= 300 && status < 400;
 // redirect fails with an error naming the address it points to.
 Result<QUrl> webdavRedirectTarget(const QUrl& from, int status, const QByteArray& location);
 
+// A MOVE's Destination names the drive the way the request's own address did; after a redirect
+// from `from` to `to` it names it the way the new address does: the part the two addresses do not
+// share at their ends is swapped. A destination elsewhere stays as it is.
+QByteArray redirectedDestination(const QByteArray& destination, const QByteArray& from, const QByteArray& to);
+
 }  // namespace qm

@@ -390,6 +390,19 @@ TEST(WebDavRedirect, FollowsTheFourCodesWithinTheDriveAndNamesWhereItWasSentOthe
     }
 }
 
+// A move behind a redirect names its destination where the request went.
+TEST(WebDavRedirect, AMovesDestinationFollowsTheRedirect) {
+    const struct {
+        QByteArray from, to, destination, expected;
+    } cases[] = {
+        {"http://h/moved/a/.x.tmp", "http://h/basic/a/.x.tmp", "http://h/moved/a/x.txt", "http://h/basic/a/x.txt"},
+        {"http://h/tmpdav/sub/x", "http://h/dav/sub/x", "http://h/tmpdav/sub/y", "http://h/dav/sub/y"},
+        {"http://h/old/a", "https://h/old/a", "http://h/old/b", "https://h/old/b"},
+        {"http://h/moved/a", "http://h/basic/a", "http://other/moved/b", "http://other/moved/b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(redirectedDestination(c.destination, c.from, c.to), c.expected) << c.destination.toStdString();
+}
+
 // A scripted server that sends "/cCODE/..." to "/dav/..." with that code, and loops "/loop/".
 TEST(WebDavRedirect, EachFollowedCodeReachesTheListingAndTheRestFailNamingTheAddress) {
     const QByteArray listing =
