@@ -46,7 +46,7 @@ void openInBrowser(const QUrl& page) {
 SettingsScreens::SettingsScreens(AppContainer& container, std::function<ShellNavigator*()> navigator)
     : container_(container), navigator_(std::move(navigator)) {}
 
-void SettingsScreens::push(QWidget* page, const QString& title, QWidget* action) {
+void SettingsScreens::push(QWidget* page, const PageTitle& title, QWidget* action) {
     if (ShellNavigator* shown = navigator_()) {
         shown->push(page, title, action);
     } else {
@@ -66,7 +66,7 @@ Result<SettingsScreenServices> SettingsScreens::settingsServices() {
         const Result<DerivedNotifier<Device>*> self = container_.deviceFullInfo();
         return self ? self.value()->state().alias : QString();
     };
-    services.push = [this](QWidget* page, const QString& title) { push(page, title); };
+    services.push = [this](QWidget* page, const PageTitle& title) { push(page, title); };
     services.pickDirectory = PickerDialogs::desktop().pickDirectory;
     services.initAutoStart = [](bool launchAtStartup) { return initAutoStart(launchAtStartup); };
     services.registerContextMenus = [] { return SystemContextMenus::registerMenus(); };
@@ -95,7 +95,7 @@ AboutScreenServices SettingsScreens::aboutServices() {
     services.currentYear = [] { return QDate::currentDate().year(); };
     services.webSite = deploymentWebSite();
     services.homePage = webSitePage(services.webSite, QStringLiteral("/index.html"));
-    services.push = [this](QWidget* page, const QString& title) { push(page, title); };
+    services.push = [this](QWidget* page, const PageTitle& title) { push(page, title); };
     services.openUrl = openInBrowser;
     services.toast = [](QWidget* anchor, const QString& text) { showToast(anchor, text); };
     services.openPrivacy = account_.openPrivacy;
@@ -124,7 +124,7 @@ DebugScreenServices SettingsScreens::debugServices() {
     };
     services.logFiles = []() -> Result<std::vector<LogFile>> { return LoggerManager::instance().getAllLogs(); };
     services.openFolder = [](const QString& fileName, const QString& folder) { openFolder(fileName, folder); };
-    services.push = [this](QWidget* page, const QString& title) { push(page, title); };
+    services.push = [this](QWidget* page, const PageTitle& title) { push(page, title); };
     services.toast = [](QWidget* anchor, const QString& text) { showToast(anchor, text); };
     return services;
 }
@@ -142,7 +142,7 @@ Result<DeviceScreenServices> SettingsScreens::deviceServices() {
     if (const Result<ScanFacade*> scan = container_.scan(); scan) {
         services.startSmartScan = [scanner = scan.value()] { scanner->startSmartScan(); };
     }
-    services.push = [this](QWidget* page, const QString& title) { push(page, title); };
+    services.push = [this](QWidget* page, const PageTitle& title) { push(page, title); };
     services.popToRoot = [this] {
         if (ShellNavigator* shown = navigator_()) shown->popToRoot();
     };
@@ -155,7 +155,7 @@ Result<DeviceScreenServices> SettingsScreens::deviceServices() {
 void SettingsScreens::openTroubleshoot() {
     TroubleshootServices services;
     if (const Result<SettingsNotifier*> settings = container_.settings(); settings) services.settings = settings.value();
-    push(new TroubleshootPage(std::move(services)), t().troubleshootPage.title());
+    push(new TroubleshootPage(std::move(services)), [] { return t().troubleshootPage.title(); });
 }
 
 MineServices SettingsScreens::mineServices() {
@@ -168,7 +168,7 @@ MineServices SettingsScreens::mineServices() {
     return services;
 }
 
-void SettingsScreens::openMine() { push(new MineTab(mineServices()), t().general.mine()); }
+void SettingsScreens::openMine() { push(new MineTab(mineServices()), [] { return t().general.mine(); }); }
 
 void SettingsScreens::openDeviceInfo() {
     Result<DeviceScreenServices> services = deviceServices();
@@ -176,12 +176,12 @@ void SettingsScreens::openDeviceInfo() {
         settingsSetupLog.warning(QStringLiteral("the device information is not available"), services.error().message);
         return;
     }
-    push(new DeviceInfoPage(std::move(services).value()), t().general.deviceInfo());
+    push(new DeviceInfoPage(std::move(services).value()), [] { return t().general.deviceInfo(); });
 }
 
 void SettingsScreens::openAboutSettings() {
     auto* page = new AboutSettingsPage(aboutServices());
-    push(page, t().general.about(), page->makeBarAction());
+    push(page, [] { return t().general.about(); }, page->makeBarAction());
 }
 
 void SettingsScreens::openDebug() {

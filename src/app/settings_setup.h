@@ -48,7 +48,7 @@ public:
     void openAppLogs();
 
 private:
-    void push(QWidget* page, const QString& title, QWidget* action = nullptr);
+    void push(QWidget* page, const PageTitle& title, QWidget* action = nullptr);
     AboutScreenServices aboutServices();
     DebugScreenServices debugServices();
     Result<DeviceScreenServices> deviceServices();

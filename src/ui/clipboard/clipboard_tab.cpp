@@ -3,6 +3,7 @@
 #include "core/clipboard/clipboard_history_notifier.h"
 #include "core/foundation/logger.h"
 #include "core/i18n/shown_time.h"
+#include "core/i18n/translation_provider.h"
 #include "core/i18n/translations.h"
 #include "ui/dialogs/notice_dialog.h"
 #include "ui/views/compact_controls.h"
@@ -38,18 +39,18 @@ QString shownText(const ClipboardContent& record) {
 ClipboardTab::ClipboardTab(ClipboardTabServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
     const ThemeColors colors = themeColors(this);
-    auto* title = new QLabel(t().pcNavigation.clipboard(), this);
-    setTextStyle(title, 18, QFont::DemiBold, colors.onBackground);
+    title_ = new QLabel(t().pcNavigation.clipboard(), this);
+    setTextStyle(title_, 18, QFont::DemiBold, colors.onBackground);
     clear_ = new CustomIconButton(makeIcon(IconKind::sweep, colors.onBackground), t().general.clearAllClipboardRecords(),
                                   [this] { services_.history->clear(); }, this);
     clear_->setObjectName(QStringLiteral("clearAll"));
     auto* header = new QHBoxLayout;
     header->setContentsMargins(16, 10, 8, 0);
-    header->addWidget(title, 1);
+    header->addWidget(title_, 1);
     header->addWidget(clear_);
 
-    auto* empty = new QLabel(t().general.noContent(), this);
-    empty->setAlignment(Qt::AlignCenter);
+    empty_ = new QLabel(t().general.noContent(), this);
+    empty_->setAlignment(Qt::AlignCenter);
     auto* column = new QWidget(this);
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(16, 8, 16, 8);
@@ -74,7 +75,7 @@ ClipboardTab::ClipboardTab(ClipboardTabServices services, QWidget* parent)
         if (value > 0 && value == scroller_->verticalScrollBar()->maximum()) loadMore();
     });
     body_ = new QStackedWidget(this);
-    body_->addWidget(empty);
+    body_->addWidget(empty_);
     body_->addWidget(scroller_);
 
     auto* layout = new QVBoxLayout(this);
@@ -85,6 +86,27 @@ ClipboardTab::ClipboardTab(ClipboardTabServices services, QWidget* parent)
 
     connect(services_.history, &NotifierSignals::changed, this, &ClipboardTab::onHistoryChanged);
     onHistoryChanged();
+    (void)Translations::of(this, [this](const Strings&) { retranslate(); });
+}
+
+void ClipboardTab::retranslate() {
+    title_->setText(t().pcNavigation.clipboard());
+    clear_->setAccessibleName(t().general.clearAllClipboardRecords());
+    clear_->setToolTip(t().general.clearAllClipboardRecords());
+    empty_->setText(t().general.noContent());
+    scroller_->setAccessibleName(t().pcNavigation.clipboard());
+    const std::size_t shown = shown_;
+    clearCards();
+    showUpTo(shown);
+    updateFooter();
+}
+
+void ClipboardTab::clearCards() {
+    while (QLayoutItem* item = cards_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    shown_ = 0;
 }
 
 QString ClipboardTab::previewText(const QString& text) {
@@ -107,11 +129,7 @@ void ClipboardTab::onHistoryChanged() {
         const bool toTop = lastLength_ != 0 && lastLength_ < length;
         page_ = 0;
         noMore_ = false;
-        while (QLayoutItem* item = cards_->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        shown_ = 0;
+        clearCards();
         showUpTo(std::min(length, kPageSize));
         lastLength_ = length;
         if (toTop) scroller_->verticalScrollBar()->setValue(0);

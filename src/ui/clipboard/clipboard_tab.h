@@ -53,8 +53,14 @@ private:
     QWidget* makeCard(const ClipboardContent& record);
     void showAll(const QString& text);
     void updateFooter();
+    // Drops the shown cards.
+    void clearCards();
+    // Every text of the screen, the cards' dates included, in the language now chosen.
+    void retranslate();
 
     ClipboardTabServices services_;
+    QLabel* title_;
+    QLabel* empty_;
     QToolButton* clear_;
     QStackedWidget* body_;
     QScrollArea* scroller_;

@@ -2,6 +2,7 @@
 
 #include "core/filemanager/file_manager_notifier.h"
 #include "core/foundation/format_utils.h"
+#include "core/i18n/translation_provider.h"
 #include "core/i18n/translations.h"
 #include "ui/filemanager/file_gallery_page.h"
 #include "ui/filemanager/file_list_delegate.h"
@@ -43,6 +44,17 @@ QString sizeLabel(FileSizeType size) {
     return {};
 }
 
+// In the order of FileManagerTabType.
+QStringList typeLabels() {
+    return {t().general.all(), t().general.images(), t().general.videos(), t().general.apks(), t().general.documents(),
+            t().general.others()};
+}
+
+// In the order of FileSourceType.
+QStringList sourceLabels() {
+    return {t().general.all(), t().general.localNetwork(), t().general.cloudDisk(), t().general.wanNetwork()};
+}
+
 }  // namespace
 
 FileManagerTab::FileManagerTab(FileManagerTabServices services, QWidget* parent)
@@ -60,10 +72,7 @@ FileManagerTab::FileManagerTab(FileManagerTabServices services, QWidget* parent)
     connect(search_, &QLineEdit::returnPressed, search_, &QWidget::clearFocus);
 
     typeBar_ = new QTabBar(this);
-    for (const QString& label : {t().general.all(), t().general.images(), t().general.videos(), t().general.apks(),
-                                 t().general.documents(), t().general.others()}) {
-        typeBar_->addTab(label);
-    }
+    for (const QString& label : typeLabels()) typeBar_->addTab(label);
     typeBar_->setExpanding(false);
     typeBar_->setDrawBase(false);
     typeBar_->setUsesScrollButtons(true);
@@ -132,17 +141,37 @@ FileManagerTab::FileManagerTab(FileManagerTabServices services, QWidget* parent)
 
     services_.files->watch(this, [this](const FileManagerState&) { onListChanged(); });
     onListChanged();
+    (void)Translations::of(this, [this](const Strings&) { retranslate(); });
+}
+
+void FileManagerTab::retranslate() {
+    search_->setPlaceholderText(t().general.searchFileName());
+    search_->setAccessibleName(t().general.searchFileName());
+    const QStringList types = typeLabels();
+    for (int i = 0; i < types.size(); ++i) typeBar_->setTabText(i, types[i]);
+    typeBar_->setAccessibleName(t().general.files());
+    list_->setAccessibleName(t().general.fileManager());
+    empty_->setText(t().general.noContent());
+    title_->setText(t().general.fileManager());
+    const QList<QAction*> sizes = sizeButton_->menu()->actions();
+    for (qsizetype i = 0; i < sizes.size(); ++i) sizes[i]->setText(sizeLabel(static_cast<FileSizeType>(i)));
+    const QStringList sources = sourceLabels();
+    for (size_t i = 0; i < sourceButtons_.size(); ++i) sourceButtons_[i]->setText(sources[static_cast<qsizetype>(i)]);
+    sizeButton_->setText(sizeLabel(filter_.size));
+    sizeButton_->setAccessibleName(sizeLabel(filter_.size));
+    total_->setText(t().fileMenu.total(asReadableFileSize(services_.files->state().totalSize)));
+    showFooter();
 }
 
 QWidget* FileManagerTab::makeHeader() {
     auto* header = new QWidget(this);
-    auto* title = new QLabel(t().general.fileManager(), header);
-    setTextStyle(title, 18, QFont::DemiBold);
+    title_ = new QLabel(t().general.fileManager(), header);
+    setTextStyle(title_, 18, QFont::DemiBold);
     total_ = new QLabel(header);
     followTheme(total_, [this] { setTextStyle(total_, 12, QFont::Normal, themeColors(this).muted); });
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    titles->addWidget(title);
+    titles->addWidget(title_);
     titles->addWidget(total_);
 
     sizeButton_ = new DropDownButton(header);
@@ -175,14 +204,10 @@ QWidget* FileManagerTab::makeSourceBar() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(8);
-    const std::pair<FileSourceType, QString> sources[] = {
-        {FileSourceType::all, t().general.all()},
-        {FileSourceType::localNetwork, t().general.localNetwork()},
-        {FileSourceType::cloudDisk, t().general.cloudDisk()},
-        {FileSourceType::cloudAssistant, t().general.wanNetwork()},
-    };
-    for (const auto& [source, label] : sources) {
-        auto* button = new QPushButton(label, bar);
+    const QStringList labels = sourceLabels();
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        const auto source = static_cast<FileSourceType>(i);
+        auto* button = new QPushButton(labels[i], bar);
         button->setCheckable(true);
         button->setChecked(source == filter_.source);
         followTheme(button, [this, button] {
@@ -194,7 +219,7 @@ QWidget* FileManagerTab::makeSourceBar() {
                                       .arg(cssColor(colors.onBackground), cssColor(colors.outline), cssColor(colors.primary),
                                            cssColor(withOpacity(colors.primary, 0.12))));
         });
-        connect(button, &QPushButton::clicked, this, [this, source = source] {
+        connect(button, &QPushButton::clicked, this, [this, source] {
             FileListFilter next = filter_;
             next.source = source;
             setFilter(next);

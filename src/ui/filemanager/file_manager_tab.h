@@ -76,6 +76,8 @@ private:
     void showFooter();
     void showMenu(const QPoint& at, int row);
     void openGallery(const FileManagerEntry& entry);
+    // Every text of the screen in the language now chosen.
+    void retranslate();
 
     FileManagerTabServices services_;
     FileManagerHandler handler_;
@@ -85,6 +87,7 @@ private:
     bool noMore_ = false;
     bool computing_ = false;
 
+    QLabel* title_ = nullptr;
     QLabel* total_ = nullptr;
     QToolButton* sizeButton_ = nullptr;
     QLineEdit* search_ = nullptr;

@@ -130,7 +130,7 @@ AboutSettingsPage::AboutSettingsPage(AboutScreenServices services, QWidget* pare
     rows->addWidget(new EntryRow(IconKind::info, kEntryOrange, strings.general.aboutQuillmoss(),
                                  strings.settingsScreens.about.aboutHint(),
                                  [this] {
-                                     if (services_.push) services_.push(new AboutPage(services_), t().aboutPage.title());
+                                     if (services_.push) services_.push(new AboutPage(services_), [] { return t().aboutPage.title(); });
                                  },
                                  links));
     auto* update = new EntryRow(IconKind::refresh, kEntryPurple, strings.general.checkUpdate(), strings.settingsScreens.about.checkUpdateHint(),
@@ -219,13 +219,13 @@ AboutPage::AboutPage(AboutScreenServices services, QWidget* parent) : QWidget(pa
     links->findChild<EntryRow*>(QStringLiteral("homepage"))->setVisible(!services_.homePage.isEmpty());
     addLink(QStringLiteral("license"), new EntryRow(IconKind::text, kEntryGreen, strings.general.license(), strings.settingsScreens.about.licenseHint(),
                                                     [this] {
-                                                        if (services_.push) services_.push(new LibraryLicencesPage(), t().general.license());
+                                                        if (services_.push) services_.push(new LibraryLicencesPage(), [] { return t().general.license(); });
                                                     },
                                                     links));
     addLink(QStringLiteral("parcelnetLicense"),
             new EntryRow(IconKind::copy, kEntryOrange, strings.general.parcelnetLicense(), strings.settingsScreens.about.parcelnetLicenseHint(),
                          [this] {
-                             if (services_.push) services_.push(new ParcelnetLicense(), t().general.parcelnetLicense());
+                             if (services_.push) services_.push(new ParcelnetLicense(), [] { return t().general.parcelnetLicense(); });
                          },
                          links));
     addLink(QStringLiteral("debug"), new EntryRow(IconKind::terminal, kEntryPurple, strings.general.debug(), strings.settingsScreens.about.debugHint(),

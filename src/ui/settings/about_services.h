@@ -3,6 +3,7 @@
 #include "core/account/app_update_data.h"
 #include "core/foundation/notifier.h"
 #include "core/foundation/platform.h"
+#include "ui/views/page_title.h"
 
 #include <QString>
 #include <QUrl>
@@ -28,7 +29,7 @@ struct AboutScreenServices {
     // "Homepage" row; without them the site, the row and the change log are not shown.
     QUrl webSite;
     QUrl homePage;
-    std::function<void(QWidget* page, const QString& title)> push;
+    std::function<void(QWidget* page, const PageTitle& title)> push;
     std::function<void(const QUrl&)> openUrl;
     std::function<void(QWidget* anchor, const QString& text)> toast;
     // The account layer's legal pages.

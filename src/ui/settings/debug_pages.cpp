@@ -78,7 +78,7 @@ DebugPage::DebugPage(DebugScreenServices services, QWidget* parent) : QWidget(pa
     buttons->setSpacing(10);
     const auto open = [this](std::function<QWidget*()> make, std::function<QString()> title) {
         return [this, make = std::move(make), title = std::move(title)] {
-            if (services_.push) services_.push(make(), title());
+            if (services_.push) services_.push(make(), title);
         };
     };
     const std::vector<std::pair<QString, std::function<void()>>> entries{

@@ -5,6 +5,7 @@
 #include "core/foundation/platform.h"
 #include "core/lan/lan_logs.h"
 #include "core/net/security_context.h"
+#include "ui/views/page_title.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -32,7 +33,7 @@ struct DebugScreenServices {
     std::function<Result<std::vector<LogFile>>()> logFiles;
     // Opens the system file manager on the folder with the file selected.
     std::function<void(const QString& fileName, const QString& folder)> openFolder;
-    std::function<void(QWidget* page, const QString& title)> push;
+    std::function<void(QWidget* page, const PageTitle& title)> push;
     std::function<void(QWidget* anchor, const QString& text)> toast;
 };
 

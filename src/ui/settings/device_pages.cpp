@@ -37,7 +37,7 @@ QWidget* DeviceInfoPage::build(QWidget* parent) {
     add(new EntryRow(IconKind::desktop, kEntryBlue, strings.general.deviceName(), self.alias,
                      [this] {
                          const QString alias = services_.settings->state().alias;
-                         if (services_.push) services_.push(new ChangeNamePage(services_, alias), t().general.modifyAlias());
+                         if (services_.push) services_.push(new ChangeNamePage(services_, alias), [] { return t().general.modifyAlias(); });
                      },
                      card));
     add(new EntryRow(IconKind::wifi, kEntryGreen, strings.general.localIp(), services_.network->state().localIps.join(u'\n'), {}, card));

@@ -4,6 +4,7 @@
 #include "core/foundation/device.h"
 #include "core/lan/network_state.h"
 
+#include "ui/views/page_title.h"
 #include "ui/views/rebuilding_view.h"
 
 #include <QWidget>
@@ -28,7 +29,7 @@ struct DeviceScreenServices {
     ServerNotifier* server = nullptr;
     // An announcement and a scan of the local subnets.
     std::function<void()> startSmartScan;
-    std::function<void(QWidget* page, const QString& title)> push;
+    std::function<void(QWidget* page, const PageTitle& title)> push;
     std::function<void()> popToRoot;
     std::function<void(const QString& text)> toast;
 };

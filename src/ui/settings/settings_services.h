@@ -5,6 +5,7 @@
 #include "core/foundation/platform.h"
 #include "core/foundation/result.h"
 #include "core/i18n/app_locale.h"
+#include "ui/views/page_title.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,7 +35,7 @@ struct SettingsScreenServices {
     // False on a desktop without a system tray: a closed window cannot wait there, so closing quits.
     std::function<bool()> trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 
-    std::function<void(QWidget* page, const QString& title)> push;
+    std::function<void(QWidget* page, const PageTitle& title)> push;
     std::function<Result<std::optional<QString>>(QWidget* context)> pickDirectory;
     // Registers or removes the launch-at-login entry; whether it is now as asked.
     std::function<bool(bool launchAtStartup)> initAutoStart;

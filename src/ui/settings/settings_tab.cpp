@@ -72,6 +72,7 @@ QWidget* SettingsTab::build(QWidget* parent) {
                                        if (services_.setClipboardWatching) services_.setClipboardWatching(on);
                                    },
                                    common));
+    common->addTile(makeLanguageTile(services_, common));
     column->addWidget(common);
 
     auto* advanced = new SettingsSection(IconKind::settings, main.advanced(), body);
@@ -82,13 +83,13 @@ QWidget* SettingsTab::build(QWidget* parent) {
                                              if (services_.registerContextMenus && !services_.registerContextMenus()) {
                                                  settingsTabLog.warning(QStringLiteral("the context menu entries were not registered"));
                                              }
-                                             if (services_.push) services_.push(new NetworkSettingsPage(services_), t().general.networkSettings());
+                                             if (services_.push) services_.push(new NetworkSettingsPage(services_), [] { return t().general.networkSettings(); });
                                          },
                                          advanced));
     advanced->addTile(makeNavigationTile(QStringLiteral("themeSettings"), IconKind::image, kEntryPurple,
                                          strings.general.themeSettings(), strings.settingsScreens.theme.lead(),
                                          [this] {
-                                             if (services_.push) services_.push(new ThemeSettingsPage(services_), t().general.themeSettings());
+                                             if (services_.push) services_.push(new ThemeSettingsPage(services_), [] { return t().general.themeSettings(); });
                                          },
                                          advanced));
     column->addWidget(advanced);

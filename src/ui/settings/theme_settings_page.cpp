@@ -97,6 +97,20 @@ ThemeSettingsPage::ThemeSettingsPage(SettingsScreenServices services, QWidget* p
     start();
 }
 
+SettingTile* makeLanguageTile(const SettingsScreenServices& services, QWidget* parent) {
+    const Strings& strings = t();
+    const std::optional<AppLocale> chosen = services.settings->state().locale;
+    SettingTile* language = makeNavigationTile(
+        QStringLiteral("language"), IconKind::web, themeColors(parent).primary, strings.general.language(),
+        chosen ? humanName(*chosen) : strings.settingsTab.general.languageOptions.system(),
+        [services] {
+            if (services.push) services.push(new LanguagePage(services), [] { return t().general.language(); });
+        },
+        parent);
+    language->setAccessibleName(strings.general.language());
+    return language;
+}
+
 QWidget* ThemeSettingsPage::build(QWidget* parent) {
     const Strings& strings = t();
     const auto& theme = strings.settingsScreens.theme;
@@ -113,15 +127,7 @@ QWidget* ThemeSettingsPage::build(QWidget* parent) {
                               theme.brightnessHint(), humanName(settings.theme), [this] { chooseTheme(); }, looks));
     looks->addTile(choiceTile(QStringLiteral("color"), strings.settingsScreens.color(),
                               theme.colorHint(), humanName(settings.colorMode), [this] { chooseColor(); }, looks));
-    SettingTile* language = makeNavigationTile(
-        QStringLiteral("language"), IconKind::web, themeColors(body).primary, strings.general.language(),
-        settings.locale ? humanName(*settings.locale) : strings.settingsTab.general.languageOptions.system(),
-        [this] {
-            if (services_.push) services_.push(new LanguagePage(services_), t().general.language());
-        },
-        looks);
-    language->setAccessibleName(strings.general.language());
-    looks->addTile(language);
+    looks->addTile(makeLanguageTile(services_, looks));
     column->addWidget(looks);
 
     auto* behaviour = new SettingsSection(IconKind::settings, theme.behaviour(), body);

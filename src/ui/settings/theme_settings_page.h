@@ -14,6 +14,11 @@ QString humanName(ColorMode mode);
 // The language's own name for itself, whatever the current language.
 QString humanName(AppLocale locale);
 
+class SettingTile;
+
+// The entry leading to the language screen, naming the language chosen or the device's.
+SettingTile* makeLanguageTile(const SettingsScreenServices& services, QWidget* parent);
+
 // Brightness, colour and language, and the window and start-up behaviour with the animation
 // switch. Holds no state: shows the settings record as it is now.
 class ThemeSettingsPage : public RebuildingView {

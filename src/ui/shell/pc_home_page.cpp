@@ -218,7 +218,7 @@ void PCHomePage::onShortcutMenuClicked(const QString& key, const QString& path) 
 }
 
 void PCHomePage::openSettings() {
-    navigator_->push(services_.pages->createSettingsPage(), t().general.settingsTooltip());
+    navigator_->push(services_.pages->createSettingsPage(), [] { return t().general.settingsTooltip(); });
 }
 
 void PCHomePage::retranslate() {

@@ -1,5 +1,6 @@
 #include "ui/shell/shell_navigator.h"
 
+#include "core/i18n/translation_provider.h"
 #include "core/i18n/translations.h"
 #include "ui/views/arrow_icon.h"
 #include "ui/views/focus_order.h"
@@ -56,7 +57,7 @@ ShellNavigator::ShellNavigator(QWidget* root, QWidget* parent) : QStackedWidget(
     addWidget(root);
 }
 
-void ShellNavigator::push(QWidget* page, const QString& title, QWidget* action, bool withBar) {
+void ShellNavigator::push(QWidget* page, const PageTitle& title, QWidget* action, bool withBar) {
     auto* frame = new QWidget(this);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
@@ -75,8 +76,13 @@ void ShellNavigator::push(QWidget* page, const QString& title, QWidget* action, 
     back->setToolTip(t().general.back());
     connect(back, &QToolButton::clicked, this, &ShellNavigator::back);
     row->addWidget(back);
-    auto* heading = makeLeadingLabel(title, bar);
+    auto* heading = makeLeadingLabel(title.text(), bar);
     setTextStyle(heading, 18, QFont::DemiBold);
+    (void)Translations::of(bar, [back, heading, title](const Strings&) {
+        back->setAccessibleName(t().general.back());
+        back->setToolTip(t().general.back());
+        heading->setText(title.text());
+    });
     row->addWidget(heading, 1);
     if (action) {
         action->setParent(bar);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/views/page_title.h"
+
 #include <QSet>
 #include <QStackedWidget>
 
@@ -31,8 +33,9 @@ public:
     explicit ShellNavigator(QWidget* root, QWidget* parent = nullptr);
 
     // Shows `page` above the others, with `title` and, at its right end, `action` (when given) in
-    // its back bar, which is left out when `withBar` is off. The navigator owns both.
-    void push(QWidget* page, const QString& title, QWidget* action = nullptr, bool withBar = true);
+    // its back bar, which is left out when `withBar` is off. The navigator owns both. The bar
+    // follows a change of language.
+    void push(QWidget* page, const PageTitle& title, QWidget* action = nullptr, bool withBar = true);
     bool canPop() const { return count() > 1; }
     // Closes the top page, only when there is one to go back to; a LeaveGuard page first finishes.
     void pop();

@@ -28,13 +28,13 @@ struct LocaleSample {
 
 TEST(LocaleSamples, EachTableHoldsItsOwnPlainParameterAndPluralTexts) {
     const LocaleSample samples[] = {
-        {AppLocale::ar, u"اللغة العربية"_s, u"الملفات：3 / 10"_s, u"يريد أن يرسل إليك ملفًا."_s,
+        {AppLocale::ar, u"اللغة العربية"_s, u"الملفات: 3 / 10"_s, u"يريد أن يرسل إليك ملفًا."_s,
          u"يريد أن يرسل إليك 5 من الملفات."_s},
         {AppLocale::jaJp, u"日本語"_s, u"ファイル：3/10"_s, u"ファイルを1個送信しようとしています。"_s,
          u"5個のファイルを送信しようとしています。"_s},
-        {AppLocale::koKr, u"한국어"_s, u"파일：3 / 10"_s, u"파일 1개를 보내려고 합니다."_s,
+        {AppLocale::koKr, u"한국어"_s, u"파일: 3 / 10"_s, u"파일 1개를 보내려고 합니다."_s,
          u"5 개의 파일을 보내려고 합니다."_s},
-        {AppLocale::ruRu, u"Русский"_s, u"Файлы：3 / 10"_s, u"хочет отправить вам файл."_s,
+        {AppLocale::ruRu, u"Русский"_s, u"Файлы: 3 / 10"_s, u"хочет отправить вам файл."_s,
          u"хочет отправить вам файлы в количестве 5 шт."_s},
         {AppLocale::zhCn, u"简体中文"_s, u"文件：3 / 10"_s, u"想要向你发送一个文件。"_s,
          u"想要向你发送 5 个文件。"_s},
@@ -67,7 +67,7 @@ TEST(LocaleSamples, KeysATableLacksShowEnglish) {
         {AppLocale::koKr, [](const Strings& s) { return s.sendTab.placeItems(); }},
         {AppLocale::koKr, [](const Strings& s) { return s.general.medium(); }},
         {AppLocale::ruRu, [](const Strings& s) { return s.general.accessKeyHint(); }},
-        {AppLocale::zhCn, [](const Strings& s) { return s.general.more(); }},
+        {AppLocale::zhCn, [](const Strings& s) { return s.general.medium(); }},
         {AppLocale::zhCn, [](const Strings& s) { return s.general.httpLogs(); }},
         // The traditional-Chinese tables lack only the alias words, which stay English on purpose.
         {AppLocale::zhHk, [](const Strings& s) { return s.aliasGenerator.combination(u"Cunning"_s, u"Mango"_s); }},
@@ -131,7 +131,7 @@ TEST(LocaleSamples, TextsGivenVerbatimPerLocale) {
          u"無法開啟「/a」。這個檔案是否已被移動、重新命名或刪除？"_s},
         {rootOf(AppLocale::zhCn).general.securityDebugging(), u"Security Debugging"_s},
         {rootOf(AppLocale::zhCn).general.myDeviceTitle(u"PC"_s), u"我的设备 -PC"_s},
-        {rootOf(AppLocale::ruRu).progressPage.total.speed(u"5 КБ"_s), u"Скорость：5 КБ/с"_s},
+        {rootOf(AppLocale::ruRu).progressPage.total.speed(u"5 КБ"_s), u"Скорость: 5 КБ/с"_s},
         {rootOf(AppLocale::jaJp).dialogs.fileNameInput.original(u"a.txt"_s), u"元の名前：a.txt"_s},
         {rootOf(AppLocale::koKr).dialogs.cannotOpenFile.content(u"/a"_s),
          u"\"/a\" 파일을 열 수 없습니다. 파일이 이동되었거나 이름이 바뀌었거나 삭제되었나요?"_s},

@@ -160,6 +160,24 @@ TEST(LocaleTables, TraditionalChineseTablesDefineEveryKeyButTheAliasWords) {
     }
 }
 
+// The ideographic colon belongs to the Chinese and Japanese scripts; elsewhere it reads as a stray mark.
+TEST(LocaleTables, OnlyChineseAndJapaneseTextsUseTheIdeographicColon) {
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ar, AppLocale::ruRu, AppLocale::koKr}) {
+        const auto table = tableOf(locale);
+        ASSERT_TRUE(table);
+        std::vector<std::string> found;
+        for (const auto& [path, value] : *table) {
+            if (value.dump().find("\xEF\xBC\x9A") != std::string::npos) found.push_back(path);
+        }
+        EXPECT_EQ(found, std::vector<std::string>{}) << languageTag(locale).toStdString();
+    }
+}
+
+// The window's own buttons speak Simplified Chinese too, not the English they fall back to.
+TEST(LocaleTables, SimplifiedChineseNamesTheMoreButton) {
+    EXPECT_EQ(Strings(AppLocale::zhCn).general.more(), u"\u66F4\u591A"_s);
+}
+
 TEST(LocaleTables, ChineseLocalesFormAliasesFromTheEnglishWords) {
     const Strings en(AppLocale::en);
     for (const AppLocale locale : {AppLocale::zhCn, AppLocale::zhHk, AppLocale::zhTw}) {

@@ -4,6 +4,7 @@
 #include "core/db/clipboard_dao.h"
 #include "core/db/db_test_support.h"
 #include "support/accessibility_check.h"
+#include "support/language_switch.h"
 #include "support/locale_fit.h"
 #include "ui/clipboard/clipboard_tab.h"
 
@@ -228,6 +229,14 @@ TEST_F(ClipboardTabTest, EveryLocalesTextsFitTheirRoom) {
         await(history_->add({.content = text, .createTime = QDateTime(QDate(2026, 12, 15), QTime(9, 5)), .sender = QStringLiteral("Pixel 8")}));
     }
     expectTextsFitInEveryLocale({{"history with texts", showTab}}, {kDefaultWindowSize, kMinimumWindowSize});
+}
+
+// An open history follows a change of language: its header, the cards' dates and buttons.
+TEST_F(ClipboardTabTest, FollowsALanguageSwitchAtOnce) {
+    await(history_->add({.content = QStringLiteral("note"), .createTime = QDateTime(QDate(2026, 12, 15), QTime(9, 5)), .sender = QStringLiteral("Pixel 8")}));
+    ClipboardTabServices services;
+    services.history = history_.get();
+    expectFollowsLanguageSwitch([&services] { return std::make_unique<ClipboardTab>(services); });
 }
 
 }  // namespace

@@ -142,6 +142,24 @@ TEST_F(FileManagerScreenshots, TabInBothSizesAndDirections) {
     locales.setLocale(AppLocale::en);
 }
 
+// The tab opened in English and switched while shown, to Arabic and back.
+TEST_F(FileManagerScreenshots, TabAfterALanguageSwitch) {
+    LocaleSettings& locales = LocaleSettings::instance();
+    locales.setLocale(AppLocale::en);
+    TranslationProvider provider(locales);
+    const WindowLanguage language(locales);
+    setEntries(sample());
+    FileManagerTabServices services;
+    services.files = files_.get();
+    FileManagerTab tab(services);
+    tab.resize(QSize(800, 600));
+    tab.show();
+    for (const AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        locales.setLocale(locale);
+        save(tab, QStringLiteral("filemanager-switched-to-%1").arg(languageTag(locale)));
+    }
+}
+
 TEST_F(FileManagerScreenshots, Previews) {
     const QString holiday = picture(QStringLiteral("holiday.png"), QColor(0x3F, 0x7F, 0xBF));
     MediaPreviewPage image({{QStringLiteral("1"), holiday, false}}, {QStringLiteral("1"), holiday, false}, 0);

@@ -2,6 +2,7 @@
 // dragging them out.
 #include "file_manager_fixture.h"
 #include "support/contrast.h"
+#include "support/language_switch.h"
 #include "support/locale_fit.h"
 #include "support/shown_texts.h"
 #include "ui/filemanager/file_gallery_page.h"
@@ -523,6 +524,17 @@ TEST_F(FileManagerTabTest, TheScreenAndTheMenuOfAFileShowOnlyTheWindowsLanguage)
         }
     }
     locales.setLocale(AppLocale::en);
+}
+
+// An open file manager follows a change of language: its header, total, filters, tabs and
+// search field.
+TEST_F(FileManagerTabTest, FollowsALanguageSwitchAtOnce) {
+    setEntries({entry(QStringLiteral("holiday.png"), FileType::image, 2'400'000)});
+    expectFollowsLanguageSwitch([this] {
+        FileManagerTabServices services;
+        services.files = files_.get();
+        return std::make_unique<FileManagerTab>(services);
+    });
 }
 
 }  // namespace

@@ -247,6 +247,18 @@ TEST_F(ThemeSettingsPageTest, ThemeAndColourDialogsStoreTheChoice) {
     EXPECT_EQ(stored().colorMode, ColorMode::gray);
     EXPECT_EQ(tile(page.content(), QStringLiteral("color"))->accessibleDescription(), QStringLiteral("Gray"));
 }
+// The language is chosen from the main settings page itself, not only under Theme Settings.
+TEST_F(SettingsTabTest, TheLanguageEntryOpensTheLanguageScreen) {
+    SettingsTab tab(services());
+    SettingTile* language = tile(tab.content(), QStringLiteral("language"));
+    ASSERT_NE(language, nullptr);
+    EXPECT_EQ(language->accessibleName(), QStringLiteral("Language"));
+    language->click();
+    EXPECT_EQ(pushed.last(), QStringLiteral("Language"));
+    ASSERT_FALSE(pages.empty());
+    EXPECT_NE(dynamic_cast<LanguagePage*>(pages.back().get()), nullptr);
+}
+
 
 class LanguagePageTest : public SettingsFixture {};
 

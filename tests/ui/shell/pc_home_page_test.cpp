@@ -365,5 +365,25 @@ TEST_F(PCHomePageTest, AChangeOfLanguageRelabelsTheNavigationAndTheDropPanel) {
     EXPECT_EQ(shell->navigation()->tabButton(0)->text(), QStringLiteral("Connections"));
 }
 
+// An open page keeps its bar in step with the language: its title and its back button.
+TEST_F(PCHomePageTest, AnOpenPagesBarFollowsAChangeOfLanguage) {
+    LocaleSettings& locales = LocaleSettings::instance();
+    TranslationProvider provider(locales);
+    auto shell = makeShell();
+    shell->navigation()->settingsButton()->click();
+    ASSERT_TRUE(shell->navigator()->canPop());
+    auto* back = shell->navigator()->currentWidget()->findChild<QToolButton*>(QStringLiteral("navigatorBack"));
+    ASSERT_NE(back, nullptr);
+    auto* heading = back->parentWidget()->findChild<QLabel*>();
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text(), QStringLiteral("Settings"));
+    locales.setLocale(AppLocale::ar);
+    const Strings arabic(AppLocale::ar);
+    EXPECT_EQ(heading->text(), arabic.general.settingsTooltip());
+    EXPECT_EQ(back->accessibleName(), arabic.general.back());
+    locales.setLocale(AppLocale::en);
+    EXPECT_EQ(heading->text(), QStringLiteral("Settings"));
+}
+
 }  // namespace
 }  // namespace qm
