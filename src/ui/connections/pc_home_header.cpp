@@ -9,6 +9,7 @@
 #include "ui/views/icons.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
+#include "ui/views/theme_follower.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -52,11 +53,10 @@ QIcon menuIcon(const HomeMenuLook& look, qreal ratio) {
     return QIcon(iconOnTile(look.icon, look.accent, withOpacity(look.accent, 0.1), kMenuIconBox, 6, 8, ratio));
 }
 
-// The tooltip keeps its fixed text; the name a screen reader says follows the window's language.
-QToolButton* actionButton(const QString& tooltip, const QString& objectName, QWidget* parent) {
+// Its tooltip and name are set with the header's other texts, in the window's language.
+QToolButton* actionButton(const QString& objectName, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
-    button->setToolTip(tooltip);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setIconSize(QSize(kActionIconSize, kActionIconSize));
@@ -77,9 +77,9 @@ PCHomeHeader::PCHomeHeader(std::function<void()> onRefresh, std::function<void()
       avatar_(new QToolButton(this)),
       name_(new ElidedButton(this)),
       userId_(new QLabel(this)),
-      refresh_(actionButton(t().general.refreshConnectionStatus(), QStringLiteral("headerRefresh"), this)),
-      qr_(actionButton(t().homeScreens.scanOnLan(), QStringLiteral("headerQr"), this)),
-      more_(actionButton(t().homeScreens.moreActions(), QStringLiteral("headerMore"), this)),
+      refresh_(actionButton(QStringLiteral("headerRefresh"), this)),
+      qr_(actionButton(QStringLiteral("headerQr"), this)),
+      more_(actionButton(QStringLiteral("headerMore"), this)),
       pending_(new QToolButton(this)) {
     setObjectName(QStringLiteral("pcHomeHeader"));
     setFixedHeight(kHeight);
@@ -141,6 +141,10 @@ PCHomeHeader::PCHomeHeader(std::function<void()> onRefresh, std::function<void()
     if (services_.user) services_.user->watch(this, [this](const UserState&) { rebuild(); });
     if (services_.pendingFiles) services_.pendingFiles->watch(this, [this](const std::vector<CrossFile>&) { rebuild(); });
     (void)Translations::of(this, [this](const Strings&) { rebuild(); });
+    // Each label takes its colour when its own palette or style changes: a change of theme
+    // repolishes it after the header, which would put back the colour of the theme before.
+    followTheme(name_, [this] { setTextStyle(name_, 16, QFont::DemiBold, themeColors(this).onBackground); });
+    followTheme(userId_, [this] { setTextStyle(userId_, 12, QFont::Normal, withOpacity(themeColors(this).onBackground, 0.6)); });
     rebuild();
 }
 
@@ -160,10 +164,8 @@ void PCHomeHeader::rebuild() {
     name_->setAccessibleName(user.getShowName());
     // Signed out, the name leads to the sign-in page; signed in, to the same page as the avatar.
     name_->setAccessibleDescription(logined ? strings.general.mine() : strings.general.login());
-    setTextStyle(name_, 16, QFont::DemiBold, colors.onBackground);
     userId_->setVisible(logined);
     userId_->setText(QStringLiteral("@") + QString::number(user.token ? user.token->userId : 0));
-    setTextStyle(userId_, 12, QFont::Normal, withOpacity(colors.onBackground, 0.6));
 
     refresh_->setIcon(makeIcon(IconKind::refresh, colors.onBackground));
     qr_->setIcon(makeIcon(IconKind::qrCode, colors.onBackground));
@@ -171,6 +173,9 @@ void PCHomeHeader::rebuild() {
     refresh_->setAccessibleName(strings.general.refreshConnectionStatus());
     qr_->setAccessibleName(strings.general.deviceQrTitle());
     more_->setAccessibleName(strings.general.more());
+    refresh_->setToolTip(strings.general.refreshConnectionStatus());
+    qr_->setToolTip(strings.homeScreens.scanOnLan());
+    more_->setToolTip(strings.homeScreens.moreActions());
 
     const size_t count = services_.pendingFiles ? services_.pendingFiles->state().size() : 0;
     pendingHighlighted_ = count > 0;

@@ -134,9 +134,12 @@ QString styleSheetFor(const AppTheme& theme) {
                  .arg(css(s.onSurface), padding(inset(theme.buttonPadding)), padding(inset(theme.elevatedButtonPadding)));
     // Tool buttons without a sheet of their own: the same ring.
     sheet += QStringLiteral("QToolButton:focus { border: %1px solid %2; border-radius: 6px; }\n").arg(kFocusRing).arg(css(s.onSurface));
-    sheet += QStringLiteral("QDialog, QMessageBox, QFileDialog { background: %1; }\n"
+    // Dialogs share the cards' surface colour: an edge keeps them apart from the cards behind,
+    // where no window frame or shadow does (dark desktops, frameless popups).
+    sheet += QStringLiteral("QDialog, QMessageBox, QFileDialog { background: %1; border: 1px solid %4; }\n"
                             "QDialog QLabel#qt_msgbox_label { color: %2; font-size: %3; }\n")
-                 .arg(css(theme.dialogBackground), css(theme.dialogContentColor), cssFontSize(theme.dialogContentSize));
+                 .arg(css(theme.dialogBackground), css(theme.dialogContentColor), cssFontSize(theme.dialogContentSize),
+                      css(s.outline));
     sheet += QStringLiteral("QToolTip { background: %1; color: %2; border: none; border-radius: 4px; padding: 4px 8px; }\n")
                  .arg(css(s.inverseSurface), css(s.onInverseSurface));
     // The program's context menus: the card in `bg`, entries in `onBg`, hovered ones on `onBg` at

@@ -53,8 +53,6 @@ bool WindowDimensionsController::isInScreenBounds(const std::optional<QPointF>& 
 }
 
 void WindowDimensionsController::initDimensionsConfiguration(QWidget& window) const {
-    window.setMinimumSize(kMinimumWindowSize);
-
     WindowDimensions stored;
     if (persistence_.getSaveWindowPlacement()) stored = persistence_.getWindowLastDimensions();
     const bool onScreen = isInScreenBounds(stored.position);
@@ -67,9 +65,13 @@ void WindowDimensionsController::initDimensionsConfiguration(QWidget& window) co
             if (candidate.contains(stored.position->toPoint())) area = candidate;
         }
     }
+    // A display with less room than the usual minimum (a small screen at a large scale factor)
+    // bounds the minimum too: the window never opens larger than the display.
+    const QSize minimum = area.isValid() ? kMinimumWindowSize.boundedTo(area.size()) : kMinimumWindowSize;
+    window.setMinimumSize(minimum);
     QSize size = onScreen && stored.size ? stored.size->toSize() : defaultSize();
     if (area.isValid()) size = size.boundedTo(area.size());
-    window.resize(size.expandedTo(kMinimumWindowSize));
+    window.resize(size.expandedTo(minimum));
 
     if (onScreen) {
         QPoint position = stored.position->toPoint();

@@ -3,6 +3,10 @@
 #include "ui/connections/pc_home_header.h"
 
 #include "connections_fixture.h"
+#include "core/i18n/locale_settings.h"
+#include "core/i18n/translation_provider.h"
+#include "support/contrast.h"
+#include "support/event_loop.h"
 #include "ui/connections/elided_button.h"
 #include "ui/connections/home_menus.h"
 
@@ -44,6 +48,26 @@ TEST(PCHomeHeader, SignedOutShowsNotLoggedInAndLeadsToSignIn) {
     // Without an account layer at all the header reads the same.
     PCHomeHeader bare({}, {}, {}, {}, HomeHeaderServices{});
     EXPECT_EQ(bare.nameButton()->text(), QStringLiteral("Not logged in"));
+}
+
+// "Not logged in" reads in either theme, also when the theme changes
+// while the header is shown.
+TEST(PCHomeHeader, SignedOutReadsInEveryTheme) {
+    test::FakeUser user;
+    Opened opened;
+    test::inEveryTheme(
+        [&] {
+            auto header = std::make_unique<PCHomeHeader>(std::function<void()>{}, std::function<void()>{}, HomeMenus::desktopMenus(),
+                                                         std::function<void(const QString&)>{}, opened.services(&user, nullptr));
+            header->resize(400, PCHomeHeader::kHeight);
+            return std::unique_ptr<QWidget>(std::move(header));
+        },
+        [](QWidget& header, const QString& theme) {
+            test::processEventsUntil([] { return false; }, 30);
+            // The avatar is a picture, not an icon in one ink: only the texts count here.
+            const QStringList faint = test::faintControls(header).filter(QStringLiteral(" text ("));
+            EXPECT_EQ(faint, QStringList()) << theme.toStdString();
+        });
 }
 
 TEST(PCHomeHeader, TheUsersPictureSitsInTheAvatarButtonWhichKeepsTheClickAndTheName) {
@@ -127,6 +151,19 @@ TEST(PCHomeHeader, ButtonsCallTheTabsActionsAndTheMenuHandsOverTheChosenText) {
                                   QStringLiteral("Download Clients")}));
     menu->actions().at(3)->trigger();
     EXPECT_EQ(calls, (QStringList{QStringLiteral("refresh"), QStringLiteral("qr"), QStringLiteral("Instructions")}));
+}
+
+// The header's tips follow a change of language as its names do.
+TEST(PCHomeHeader, TooltipsFollowAChangeOfLanguage) {
+    LocaleSettings& locales = LocaleSettings::instance();
+    const TranslationProvider provider(locales);
+    PCHomeHeader header({}, {}, HomeMenus::desktopMenus(), {}, HomeHeaderServices{});
+    locales.setLocale(AppLocale::ruRu);
+    const Strings russian(AppLocale::ruRu);
+    EXPECT_EQ(header.refreshButton()->toolTip(), russian.general.refreshConnectionStatus());
+    EXPECT_EQ(header.qrButton()->toolTip(), russian.homeScreens.scanOnLan());
+    EXPECT_EQ(header.moreButton()->toolTip(), russian.homeScreens.moreActions());
+    locales.setLocale(AppLocale::en);
 }
 
 TEST(HomeMenus, DesktopHasFiveEntriesWithoutScanningMobileSixScanningFirst) {

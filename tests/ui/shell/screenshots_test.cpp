@@ -8,6 +8,9 @@
 #include "support/event_loop.h"
 #include "ui/shell/pc_home_page.h"
 #include "ui/shell/pc_ui_state.h"
+#include "core/i18n/translations.h"
+#include "ui/dialogs/confirm_dialog.h"
+#include "ui/dialogs/connect_dialogs.h"
 #include "ui/dialogs/small_dialogs.h"
 #include "ui/theme/theme_style.h"
 #include "ui/views/device_list_item.h"
@@ -162,6 +165,12 @@ TEST(ShellScreenshots, DeviceItemsThumbnailsAndDialogs) {
         NoFilesDialog noFiles({});
         noFiles.show();
         save(noFiles, folder, QStringLiteral("dialog-no-files-%1").arg(tag));
+        QrDialog qr(QStringLiteral("https://192.168.1.20:53317"));
+        qr.show();
+        save(qr, folder, QStringLiteral("dialog-qr-%1").arg(tag));
+        ConfirmDialog question(t().general.requestClipboardSync(), QString(), false);
+        question.show();
+        save(question, folder, QStringLiteral("dialog-question-%1").arg(tag));
     }
     locales.setLocale(AppLocale::en);
 }

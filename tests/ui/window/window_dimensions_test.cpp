@@ -79,6 +79,17 @@ TEST_F(WindowDimensionsTest, FirstStartOpensTheDefaultSizeCentred) {
     }
 }
 
+// A 1920 x 1080 display at scale factor 2 below a panel leaves 960 x 460: less than the usual
+// minimum height, so the window opens as tall as the room there is, not taller than the display.
+TEST_F(WindowDimensionsTest, ADisplaySmallerThanTheMinimumBoundsTheWindow) {
+    const QRect area(0, 20, 960, 460);
+    QWidget window;
+    WindowDimensionsController(store(), screens({area})).initDimensionsConfiguration(window);
+    EXPECT_EQ(window.size(), QSize(400, 460));
+    EXPECT_EQ(window.minimumSize(), QSize(400, 460));
+    EXPECT_TRUE(area.contains(window.geometry())) << window.geometry().y() << " " << window.geometry().height();
+}
+
 TEST_F(WindowDimensionsTest, RestoresTheStoredPlacementOnlyWhenOnScreenAndTheSettingIsOn) {
     const ScreenLayout layout = screens({kFullHd, {1920, 0, 1920, 1080}});
     struct Case {
