@@ -23,7 +23,7 @@ TEST_F(DriveLocaleFit, EveryLocalesTextsFitTheirRoom) {
     ASSERT_EQ(refs.size(), 2u);
     Notifier<std::vector<CrossFile>> pending(std::vector<CrossFile>{
         CrossFile{std::nullopt, QStringLiteral("notes.txt"), FileType::text, 1200, std::nullopt, std::nullopt,
-                  QStringLiteral("/tmp/notes.txt"), std::nullopt, std::nullopt}});
+                  QStringLiteral("/tmp/notes.txt"), std::nullopt, std::nullopt, std::nullopt}});
     DriveScreenServices withPending = services();
     withPending.pendingFiles = &pending;
     const auto drivePage = [&](const UserPanInfoRef& shown) {

@@ -144,7 +144,7 @@ TEST_F(DriveScreenshots, BrowserAndPickerInBothDirections) {
         for (const bool locked : {true, false}) {
             Notifier<std::vector<CrossFile>> pending(std::vector<CrossFile>{
                 CrossFile{std::nullopt, QStringLiteral("notes.txt"), FileType::text, 1200, std::nullopt, std::nullopt,
-                          server_->dataPath() + QStringLiteral("/shots/report.pdf"), std::nullopt, std::nullopt}});
+                          server_->dataPath() + QStringLiteral("/shots/report.pdf"), std::nullopt, std::nullopt, std::nullopt}});
             DriveScreenServices s = services();
             s.pendingFiles = &pending;
             PanManagerPage page(s, locked ? refs[1] : refs[0]);
