@@ -132,6 +132,7 @@ void CloudLayer::makeWithAccount(KvoApi& api, AccountNotifier& account) {
     };
     files.signedIn = [&account] { return account.isLogined(); };
     files.cacheFilePath = [](const QString& fileName) { return generateCacheFileHelperDir(fileName); };
+    files.cacheDir = [] { return fileHelperDir(); };
     const auto saveDir = [this] {
         const Result<QString> folder = settings_.userFileSaveDir();
         return folder ? folder.value() : QString();

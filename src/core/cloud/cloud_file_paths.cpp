@@ -16,9 +16,10 @@ Result<QString> receivedFilePath(const QString& saveDir, const MsgFileData& file
     return byName.error();
 }
 
+QString fileHelperDir() { return appSupportDir() + QStringLiteral("/file_helper"); }
+
 Result<QString> generateCacheFileHelperDir(const QString& fileName) {
-    const QString folder = appSupportDir() + QStringLiteral("/file_helper/") +
-                           QString::number(QDateTime::currentMSecsSinceEpoch());
+    const QString folder = fileHelperDir() + u'/' + QString::number(QDateTime::currentMSecsSinceEpoch());
     if (!QDir().mkpath(folder)) return Error{QStringLiteral("cannot create the folder %1").arg(folder)};
     if (Result<QString> named = pathInFolder(folder, fileName, OutsideName::lastPart)) return named;
     return pathInFolder(folder, QStringLiteral("file"), OutsideName::single);

@@ -69,12 +69,20 @@ void CloudFileStore::ensureWorkers() {
     for (Pool* pool : {&uploads_, &downloads_}) {
         const QString kind = pool == &uploads_ ? QStringLiteral("im-upload-%1") : QStringLiteral("im-download-%1");
         for (int i = 0; i < kWorkersPerPool; ++i) {
-            pool->workers.push_back(std::make_unique<ImFileHandler>(kind.arg(i), services_.storageBounds, progress, result));
+            pool->workers.push_back(std::make_unique<ImFileHandler>(
+                kind.arg(i), services_.storageBounds, [this] { return downloadFolders(); }, progress, result));
         }
         pool->timer.setInterval(kQueueIntervalMs);
         connect(&pool->timer, &QTimer::timeout, this, [this, pool] { notifyTaskQueue(*pool); });
         pool->timer.start();
     }
+}
+
+std::vector<DownloadFolder> CloudFileStore::downloadFolders() const {
+    std::vector<DownloadFolder> folders;
+    if (services_.saveDir) folders.push_back({services_.saveDir(), OutsideName::single});
+    if (services_.cacheDir) folders.push_back({services_.cacheDir(), OutsideName::relativePath});
+    return folders;
 }
 
 void CloudFileStore::notifyTaskQueue(Pool& pool) {

@@ -30,6 +30,8 @@ struct CloudFileServices {
     std::function<bool()> signedIn;
     // A fresh path for `fileName` in a new folder under the file-helper folder.
     std::function<Result<QString>(const QString& fileName)> cacheFilePath;
+    // The folder below which `cacheFilePath` makes its folders.
+    std::function<QString()> cacheDir;
     // The folder received files go to now.
     std::function<QString()> saveDir;
     // The bounds of every worker's transfers.
@@ -94,6 +96,8 @@ private:
 
     // The workers and their timers, made when the first task is queued.
     void ensureWorkers();
+    // The save folder takes files by their name; the cache folder in a folder of their own.
+    std::vector<DownloadFolder> downloadFolders() const;
     void notifyTaskQueue(Pool& pool);
     void onResult(const CloudTransferResult& result);
     Future<Status> store(const LocalFileMsgTbCompanion& row);

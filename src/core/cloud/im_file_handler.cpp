@@ -8,6 +8,7 @@
 #include "core/lan/received_file.h"
 #include "core/net/curl_engine.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -49,9 +50,10 @@ struct ImFileHandler::Target {
     QString partialPath;
 };
 
-ImFileHandler::ImFileHandler(const QString& name, const RequestBounds& bounds, OnProgress onProgress, OnResult onResult,
-                             QObject* parent)
+ImFileHandler::ImFileHandler(const QString& name, const RequestBounds& bounds, DownloadFolders downloadFolders,
+                             OnProgress onProgress, OnResult onResult, QObject* parent)
     : QObject(parent),
+      downloadFolders_(std::move(downloadFolders)),
       onProgress_(std::move(onProgress)),
       onResult_(std::move(onResult)),
       engine_(CurlEngine::create(name)),
@@ -106,9 +108,9 @@ void ImFileHandler::upload() {
 void ImFileHandler::download() {
     const QString url = task_.getUrl.value_or(QString());
     if (url.isEmpty()) return refuse(QStringLiteral("the file %1 has no download address").arg(task_.fileId.value_or(QString())));
-    const QFileInfo meant(task_.fileLocalPath.value_or(QString()));
-    imFileHandlerLog.info(QStringLiteral("开始下载，保存文件到：") + peerText(meant.filePath()));
-    Result<ReceiveTarget> place = prepareReceiveTarget(meant.absolutePath(), meant.fileName());
+    const QString meant = task_.fileLocalPath.value_or(QString());
+    imFileHandlerLog.info(QStringLiteral("开始下载，保存文件到：") + peerText(meant));
+    Result<ReceiveTarget> place = downloadTarget(meant);
     if (!place) return refuse(place.error().message);
     const Result<CreatedFile> partial = createPartialFile(*place);
     if (!partial) return refuse(partial.error().message);
@@ -122,6 +124,26 @@ void ImFileHandler::download() {
         std::move(request), this,
         [this, serial, path = partial->path](const ClientResult& result) { onDone(result, serial, path); },
         [this, serial](const HttpProgress& progress) { onProgress(progress, serial); });
+}
+
+Result<ReceiveTarget> ImFileHandler::downloadTarget(const QString& path) const {
+    // The path comes from a stored row, which a message or an older version may have written:
+    // the part below a download folder is checked as a name from outside.
+    std::optional<Error> refused;
+    for (const DownloadFolder& folder : downloadFolders_ ? downloadFolders_() : std::vector<DownloadFolder>()) {
+        if (!QDir::isAbsolutePath(folder.path)) continue;
+        const QString root = QDir::cleanPath(folder.path);
+        const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+        if (!path.startsWith(prefix)) continue;
+        const QString below = path.mid(prefix.size());
+        if (const Result<QString> inside = pathInFolder(root, below, folder.below); !inside) {
+            refused = inside.error();
+            continue;
+        }
+        return prepareReceiveTarget(root, below);
+    }
+    if (refused) return *refused;
+    return Error{QStringLiteral("the download path %1 lies outside the folders downloads go to").arg(peerText(path))};
 }
 
 void ImFileHandler::onProgress(const HttpProgress& progress, quint64 serial) {

@@ -39,6 +39,7 @@ protected:
         };
         files.signedIn = [this] { return user_.signedIn; };
         files.cacheFilePath = [this](const QString& name) { return Result<QString>(homePath() + QStringLiteral("/cache/") + name); };
+        files.cacheDir = [this] { return homePath() + QStringLiteral("/cache"); };
         files.saveDir = [this] { return saveDir(); };
         files.storageBounds = storageBounds_;
         files_ = std::make_unique<CloudFileStore>(database(), std::move(files));
