@@ -773,10 +773,19 @@ TEST_F(AppContainerWiring, MessageRoutesAnswerInTheRunningServer) {
     ASSERT_TRUE(registered.has_value());
     EXPECT_EQ(registered->ip, QStringLiteral("192.0.2.7"));
 
-    // A text message lands on the clipboard.
+    // A text naming the caller from another address than it is registered at is refused and never
+    // reaches the clipboard.
+    QGuiApplication::clipboard()->setText(QStringLiteral("copied by the user"));
     const Result<DirectMessageEntry> message =
         buildTextMessage(container_->deviceFullInfo().value()->state(), caller, QStringLiteral("你好, clipboard"));
     ASSERT_TRUE(message.ok());
+    const ClientResult forged = post(ClientRequest::postJson(url(QStringLiteral("direct-message")), message->toJson()));
+    EXPECT_FALSE(forged.ok());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copied by the user"));
+
+    // From the address it is registered at, the caller's text lands on the clipboard.
+    const Device local = peerAt(QStringLiteral("127.0.0.1"), 53317, QStringLiteral("sp_caller"));
+    ASSERT_TRUE(post(ClientRequest::postJson(url(QStringLiteral("connect")), ConnectDto{local, ConnectionType::input}.toJson())).ok());
     const ClientResult delivered = post(ClientRequest::postJson(url(QStringLiteral("direct-message")), message->toJson()));
     ASSERT_TRUE(delivered.ok()) << delivered.failure().message.toStdString();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("你好, clipboard"));

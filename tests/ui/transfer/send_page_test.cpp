@@ -57,7 +57,7 @@ TEST_F(SendPageTest, WaitingThenRefusedOrBusyAndClosedByTheUser) {
     EXPECT_FALSE(senderWindow_->navigator->canPop());
 }
 
-TEST_F(SendPageTest, AnErrorAnswerShowsItsStatusAndMessageInTheDialog) {
+TEST_F(SendPageTest, AnErrorAnswerShowsItsStatusInWordsInTheDialog) {
     TestHttpServer failing({}, [](const TestHttpServer::Request&) -> std::optional<TestHttpServer::Response> {
         return TestHttpServer::Response{500, "application/json", R"({"message":"disk full"})"};
     });
@@ -69,7 +69,8 @@ TEST_F(SendPageTest, AnErrorAnswerShowsItsStatusAndMessageInTheDialog) {
     auto* dialog = page->findChild<ErrorDialog*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->textLabel()->text(), QStringLiteral("[500] disk full"));
+    // The status in the window's language, not the other device's own text.
+    EXPECT_EQ(dialog->textLabel()->text(), QStringLiteral("the server ran into an error"));
 }
 
 TEST_F(SendPageTest, BackWhileWaitingCancelsAndTellsTheReceiver) {
