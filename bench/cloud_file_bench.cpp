@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -57,6 +58,8 @@ int transfer(bool upload, const QString& url, const QString& path, qint64 size) 
     AppDatabase database(AppDatabase::Options{.folder = home.path()});
     CloudFileServices services;
     services.maxAutoDownloadSize = [] { return 0; };
+    // A download lands only in a folder the store names: the one the bench's path lies in.
+    services.saveDir = [folder = QFileInfo(path).absolutePath()] { return folder; };
     CloudFileStore store(database, std::move(services));
     MsgFileData file;
     file.fileId = QStringLiteral("bench-file");

@@ -32,7 +32,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const QString kBaseUrl = QStringLiteral("http://127.0.0.1:8080/dav/");
+const QString kBaseUrl = QStringLiteral("http://127.0.0.1:8080/dav/photos/");
 
 std::string loadAverage() {
     std::ifstream file("/proc/loadavg");
