@@ -39,13 +39,20 @@ QString peerText(QStringView text, qsizetype maxLength) {
     if (kept < text.size() && kept > 0 && text[kept - 1].isHighSurrogate()) --kept;
     // Most texts are kept as they are: copied whole rather than a character at a time.
     if (!text.isEmpty() && kept == text.size() && std::none_of(text.begin(), text.end(), needsEscape)) return text.toString();
+    // An escape is longer than the character it stands for: the bound counts what is written.
     QString safe;
     safe.reserve(kept + 1);
+    bool cut = kept < text.size();
     for (const QChar c : text.first(kept)) {
-        if (needsEscape(c)) safe += escaped(c);
-        else safe += c;
+        const QString piece = needsEscape(c) ? escaped(c) : QString(c);
+        if (safe.size() + piece.size() > maxLength) {
+            cut = true;
+            break;
+        }
+        safe += piece;
     }
-    if (kept < text.size()) safe += QChar(0x2026);
+    if (cut && !safe.isEmpty() && safe.back().isHighSurrogate()) safe.chop(1);
+    if (cut) safe += QChar(0x2026);
     return safe;
 }
 

@@ -40,8 +40,14 @@ TEST(PeerText, LongTextsAreCut) {
     const QString emoji = QString(kPeerTextLogLength - 1, u'c') + QString::fromUtf8("😀") + QStringLiteral("tail");
     EXPECT_EQ(peerText(emoji), QString(kPeerTextLogLength - 1, u'c') + QChar(0x2026));
 
-    // Escapes grow the text, but a cut text of control characters stays bounded.
-    EXPECT_LE(peerText(QString(100000, u'\n')).size(), 2 * kPeerTextLogLength + 1);
+    // Escapes grow the text, but the bound counts what is written: a text of control characters
+    // is cut within it, even when it is no longer than the bound itself.
+    EXPECT_LE(peerText(QString(100000, u'\n')).size(), kPeerTextLogLength + 1);
+    for (const qsizetype length : {qsizetype(8), qsizetype(40)}) {
+        const QString logged = peerText(QString(length, QChar(0x7f)), length);
+        EXPECT_LE(logged.size(), length + 1);
+        EXPECT_TRUE(logged.endsWith(QChar(0x2026))) << logged.toStdString();
+    }
 }
 
 }  // namespace
