@@ -121,6 +121,7 @@ Result<MulticastService*> LanLayer::multicast() {
         environment.discoveryLog = [&log](const QString& line) { log.addLog(line); };
         environment.registerDevice = [this](const Device& device) { return registerNearbyDevice(device); };
         environment.knownDevice = [this](const Device& device) { return nearbyDevices_ && nearbyDevices_->knows(device); };
+        environment.peerGone = [this](const Device& device) { markNearbyDeviceGone(device); };
         environment.enableDeviceSyncClipboard = relay(clipboard_.enableDeviceSyncClipboard, [] { return ready(Status()); });
         environment.sockets = start_.multicastSockets();
         const DerivedNotifier<DeviceInfoResult>* infoNotifier = info.value();
@@ -209,6 +210,10 @@ Status LanLayer::registerNearbyDevice(const Device& device) {
     const Result<NearbyDevicesNotifier*> nearby = nearbyDevices();
     if (!nearby) return nearby.error();
     return nearby.value()->registerDevice(device);
+}
+
+void LanLayer::markNearbyDeviceGone(const Device& device) {
+    if (nearbyDevices_) nearbyDevices_->markOffline(device);
 }
 
 std::unique_ptr<MessageRoutes> LanLayer::makeMessageRoutes() {
@@ -308,6 +313,7 @@ Result<SendNotifier*> LanLayer::send() {
         services.ownDevice = [own] { return own->state(); };
         services.clients = [clients] { return clients->collection(); };
         services.sendMode = [settingsNotifier] { return settingsNotifier->state().sendMode; };
+        services.peerGone = [this](const Device& device) { markNearbyDeviceGone(device); };
         services.progress = &progress();
         services.history = history.value();
         services.selection = &selectedSendingFiles();

@@ -116,6 +116,7 @@ public:
 
 private:
     Status registerNearbyDevice(const Device& device);
+    void markNearbyDeviceGone(const Device& device);
     std::unique_ptr<MessageRoutes> makeMessageRoutes();
     LanCloudParts cloudParts();
 

@@ -69,6 +69,8 @@ void exitApplication() {
         std::this_thread::sleep_for(kExitBudget);
         std::_Exit(0);
     }).detach();
+    // Peers and the user reading the log see the end as a departure, not as a crash.
+    exitHooksLog.info(QStringLiteral("The program is leaving: closing its transfers, database and log"));
     runExitHooks(QDeadlineTimer(kExitBudget - kLogReserve));
     LoggerManager::instance().close();
     std::fflush(nullptr);

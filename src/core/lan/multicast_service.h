@@ -48,6 +48,8 @@ struct MulticastEnvironment {
     std::function<Status(const Device&)> registerDevice;
     // True for a device the nearby list holds already; any other spends the budget for new devices.
     std::function<bool(const Device&)> knownDevice;
+    // A peer's server refused or could not take a connection: it has gone.
+    std::function<void(const Device&)> peerGone;
     // Stores for a device id whether clipboard sync with it is allowed.
     std::function<Future<Status>(const QString& did, bool allowed)> enableDeviceSyncClipboard;
     SocketFactory sockets = getSockets;

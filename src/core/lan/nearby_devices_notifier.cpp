@@ -99,4 +99,12 @@ void NearbyDevicesNotifier::clearFoundDevices() {
     });
 }
 
+void NearbyDevicesNotifier::markOffline(const Device& device) {
+    if (!state().onlineFPs.contains(device.fingerprint)) return;
+    update([&](NearbyDevicesState s) {
+        s.onlineFPs.remove(device.fingerprint);
+        return s;
+    });
+}
+
 }  // namespace qm

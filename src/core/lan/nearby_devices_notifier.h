@@ -64,6 +64,8 @@ public:
     // True when the list holds the device, under its id or its fingerprint.
     bool knows(const Device& device) const;
     void clearFoundDevices();
+    // The device stopped answering (its server refused a connection): it stays known, offline.
+    void markOffline(const Device& device);
 
     // Asks every other address of the /24 subnet of `localIp` for its info and registers each
     // device that answers; at most 50 requests in flight. `done` gets the end of the scan, or the

@@ -34,6 +34,7 @@ struct SendServices {
     std::function<Device()> ownDevice;      // this device as offers describe it
     std::function<DioCollection()> clients;  // the HTTP clients of the moment
     std::function<SendMode()> sendMode;
+    std::function<void(const Device&)> peerGone;  // the peer's server could not be reached
     ProgressNotifier* progress = nullptr;
     SendHistoryNotifier* history = nullptr;
     SelectedSendingFilesNotifier* selection = nullptr;

@@ -79,8 +79,23 @@ TEST_F(ExitDeathTest, QueuedLogLinesReachTheFile) {
     QFile file(supportDir() + QStringLiteral("/kvo/log/") + logFileName(QDate::currentDate()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
-    EXPECT_EQ(content.count('\n'), 3000);
-    EXPECT_TRUE(content.endsWith("[INFO] [Main] line 2999\n"));
+    EXPECT_EQ(content.count('\n'), 3001);
+    EXPECT_TRUE(content.contains("[INFO] [Main] line 2999\n")) << "the last line is the program's leaving";
+}
+
+TEST_F(ExitDeathTest, TheLogSaysTheProgramIsLeaving) {
+    EXPECT_EXIT(
+        {
+            LoggerManager& logs = LoggerManager::instance();
+            (void)logs.init();
+            logs.attachToRoot();
+            exitApplication();
+        },
+        ::testing::ExitedWithCode(0), "");
+
+    QFile file(supportDir() + QStringLiteral("/kvo/log/") + logFileName(QDate::currentDate()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("[INFO] [ExitHooks] The program is leaving"));
 }
 
 TEST_F(ExitDeathTest, PartlyReceivedFilesAreRemovedAndFinishedOnesKept) {

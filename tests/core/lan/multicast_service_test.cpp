@@ -48,6 +48,7 @@ protected:
             registered.push_back(device);
             return {};
         };
+        env.peerGone = [this](const Device& device) { gone.push_back(device); };
         env.enableDeviceSyncClipboard = [this](const QString& did, bool allowed) {
             stored.emplace_back(did, allowed);
             auto [future, promise] = Future<Status>::make();
@@ -104,6 +105,7 @@ protected:
     DioCollection dio = buildDioCollection(test::sharedTestIdentity(), CurlEngine::create(QStringLiteral("t")), {}, {});
     QStringList logs;
     std::vector<Device> registered;
+    std::vector<Device> gone;
     std::vector<std::pair<QString, bool>> stored;
     std::vector<std::pair<QString, std::optional<quint16>>> socketRequests;
     bool failRegistration = false;
@@ -302,6 +304,26 @@ TEST_F(MulticastServiceTest, MessagesGoToTheirRoutesAndFailuresLogOneLine) {
     EXPECT_FALSE(failed.ok());
     ASSERT_EQ(logs.size(), 1);
     EXPECT_TRUE(logs[0].startsWith(QStringLiteral("[RESPONSE/UDP] send direct message Peer (127.0.0.1, model: Linux)\n error = ")));
+}
+
+TEST_F(MulticastServiceTest, APeerWhoseServerIsGoneIsReportedGoneButOneThatAnswersIsNot) {
+    const auto peer = serve(answer(500, "{}"));
+    DirectMessageEntry entry;
+    entry.id = QStringLiteral("m1");
+    entry.messageType = DirectMessageEntry::text;
+    entry.data = QStringLiteral("hello");
+    entry.timestamp = QDateTime::currentDateTime();
+
+    const auto refused = await<Result<ClientResponse>>([&](auto done) { service->sendDirectMessage(peerAt(*peer), entry, done); });
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(gone.empty());
+
+    Device quit = peerAt(*peer);
+    quit.port = 9;
+    const auto failed = await<Result<ClientResponse>>([&](auto done) { service->sendDirectMessage(quit, entry, done); });
+    EXPECT_FALSE(failed.ok());
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(gone[0].fingerprint, quit.fingerprint);
 }
 
 TEST_F(MulticastServiceTest, ClipboardPairingStoresWhatThePeerAllows) {

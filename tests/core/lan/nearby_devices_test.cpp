@@ -54,6 +54,23 @@ TEST_F(NearbyDevicesTest, RegistersListsAndForgets) {
     EXPECT_EQ(persistence->getDevices().size(), 3u);
 }
 
+TEST_F(NearbyDevicesTest, AGoneDeviceIsListedOfflineAndKept) {
+    auto persistence = open();
+    NearbyDevicesNotifier nearby(*persistence);
+    const Device gone = nearbyDevice(QStringLiteral("d1"), QStringLiteral("FP1"), QStringLiteral("10.0.0.1"));
+    ASSERT_TRUE(nearby.registerDevice(gone).ok());
+    ASSERT_TRUE(nearby.registerDevice(nearbyDevice(QStringLiteral("d2"), QStringLiteral("FP2"), QStringLiteral("10.0.0.2"))).ok());
+
+    nearby.markOffline(gone);
+    const auto listed = nearby.getDevices();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].did, QStringLiteral("d2"));
+    EXPECT_EQ(listed[0].state, 1);
+    EXPECT_EQ(listed[1].did, QStringLiteral("d1"));
+    EXPECT_EQ(listed[1].state, -1);
+    EXPECT_EQ(persistence->getDevices().size(), 2u);
+}
+
 TEST_F(NearbyDevicesTest, StoredDevicesComeBackUnderTheirFingerprint) {
     {
         auto persistence = open();

@@ -104,6 +104,7 @@ protected:
         services.fileMessages = &account_;
         services.messages = &account_;
         services.desktop = true;
+        services.peerGone = [this](const Device& device) { gonePeers_.push_back(device); };
         sender_ = std::make_unique<SendNotifier>(services);
     }
     void TearDown() override {
@@ -147,6 +148,7 @@ protected:
     QString files_;
     bool saveToHistory_ = true;
     SendMode sendMode_ = SendMode::single;
+    std::vector<Device> gonePeers_;  // peers the sender found gone
     ProgressNotifier progress_;
     FakeSendScreens screens_;
     FakeAccount account_;

@@ -143,8 +143,9 @@ TEST_F(SendSessionTest, RefusedOrFailedOffersKeepTheSessionWithItsStatus) {
     }
     EXPECT_EQ(screens_.popsToRoot, 0);
     EXPECT_TRUE(historyRows().empty());
+    EXPECT_TRUE(gonePeers_.empty());  // a receiver that answers, however, is there
 
-    // Nobody listening: the client's own failure text.
+    // Nobody listening: the client's own failure text, and the peer is known to be gone.
     quint16 closedPort = 0;
     {
         TestHttpServer gone;
@@ -153,6 +154,8 @@ TEST_F(SendSessionTest, RefusedOrFailedOffersKeepTheSessionWithItsStatus) {
     ASSERT_TRUE(send({a}, peer(closedPort)).ok());
     EXPECT_EQ(onlySession().status, SessionStatus::finishedWithErrors);
     EXPECT_FALSE(onlySession().errorMessage->startsWith(u'['));
+    ASSERT_EQ(gonePeers_.size(), 1u);
+    EXPECT_EQ(gonePeers_[0].port, closedPort);
 }
 
 TEST_F(SendSessionTest, AnOfferAnsweredWithNothingSelectedFinishesAtOnce) {
