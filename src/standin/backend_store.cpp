@@ -144,6 +144,10 @@ void BackendStore::removeSession(const QString& accessToken) {
     run("DELETE FROM sessions WHERE access_token = ?", {accessToken});
 }
 
+void BackendStore::removeSessionsOf(qint64 userId, const QString& kept) {
+    run("DELETE FROM sessions WHERE user_id = ? AND access_token <> ?", {userId, kept});
+}
+
 void BackendStore::addUpload(const QString& name, qint64 userId, const QString& contentType) {
     run("INSERT INTO uploads VALUES (?, ?, ?)", {name, userId, contentType});
 }

@@ -105,6 +105,8 @@ public:
     void putSession(const SessionRow& session);
     std::optional<SessionRow> sessionByAccessToken(const QString& accessToken);
     void removeSession(const QString& accessToken);
+    // Every session of the user but `kept` (none when empty).
+    void removeSessionsOf(qint64 userId, const QString& kept);
 
     // Devices, one row per user and device id.
     std::optional<DeviceRow> device(qint64 userId, const QString& did);

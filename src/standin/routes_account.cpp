@@ -146,6 +146,8 @@ void BackendService::addAccountRoutes(HttpRouter& router) {
         const auto check = store_.takeSmsCode(mobile, kPasswordResetScene, code, clock_(), settings_.smsCodeWrongTries);
         if (check != BackendStore::SmsCodeCheck::accepted) return smsCodeRefusal(check);
         store_.setPassword(user->id, password);
+        // Whoever knew the old password is signed out: every other device must sign in again.
+        store_.removeSessionsOf(user->id, call.accessToken);
         return success(true);
     });
 

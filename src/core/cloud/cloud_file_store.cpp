@@ -287,11 +287,18 @@ void CloudFileStore::onResult(const CloudTransferResult& result) {
         store(row);
         return;
     }
-    const QString message = result.httpStatus == 403 ? noPermissionText() : result.resp.msg;
-    setFileHandleData(fileId, filestate::kFailed, message);
+    setFileHandleData(fileId, filestate::kFailed, failureText(result));
 }
 
 QString CloudFileStore::noPermissionText() { return t().cloudMessages.noPermission(); }
+
+QString CloudFileStore::failureText(const CloudTransferResult& result) {
+    if (result.httpStatus == 403) return noPermissionText();
+    // The store keeps a file until its message is deleted; a download that finds nothing comes after that.
+    const bool download = !result.task.isUpload.value_or(true);
+    if (download && (result.httpStatus == 404 || result.httpStatus == 410)) return t().cloudMessages.deletedElsewhere();
+    return result.resp.msg;
+}
 
 void CloudFileStore::cancelAll() {
     uploads_.queue.clear();

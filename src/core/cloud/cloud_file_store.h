@@ -100,6 +100,8 @@ private:
     std::vector<DownloadFolder> downloadFolders() const;
     void notifyTaskQueue(Pool& pool);
     void onResult(const CloudTransferResult& result);
+    // What a failed transfer's row says: a refusal, or a file gone from the store, in the user's words.
+    static QString failureText(const CloudTransferResult& result);
     Future<Status> store(const LocalFileMsgTbCompanion& row);
     // The file's own path, else a fresh one in the file-helper folder.
     Result<QString> localPathOf(const MsgFileData& file) const;

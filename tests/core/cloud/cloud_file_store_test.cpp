@@ -107,7 +107,8 @@ TEST_F(CloudFileStoreTest, DownloadsTakeTheirOwnFreeNameAndLeaveNothingBehindWhe
         {QStringLiteral("file-ok"), at("/hello"), 5, filestate::kDone, t().general.downloadComplete(), QStringLiteral("a-2.bin"), QStringLiteral("5 1 ") + t().general.downloadComplete()},
         {QStringLiteral("file-short"), at("/short"), 5, filestate::kFailed, QStringLiteral("the download has 4 bytes where 5 were announced"), {}, QStringLiteral("4 0")},
         {QStringLiteral("file-expired"), at("/expired"), 5, filestate::kFailed, CloudFileStore::noPermissionText(), {}, QStringLiteral("0 0")},
-        {QStringLiteral("file-missing"), at("/missing"), 5, filestate::kFailed, QStringLiteral("the server answered with status 404"), {}, QStringLiteral("0 0")},
+        // Gone from the store: its message was deleted on the other device.
+        {QStringLiteral("file-missing"), at("/missing"), 5, filestate::kFailed, t().cloudMessages.deletedElsewhere(), {}, QStringLiteral("0 0")},
         {QStringLiteral("file-empty"), at("/empty"), 0, filestate::kDone, t().general.downloadComplete(), QStringLiteral("a-3.bin"), QStringLiteral("0 1 ") + t().general.downloadComplete()},
         {QStringLiteral("file-unframed"), unframed.url(), 9, filestate::kDone, t().general.downloadComplete(), QStringLiteral("a-4.bin"), QStringLiteral("9 1 ") + t().general.downloadComplete()},
         {QStringLiteral("file-nowhere"), QString(), 5, filestate::kFailed, QStringLiteral("the file file-nowhere has no download address"), {}, QStringLiteral("0 0")},

@@ -10,7 +10,14 @@
 namespace qm::test {
 namespace {
 
-using AccountLayerTest = UserDevicesTest;
+// Each device keeps its messaging connection open while signed in, as the program does: the device
+// list counts a device as there only while it does.
+class AccountLayerTest : public UserDevicesTest {
+protected:
+    std::unique_ptr<DeviceCore> core(const QString& did, const QString& model = QStringLiteral("Linux")) {
+        return UserDevicesTest::core(did, model, true);
+    }
+};
 
 TEST_F(AccountLayerTest, SignInRegistersListsTheOtherDeviceAndSurvivesARestart) {
     auto desk = core(QStringLiteral("sp_desk"));
@@ -169,6 +176,25 @@ TEST_F(AccountLayerTest, ADeviceKickedOffElsewhereIsSignedOutAtItsNextCheck) {
     EXPECT_FALSE(desk->accountStore().getToken().has_value());
     EXPECT_TRUE(ids(*desk).isEmpty());
     EXPECT_FALSE(desk->shown.contains(QStringLiteral("loginExpiredAlert")));
+}
+
+// A password reset, made from a device that is signed out (the password was forgotten), ends the
+// sign-in of every device of the account: each is signed out at its next check.
+TEST_F(AccountLayerTest, APasswordResetSignsOutTheAccountsDevices) {
+    auto desk = core(QStringLiteral("sp_desk"));
+    auto laptop = core(QStringLiteral("sp_laptop"));
+    ASSERT_TRUE(signIn(*desk).isSuccess());
+    ASSERT_TRUE(signIn(*laptop).isSuccess());
+    ASSERT_TRUE(await(laptop->account().logout()).ok());
+
+    ASSERT_TRUE(await(laptop->api().sendSmsCode(kMobile, SmsSceneEnum::resetPassword)).isSuccess());
+    const QString code = smsCode(kMobile, SmsSceneEnum::resetPassword);
+    ASSERT_TRUE(await(laptop->api().resetPassword(kMobile, code, QStringLiteral("new-secret"))).isSuccess());
+
+    desk->account().refreshState();
+    ASSERT_TRUE(waitFor([&] { return desk->shown.contains(QStringLiteral("loginExpiredAlert")); }));
+    EXPECT_FALSE(desk->account().isLogined());
+    EXPECT_FALSE(desk->accountStore().getToken().has_value());
 }
 
 TEST_F(AccountLayerTest, ASignInBeyondTheDeviceLimitIsRefusedAndLeavesNothingBehind) {
