@@ -64,6 +64,9 @@ public:
     // How the backend's notices reach a messaging user id.
     using Notify = std::function<void(const QString& receiver, const QString& data)>;
     void setNotify(Notify notify) { notify_ = std::move(notify); }
+    // Whether a messaging user id has its connection open; the device list says so of each device.
+    using Presence = std::function<bool(const QString& imUserId)>;
+    void setPresence(Presence presence) { presence_ = std::move(presence); }
     // The relay's word that the messaging user `imUserId` (a device of an account) went offline
     // or came back: the account's other devices are told as they are at sign-out and registration.
     void relayPresenceChanged(const QString& imUserId, bool online);
@@ -115,6 +118,7 @@ private:
     Clock clock_;
     QString publicUrl_;
     Notify notify_;
+    Presence presence_;
     ObjectRemover objectRemover_;
     RequestWindow codesByNumber_;
     RequestWindow codeRequestsByAddress_;

@@ -20,6 +20,7 @@
 
 #include <deque>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -73,6 +74,11 @@ struct RelayServer::Impl : std::enable_shared_from_this<RelayServer::Impl> {
     // A user has logged in: a pending grace ends, and a user told offline is told online.
     void cameOnline(const QString& userId);
     void tellPresence(const QString& userId, bool isOnline);
+    void setConnected(const QString& userId, bool isConnected) {
+        const std::lock_guard lock(connectedMutex);
+        if (isConnected) connected.insert(userId);
+        else connected.erase(userId);
+    }
 
     asio::io_context ioc;
     ssl::context tls{ssl::context::tls_server};
@@ -81,6 +87,9 @@ struct RelayServer::Impl : std::enable_shared_from_this<RelayServer::Impl> {
     QPointer<QObject> handlerContext;
     RelayPresence presence;
     std::map<QString, std::set<std::shared_ptr<Session>>> online;
+    // The users of `online`, for asking from other threads.
+    mutable std::mutex connectedMutex;
+    std::set<QString> connected;
     // Users whose last connection went, by the timer of their grace; after `ioc`, so the timers go first.
     std::map<QString, std::unique_ptr<asio::steady_timer>> leaving;
     std::set<QString> toldOffline;
@@ -192,6 +201,7 @@ private:
         leaveRegistry();
         userId_ = userId;
         relay_.online[userId_].insert(shared_from_this());
+        relay_.setConnected(userId_, true);
         relayServerLog.info(QStringLiteral("online: ") + userId_);
         relay_.cameOnline(userId_);
         write(result(seq, 0, QString()));
@@ -204,6 +214,7 @@ private:
             found->second.erase(shared_from_this());
             if (found->second.empty()) {
                 relay_.online.erase(found);
+                relay_.setConnected(userId_, false);
                 relay_.startOfflineGrace(userId_);
             }
         }
@@ -306,6 +317,11 @@ RelayServer::~RelayServer() {
 }
 
 quint16 RelayServer::port() const { return impl_->port; }
+
+bool RelayServer::isConnected(const QString& userId) const {
+    const std::lock_guard lock(impl_->connectedMutex);
+    return impl_->connected.count(userId) > 0;
+}
 
 void RelayServer::sendFromBackend(const QString& receiver, const QString& data) {
     const std::weak_ptr<Impl> weak = impl_;

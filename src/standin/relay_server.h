@@ -57,6 +57,8 @@ public:
     RelayServer& operator=(const RelayServer&) = delete;
 
     quint16 port() const;
+    // Whether the messaging user has a connection open right now; any thread.
+    bool isConnected(const QString& userId) const;
     // Delivers `data` from the backend to every connection logged in as `receiver`; any thread.
     void sendFromBackend(const QString& receiver, const QString& data);
 

@@ -1,6 +1,7 @@
 #include "standin/backend_service.h"
 
 #include "core/cloud/cloud_device.h"
+#include "core/cloud/im_provider.h"
 #include "core/foundation/device.h"
 
 #include <QUuid>
@@ -89,7 +90,11 @@ void BackendService::addDeviceRoutes(HttpRouter& router) {
     addRoute(router, QStringLiteral("GET"), QStringLiteral("/app-api/kvo/device/list"), [this](const Call& call) {
         OrderedJson list = OrderedJson::array();
         for (const DeviceRow& row : store_.devices(call.userId)) {
-            if (row.valid) list.push_back(listedDevice(row.device));
+            if (!row.valid) continue;
+            OrderedJson listed = listedDevice(row.device);
+            // Online while its messaging connection is open: a device that quit is not listed as there.
+            if (presence_) listed["online"] = presence_(ImProviderNotifier::genImUserId(call.userId, row.device.did));
+            list.push_back(std::move(listed));
         }
         return success(list);
     });

@@ -54,6 +54,7 @@ Result<std::unique_ptr<StandinServer>> StandinServer::start(const StandinOptions
     standin->service_.setNotify([relayServer](const QString& receiver, const QString& data) {
         relayServer->sendFromBackend(receiver, data);
     });
+    standin->service_.setPresence([relayServer](const QString& imUserId) { return relayServer->isConnected(imUserId); });
 
     HttpServerConfig config;
     config.address = options.address;

@@ -9,7 +9,8 @@ constexpr const char* kDeviceColumns =
 
 DeviceRow readDevice(Statement& s) {
     const CloudDevice device{s.integer(0), s.text(2), s.text(3),  s.text(4),  s.text(5),  s.integer(6), s.integer(7) != 0,
-                             s.text(8),    s.text(9), s.text(10), s.text(11), s.text(12), s.integer(1)};
+                             s.text(8),    s.text(9), s.text(10), s.text(11), s.text(12), s.integer(1),
+                             std::nullopt};  // the list says whether it is online, not the store
     return DeviceRow{device, s.text(13), s.integer(14) != 0};
 }
 

@@ -19,6 +19,7 @@ constexpr JsonField<CloudDevice> kCloudDeviceFields[] = {
     requiredKey<&CloudDevice::deviceType>("deviceType"),
     requiredKey<&CloudDevice::allIps>("allIps"),
     requiredKey<&CloudDevice::userId>("userId"),
+    omittableKey<&CloudDevice::online>("online"),
 };
 
 }  // namespace

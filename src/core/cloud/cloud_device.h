@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace qm {
 
 // One of the user's devices as the backend lists it. Every key is required and none may be null,
@@ -24,6 +26,8 @@ struct CloudDevice {
     QString deviceType;  // a device type's name, in any letter case
     QString allIps;      // every address of the device as one text
     qint64 userId = 0;
+    // Whether its messaging connection is open, from a backend whose list says so; none otherwise.
+    std::optional<bool> online;
 
     bool operator==(const CloudDevice&) const = default;
 

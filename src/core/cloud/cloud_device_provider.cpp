@@ -32,7 +32,7 @@ Future<Status> CloudDeviceProvider::fetchUserDevicesNow() {
         if (answer.value) {
             const QString self = ownDid();
             std::copy_if(answer.value->begin(), answer.value->end(), std::back_inserter(listed),
-                         [&self](const CloudDevice& device) { return device.did != self; });
+                         [&self](const CloudDevice& device) { return device.did != self && device.online != false; });
         }
         setDevices(std::move(listed));
         std::vector<QString> keys;

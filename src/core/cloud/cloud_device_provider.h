@@ -42,7 +42,8 @@ public:
 
     const std::vector<CloudDevice>& devices() const { return devices_; }
 
-    // Replaces the list with the backend's (empty on a failure), then pulls each device's
+    // Replaces the list with the backend's (empty on a failure), less this device and the devices
+    // the backend says are offline, then pulls each device's
     // conversation with this device in turn.
     Future<Status> fetchUserDevicesNow();
     void setDeviceOnline(const CloudDevice& device);

@@ -91,6 +91,26 @@ TEST_F(RelayPresenceTest, ADeviceOffTheRelayIsSeenGoneUntilItReturns) {
     EXPECT_TRUE(desk->account().isLogined());
 }
 
+// The device list says which devices are there: a device that quit, still signed in, is not
+// listed to a device that fetches the list while it is away, whatever the relay's grace.
+TEST_F(MessagingTest, ADeviceThatQuitIsNotListedWhileItIsAway) {
+    auto desk = core(QStringLiteral("sp_desk"));
+    auto laptop = core(QStringLiteral("sp_laptop"));
+    ASSERT_TRUE(signIn(*desk).isSuccess());
+    ASSERT_TRUE(signIn(*laptop).isSuccess());
+
+    laptop.reset();  // quits without signing out
+    EXPECT_TRUE(waitFor([&] {
+        // A fetch that fails empties the list too: only an answered one counts.
+        return await(desk->devices().fetchUserDevicesNow()).ok() && ids(*desk).isEmpty();
+    })) << ids(*desk).join(u',').toStdString();
+
+    laptop = core(QStringLiteral("sp_laptop"));
+    ASSERT_TRUE(signIn(*laptop).isSuccess());
+    ASSERT_TRUE(await(desk->devices().fetchUserDevicesNow()).ok());
+    EXPECT_EQ(ids(*desk), QStringList{QStringLiteral("sp_laptop")}) << "back on the relay, it is listed again";
+}
+
 // An account check while nothing about the device changed leaves its registration alone, so the
 // other devices are not told again and again that it was just registered; two checks at once
 // register it once.
