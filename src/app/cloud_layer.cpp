@@ -7,6 +7,7 @@
 #include "app/start_values.h"
 #include "core/account/account_notifier.h"
 #include "core/account/user_config_provider.h"
+#include "core/backend/backend_deployment.h"
 #include "core/backend/kvo_api.h"
 #include "core/cloud/cloud_api.h"
 #include "core/cloud/chat_state.h"
@@ -145,6 +146,7 @@ void CloudLayer::makeWithAccount(KvoApi& api, AccountNotifier& account) {
     messages.ownDid = [this] { return start_.ownDid(); };
     messages.saveDir = saveDir;
     messages.showToast = [this](const QString& text) { account_.showToast(text); };
+    messages.backendConfigured = [] { return BackendDeployment::read().ok(); };
     cloudMessages_ = std::make_unique<CloudMsgStore>(start_.database(), api, *cloudFiles_, std::move(messages));
     imMsgReceive_ = std::make_unique<ImMsgReceiveProvider>();
     // The connections list's lines show each conversation's newest message.

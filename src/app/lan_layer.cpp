@@ -189,6 +189,7 @@ Result<ServerNotifier*> LanLayer::server() {
         services.cancelSendSessionByReceiver = [this](const QString& remoteSessionId, const QString& peerAddress) {
             return send_ && send_->cancelSessionByRemote(remoteSessionId, peerAddress);
         };
+        services.tellUser = [this](const QString& text) { account_.showToast(text); };
         services.progress = &progress();
         services.receiveHistory = history.value();
         services.nearbyDevices = nearby.value();

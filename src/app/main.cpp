@@ -244,6 +244,7 @@ int main(int argc, char* argv[]) {
         };
         steps.startMulticastListener = [&container] { return container.startMulticastListener(); };
         qm::postInit(container, &window, std::move(steps));
+        qm::tellStartNotices(container, &window);
     };
     shell.showFromTray = [&desktop] { desktop.showFromTray(); };
     shell.loading.checkAppUpdate = [](const qm::StepDone& done) {

@@ -2,6 +2,7 @@
 
 #include "app/app_container.h"
 #include "app/single_instance.h"
+#include "core/db/app_database.h"
 #include "core/foundation/device_id.h"
 #include "core/foundation/exit_hooks.h"
 #include "core/foundation/file_paths.h"
@@ -10,7 +11,9 @@
 #include "core/foundation/logger_manager.h"
 #include "core/foundation/open_file_limit.h"
 #include "core/foundation/platform.h"
+#include "core/foundation/start_notices.h"
 #include "core/i18n/locale_settings.h"
+#include "core/i18n/translations.h"
 #include "core/settings/persistence_service.h"
 #include "ui/theme/snack_bar.h"
 #include "ui/window/desktop_window.h"
@@ -24,6 +27,16 @@ namespace {
 const Logger startupLog(QStringLiteral("Init"));
 
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+QString startNoticeText(StartNotice notice) {
+    const auto& words = t().startNotices;
+    switch (notice) {
+    case StartNotice::historyLost: return words.historyLost();
+    case StartNotice::historyPartlySaved: return words.historyPartlySaved();
+    case StartNotice::identityRenewed: return words.identityRenewed();
+    }
+    return {};
+}
 
 // Desktop systems: a second start hands over to the first instance; otherwise the window opens.
 void checkSingleInstanceAndShowWindow(PersistenceService& store, const QStringList& arguments, DesktopWindow& desktop) {
@@ -96,6 +109,20 @@ void postInit(AppContainer& container, QWidget* context, PostInitSteps steps) {
     steps.serverStarted([screen, startListener](const Status& restarted) {
         if (!restarted.ok() && screen) showSnackBar(screen, restarted.error().message);
         startListener();
+    });
+}
+
+void tellStartNotices(AppContainer& container, QWidget* context) {
+    const QPointer<QWidget> screen(context);
+    const Result<PersistenceService*> persistence = container.persistence();
+    if (!screen || !persistence) return;
+    const auto tell = [screen] {
+        QStringList lines;
+        for (const StartNotice notice : takeStartNotices()) lines << startNoticeText(notice);
+        if (screen && !lines.isEmpty()) showSnackBar(screen, lines.join(QLatin1Char('\n')));
+    };
+    container.database().run([](SqliteConnection&) {}).then(screen, [screen, store = persistence.value(), tell](const Status&) {
+        if (screen) store->whenSecretsLoaded(screen, tell);
     });
 }
 

@@ -43,4 +43,8 @@ struct PostInitSteps {
 // listener.
 void postInit(AppContainer& container, QWidget* context, PostInitSteps steps);
 
+// Shows on `context` what the start had to do on its own (a damaged history or secrets file), once
+// the database has opened and the secrets are read: either may have had to start anew.
+void tellStartNotices(AppContainer& container, QWidget* context);
+
 }  // namespace qm

@@ -308,6 +308,9 @@ Future<Status> CloudMsgStore::sendTxtMessage(const QString& receiverDid, const Q
     saveMsg(user, local, true, 0).then(this, [this, promise, local, wire, user](const Status&) {
         api_.sendMsgToFileHelper(wire).then(this, [this, promise, local, user](const Resp& answer) {
             if (answer.isSuccess()) imLog.info(QStringLiteral("消息发送成功"));
+            // The failure mark alone would not say that nothing here can send through the cloud.
+            else if (services_.backendConfigured && !services_.backendConfigured() && services_.showToast)
+                services_.showToast(t().cloudMessages.noBackend());
             saveMsg(user, local, true, answer.isSuccess() ? 1 : -1).then(this, [promise, answer](const Status& saved) {
                 promise.set(answer.isSuccess() ? saved : Status(Error{answer.msg}));
             });

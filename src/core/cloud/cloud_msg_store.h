@@ -39,6 +39,8 @@ struct CloudMsgStoreServices {
     // The folder received files go to.
     std::function<QString()> saveDir;
     std::function<void(const QString& text)> showToast;
+    // False when this installation has no backend to send through.
+    std::function<bool()> backendConfigured;
 };
 
 // The cloud messages of each conversation of the signed-in user: pages of the local table,

@@ -1,11 +1,13 @@
 #include "core/db/app_database.h"
 
+#include "core/db/damaged_database_salvage.h"
 #include "core/db/owner_only_database.h"
 #include "core/db/schema.h"
 #include "core/foundation/app_paths.h"
 #include "core/foundation/damaged_file.h"
 #include "core/foundation/exit_hooks.h"
 #include "core/foundation/logger.h"
+#include "core/foundation/start_notices.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +38,18 @@ bool isDamagedFile(const DbError& error) {
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
+// SQLite opens a file cut short (a copy or a disk that stopped half-way) without a word and fails
+// only on the pages that are gone: found here by the size its header names.
+void refuseCutFile(const QString& path) {
+    const std::optional<qint64> named = sizeNamedInHeader(path);
+    const qint64 size = QFileInfo(path).size();
+    if (named && size < *named) {
+        throw DbError(QStringLiteral("the file has %1 of its %2 bytes").arg(size).arg(*named), SQLITE_CORRUPT);
+    }
+}
+
 std::unique_ptr<SqliteConnection> connectAndMigrate(const QString& path, const SqliteConnection::StatementObserver& observer) {
+    refuseCutFile(path);
     ownerOnlyDatabaseFile(path);
     auto connection = std::make_unique<SqliteConnection>(path, observer);
     connection->exec("PRAGMA journal_mode = WAL");
@@ -47,8 +60,8 @@ std::unique_ptr<SqliteConnection> connectAndMigrate(const QString& path, const S
 }
 
 // Keeps the damaged file (and its journals) beside the new one, so that it can be looked at or
-// recovered by hand.
-void setAsideDamagedDatabase(const QString& path, const DbError& damage) {
+// recovered by hand; where the file now is.
+QString setAsideDamagedDatabase(const QString& path, const DbError& damage) {
     const Result<QString> kept = setAsideDamagedFile(path);
     if (!kept) {
         appDatabaseLog.severe(QStringLiteral("The database file %1 is damaged (%2) and could not be moved aside").arg(path, damage.message()),
@@ -61,6 +74,14 @@ void setAsideDamagedDatabase(const QString& path, const DbError& damage) {
     }
     appDatabaseLog.severe(QStringLiteral("The database file %1 is damaged (%2); it was kept as %3 and a new, empty database is used")
                    .arg(path, damage.message(), *kept));
+    return *kept;
+}
+
+// What can still be read of the damaged file goes into the new one; the user hears what was lost.
+void salvageDamagedDatabase(SqliteConnection& fresh, const QString& keptPath) {
+    const qint64 saved = salvageReadableRows(fresh, keptPath);
+    appDatabaseLog.info(QStringLiteral("%1 rows of the damaged database were read back").arg(saved));
+    postStartNotice(saved > 0 ? StartNotice::historyPartlySaved : StartNotice::historyLost);
 }
 
 }  // namespace
@@ -89,8 +110,9 @@ SqliteConnection& AppDatabase::open() {
             connection_ = connectAndMigrate(path, options_.statementObserver);
         } catch (const DbError& error) {
             if (!isDamagedFile(error)) throw;
-            setAsideDamagedDatabase(path, error);
+            const QString kept = setAsideDamagedDatabase(path, error);
             connection_ = connectAndMigrate(path, options_.statementObserver);
+            salvageDamagedDatabase(*connection_, kept);
         }
         return *connection_;
     } catch (const DbError& error) {

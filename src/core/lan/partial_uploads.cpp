@@ -109,7 +109,23 @@ private:
     bool ending_ = false;
 };
 
-bool isRunning(qint64 pid) { return pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+// A process killed moments ago may linger as a zombie until its parent collects it; it writes
+// nothing any more, so its uploads are left behind already.
+bool isZombie(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype nameEnd = line.lastIndexOf(')');  // the name itself may hold parentheses
+    if (nameEnd < 0 || nameEnd + 2 >= line.size()) return false;
+    const char state = line.at(nameEnd + 2);
+    return state == 'Z' || state == 'X';
+}
+
+bool isRunning(qint64 pid) {
+    if (pid == ::getpid()) return true;
+    const bool exists = ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    return exists && !isZombie(pid);
+}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "core/foundation/peer_text.h"
 #include "core/foundation/platform.h"
 #include "core/foundation/random_id.h"
+#include "core/i18n/translations.h"
 #include "core/lan/api_route.h"
 #include "core/lan/cloud_devices_notifier.h"
 #include "core/lan/discovery_dtos.h"
@@ -18,6 +19,7 @@
 #include "core/lan/small_upload.h"
 #include "core/lan/transfer_dtos.h"
 #include "core/lan/upload_answer.h"
+#include "core/net/file_write.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -421,7 +423,8 @@ void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessi
     // Only a file in place is answered on the disk thread, and only while its session wanted it.
     const bool answeredOnDisk = !answer.take();
     if (!saved) {
-        failFile(sessionId, fileId, saved.error().message);
+        if (isNoSpaceFailure(saved.error())) failForFullDisk(sessionId, fileId);
+        else failFile(sessionId, fileId, saved.error().message);
         return completeUpload(ex, sessionId, fileId);
     }
     const ReceiveSessionState* current = sessionWithId(sessionId);
@@ -501,6 +504,14 @@ void ReceiveController::failFile(const QString& sessionId, const QString& fileId
         f.path.reset();
         f.savedToGallery = false;
     });
+}
+
+void ReceiveController::failForFullDisk(const QString& sessionId, const QString& fileId) {
+    const QString words = t().progressPage.diskFull();
+    failFile(sessionId, fileId, words);
+    if (diskFullToldFor_ == sessionId) return;
+    diskFullToldFor_ = sessionId;
+    if (services_.tellUser) services_.tellUser(words);
 }
 
 void ReceiveController::completeUpload(const ExchangePtr& ex, const QString& sessionId, const QString& fileId,

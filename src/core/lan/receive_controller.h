@@ -81,6 +81,8 @@ private:
     void finishUpload(const ExchangePtr& exchange, const QString& sessionId, const QString& fileId, Status saved,
                       const ReceivedFileSink& sink, const AcceptedUpload& accepted, UploadAnswer& answer);
     void failFile(const QString& sessionId, const QString& fileId, const QString& error);
+    // A file could not be saved for want of space: its row says so, and the user hears it once a session.
+    void failForFullDisk(const QString& sessionId, const QString& fileId);
     void logFailedUpload(const QString& sessionId, const QString& fileName, const QString& error, bool bodyCut);
     // Counts the file's outcome in; answers the upload unless the disk thread has (`answeredOnDisk`).
     void completeUpload(const ExchangePtr& exchange, const QString& sessionId, const QString& fileId,
@@ -146,6 +148,7 @@ private:
     std::vector<AnswerAtEnd> answersAtEnd_;
     // The open session's destination folder, kept open for its files while it lasts.
     QString destinationSessionId_;
+    QString diskFullToldFor_;  // the session whose full disk the user was told of
     std::shared_ptr<ReceiveDestination> destination_;
     std::shared_ptr<UploadGate> gate_;
     std::shared_ptr<const AcceptedSession> accepted_;  // what the gate holds; none while withdrawn

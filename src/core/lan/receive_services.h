@@ -49,6 +49,8 @@ struct ReceiveServices {
     // Cancels the own send session whose peer session id this is when the request comes from its
     // target and it is sending; false when there is none.
     std::function<bool(const QString& remoteSessionId, const QString& peerAddress)> cancelSendSessionByReceiver;
+    // One line for the user wherever the window is, such as a toast.
+    std::function<void(const QString& text)> tellUser;
     std::chrono::milliseconds senderIdleLimit = kSenderIdleLimit;  // shorter only in tests
 
     ProgressNotifier* progress = nullptr;

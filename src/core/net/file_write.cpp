@@ -7,12 +7,22 @@
 #include <unistd.h>
 
 namespace qm {
+namespace {
+
+QString noSpaceText() { return QStringLiteral("Could not write the file: no space is left on the disk"); }
+
+}  // namespace
+
+bool isNoSpaceFailure(const Error& error) { return error.message == noSpaceText(); }
 
 std::optional<Error> writeAllTo(int fd, std::string_view bytes, std::uint64_t& written) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return Error{QStringLiteral("Could not write the file: ") + QString::fromLocal8Bit(std::strerror(errno))};
+        if (n <= 0) {
+            if (errno == ENOSPC || errno == EDQUOT) return Error{noSpaceText()};
+            return Error{QStringLiteral("Could not write the file: ") + QString::fromLocal8Bit(std::strerror(errno))};
+        }
         bytes.remove_prefix(static_cast<std::size_t>(n));
         written += static_cast<std::uint64_t>(n);
     }

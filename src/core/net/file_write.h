@@ -12,6 +12,10 @@ namespace qm {
 // what it wrote to `written`; the failure of the write that stopped it, if one did.
 std::optional<Error> writeAllTo(int fd, std::string_view bytes, std::uint64_t& written);
 
+// Whether `error` is a write that failed for want of space (a full disk or quota), which the user
+// can mend, unlike most failures.
+bool isNoSpaceFailure(const Error& error);
+
 // Closes `fd` (when it is one); why it could not, if it could not.
 std::optional<Error> closeWritten(int fd);
 

@@ -125,6 +125,8 @@ struct QueuedFileWriter::State : std::enable_shared_from_this<State> {
     // Closes the body's file (when one was made); the body's outcome.
     static Status close(int descriptor, const Status& bodyStatus, const std::optional<Error>& failure) {
         const std::optional<Error> notClosed = closeWritten(descriptor);
+        // A full disk is why the rest of the body was not taken: that is what the user must hear.
+        if (failure && isNoSpaceFailure(*failure)) return *failure;
         if (!bodyStatus.ok()) return bodyStatus;
         if (failure) return *failure;
         if (notClosed) return *notClosed;

@@ -13,9 +13,9 @@ const Logger preferenceStoreLog(QStringLiteral("PersistenceService"));
 
 std::string keyOf(const QString& key) { return key.toStdString(); }
 
-// The file's values, or an empty store when its content is damaged. The damaged file is kept
-// beside it: it may still hold the device id, the show token and the user's choices.
-nlohmann::json parseOrRecover(const QString& path, const QByteArray& bytes) {
+// The file's values, or none when its content is damaged. The damaged file is kept beside it:
+// it may still hold the device id, the show token and the user's choices.
+std::optional<nlohmann::json> parseOrSetAside(const QString& path, const QByteArray& bytes) {
     nlohmann::json values = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (values.is_object()) return values;
     const Result<QString> kept = setAsideDamagedFile(path);
@@ -29,7 +29,7 @@ nlohmann::json parseOrRecover(const QString& path, const QByteArray& bytes) {
                        .arg(path),
                    kept.error().message);
     }
-    return nlohmann::json::object();
+    return std::nullopt;
 }
 
 }  // namespace
@@ -45,7 +45,10 @@ Result<PreferenceStore> PreferenceStore::open(const QString& path,
     if (permissions && QFile::exists(path) && QFile::permissions(path) != *permissions) {
         QFile::setPermissions(path, *permissions);
     }
-    return PreferenceStore(path, permissions, parseOrRecover(path, **bytes));
+    std::optional<nlohmann::json> values = parseOrSetAside(path, **bytes);
+    PreferenceStore store(path, permissions, values ? std::move(*values) : nlohmann::json::object());
+    store.startedFromDamagedFile_ = !values;
+    return store;
 }
 
 const nlohmann::json* PreferenceStore::find(const QString& key) const {

@@ -28,6 +28,8 @@ public:
                                         std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 
     const QString& path() const { return path_; }
+    // The file was there but damaged: what it held is lost to this store.
+    bool startedFromDamagedFile() const { return startedFromDamagedFile_; }
 
     bool contains(const QString& key) const;
     std::optional<qint64> getInt(const QString& key) const;
@@ -64,6 +66,7 @@ private:
     std::optional<QFileDevice::Permissions> permissions_;
     nlohmann::json values_;
     bool unwritten_ = false;
+    bool startedFromDamagedFile_ = false;
 };
 
 }  // namespace qm

@@ -187,5 +187,14 @@ TEST_F(CloudMsgStoreTest, ATextLongerThanTenKilobytesIsRefusedBeforeAnythingIsSt
     EXPECT_EQ(store_->getMsgList(key).front().msgData, QString(10240, u'a')) << "kept plain, sent as Base64";
 }
 
+TEST_F(CloudMsgStoreTest, ATextThatCannotGoForWantOfABackendSaysSo) {
+    backendConfigured_ = false;
+    toasts_.clear();
+    EXPECT_FALSE(await(store_->sendTxtMessage(kPeer, kMe, QStringLiteral("hello"))).ok());
+    EXPECT_EQ(toasts_, QStringList{t().cloudMessages.noBackend()});
+    ASSERT_EQ(store_->getMsgList(generateConversationKey(kMe, kPeer)).size(), 1u);
+    EXPECT_EQ(store_->getMsgList(generateConversationKey(kMe, kPeer)).front().status, -1);
+}
+
 }  // namespace
 }  // namespace qm::test

@@ -48,6 +48,7 @@ protected:
         services.ownDid = [] { return kMe; };
         services.saveDir = [this] { return saveDir(); };
         services.showToast = [this](const QString& text) { toasts_ << text; };
+        services.backendConfigured = [this] { return backendConfigured_; };
         store_ = std::make_unique<CloudMsgStore>(database(), *api_, *files_, std::move(services));
     }
     void TearDown() override {
@@ -89,6 +90,7 @@ protected:
     qint64 limit_ = 1048576;
     RequestBounds storageBounds_ = kStorageTransferBounds;  // a fixture's constructor may shorten them
     QStringList toasts_;
+    bool backendConfigured_ = true;
     QStringList reports_;
     std::unique_ptr<KvoApi> api_;
     std::unique_ptr<CloudFileStore> files_;

@@ -2,6 +2,7 @@
 #include "core/db/local_file_msg_dao.h"
 #include "core/db/local_msg_dao.h"
 #include "core/db/select_file_dao.h"
+#include "core/foundation/start_notices.h"
 #include "db_test_support.h"
 
 #include <QFile>
@@ -263,6 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SchemaTest, ADamagedFileIsKeptAsideAndAFreshDatabaseServes) {
+    (void)takeStartNotices();
     const QByteArray garbage = QByteArray("these are not the bytes of a database file, ").repeated(40);
     for (const QString& path : {databaseFile(), databaseFile() + QStringLiteral("-wal")}) {
         QFile file(path);
@@ -289,6 +291,33 @@ TEST_F(SchemaTest, ADamagedFileIsKeptAsideAndAFreshDatabaseServes) {
     ASSERT_NE(severe, records.end());
     EXPECT_TRUE(severe->message.contains(kept[0])) << severe->message.toStdString();
     EXPECT_TRUE(severe->message.contains(QStringLiteral("file is not a database"))) << severe->message.toStdString();
+    EXPECT_EQ(takeStartNotices(), std::vector<StartNotice>{StartNotice::historyLost});
+}
+
+TEST_F(SchemaTest, AHalfCutFileGivesBackTheRowsStillReadableAndTheUserHearsOfIt) {
+    (void)takeStartNotices();
+    for (int i = 0; i < 400; ++i) {
+        valueOf(await(LocalMsgDao(database()).saveCloudMsg(
+            7, {.msgId = QStringLiteral("msg-%1").arg(i, 6, 10, QLatin1Char('0')), .msgData = QString(300, u'x')}, 1)));
+    }
+    reopen();  // the connection closes: its log is folded into the file
+    touch();
+    reopen();
+    QFile file(databaseFile());
+    const qint64 whole = file.size();
+    ASSERT_GT(whole, 120 * 1024);
+    ASSERT_TRUE(file.resize(whole / 2));
+    EXPECT_TRUE(takeStartNotices().empty());
+
+    const qint64 kept = valueOf(await(database().run([](SqliteConnection& c) {
+        StatementUse count(c, "SELECT COUNT(*) FROM local_msg_data_tb");
+        count->step();
+        return count->integer(0);
+    })));
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 400);
+    EXPECT_EQ(takeStartNotices(), std::vector<StartNotice>{StartNotice::historyPartlySaved});
+    EXPECT_EQ(QDir(appSupportDir()).entryList({QStringLiteral("kvo.db.damaged-*")}, QDir::Files).size(), 1);
 }
 
 }  // namespace

@@ -429,5 +429,29 @@ TEST_F(ReceivedFileTest, PartialUploadsOfAProcessThatDiedAreRemovedAtTheNextStar
     EXPECT_EQ(QDir(lists).entryList(QDir::Files), QStringList{QStringLiteral("%1.list").arg(::getpid())});
 }
 
+TEST_F(ReceivedFileTest, PartialUploadsOfAProcessKilledMomentsAgoAreRemovedAtOnce) {
+    // Ended but not yet collected by its parent, as a process just killed can be.
+    const pid_t killed = ::fork();
+    if (killed == 0) ::_exit(0);
+    ASSERT_GT(killed, 0);
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(killed));
+        return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
+    }));
+
+    const QString left = dest() + u'/' + newPartialUploadName();
+    touch(QFileInfo(left).fileName());
+    const QString lists = appSupportDir() + QStringLiteral("/partial-uploads");
+    ASSERT_TRUE(QDir().mkpath(lists));
+    QFile list(lists + QStringLiteral("/%1.list").arg(killed));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(QFile::encodeName(left) + '\n');
+    list.close();
+
+    EXPECT_EQ(removeLeftoverPartialUploads(), 1);
+    EXPECT_FALSE(QFile::exists(left));
+    ::waitpid(killed, nullptr, 0);
+}
+
 }  // namespace
 }  // namespace qm

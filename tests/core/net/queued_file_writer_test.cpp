@@ -1,3 +1,4 @@
+#include "core/net/file_write.h"
 #include "core/net/queued_file_writer.h"
 
 #include <QFile>
@@ -206,6 +207,7 @@ TEST(QueuedFileWriterTest, AWholeBodyIsWrittenAtOnceOrBehindWhatIsQueued) {
     const auto failed = full.wait();
     ASSERT_TRUE(failed.has_value());
     EXPECT_TRUE(failed->error().message.startsWith(QStringLiteral("Could not write the file"))) << failed->error().message.toStdString();
+    EXPECT_TRUE(isNoSpaceFailure(failed->error())) << "a full disk is told apart from other failures";
     EXPECT_EQ(alone.calls() + behind.calls() + full.calls(), 3);
     for (const int fd : {aloneFd, fullFd}) EXPECT_TRUE(::fcntl(fd, F_GETFD) == -1 && errno == EBADF);
 }

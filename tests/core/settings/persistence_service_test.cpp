@@ -1,3 +1,4 @@
+#include "core/foundation/start_notices.h"
 #include "core/settings/persistence_keys.h"
 #include "settings_fixture.h"
 
@@ -270,6 +271,25 @@ TEST_F(PersistenceServiceTest, DamagedFileIsLoggedAndReadsAsDefaults) {
         EXPECT_TRUE(logged(QStringLiteral("corrupted settings file")));
         EXPECT_TRUE(readJson(preferencesPath()).is_object());
     }
+}
+
+// The secrets hold the TLS identity and the sign-in: a damaged file costs both, and the user is told.
+TEST_F(PersistenceServiceTest, ADamagedSecretsFileGivesANewIdentityAndTellsTheUser) {
+    StoredSecurityContext before;
+    {
+        const auto first = open();
+        ASSERT_TRUE(first);
+        before = first->getSecurityContext();
+    }
+    (void)takeStartNotices();
+    const auto intact = open();
+    EXPECT_TRUE(takeStartNotices().empty()) << "an intact file says nothing";
+
+    writeFile(secretsPath(), QByteArray("{\"pn_security_context\": "));
+    const auto service = open();
+    ASSERT_TRUE(service);
+    EXPECT_NE(service->getSecurityContext().certificateHash, before.certificateHash);
+    EXPECT_EQ(takeStartNotices(), std::vector<StartNotice>{StartNotice::identityRenewed});
 }
 
 TEST_F(PersistenceServiceTest, DamagedFileIsKeptBesideWithTheTimeInItsName) {
