@@ -423,8 +423,8 @@ void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessi
     // Only a file in place is answered on the disk thread, and only while its session wanted it.
     const bool answeredOnDisk = !answer.take();
     if (!saved) {
-        if (isNoSpaceFailure(saved.error())) failForFullDisk(sessionId, fileId);
-        else failFile(sessionId, fileId, saved.error().message);
+        failFile(sessionId, fileId, saved.error().message);
+        if (isNoSpaceFailure(saved.error())) tellOfFullDisk(sessionId);
         return completeUpload(ex, sessionId, fileId);
     }
     const ReceiveSessionState* current = sessionWithId(sessionId);
@@ -506,12 +506,10 @@ void ReceiveController::failFile(const QString& sessionId, const QString& fileId
     });
 }
 
-void ReceiveController::failForFullDisk(const QString& sessionId, const QString& fileId) {
-    const QString words = t().progressPage.diskFull();
-    failFile(sessionId, fileId, words);
+void ReceiveController::tellOfFullDisk(const QString& sessionId) {
     if (diskFullToldFor_ == sessionId) return;
     diskFullToldFor_ = sessionId;
-    if (services_.tellUser) services_.tellUser(words);
+    if (services_.tellUser) services_.tellUser(t().progressPage.diskFull());
 }
 
 void ReceiveController::completeUpload(const ExchangePtr& ex, const QString& sessionId, const QString& fileId,

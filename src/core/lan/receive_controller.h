@@ -81,8 +81,8 @@ private:
     void finishUpload(const ExchangePtr& exchange, const QString& sessionId, const QString& fileId, Status saved,
                       const ReceivedFileSink& sink, const AcceptedUpload& accepted, UploadAnswer& answer);
     void failFile(const QString& sessionId, const QString& fileId, const QString& error);
-    // A file could not be saved for want of space: its row says so, and the user hears it once a session.
-    void failForFullDisk(const QString& sessionId, const QString& fileId);
+    // A file could not be saved for want of space: the user hears it once a session, wherever the window is.
+    void tellOfFullDisk(const QString& sessionId);
     void logFailedUpload(const QString& sessionId, const QString& fileName, const QString& error, bool bodyCut);
     // Counts the file's outcome in; answers the upload unless the disk thread has (`answeredOnDisk`).
     void completeUpload(const ExchangePtr& exchange, const QString& sessionId, const QString& fileId,

@@ -8,6 +8,7 @@
 #include "core/i18n/locale_settings.h"
 #include "core/i18n/translations.h"
 #include "core/lan/transfer_dtos.h"
+#include "core/net/file_write.h"
 #include "support/accessibility_check.h"
 #include "support/accessibility_events.h"
 #include "support/process_runner.h"
@@ -24,6 +25,9 @@
 #include <QTemporaryDir>
 
 #include <functional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace qm::test {
 namespace {
@@ -228,6 +232,12 @@ TEST_F(ProgressPageTest, SessionLabelsAndFileStatesByStatus) {
 
 // Why a file failed reads in the window's language, never as the network library's English.
 TEST_F(ProgressPageTest, WhyAFileFailedReadsInTheUsersWords) {
+    // What a write to a full disk reports, as the receiver's disk thread meets it.
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    std::uint64_t written = 0;
+    const QString fullDisk = writeAllTo(full, "x", written).value_or(Error{}).message;
+    ::close(full);
     for (const AppLocale locale : {AppLocale::en, AppLocale::ruRu, AppLocale::ar}) {
         LocaleSettings::instance().setLocale(locale);
         const struct {
@@ -240,6 +250,7 @@ TEST_F(ProgressPageTest, WhyAFileFailedReadsInTheUsersWords) {
             {QStringLiteral("The body ended early: partial message"), true, t().progressPage.connectionLost()},
             {QStringLiteral("[500] Could not save file"), false, statusInWords(500)},
             {QStringLiteral("No space left on device"), true, t().progressPage.notSaved()},
+            {fullDisk, true, t().progressPage.diskFull()},
         };
         for (const auto& c : cases) {
             EXPECT_EQ(fileProblemInWords(c.technical, c.receiving), c.shown) << c.technical.toStdString();
