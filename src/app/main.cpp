@@ -9,10 +9,10 @@
 #include "app/messaging_setup.h"
 #include "app/sending_screens_setup.h"
 #include "app/settings_setup.h"
+#include "app/signed_in_start_fetches.h"
 #include "app/startup.h"
 #include "app/transfer_screens_setup.h"
 #include "core/account/account_notifier.h"
-#include "core/cloud/cloud_device_provider.h"
 #include "core/filemanager/file_manager_notifier.h"
 #include "core/foundation/app_identity.h"
 #include "core/foundation/exit_hooks.h"
@@ -160,10 +160,6 @@ int main(int argc, char* argv[]) {
         const auto toast = [&window](const QString& text) { qm::showToastOnTop(&window, text); };
         drives->setShowToast(toast);
         container.panSelect().setShowToast(toast);
-        shell.loading.fetchPanList = [drives](const qm::StepDone& done) {
-            drives->fetchPanList();
-            done({});
-        };
         if (const qm::Result<qm::AccountNotifier*> account = container.account(); account) {
             auto* onReturn = new qm::DriveListOnReturn([user = account.value()] { return user->isLogined(); },
                                                        [drives] { drives->fetchPanList(); }, std::chrono::minutes(1), &container);
@@ -171,11 +167,7 @@ int main(int argc, char* argv[]) {
                              &qm::DriveListOnReturn::applicationStateChanged);
         }
     }
-    if (const qm::Result<qm::CloudDeviceProvider*> devices = container.cloudDevices(); devices) {
-        shell.loading.fetchUserDevices = [&container, provider = devices.value()](const qm::StepDone& done) {
-            provider->fetchUserDevicesNow().then(&container, done);
-        };
-    }
+    qm::setSignedInStartFetches(container, shell.loading);
     container.installImService(qm::makeMessagingChannel(container));
     shell.loading.initDeviceSettings = [&container](const qm::StepDone& done) {
         container.deviceSettings().initHistory().then(&container, done);
