@@ -1,11 +1,13 @@
 // A headless peer for the discovery tests: the LAN server's info and register routes, the
 // multicast listener and the subnet scan over the real core, printing what it hears.
 //
-//   discovery_harness --alias A --ms 4000 [--stop-file PATH] [--no-server] [--no-listen] [--scan-only IP] [--smart-scan]
+//   discovery_harness --alias A --ms 4000 [--stop-file PATH] [--no-server] [--https] [--no-listen] [--scan-only IP]
+//                     [--smart-scan]
 //
 // Runs for --ms, or until PATH exists, which a test makes once what it waits for has happened.
-// Every discovery log line is printed as "LOG <line>"; at the end each known device as
-// "DEVICE <alias> <ip>". "FIRST <ms> ms at <epoch ms>" tells when the first peer was known, and
+// "FINGERPRINT <hash>" comes first. Every discovery log line is printed as "LOG <line>"; at the
+// end each known device as "DEVICE <alias> <ip>" and "RECORD <alias> <ip>:<port> <http|https>
+// <fingerprint>". "FIRST <ms> ms at <epoch ms>" tells when the first peer was known, and
 // "SCAN <ms> ms ok" when a scan ended. The TLS identity is the one its settings store keeps, so
 // a second start in the same home starts like the program does. Runs only inside lan-sandbox hosts.
 #include "harness_output.h"
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
     const QString alias = argument(args, QStringLiteral("--alias"), QStringLiteral("peer"));
     const int runMs = argument(args, QStringLiteral("--ms"), QStringLiteral("4000")).toInt();
     const bool withServer = !args.contains(QStringLiteral("--no-server"));
+    const bool https = args.contains(QStringLiteral("--https"));
     const bool listen = !args.contains(QStringLiteral("--no-listen"));
     const QString scanOnly = argument(args, QStringLiteral("--scan-only"));
     const bool smartScan = args.contains(QStringLiteral("--smart-scan"));
@@ -58,10 +61,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const StoredSecurityContext identity = (*persistence)->getSecurityContext();
+    print(QStringLiteral("FINGERPRINT ") + identity.certificateHash);
     SettingsState settings;
     settings.alias = alias;
     settings.port = 53317;
     settings.multicastGroup = QStringLiteral("224.0.0.167");
+    settings.https = https;
     const DeviceInfoResult info{QStringLiteral("sp_") + alias, DeviceType::desktop, QStringLiteral("Linux"), alias};
     const auto localIps = [] { return readNetworkInterfaces().addresses; };
     const auto log = [](const QString& line) { print(QStringLiteral("LOG ") + line); };
@@ -103,7 +108,7 @@ int main(int argc, char** argv) {
     services.nearbyDevices = nearby.get();
     server = std::make_unique<ServerNotifier>(services);
     if (withServer) {
-        if (const auto started = server->startServer(alias, settings.port, false); !started) {
+        if (const auto started = server->startServer(alias, settings.port, https); !started) {
             print(QStringLiteral("ERROR server: ") + started.error().message);
             return 2;
         }
@@ -132,6 +137,10 @@ int main(int argc, char** argv) {
     const auto finish = [&] {
         if (std::exchange(finished, true)) return;
         for (const Device& device : nearby->getDevices()) print(QStringLiteral("DEVICE %1 %2").arg(device.alias, device.ip));
+        for (const Device& device : nearby->getDevices())
+            print(QStringLiteral("RECORD %1 %2:%3 %4 %5")
+                      .arg(device.alias, device.ip, QString::number(device.port),
+                           device.https ? QStringLiteral("https") : QStringLiteral("http"), device.fingerprint));
         app.quit();
     };
     QTimer::singleShot(runMs, &app, finish);

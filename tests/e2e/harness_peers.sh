@@ -14,6 +14,9 @@ peer() {
   pids+=($!)
 }
 
+# in_host HOST COMMAND...: runs COMMAND in host HOST.
+in_host() { local host=$1; shift; "$sandbox" exec "$prefix-$host" -- "$@"; }
+
 # Waits for every started peer.
 finish() { for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done; pids=(); }
 # Ends every started peer now, and waits for them.

@@ -17,7 +17,6 @@ source "$(dirname "$0")/../sandbox_lan.sh"
 sandbox_lan_up 3
 source "$(dirname "$0")/../harness_peers.sh"
 source "$(dirname "$0")/../wait_until.sh"
-in_host() { local host=$1; shift; "$sandbox" exec "$prefix-$host" -- "$@"; }
 
 # Host 3 counts every request that reaches its port.
 in_host 3 timeout -s TERM 40 python3 -c '
