@@ -33,18 +33,21 @@
 #include "core/settings/file_secret_store.h"
 #include "core/settings/persistence_service.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace qm {
 namespace {
@@ -107,9 +110,12 @@ struct Sandbox {
         persistence = std::move(opened).value();
     }
 
-    // The destination starts empty; everything the previous input wrote goes.
+    // The destination starts empty; everything the previous input wrote goes. Most inputs write
+    // nothing, and looking costs far less than removing and making the folder anew.
     void reset() const {
-        QDir(root.filePath(QStringLiteral("box"))).removeRecursively();
+        QDir folder(destination);
+        if (folder.exists() && folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) return;
+        folder.removeRecursively();
         QDir().mkpath(destination);
     }
     bool somethingEscaped() const {
@@ -163,8 +169,10 @@ struct StubScreens : ReceiveScreens {
 };
 
 // The server with every route installed, over the run's database and folders. Like the
-// application it lives for the whole run and restarts the server for each input, so no thread
-// still at work on an earlier input (a file writer, the database) ever finds its receiver gone.
+// application it runs for the whole run, so no thread still at work on an earlier input (a file
+// writer, the database) ever finds its receiver gone. Between two inputs only what a request can
+// change is put back: the receive session, the web share and the devices seen. (Starting a server
+// and its thread for each input took most of the time each input cost.)
 class Routes {
 public:
     explicit Routes(Sandbox& sandbox) : sandbox_(sandbox) {
@@ -200,6 +208,8 @@ public:
         server_ = std::make_unique<ServerNotifier>(std::move(services));
         screens_.server = server_.get();
         server_->serveInMemoryOnly();
+        const auto started = server_->startServer(QStringLiteral("Receiver"), ServerNotifier::kDefaultPort, false);
+        if (!started || !server_->state()) violated("the server did not start", started ? QByteArray() : started.error().message.toUtf8());
         // The web-share screen: decides every new visit right after it appears.
         server_->watch(server_.get(), [this](const std::optional<ServerState>& state) {
             if (!state || !state->webSendState) return;
@@ -213,15 +223,20 @@ public:
         });
     }
 
-    // A fresh server for the next input, answering as its choices say.
-    void restart(std::uint8_t choices) {
+    // The server as a fresh one would be for the next input, answering as its choices say.
+    void prepare(std::uint8_t choices) {
         choices_ = choices;
         settings_.quickSave = choices & kQuickSave;
         user_.signedIn = choices & kSignedIn;
         screens_.answer = choices & kAnswerMask;
         nearby_->clearFoundDevices();
-        const auto started = server_->restartServer(QStringLiteral("Receiver"), ServerNotifier::kDefaultPort, false);
-        if (!started || !server_->state()) violated("the server did not start", started ? QByteArray() : started.error().message.toUtf8());
+        if (!server_->state()) violated("the server stopped", QByteArray());
+        server_->closeSession();  // in case late work of the input before has opened one since
+        // No web share unless this input has one; sharing anew drops the visits of the input before.
+        server_->serverUtils().setState([](std::optional<ServerState> state) {
+            if (state) state->webSendState.reset();
+            return state;
+        });
         if (choices & kWebShareOn) {
             CrossFile text;
             text.name = QStringLiteral("note.txt");
@@ -236,9 +251,10 @@ public:
         }
     }
 
-    // Cuts every connection still open and lets the work the input started come to rest.
-    void stop() {
-        server_->stopServer();
+    // Ends the receive session the input opened (as the receive screen's close does: a waiting
+    // offer is answered, uploads still arriving are cut) and lets the work it started come to rest.
+    void settle() {
+        server_->closeSession();
         sandbox_.database->drain(std::chrono::seconds(2));
         QCoreApplication::processEvents();
     }
@@ -250,7 +266,8 @@ public:
         bytes.replace("$WEBSESSION", webSessionId().toUtf8());
         bytes.replace("$WEBFILE2", sharedFileId(1).toUtf8());
         bytes.replace("$WEBFILE", sharedFileId(0).toUtf8());
-        return connectInMemory(*server_->state()->httpServer, bytes, peer, readSize);
+        return connectInMemory(*server_->state()->httpServer, bytes, peer, readSize,
+                               [dispatcher = QAbstractEventDispatcher::instance()] { dispatcher->wakeUp(); });
     }
 
 private:
@@ -355,20 +372,43 @@ std::vector<std::vector<QByteArray>> splitConnections(const QByteArray& bytes) {
     }
 }
 
-// Runs the application thread's events until every connection is closed.
+// Runs the application thread's events until every connection is closed, sleeping in between:
+// the server's thread wakes it when it posts work or closes a connection, a timer at the deadline.
 void serve(const std::vector<std::shared_ptr<const HttpMemoryConnection>>& connections, const QDeadlineTimer& deadline) {
     const auto allClosed = [&] {
         return std::all_of(connections.begin(), connections.end(), [](const auto& c) { return c->closed(); });
     };
+    QTimer timeUp;
+    timeUp.setSingleShot(true);
+    timeUp.start(std::max<qint64>(deadline.remainingTime(), 0));
     while (!allClosed()) {
         if (deadline.hasExpired()) violated("a connection was left without an answer", QByteArray::number(kAnswerTimeMs) + " ms");
-        QCoreApplication::processEvents();
-        QThread::usleep(20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 
 }  // namespace
 }  // namespace qm
+
+// Two of libFuzzer's defaults cost this target most of its time, as one input runs the whole
+// server: weighing every feature's rarity after each run (entropic scheduling), and running an
+// input again with a leak scan whenever it left more allocations than it freed, which every input
+// here does, as the server and its database outlive it. Both are off unless the command line sets
+// them; leaks are still reported when the run ends.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static std::vector<char*> arguments(*argv, *argv + *argc);
+    const auto given = [&](std::string_view flag) {
+        return std::any_of(arguments.begin() + 1, arguments.end(), [&](const char* a) { return std::string_view(a).starts_with(flag); });
+    };
+    static char entropic[] = "-entropic=0";
+    static char leaks[] = "-detect_leaks=0";
+    if (!given("-entropic=")) arguments.push_back(entropic);
+    if (!given("-detect_leaks=")) arguments.push_back(leaks);
+    arguments.push_back(nullptr);
+    *argc = static_cast<int>(arguments.size()) - 1;
+    *argv = arguments.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qm;
@@ -393,7 +433,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data + 2), static_cast<qsizetype>(size - 2));
 
     sandbox.reset();
-    routes.restart(choices);
+    routes.prepare(choices);
     const QDeadlineTimer deadline(kAnswerTimeMs);
     for (const auto& group : splitConnections(bytes)) {
         std::vector<std::shared_ptr<const HttpMemoryConnection>> open;
@@ -406,7 +446,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const auto& connection : open) std::fprintf(stderr, "---- answers\n%s\n", connection->received().constData());
         }
     }
-    routes.stop();
+    routes.settle();
     if (sandbox.somethingEscaped()) violated("a file or folder appeared outside the destination", bytes.left(200));
     return 0;
 }

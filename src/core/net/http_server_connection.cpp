@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <vector>
 
 namespace qm::httpserver {
@@ -78,7 +79,6 @@ public:
     Connection(std::shared_ptr<ServerCore> core, std::unique_ptr<ServerStream> stream)
         : core_(std::move(core)), stream_(std::move(stream)) {
         buffer_.reserve(kReadBufferSize);
-        chunk_.resize(kReadBufferSize);
         beast::error_code ec;
         const auto remote = stream_->remoteEndpoint(ec);
         if (ec) return;  // gone already; `start` closes it
@@ -440,8 +440,8 @@ private:
             return next();
         }
         auto& body = streamParser_->get().body();
-        body.data = chunk_.data();
-        body.size = chunk_.size();
+        body.data = chunk_.get();
+        body.size = kReadBufferSize;
         body.more = true;
         stream_->expiresAfter(core_->config.idleTimeout);
         http::async_read(*stream_, buffer_, *streamParser_, [self = self(), next = std::move(next)](beast::error_code ec, std::size_t) mutable {
@@ -542,7 +542,7 @@ private:
         lingerRead();
     }
     void lingerRead() {
-        stream_->readRaw(asio::buffer(chunk_), [self = self()](beast::error_code ec, std::size_t) {
+        stream_->readRaw(asio::buffer(chunk_.get(), kReadBufferSize), [self = self()](beast::error_code ec, std::size_t) {
             if (ec) return self->close();
             self->lingerRead();
         });
@@ -551,7 +551,8 @@ private:
     std::shared_ptr<ServerCore> core_;
     std::unique_ptr<ServerStream> stream_;
     beast::flat_buffer buffer_;
-    std::vector<char> chunk_;
+    // Scratch for bytes read only to be dropped: never read back, so never cleared.
+    const std::unique_ptr<char[]> chunk_ = std::make_unique_for_overwrite<char[]>(kReadBufferSize);
     QString peerAddress_;
     std::optional<QString> peerFingerprint_;
     ConnectionState state_;

@@ -13,9 +13,11 @@ namespace qm {
 using namespace httpserver;
 
 struct HttpMemoryConnection::Pipe {
-    Pipe(asio::io_context& ioc, tcp::endpoint peer) : client(ioc), peer(std::move(peer)) {}
+    Pipe(asio::io_context& ioc, tcp::endpoint peer, std::function<void()> onClosed)
+        : client(ioc), peer(std::move(peer)), onClosed(std::move(onClosed)) {}
     beast::test::stream client;
     const tcp::endpoint peer;
+    const std::function<void()> onClosed;
     std::string received;  // complete once `closed` is set
     std::atomic<bool> closed{false};
 };
@@ -50,6 +52,7 @@ public:
         pipe_->received = std::string(pipe_->client.str());
         stream_.close();
         pipe_->closed = true;
+        if (pipe_->onClosed) pipe_->onClosed();
     }
     void readRaw(asio::mutable_buffer buffer, IoHandler handler) override {
         stream_.async_read_some(buffer, std::move(handler));
@@ -70,11 +73,13 @@ private:
 }  // namespace
 
 std::shared_ptr<const HttpMemoryConnection> connectInMemory(HttpServer& server, const QByteArray& bytes,
-                                                            const QString& peerAddress, std::size_t readSize) {
+                                                            const QString& peerAddress, std::size_t readSize,
+                                                            std::function<void()> onClosed) {
     const std::shared_ptr<ServerCore>& core = server.core();
     beast::error_code ec;
     const auto address = asio::ip::make_address(peerAddress.toStdString(), ec);
-    auto pipe = std::make_shared<HttpMemoryConnection::Pipe>(core->ioc, tcp::endpoint(ec ? asio::ip::address() : address, 0));
+    auto pipe = std::make_shared<HttpMemoryConnection::Pipe>(core->ioc, tcp::endpoint(ec ? asio::ip::address() : address, 0),
+                                                               std::move(onClosed));
     const bool posted = core->post([core, pipe, input = std::string(bytes.constData(), bytes.size()), readSize] {
         auto stream = std::make_unique<MemoryStream>(pipe);
         stream->stream().read_size(std::max<std::size_t>(readSize, 1));
@@ -82,7 +87,7 @@ std::shared_ptr<const HttpMemoryConnection> connectInMemory(HttpServer& server, 
         stream->stream().close_remote();  // the client has said everything
         startConnection(core, std::move(stream));
     });
-    if (!posted) pipe->closed = true;
+    if (!posted) pipe->closed = true;  // closed before the caller can wait for it
     return std::make_shared<HttpMemoryConnection>(std::move(pipe));
 }
 

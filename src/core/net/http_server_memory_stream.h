@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 namespace qm {
@@ -29,8 +30,10 @@ private:
 };
 
 // Opens a plain connection to `server` from `peerAddress` whose client sends `bytes` and then
-// ends its side; the server receives them in reads of at most `readSize` bytes.
+// ends its side; the server receives them in reads of at most `readSize` bytes. `onClosed`, when
+// given, runs on the server's thread once the connection is closed, so a caller can sleep until then.
 std::shared_ptr<const HttpMemoryConnection> connectInMemory(HttpServer& server, const QByteArray& bytes,
-                                                            const QString& peerAddress, std::size_t readSize);
+                                                            const QString& peerAddress, std::size_t readSize,
+                                                            std::function<void()> onClosed = {});
 
 }  // namespace qm
