@@ -16,7 +16,6 @@ namespace {
 
 constexpr long kValidityDays = 825;
 
-using BioPtr = std::unique_ptr<BIO, OpensslDeleter<BIO, BIO_free_all>>;
 using ExtensionPtr = std::unique_ptr<X509_EXTENSION, OpensslDeleter<X509_EXTENSION, X509_EXTENSION_free>>;
 
 Result<QByteArray> readFile(const QString& path) {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <openssl/pem.h>
 #include <openssl/rsa.h>
 
 #include <cstring>
@@ -18,15 +19,24 @@ namespace {
 constexpr int kKeyBits = 2048;
 constexpr int kValidityDays = 3650;
 
-// PEM with the given label: Base64 in 64-character lines joined by `lineJoin`, a LF before the
-// end line and none after it.
-QString toPem(const QByteArray& der, const char* label, const QString& lineJoin) {
-    const QByteArray base64 = der.toBase64();
-    QStringList lines;
-    for (qsizetype i = 0; i < base64.size(); i += 64) lines << QString::fromLatin1(base64.mid(i, 64));
-    const QString name = QString::fromLatin1(label);
-    return QStringLiteral("-----BEGIN %1-----\n").arg(name) + lines.join(lineJoin) +
-           QStringLiteral("\n-----END %1-----").arg(name);
+// PEM with the given label as OpenSSL writes it (Base64 in 64-character lines), stored as the
+// identity always was: the Base64 lines joined by `lineJoin`, and no line break after the end line.
+std::optional<QString> toPem(const QByteArray& der, const char* label, const QString& lineJoin) {
+    const BioPtr bio(BIO_new(BIO_s_mem()));
+    if (!bio) return std::nullopt;
+    const auto* data = reinterpret_cast<const unsigned char*>(der.constData());
+    if (PEM_write_bio(bio.get(), label, "", data, static_cast<long>(der.size())) <= 0) return std::nullopt;
+    char* written = nullptr;
+    const long length = BIO_get_mem_data(bio.get(), &written);
+    QString pem = QString::fromLatin1(written, length);
+    pem.chop(1);
+    if (lineJoin == QStringLiteral("\n")) return pem;
+    const qsizetype firstBreak = pem.indexOf(QLatin1Char('\n'));
+    const qsizetype lastBreak = pem.lastIndexOf(QLatin1Char('\n'));
+    if (firstBreak < 0 || lastBreak <= firstBreak) return pem;
+    QString base64Lines = pem.sliced(firstBreak + 1, lastBreak - firstBreak - 1);
+    base64Lines.replace(QLatin1Char('\n'), lineJoin);
+    return pem.first(firstBreak + 1) + base64Lines + pem.sliced(lastBreak);
 }
 
 template <typename T, typename Encode>
@@ -97,10 +107,15 @@ Result<StoredSecurityContext> generateSecurityContext() {
     const QByteArray certificateDer = toDer(certificate.get(), i2d_X509);
     if (privateDer.isEmpty() || publicDer.isEmpty() || certificateDer.isEmpty()) return opensslError("DER encoding");
 
+    const auto privatePem = toPem(privateDer, "RSA PRIVATE KEY", QStringLiteral("\n"));
+    const auto publicPem = toPem(publicDer, "RSA PUBLIC KEY", QStringLiteral("\n"));
+    const auto certificatePem = toPem(certificateDer, "CERTIFICATE", QStringLiteral("\r\n"));
+    if (!privatePem || !publicPem || !certificatePem) return opensslError("PEM encoding");
+
     StoredSecurityContext context;
-    context.privateKey = toPem(privateDer, "RSA PRIVATE KEY", QStringLiteral("\n"));
-    context.publicKey = toPem(publicDer, "RSA PUBLIC KEY", QStringLiteral("\n"));
-    context.certificate = toPem(certificateDer, "CERTIFICATE", QStringLiteral("\r\n"));
+    context.privateKey = *privatePem;
+    context.publicKey = *publicPem;
+    context.certificate = *certificatePem;
     context.certificateHash = calculateHashOfCertificate(context.certificate);
     return context;
 }
