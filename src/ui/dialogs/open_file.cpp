@@ -1,10 +1,12 @@
 #include "ui/dialogs/open_file.h"
 
+#include "core/foundation/logger.h"
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "ui/dialogs/small_dialogs.h"
 #include "ui/views/toast.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -14,19 +16,58 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
 namespace qm {
 namespace {
 
+const Logger openFileLog(QStringLiteral("OpenFile"));
+
 // xdg-mime is a shell script that reads a few files; a stuck one must not keep the file closed.
 constexpr std::chrono::seconds kHandlerQueryBound{3};
+// The opener fails within moments when the application cannot start; one still running after this
+// is the application itself, whose later exit says nothing about the opening.
+constexpr std::chrono::seconds kOpenerVerdictBound{10};
+// What is kept of the opener's complaint for the log.
+constexpr qsizetype kComplaintBound = 1024;
 
-void handOver(const QPointer<QWidget>& screen, const QString& path, const DesktopOpener& opener) {
+void handToDesktop(const QPointer<QWidget>& screen, const QString& path, const DesktopOpener& opener) {
     const QUrl url = QUrl::fromLocalFile(path);
     const bool opened = opener.openUrl ? opener.openUrl(url) : QDesktopServices::openUrl(url);
     if (!opened && screen) CannotOpenFileDialog::open(screen, path);
+}
+
+void handOver(const QPointer<QWidget>& screen, const QString& path, const DesktopOpener& opener) {
+    // Owned by the application: the opener may outlive the screen, and runs as long as the
+    // application it started on a plain desktop.
+    auto* run = new QProcess(QCoreApplication::instance());
+    run->setStandardOutputFile(QProcess::nullDevice());
+    auto complaint = std::make_shared<QByteArray>();
+    auto listening = std::make_shared<bool>(true);
+    const auto readComplaint = [=] {
+        const QByteArray more = run->readAllStandardError();
+        complaint->append(more.left(std::max<qsizetype>(0, kComplaintBound - complaint->size())));
+    };
+    // Read to the end, so that an application writing to the inherited channel never blocks on it.
+    QObject::connect(run, &QProcess::readyReadStandardError, run, readComplaint);
+    QObject::connect(run, &QProcess::finished, run, [=](int exitCode, QProcess::ExitStatus status) {
+        run->deleteLater();
+        readComplaint();
+        // Killed (the program ending takes it along) is no verdict on the file.
+        if (!*listening || status != QProcess::NormalExit || exitCode == 0) return;
+        openFileLog.warning(QStringLiteral("the system could not open ") + path,
+                            QString::fromLocal8Bit(complaint->trimmed()));
+        if (screen) showToast(screen, t().previews.openFailed(isolateValue(QFileInfo(path).fileName())));
+    });
+    QObject::connect(run, &QProcess::errorOccurred, run, [=](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        run->deleteLater();
+        handToDesktop(screen, path, opener);
+    });
+    QTimer::singleShot(kOpenerVerdictBound, run, [listening] { *listening = false; });
+    run->start(opener.fileOpener, {path});
 }
 
 }  // namespace

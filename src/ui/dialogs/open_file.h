@@ -17,14 +17,19 @@ struct DesktopOpener {
     // TYPE"); it prints nothing when no application takes that type. A program that cannot be
     // started leaves the decision to `openUrl`.
     QString handlerQuery = QStringLiteral("xdg-mime");
+    // The program that opens the file ("xdg-open FILE"). It fails when the application it picked
+    // cannot start (a terminal application without a terminal, say) and, on a plain desktop, runs
+    // as long as that application does. A program that cannot be started leaves it to `openUrl`.
+    QString fileOpener = QStringLiteral("xdg-open");
     // Hands the file to the desktop; empty for QDesktopServices::openUrl.
     std::function<bool(const QUrl&)> openUrl;
 };
 
 // Opens the file at `path` with the system's default application. The desktop's opener starts
 // without complaint even when no application takes the file, so its type is looked up first;
-// without one, a toast says so. When the system reports a failure and `context` is still there,
-// the cannot-open notice tells the user. Returns at once: the look-up runs in the background.
+// without one, a toast says so. When the opener fails, a toast says the system could not open the
+// file; when the desktop refuses it outright, the cannot-open notice tells the user. Neither reaches
+// a `context` that is gone. Returns at once: the look-up runs in the background.
 void openFile(QWidget* context, FileType type, const QString& path);
 void openFileWith(QWidget* context, const QString& path, DesktopOpener opener);
 

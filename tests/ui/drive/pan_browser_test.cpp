@@ -1,17 +1,24 @@
 #include "drive_screens_fixture.h"
 
+#include "core/db/db_test_support.h"
+#include "core/db/pan_entity_dao.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "support/qt_print.h"
+#include "support/saved_environment.h"
 #include "ui/dialogs/confirm_dialog.h"
+#include "ui/dialogs/open_file.h"
 #include "ui/drive/drive_widgets.h"
 #include "ui/drive/pan_manager_controller_widget.h"
 #include "ui/drive/pan_manager_widget.h"
 #include "ui/drive/pan_ops.h"
 
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -282,6 +289,53 @@ TEST_F(PanBrowserTest, DownloadsAFileThenOffersItLocally) {
     EXPECT_TRUE(opened_.front().startsWith(saveDir()));
     button(row, t().general.addToPendingFilesBox())->click();
     EXPECT_EQ(pending_->files, opened_);
+}
+
+// The desktop's programs as a plain desktop without a terminal has them: the look-up names an
+// editor that runs in a terminal, and the opener fails to start one.
+void writeProgram(const QString& path, const QByteArray& script) {
+    QFile program(path);
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\n" + script);
+    program.close();
+    program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(PanBrowserTest, AFileTheSystemCannotOpenSaysSo) {
+    ASSERT_TRUE(server_->serve(QStringLiteral("/browse/notes.log"), "line"));
+    // The local copy of an earlier download.
+    const QString local = saveDir() + QStringLiteral("/notes.log");
+    QFile copy(local);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write("line");
+    copy.close();
+    PanLocalEntity record;
+    record.fileName = QStringLiteral("notes.log");
+    record.webdavClientId = QStringLiteral("uuid-1");
+    record.panPath = QStringLiteral("/browse/notes.log");
+    record.localPath = local;
+    ASSERT_TRUE(test::await(PanEntityDao(database_).addRecord(record.toCompanion())).ok());
+
+    QTemporaryDir bin;
+    writeProgram(bin.filePath(QStringLiteral("xdg-mime")), "echo vim.desktop\n");
+    writeProgram(bin.filePath(QStringLiteral("xdg-open")), "echo 'x-terminal-emulator: not found' >&2\nexit 4\n");
+    static constexpr const char* kPath[] = {"PATH"};
+    const test::SavedEnvironment savedPath(kPath);
+    qputenv("PATH", bin.path().toLocal8Bit() + ':' + qgetenv("PATH"));
+
+    DriveScreenServices withSystem = services();
+    withSystem.openFile = qm::openFile;
+    auto* list = new PanManagerWidget(withSystem, clientOf(1), window_.get());
+    window_->layout()->addWidget(list);
+    ASSERT_TRUE(processEventsUntil([&] { return loading_.state().state != 1; }, 30000));
+    list->listFiles(QStringLiteral("/browse"));
+    ASSERT_TRUE(shows(1, QStringLiteral("/browse/")));
+    ASSERT_TRUE(processEventsUntil([&] { return !list->findChildren<DriveRow*>(QStringLiteral("fileRow")).isEmpty(); }, 30000));
+    QToolButton* open = button(list->findChildren<DriveRow*>(QStringLiteral("fileRow")).front(), t().general.open());
+    ASSERT_NE(open, nullptr);
+    open->click();
+    const QString said = t().previews.openFailed(isolateValue(QStringLiteral("notes.log")));
+    EXPECT_TRUE(processEventsUntil([&] { return toast() == said; }, 30000)) << toast().toStdString();
 }
 
 }  // namespace
