@@ -17,4 +17,8 @@ bool AuthSchemeMemory::isBasicAuth(const QString& driveId) const {
     return schemeOf(driveId) == HttpAuth::Scheme::basic;
 }
 
+void AuthSchemeMemory::heard(const QString& driveId, bool reached) const {
+    if (!driveId.isEmpty() && reachListener_) reachListener_(driveId, reached);
+}
+
 }  // namespace qm

@@ -12,6 +12,8 @@ const Logger panFileHandlerLog(QStringLiteral("PanUploader"));
 QString describeMessage(const PanWorkerMessage& message) {
     if (const auto* progress = std::get_if<PanTaskProgress>(&message)) return QString::number(progress->fraction);
     if (const auto* result = std::get_if<PanTaskResult>(&message)) return result->resp.toJsonText();
+    if (const auto* reach = std::get_if<PanServerReach>(&message))
+        return (reach->reached ? QStringLiteral("server reached: ") : QStringLiteral("server unreachable: ")) + reach->driveId;
     return QStringLiteral("worker ready");
 }
 
@@ -61,6 +63,10 @@ void PanFileHandler::onMessage(const PanWorkerMessage& message) {
         return;
     }
     if (const auto* result = std::get_if<PanTaskResult>(&message)) return onResult(*result);
+    if (const auto* reach = std::get_if<PanServerReach>(&message)) {
+        if (services_.serverReach) services_.serverReach(reach->driveId, reach->reached);
+        return;
+    }
     if (logged) panFileHandlerLog.info(QStringLiteral("进度------------------> ") + QString::number(progress->fraction));
     if (services_.fileStates) services_.fileStates->setFilePercent(QString::number(progress->entityId), progress->fraction);
 }

@@ -20,6 +20,8 @@ struct PanFileHandlerServices {
     std::function<void(const QString& text)> showToast;
     // A finished transfer: the drive's shown folder may list it now.
     std::function<void(const PanIsolateData& task)> transferDone;
+    // A transfer's request reached the drive's server or could not connect to it.
+    std::function<void(const QString& driveId, bool reached)> serverReach;
 };
 
 // The application side of one worker: hands it one task at a time and turns its messages into

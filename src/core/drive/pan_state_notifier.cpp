@@ -50,6 +50,8 @@ PanStateNotifier::PanStateNotifier(DriveBackend& backend, PersistenceService& pe
     : backend_(backend), persistence_(persistence), passwords_(persistence), panEntityDao_(database) {
     connections_.engine = CurlEngine::create(QStringLiteral("webdav"));
     connections_.schemes = &schemes_;
+    schemes_.setReachListener([this](const QString& uuid, bool reached) { heardFrom(uuid, reached); });
+    handlerServices_.serverReach = [this](const QString& uuid, bool reached) { heardFrom(uuid, reached); };
     handlerServices_.fileStates = &fileStates_;
     queueTimer_.setInterval(kQueueInterval);
     connect(&queueTimer_, &QTimer::timeout, this, [this] { serveQueue(); });
@@ -130,6 +132,16 @@ void PanStateNotifier::refreshState(const QString& uuid, std::function<void()> c
         publish(state().entries);
         if (checked) checked();
     });
+}
+
+void PanStateNotifier::heardFrom(const QString& uuid, bool reached) {
+    const UserPanStateRef entry = getPanSate(uuid);
+    // A drive being checked, or not checkable, keeps what its check says.
+    if (!entry || (entry->state != PanConnectionState::online && entry->state != PanConnectionState::failed)) return;
+    const PanConnectionState now = reached ? PanConnectionState::online : PanConnectionState::failed;
+    if (entry->state == now) return;
+    entry->state = now;
+    publish(state().entries);
 }
 
 void PanStateNotifier::addUserPan(const UserPanInfo& drive) {

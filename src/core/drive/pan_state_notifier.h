@@ -95,6 +95,9 @@ public:
 
 private:
     void publish(std::vector<UserPanStateRef> entries);
+    // A request of the drive's reached its server or could not connect: an online drive turns
+    // unreachable, an unreachable one online.
+    void heardFrom(const QString& uuid, bool reached);
     std::optional<QString> storedPassword(const QString& uuid) const;
     // Writes the record, then hands the task over or queues it.
     void startTransfer(const UserPanState& drive, PanLocalEntity entity, bool isUpload,

@@ -27,7 +27,9 @@ struct PanWorker::Run {
 };
 
 PanWorker::PanWorker(Reply<PanWorkerMessage> toHandler)
-    : toHandler_(std::move(toHandler)), engine_(CurlEngine::create(QStringLiteral("pan-worker"))) {}
+    : toHandler_(std::move(toHandler)), engine_(CurlEngine::create(QStringLiteral("pan-worker"))) {
+    schemes_.setReachListener([this](const QString& driveId, bool reached) { toHandler_(PanServerReach{driveId, reached}); });
+}
 
 PanWorker::~PanWorker() = default;
 

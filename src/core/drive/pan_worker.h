@@ -27,7 +27,12 @@ struct PanTaskResult {
     qint64 entityId = 0;
     PanResp resp;
 };
-using PanWorkerMessage = std::variant<PanWorkerReady, PanTaskProgress, PanTaskResult>;
+// A request of a task reached the drive's server (and succeeded) or could not connect to it.
+struct PanServerReach {
+    QString driveId;
+    bool reached = false;
+};
+using PanWorkerMessage = std::variant<PanWorkerReady, PanTaskProgress, PanTaskResult, PanServerReach>;
 
 // Runs one drive transfer at a time on its own thread, with its own HTTP thread. Lives on the
 // worker thread; the handler reaches it by posting `runTask` and `cancelTask`.

@@ -162,6 +162,7 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
                         return;
                     }
                 }
+                self->tellReach(result);
                 done(result);
             },
             progress);
@@ -179,6 +180,14 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
             if (name.compare("Destination", Qt::CaseInsensitive) == 0) value = redirectedDestination(value, request.url.toUtf8(), next.toUtf8());
         request.url = next;
         send(std::move(request), receiver, done, progress, cancel, redirectsLeft - 1);
+    }
+
+    // The drive's state follows its server: reached by a request that succeeded, unreachable
+    // after one that could not connect. A refusal says nothing of that.
+    void tellReach(const ClientResult& result) const {
+        if (!memory) return;
+        if (result.ok()) memory->heard(account.id, true);
+        else if (result.failure().kind == HttpFailure::Kind::connection) memory->heard(account.id, false);
     }
 
     // What a depth-0 PROPFIND finds at `path`; 404 is "missing", any other refusal an error.

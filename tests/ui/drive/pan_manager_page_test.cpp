@@ -3,6 +3,7 @@
 #include "core/i18n/translations.h"
 #include "support/accessibility_check.h"
 #include "support/qt_print.h"
+#include "support/test_http_server.h"
 #include "ui/dialogs/confirm_dialog.h"
 #include "ui/drive/pan_manager_page.h"
 #include "ui/drive/pan_upload_manager_widget.h"
@@ -20,6 +21,15 @@ namespace qm {
 namespace {
 
 using test::processEventsUntil;
+using test::TestHttpServer;
+
+// A WebDAV server's listing of its root holding nothing but the root itself.
+std::optional<TestHttpServer::Response> emptyRoot(const TestHttpServer::Request&) {
+    return TestHttpServer::Response{207, "application/xml; charset=utf-8",
+                                    "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>/</D:href>"
+                                    "<D:propstat><D:prop><D:resourcetype><D:collection/></D:resourcetype></D:prop>"
+                                    "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response></D:multistatus>"};
+}
 
 class PanManagerPageTest : public test::DriveScreensTest {
 protected:
@@ -53,6 +63,18 @@ protected:
         entry.size = content.size();
         entry.path = path;
         return entry;
+    }
+
+    // An upload of the drive "uuid-1" from `local` to `panPath`, as the drive page makes it.
+    static PanLocalEntity uploadOf(const CrossFile& local, const QString& panPath) {
+        PanLocalEntity entity;
+        entity.fileName = local.name;
+        entity.fileSize = local.size;
+        entity.webdavClientId = QStringLiteral("uuid-1");
+        entity.panPath = panPath;
+        entity.localPath = local.path;
+        entity.timestamp = QDateTime::currentDateTime();
+        return entity;
     }
 
     static QByteArray servedContent(const QString& path) {
@@ -150,6 +172,36 @@ TEST_F(PanManagerPageTest, TileShowsStateAndPathOpensAndDeletesAfterConfirmation
     EXPECT_EQ(menu->actions()[1]->text(), t().general.deletePan());
 }
 
+TEST_F(PanManagerPageTest, TileTurnsUnreachableWhenARequestCannotConnectAndOnlineWhenOneSucceeds) {
+    auto server = std::make_unique<TestHttpServer>(TestHttpServer::Options{}, emptyRoot);
+    ASSERT_TRUE(server->listening());
+    const quint16 port = server->port();
+    UserPanInfo info = drive(1, QStringLiteral("digest"));
+    info.serverUrl = server->url(QStringLiteral("/"));
+    addDrives({{info, true}});
+    UserPanListItem tile(pageServices(), drives_->drives().front(), std::nullopt, window_.get());
+    const auto tileShows = [&](PanConnectionState state) {
+        return processEventsUntil([&] { return tile.stateText() == panStateLook(state, &tile).text; }, 30000);
+    };
+    ASSERT_TRUE(tileShows(PanConnectionState::online)) << tile.stateText().toStdString();
+
+    server.reset();
+    select_->selectFolder(clientOf(1), QStringLiteral("/"));
+    EXPECT_TRUE(tileShows(PanConnectionState::failed)) << tile.stateText().toStdString();
+
+    TestHttpServer::Options samePort;
+    samePort.port = port;
+    server = std::make_unique<TestHttpServer>(samePort, emptyRoot);
+    ASSERT_TRUE(server->listening());
+    select_->selectFolder(clientOf(1), QStringLiteral("/"));
+    EXPECT_TRUE(tileShows(PanConnectionState::online)) << tile.stateText().toStdString();
+
+    // A transfer, which its worker runs, tells the same.
+    server.reset();
+    drives_->addSendEntry(clientOf(1), uploadOf(pendingFile(QStringLiteral("up.txt"), "up"), QStringLiteral("/up.txt")));
+    EXPECT_TRUE(tileShows(PanConnectionState::failed)) << tile.stateText().toStdString();
+}
+
 TEST_F(PanManagerPageTest, TransferSheetListsThisDrivesKindNewestFirstAndCancelsTheRunningOne) {
     QDir(server_->dataPath() + QStringLiteral("/slowdocs")).removeRecursively();
     ASSERT_TRUE(server_->serve(QStringLiteral("/slowdocs/big.bin"), QByteArray(4 * 1024 * 1024, 'b')));
@@ -196,14 +248,8 @@ TEST_F(PanManagerPageTest, FailedUploadSaysWhyOverItsSheetAndGoesAgainOnRetry) {
     auto* uploads = sheet->findChild<PanUploadManagerWidget*>();
     ASSERT_NE(uploads, nullptr);
     // The folder it goes into is not there yet: the server refuses the file (409).
-    const CrossFile local = pendingFile(QStringLiteral("report.txt"), QByteArray(300000, 'r'));
-    PanLocalEntity entity;
-    entity.fileName = local.name;
-    entity.fileSize = local.size;
-    entity.webdavClientId = QStringLiteral("uuid-1");
-    entity.panPath = QStringLiteral("/later/report.txt");
-    entity.localPath = local.path;
-    entity.timestamp = QDateTime::currentDateTime();
+    const PanLocalEntity entity = uploadOf(pendingFile(QStringLiteral("report.txt"), QByteArray(300000, 'r')),
+                                           QStringLiteral("/later/report.txt"));
     drives_->addSendEntry(clientOf(1), entity);
     ASSERT_TRUE(processEventsUntil([&] {
         const std::vector<PanFileStateRef> shown = uploads->shownTransfers();
