@@ -68,7 +68,7 @@ void PanFileHandler::onMessage(const PanWorkerMessage& message) {
         return;
     }
     if (logged) panFileHandlerLog.info(QStringLiteral("进度------------------> ") + QString::number(progress->fraction));
-    if (services_.fileStates) services_.fileStates->setFilePercent(QString::number(progress->entityId), progress->fraction);
+    if (services_.fileStates) services_.fileStates->setFilePercent(QString::number(progress->entityId), progress->fraction, progress->bytes);
 }
 
 void PanFileHandler::onResult(const PanTaskResult& result) {

@@ -18,10 +18,11 @@ void PanFileStateNotifier::addNewFile(const PanFileState& state) {
     publish(std::move(entries));
 }
 
-void PanFileStateNotifier::setFilePercent(const QString& key, double percent) {
+void PanFileStateNotifier::setFilePercent(const QString& key, double percent, qint64 bytes) {
     const PanFileStateRef entry = getPanFileState(key);
     if (!entry) return;
     entry->percent = percent;
+    entry->bytes = bytes;
     publish(state().entries);
 }
 
@@ -36,6 +37,7 @@ void PanFileStateNotifier::restartFile(const QString& key) {
     const PanFileStateRef entry = getPanFileState(key);
     if (!entry) return;
     entry->percent = 0;
+    entry->bytes = 0;
     entry->result.reset();
     publish(state().entries);
 }

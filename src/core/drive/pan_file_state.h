@@ -16,9 +16,10 @@ namespace qm {
 // One transfer's live state, changed in place.
 struct PanFileState {
     PanLocalEntity entity;  // with its row id
-    double percent = 0;
+    double percent = 0;  // negative while the total is unknown
     bool isUpload = true;
     std::optional<PanResp> result;  // none while it runs
+    qint64 bytes = 0;               // moved so far, as last reported
 
     QString key() const { return QString::number(entity.id); }
 };
@@ -39,7 +40,7 @@ class PanFileStateNotifier : public Notifier<PanFileStates> {
 public:
     // Adds the state under its key unless one is there (that one is kept).
     void addNewFile(const PanFileState& state);
-    void setFilePercent(const QString& key, double percent);
+    void setFilePercent(const QString& key, double percent, qint64 bytes = 0);
     void setFileResult(const QString& key, const PanResp& result);
     // The transfer starts over: no progress, no result.
     void restartFile(const QString& key);

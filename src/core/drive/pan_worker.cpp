@@ -66,7 +66,7 @@ void PanWorker::handleFile(const std::shared_ptr<Run>& run) {
         run->progressSeen = true;
         const double fraction = static_cast<double>(done) / static_cast<double>(total);
         if (fraction >= 1) run->complete = true;
-        toHandler_(PanTaskProgress{entityId, fraction});
+        toHandler_(PanTaskProgress{entityId, fraction, done});
     };
     auto finished = [this, run](const Status& status) {
         if (status) succeeded(run);

@@ -22,6 +22,7 @@ struct PanWorkerReady {};
 struct PanTaskProgress {
     qint64 entityId = 0;
     double fraction = 0;  // negative while the total is unknown
+    qint64 bytes = 0;     // moved so far
 };
 struct PanTaskResult {
     qint64 entityId = 0;

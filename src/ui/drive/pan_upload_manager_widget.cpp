@@ -2,6 +2,7 @@
 
 #include "core/drive/pan_loading_notifier.h"
 #include "core/drive/pan_state_notifier.h"
+#include "core/foundation/format_utils.h"
 #include "core/i18n/failure_in_words.h"
 #include "core/i18n/translations.h"
 #include "ui/drive/drive_widgets.h"
@@ -16,6 +17,8 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qm {
 namespace {
@@ -49,6 +52,12 @@ private:
 };
 
 }  // namespace
+
+QString transferProgressText(const PanFileState& state) {
+    // While the total is unknown the share is negative: the bytes moved say how far it got.
+    if (state.percent < 0) return asReadableFileSize(state.bytes);
+    return QString::number(std::min(state.percent, 1.0) * 100, 'f', 1) + u'%';
+}
 
 PanUploadManagerWidget::PanUploadManagerWidget(DriveScreenServices services, WebDavClient client, SelectSegmentInfo kind,
                                                QWidget* parent)
@@ -144,7 +153,7 @@ void PanUploadManagerWidget::rebuild() {
         // A failed transfer's bytes did not arrive, however many were sent: it shows why instead
         // of how far it got.
         const bool failed = state->result && state->result->code == -1;
-        const QString percent = QString::number(state->percent * 100, 'f', 1) + u'%';
+        const QString percent = transferProgressText(*state);
         const QString reason = failed ? failureInWords(state->result->msg) : QString();
         if (!failed) {
             auto* progress = new QLabel(percent, card);

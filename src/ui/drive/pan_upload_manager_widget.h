@@ -22,6 +22,9 @@ struct TransferStatus {
     bool running = false;  // the one its worker runs now, which may be cancelled
 };
 
+// How far a transfer got: its share, at most 100 %, or the bytes moved while the total is unknown.
+QString transferProgressText(const PanFileState& state);
+
 // The uploads or the downloads of one drive in this run, newest first, with their progress and
 // outcome; the running one can be cancelled.
 class PanUploadManagerWidget : public QWidget {

@@ -2,6 +2,7 @@
 
 #include "core/i18n/translations.h"
 #include "support/accessibility_check.h"
+#include "core/foundation/format_utils.h"
 #include "support/qt_print.h"
 #include "support/test_http_server.h"
 #include "ui/dialogs/confirm_dialog.h"
@@ -200,6 +201,36 @@ TEST_F(PanManagerPageTest, TileTurnsUnreachableWhenARequestCannotConnectAndOnlin
     server.reset();
     drives_->addSendEntry(clientOf(1), uploadOf(pendingFile(QStringLiteral("up.txt"), "up"), QStringLiteral("/up.txt")));
     EXPECT_TRUE(tileShows(PanConnectionState::failed)) << tile.stateText().toStdString();
+}
+
+TEST_F(PanManagerPageTest, TransferSheetShowsBytesWhileTheTotalIsUnknownAndNeverMoreThanAll) {
+    addDrives({{drive(1, QStringLiteral("digest")), true}});
+    const struct {
+        double fraction;
+        qint64 bytes;
+        QString shown;
+    } cases[] = {
+        {-20480.0, 20480, asReadableFileSize(20480)},  // bytes over a total of -1: the total is unknown
+        {0.425, 425, QStringLiteral("42.5%")},
+        {1.25, 1250, QStringLiteral("100.0%")},
+    };
+    PanFileStateNotifier& states = drives_->fileStates();
+    qint64 id = 100;
+    for (const auto& c : cases) {
+        PanFileState state;
+        state.entity.id = ++id;
+        state.entity.fileName = QStringLiteral("file %1").arg(id);
+        state.entity.webdavClientId = QStringLiteral("uuid-1");
+        states.addNewFile(state);
+        states.setFilePercent(state.key(), c.fraction, c.bytes);
+    }
+    PanUploadManagerWidget sheet(pageServices(), clientOf(1), SelectSegmentInfo::upload, window_.get());
+    const QList<QLabel*> shown = sheet.findChildren<QLabel*>(QStringLiteral("transferPercent"));
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        // Newest first.
+        EXPECT_EQ(shown[static_cast<qsizetype>(std::size(cases) - 1 - i)]->text(), cases[i].shown) << i;
+    }
 }
 
 TEST_F(PanManagerPageTest, TransferSheetListsThisDrivesKindNewestFirstAndCancelsTheRunningOne) {
