@@ -14,6 +14,7 @@
 #include "ui/drive/pan_ops.h"
 #include "ui/drive/pan_upload_manager_widget.h"
 #include "ui/views/card.h"
+#include "ui/views/elided_label.h"
 #include "ui/views/icons.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
@@ -201,7 +202,7 @@ QWidget* PanManagerPage::sendBox(const WebDavClient& client) {
     strip->setWidgetResizable(true);
     strip->setFrameShape(QFrame::NoFrame);
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setFixedHeight(72);
+    strip->setFixedHeight(90);
     auto* host = new QWidget(strip);
     auto* hostRow = new QHBoxLayout(host);
     hostRow->setContentsMargins(0, 0, 0, 0);
@@ -238,11 +239,19 @@ void PanManagerPage::refreshPending() {
     const ThemeColors colors = themeColors(this);
     for (const CrossFile& file : files) {
         auto* item = new QWidget(this);
-        item->setFixedSize(64, 64);
+        item->setFixedSize(64, 84);
         item->setToolTip(file.name + u'\n' + asReadableFileSize(file.size));
         item->setAccessibleName(file.name);
         QWidget* thumbnail = makeCrossFileThumbnail({file.thumbnail, {}, file.path, file.fileType}, item);
         thumbnail->setGeometry(0, 4, 60, 60);
+        // Thumbnails of one kind look alike: the name tells them apart, cut in its middle so that
+        // its end (the extension) stays.
+        auto* name = new ElidedLabel(file.name, item);
+        name->setObjectName(QStringLiteral("pendingName"));
+        name->setElideMode(Qt::ElideMiddle);
+        name->setAlignment(Qt::AlignHCenter);
+        setTextStyle(name, 11);
+        name->setGeometry(0, 66, 64, 18);
         QToolButton* remove = makeDriveIconButton(IconKind::close, colors.error, t().general.delete_() + u' ' + file.name,
                                                   [this, file] {
                                                       if (services_.removePending) services_.removePending(file);

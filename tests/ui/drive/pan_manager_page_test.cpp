@@ -10,6 +10,7 @@
 #include "ui/drive/pan_upload_manager_widget.h"
 #include "ui/drive/user_pan_list_item.h"
 #include "ui/shell/pc_ui_state.h"
+#include "ui/views/elided_label.h"
 #include "ui/views/toast.h"
 
 #include <QFile>
@@ -231,6 +232,25 @@ TEST_F(PanManagerPageTest, TransferSheetShowsBytesWhileTheTotalIsUnknownAndNever
         // Newest first.
         EXPECT_EQ(shown[static_cast<qsizetype>(std::size(cases) - 1 - i)]->text(), cases[i].shown) << i;
     }
+}
+
+TEST_F(PanManagerPageTest, TheSendBoxNamesEachPendingFile) {
+    const UserPanInfo info = drive(1, QStringLiteral("digest"));
+    addDrives({{info, true}});
+    pendingFiles_.setState({pendingFile(QStringLiteral("a.txt"), "a"),
+                            pendingFile(QStringLiteral("a rather long name of the quarterly report.txt"), "b")});
+    PanManagerPage page(pageServices(), std::make_shared<const UserPanInfo>(info), window_.get());
+    page.resize(400, 500);
+    page.show();
+    ASSERT_FALSE(page.isLocked());
+    const QList<ElidedLabel*> names = page.findChildren<ElidedLabel*>(QStringLiteral("pendingName"));
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_EQ(names[0]->shownText(), QStringLiteral("a.txt"));
+    EXPECT_EQ(names[1]->text(), QStringLiteral("a rather long name of the quarterly report.txt"));
+    // Cut in the middle, so that its end stays.
+    EXPECT_TRUE(names[1]->shownText().endsWith(QStringLiteral(".txt"))) << names[1]->shownText().toStdString();
+    EXPECT_TRUE(names[1]->shownText().contains(QChar(0x2026))) << names[1]->shownText().toStdString();
+    for (ElidedLabel* name : names) EXPECT_TRUE(name->isVisible());
 }
 
 TEST_F(PanManagerPageTest, TransferSheetListsThisDrivesKindNewestFirstAndCancelsTheRunningOne) {
