@@ -1,5 +1,6 @@
 #include "ui/theme/theme_style.h"
 
+#include "ui/theme/palette_sharing_style.h"
 #include "ui/views/text_style.h"
 
 #include <QApplication>
@@ -154,7 +155,9 @@ QString styleSheetFor(const AppTheme& theme) {
     return sheet;
 }
 
-void useFusionStyle() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
+void useFusionStyle() {
+    QApplication::setStyle(new PaletteSharingStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+}
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "support/accessibility_check.h"
 #include "support/accessibility_events.h"
 #include "support/process_runner.h"
+#include "ui/theme/theme_style.h"
 #include "ui/transfer/cancel_session_dialog.h"
 #include "ui/transfer/progress_file_model.h"
 #include "ui/transfer/transfer_status.h"
@@ -20,8 +21,11 @@
 #include <QFile>
 #include <QListView>
 #include <QPointer>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -376,6 +380,54 @@ TEST_F(ProgressPageTest, RowsFollowTheListWidthWhenTheWindowNarrows) {
         EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
         EXPECT_EQ(list->visualRect(page->fileModel()->index(0)).width(), list->viewport()->width());
     }
+}
+
+// The program's style and theme for one test: whatever it draws comes back as it was after.
+class ProgramLook {
+public:
+    ProgramLook() {
+        useFusionStyle();
+        applyTheme(*qApp, getTheme(ColorMode::system, Brightness::light, nullptr));
+    }
+    ~ProgramLook() {
+        qApp->setStyleSheet(sheet_);
+        QApplication::setPalette(palette_);
+        QApplication::setStyle(QStyleFactory::create(style_));
+    }
+
+private:
+    QString style_ = QApplication::style()->name();
+    QPalette palette_ = QApplication::palette();
+    QString sheet_ = qApp->styleSheet();
+};
+
+// Each session opens a new screen whose list scrolls; once the first has drawn its scroll bar,
+// the next ones take the same pixmaps from the cache rather than adding their own. The cache is
+// kept to room for 32 small pixmaps: a pixmap put in after the first screens is pushed out only
+// if the next screens add more than that.
+TEST_F(ProgressPageTest, NewScreensDrawTheirScrollBarsWithoutGrowingThePixmapCache) {
+    const ProgramLook look;
+    const int limitKib = QPixmapCache::cacheLimit();
+    QPixmapCache::setCacheLimit(32);
+    const auto showOne = [this] {
+        ProgressPage* page = open(sendingSession(std::vector<qint64>(50, 1024), {}, SessionStatus::finished));
+        settle();
+        EXPECT_TRUE(page->fileList()->verticalScrollBar()->isVisible());
+        senderWindow_->window->grab();
+        senderWindow_->navigator->popToRoot();
+        EXPECT_TRUE(processEventsUntil([this] { return !senderWindow_->navigator->canPop(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    for (int i = 0; i < 2; ++i) showOne();
+    const QString marker = QStringLiteral("qm-test-marker");
+    QPixmap small(8, 8);
+    small.fill(Qt::red);
+    EXPECT_TRUE(QPixmapCache::insert(marker, small));
+    for (int i = 0; i < 20; ++i) showOne();
+    QPixmap found;
+    EXPECT_TRUE(QPixmapCache::find(marker, &found));
+    QPixmapCache::remove(marker);
+    QPixmapCache::setCacheLimit(limitKib);
 }
 
 TEST_F(ProgressPageTest, LeavingFollowsTheStatusAndCancelOnLeave) {
