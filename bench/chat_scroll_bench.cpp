@@ -4,6 +4,7 @@
 // while scrolling, and what one new message costs at the bottom of the long conversation.
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/release/bench/chat_scroll_bench
 #include "bench_support.h"
+#include "cpu_use.h"
 #include "core/cloud/unify_message_provider.h"
 #include "core/db/app_database.h"
 #include "core/db/message_db.h"
@@ -118,6 +119,9 @@ int main(int argc, char* argv[]) {
     settle();
     const double openMs = millisecondsOf(timer);
 
+    // The application thread's own CPU time beside the wall time: on a loaded machine the wall
+    // time also counts the waits for a core.
+    const double cpuBefore = qm::bench::cpuSecondsIn(QStringLiteral("/proc/thread-self/stat"));
     timer.start();
     int pages = 1;
     // Pages past what the timeline holds are read back from the table.
@@ -131,6 +135,8 @@ int main(int argc, char* argv[]) {
     }
     settle();
     const double loadAllMs = millisecondsOf(timer);
+    const double loadAllCpuMs = (qm::bench::cpuSecondsIn(QStringLiteral("/proc/thread-self/stat")) - cpuBefore) * 1000;
+    const QString loadAverage = qm::bench::loadAverage();
     qm::bench::check(model.rowCount() == kEntries, "every row loaded");
 
     QScrollBar* bar = view.verticalScrollBar();
@@ -160,7 +166,8 @@ int main(int argc, char* argv[]) {
 
     std::printf("conversation: %d entries (half texts, a twentieth pictures)\n", kEntries);
     std::printf("open with the newest page shown: %.1f ms\n", openMs);
-    std::printf("all %d pages loaded: %.1f ms (%.3f ms a page)\n", pages, loadAllMs, loadAllMs / pages);
+    std::printf("all %d pages loaded: %.1f ms (%.3f ms a page; application thread CPU %.3f ms a page; load average %s)\n",
+                pages, loadAllMs, loadAllMs / pages, loadAllCpuMs / pages, qPrintable(loadAverage));
     std::printf("scroll frame with every row loaded: median %.2f ms, worst %.2f ms (target below 16 ms)\n",
                 frames[frames.size() / 2], frames.back());
     std::printf("entry views alive while scrolling: at most %d of %d rows\n", mostLive, kEntries);
