@@ -27,11 +27,8 @@ protected:
 private:
     void name() {
         const QString clear = t().general.clear();
-        // Qt's clear action; the button it sits on takes the action's texts.
-        if (auto* action = field_->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
-            action->setText(clear);
-            action->setToolTip(clear);
-        }
+        // Qt's clear action gives its button its tip; a text would count as shown words on it.
+        if (auto* action = field_->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) action->setToolTip(clear);
         for (QToolButton* button : field_->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
             const QAction* shown = button->defaultAction();
             if (shown && shown->objectName() == QStringLiteral("_q_qlineeditclearaction")) button->setAccessibleName(clear);
