@@ -157,7 +157,9 @@ QWidget* makeChatSettingPage(AppContainer& container, const Device& peer, const 
     services.popToRoot = [navigator = navigation.navigator] {
         if (ShellNavigator* shown = navigator()) shown->popToRoot();
     };
-    services.toast = [](QWidget* anchor, const QString& text) { showToast(anchor, text); };
+    services.toast = [](QWidget* anchor, const QString& text, std::chrono::milliseconds shownFor) {
+        showToast(anchor, text, shownFor);
+    };
     return new ChatSettingPage(peer, std::move(services));
 }
 

@@ -5,6 +5,7 @@
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -60,6 +61,13 @@ ChatListView::ChatListView(ChatRowsModel& model, RowWidgetFactory makeWidget, QW
         syncWidgets();
         // Rows that all fit leave nothing to scroll: the oldest is in view already.
         QTimer::singleShot(0, this, &ChatListView::loadOlderWhenAtTop);
+    });
+    // An entry that takes the keyboard becomes the current row, which screen readers hear focused.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const auto live = std::ranges::find_if(live_, [now](const LiveRow& row) { return row.widget.get() == now; });
+        if (now == nullptr || live == live_.end() || !live->index.isValid()) return;
+        selectionModel()->setCurrentIndex(live->index, QItemSelectionModel::NoUpdate);
+        reportRowFocus(this, live->index.row());
     });
     connect(&model_, &QAbstractItemModel::modelAboutToBeReset, this, &ChatListView::dropWidgets);
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] {

@@ -9,6 +9,7 @@
 #include "ui/views/setting_tile.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
+#include "ui/views/toast.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -141,7 +142,7 @@ void ChatSettingPage::handleClear() {
     services_.removeByChatDevice(peer_, result->deleteFiles).then(this, [guard](const Status& removed) {
         if (!removed.ok()) {
             chatSettingPageLog.warning(QStringLiteral("cannot clear the conversation"), removed.error().message);
-            if (guard && guard->services_.toast) guard->services_.toast(guard, removed.error().message);
+            if (guard && guard->services_.toast) guard->services_.toast(guard, removed.error().message, kToastDuration);
             return;
         }
         if (guard && guard->services_.closePage) guard->services_.closePage();
@@ -153,7 +154,7 @@ void ChatSettingPage::handleDeleteChat() {
     if (!confirmed) return;
     if (const Status removed = services_.removeDevice(peer_); !removed.ok()) {
         chatSettingPageLog.warning(QStringLiteral("cannot forget ") + peer_.alias, removed.error().message);
-        if (services_.toast) services_.toast(this, removed.error().message);
+        if (services_.toast) services_.toast(this, removed.error().message, kToastDuration);
         return;
     }
     if (services_.popToRoot) services_.popToRoot();
@@ -189,10 +190,12 @@ void ChatSettingPage::showPeersAnswer(bool asked, bool agreed) {
     showFlag();
     if (!asked || !services_.toast) return;
     const Strings& strings = t();
-    if (!agreed) return services_.toast(this, strings.general.clipboardSyncRejected());
+    // A refusal is news the user has to take in, as in the device list.
+    if (!agreed) return services_.toast(this, strings.general.clipboardSyncRejected(), kLongToastDuration);
     // Agreed, but nothing moves while this device's own switch is off.
     const bool switchedOn = !services_.autoSyncClipboard || services_.autoSyncClipboard();
-    services_.toast(this, switchedOn ? strings.general.clipboardSyncEnabledSuccess() : strings.general.pleaseEnableClipboardSync());
+    services_.toast(this, switchedOn ? strings.general.clipboardSyncEnabledSuccess() : strings.general.pleaseEnableClipboardSync(),
+                    kToastDuration);
 }
 
 bool askDeleteChat(QWidget* parent) {

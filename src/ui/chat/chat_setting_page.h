@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -40,7 +41,7 @@ struct ChatSettingServices {
     std::function<bool(QWidget*)> confirmDeleteChat;
     std::function<void()> closePage;   // back to the screen below
     std::function<void()> popToRoot;   // back to the home screen
-    std::function<void(QWidget* anchor, const QString& text)> toast;
+    std::function<void(QWidget* anchor, const QString& text, std::chrono::milliseconds shownFor)> toast;
 };
 
 // What is known of a local chat's peer, with clearing the records, forgetting the device and the

@@ -155,11 +155,13 @@ void FileHelperPage::refreshCloudMsgList(bool showToast) {
     if (refreshing_) return;
     refreshing_ = true;
     refresh_->setEnabled(false);  // the spinning state: one refresh at a time
+    nameRefreshButton();
     services_.views.messages->refreshCloudMsgList(getChatSearchKey(), true).then(this, [this, showToast](const Resp& answer) {
         QTimer::singleShot(kRefreshSettleMs, this, [this, showToast, answer] {
             if (showToast && services_.toast) services_.toast(answer.msg);
             refreshing_ = false;
             refresh_->setEnabled(true);
+            nameRefreshButton();
         });
     });
 }
@@ -340,13 +342,19 @@ void FileHelperPage::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+// Named by what a press does, and "Loading" only while a refresh runs.
+void FileHelperPage::nameRefreshButton() {
+    const QString name = refreshing_ ? t().general.loading() : t().general.refresh();
+    refresh_->setToolTip(name);
+    refresh_->setAccessibleName(name);
+}
+
 void FileHelperPage::retranslate() {
     const Strings& strings = t();
     title_->setText(isolateValue(getPageTitle()));
     subtitle_->setText(getPageSubTitle());
     empty_->setText(strings.general.noRecords());
-    refresh_->setToolTip(strings.general.loading());
-    refresh_->setAccessibleName(strings.general.loading());
+    nameRefreshButton();
     settings_->setToolTip(strings.general.wanSettings());
     settings_->setAccessibleName(strings.general.wanSettings());
     list_->setAccessibleName(getPageTitle());

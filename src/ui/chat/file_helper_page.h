@@ -107,6 +107,7 @@ private:
     void postFileMessage(const CloudMsgData& wire, const CloudMsgData& local, const std::vector<QString>& fileIds);
     void sendLocalText(const QString& text, const Device& device);
     void sendLocalFiles(const std::vector<CrossFile>& files, const Device& device);
+    void nameRefreshButton();
     void retranslate();
 
     Device device_;

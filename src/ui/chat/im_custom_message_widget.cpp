@@ -247,6 +247,8 @@ void ImCustomMessageWidget::showAllFiles() {
     top->addWidget(close);
     column->addLayout(top);
     auto* scroll = new QScrollArea(sheet);
+    // Only a frame around the controls, which Tab reaches and scrolls into view: no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* list = new QWidget;

@@ -7,6 +7,7 @@
 #include "ui/dialogs/notice_dialog.h"
 #include "ui/drive/drive_widgets.h"
 #include "ui/shell/pc_ui_state.h"
+#include "ui/views/clear_button.h"
 #include "ui/views/loading_overlay.h"
 #include "ui/views/text_style.h"
 #include "ui/views/theme_colors.h"
@@ -32,7 +33,7 @@ QLineEdit* makeField(const QString& hint, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setPlaceholderText(hint);
     field->setAccessibleName(hint);
-    field->setClearButtonEnabled(true);
+    addNamedClearButton(field);
     return field;
 }
 
@@ -80,6 +81,8 @@ PanCreateOrEditPage::PanCreateOrEditPage(DriveScreenServices services, std::opti
     column->addLayout(bar);
 
     auto* scroll = new QScrollArea(this);
+    // Only a frame around the controls, which Tab reaches and scrolls into view: no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* form = new QWidget(scroll);

@@ -14,6 +14,7 @@
 #include "ui/views/theme_colors.h"
 #include "ui/views/theme_follower.h"
 #include "ui/views/toast.h"
+#include "ui/views/wrapping_row_layout.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -23,7 +24,6 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -78,9 +78,13 @@ FileManagerTab::FileManagerTab(FileManagerTabServices services, QWidget* parent)
     typeBar_->setUsesScrollButtons(true);
     typeBar_->setAccessibleName(t().general.files());
     followTheme(typeBar_, [this] {
+        // The scroll buttons a narrow window needs stand on the page's own colour: unstyled, the
+        // style sheet leaves them a dark square at the end of the row.
+        const ThemeColors colors = themeColors(this);
         typeBar_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 8px 12px; border: none; }"
-                                               "QTabBar::tab:selected { border-bottom: 2px solid %1; font-weight: 600; }")
-                                    .arg(cssColor(themeColors(this).primary)));
+                                               "QTabBar::tab:selected { border-bottom: 2px solid %1; font-weight: 600; }"
+                                               "QTabBar QToolButton { background: %2; border: none; }")
+                                    .arg(cssColor(colors.primary), cssColor(colors.background)));
     });
     connect(typeBar_, &QTabBar::currentChanged, this, [this](int index) {
         FileListFilter next = filter_;
@@ -201,9 +205,10 @@ QWidget* FileManagerTab::makeHeader() {
 
 QWidget* FileManagerTab::makeSourceBar() {
     auto* bar = new QWidget(this);
-    auto* row = new QHBoxLayout(bar);
+    // Longer labels (Arabic, Russian) do not fit a narrow window side by side: they take a second
+    // line then, whole, rather than a row that scrolls sideways.
+    auto* row = new WrappingRowLayout(bar, 8);
     row->setContentsMargins(16, 0, 16, 0);
-    row->setSpacing(8);
     const QStringList labels = sourceLabels();
     for (qsizetype i = 0; i < labels.size(); ++i) {
         const auto source = static_cast<FileSourceType>(i);
@@ -227,20 +232,7 @@ QWidget* FileManagerTab::makeSourceBar() {
         sourceButtons_.push_back(button);
         row->addWidget(button);
     }
-    row->addStretch();
-    // Longer labels (Arabic, Russian) do not fit a narrow window side by side: the row scrolls
-    // sideways then, and a focused button scrolls itself into view. The frame itself is no stop
-    // of the keyboard: it shows no focus and does nothing its buttons do not.
-    auto* scroller = new QScrollArea(this);
-    scroller->setFocusPolicy(Qt::NoFocus);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(true);
-    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroller->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    scroller->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    scroller->setWidget(bar);
-    return scroller;
+    return bar;
 }
 
 QPushButton* FileManagerTab::sourceButton(FileSourceType source) const {

@@ -31,6 +31,7 @@ const Logger webSendPageLog(QStringLiteral("WebSendPage"));
 
 constexpr int kStartDelayMs = 500;
 constexpr int kStopDelayMs = 250;
+constexpr char kQrAddress[] = "qmQrAddress";  // on each QR button: the address it shows
 const QColor kWaiting(0xFF, 0x98, 0x00);  // orange: a request waits, or a warning
 
 QPixmap spinnerPicture(const QColor& color, qreal devicePixelRatio) {
@@ -258,6 +259,7 @@ QWidget* WebSendPage::makeAddressRow(const QString& address, QWidget* parent) {
     auto* qr = new CustomIconButton(makeIcon(IconKind::qrCode, iconColor), t().dialogs.qr.title(),
                                     [this, address] { showQr(address); }, row);
     qr->setObjectName(QStringLiteral("showQr"));
+    qr->setProperty(kQrAddress, address);
     line->addWidget(qr);
     return row;
 }
@@ -318,6 +320,18 @@ void WebSendPage::showQr(const QString& address) {
     dialog->setPendingRequests(waitingWebSendRequests(server_.state()));
     server_.watch(dialog, [dialog](const std::optional<ServerState>& server) {
         dialog->setPendingRequests(waitingWebSendRequests(server));
+    });
+    // The keyboard goes back to this address's QR button when it closes, however the button was
+    // pressed (a click does not focus it) and even when the rows were rebuilt meanwhile; after the
+    // window took back the focus it had before, which the closing dialog hands it.
+    connect(dialog, &QDialog::finished, this, [this, address] {
+        QTimer::singleShot(0, this, [this, address] {
+            if (!body_) return;
+            for (QWidget* opener : body_->findChildren<QWidget*>(QStringLiteral("showQr"))) {
+                if (opener->property(kQrAddress).toString() == address && opener->isVisible())
+                    return opener->setFocus(Qt::PopupFocusReason);
+            }
+        });
     });
     qrDialog_ = dialog;
     dialog->open();

@@ -37,7 +37,8 @@ QString sessionLabel(SessionStatus status, const std::optional<QString>& remaini
     case SessionStatus::recipientBusy:
     case SessionStatus::declined: return {};
     case SessionStatus::sending:
-        return strings.progressPage.total.title.sending(TextArg(remainingTime.value_or(QStringLiteral("-"))));
+        // No line at all until there is an estimate: a "-" read out tells nothing.
+        return remainingTime ? strings.progressPage.total.title.sending(TextArg(*remainingTime)) : QString();
     case SessionStatus::finished: return strings.general.finished();
     case SessionStatus::finishedWithErrors: return strings.progressPage.total.title.finishedError();
     case SessionStatus::canceledBySender: return strings.progressPage.total.title.canceledSender();

@@ -15,8 +15,17 @@ namespace qm {
 // of a view on a hidden page as showing. Call once, before anything asks for the view's interface.
 void speakListRows(QAbstractItemView* view);
 
-// One row, reached by its place in the list as the view's own focus events name it. Lists whose
-// rows offer more (a check state, actions) derive from it.
+// The widget that draws `row` in place of the view's painting, when there is one: a child of the
+// viewport that covers the row exactly.
+QWidget* widgetDrawingRow(const QAbstractItemView* view, int row);
+
+// Tells screen readers that `row` has the focus, as the view does for its current row; for a
+// row drawn by a widget of its own, which takes the keyboard in the view's place.
+void reportRowFocus(QAbstractItemView* view, int row);
+
+// One row, reached by its place in the list as the view's own focus events name it. A row drawn
+// by a widget has that widget's controls as its children and the focus while one of them has it.
+// Lists whose rows offer more (a check state, actions) derive from it.
 class ListRowAccessible : public QAccessibleInterface {
 public:
     ListRowAccessible(QAbstractItemView* view, int row) : view_(view), row_(row) {}
@@ -28,9 +37,9 @@ public:
     QObject* object() const override { return nullptr; }
     QWindow* window() const override;
     QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* child(int index) const override;
+    int childCount() const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text kind) const override;
     void setText(QAccessible::Text, const QString&) override {}
@@ -42,6 +51,8 @@ protected:
     QModelIndex index() const;
 
 private:
+    QAccessibleInterface* drawingWidget() const;
+
     QPointer<QAbstractItemView> view_;
     int row_;
 };
@@ -57,6 +68,7 @@ public:
     int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
     QAccessibleInterface* focusChild() const override;
+    QAccessible::State state() const override;
 
 protected:
     QAbstractItemView* view() const;

@@ -9,8 +9,10 @@
 #include "core/i18n/translations.h"
 #include "core/lan/nearby_devices_notifier.h"
 #include "core/settings/persistence_service.h"
+#include "support/accessibility_check.h"
 #include "support/file_secrets.h"
 #include "support/locale_fit.h"
+#include "ui/views/toast.h"
 
 
 namespace qm {
@@ -169,11 +171,13 @@ TEST_F(ChatSettingPageTest, TheSwitchAsksThePeerAndSaysWhatItAnsweredAndWhatIsSt
         bool switchedOn;  // this device's own clipboard-sync switch
         bool after;       // the switch once answered
         QString toast;    // none when empty
+        std::chrono::milliseconds shownFor;
     } cases[] = {
-        {"allowed", false, true, true, true, strings.general.clipboardSyncEnabledSuccess()},
-        {"allowed, own switch off", false, true, false, true, strings.general.pleaseEnableClipboardSync()},
-        {"refused", false, false, true, false, strings.general.clipboardSyncRejected()},
-        {"ended", true, false, true, false, {}},
+        {"allowed", false, true, true, true, strings.general.clipboardSyncEnabledSuccess(), kToastDuration},
+        {"allowed, own switch off", false, true, false, true, strings.general.pleaseEnableClipboardSync(), kToastDuration},
+        // Long enough to read, as the device list's.
+        {"refused", false, false, true, false, strings.general.clipboardSyncRejected(), kLongToastDuration},
+        {"ended", true, false, true, false, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,7 +191,11 @@ TEST_F(ChatSettingPageTest, TheSwitchAsksThePeerAndSaysWhatItAnsweredAndWhatIsSt
         };
         s.autoSyncClipboard = [&c] { return c.switchedOn; };
         QStringList toasts;
-        s.toast = [&toasts](QWidget*, const QString& text) { toasts << text; };
+        std::vector<std::chrono::milliseconds> shownFor;
+        s.toast = [&](QWidget*, const QString& text, std::chrono::milliseconds duration) {
+            toasts << text;
+            shownFor.push_back(duration);
+        };
         ChatSettingPage page(peerDevice(), std::move(s));
         page.show();
         ASSERT_TRUE(test::processEventsUntil([&] { return page.clipboardSyncFlag() == c.before; }));
@@ -199,6 +207,9 @@ TEST_F(ChatSettingPageTest, TheSwitchAsksThePeerAndSaysWhatItAnsweredAndWhatIsSt
         answer(c.agreed);
         EXPECT_EQ(page.clipboardSwitch()->isChecked(), c.after);
         EXPECT_EQ(toasts, c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
+        if (!c.toast.isEmpty()) {
+            EXPECT_EQ(shownFor, std::vector{c.shownFor});
+        }
     }
 }
 
@@ -247,6 +258,9 @@ TEST_F(ChatSettingPageTest, EveryActionIsAFocusableNamedControl) {
     }
     EXPECT_EQ(page.clearButton()->accessibleName(), QStringLiteral("Clear History"));
     EXPECT_EQ(page.clipboardSwitch()->accessibleName(), QStringLiteral("Clipboard Sync"));
+    // Nor is any stop of the keyboard there without a name.
+    page.show();
+    EXPECT_EQ(test::badlyNamedControls(&page), QStringList());
 }
 
 // No text of a peer's page is cut off in any language, at the default window and the smallest.

@@ -3,6 +3,7 @@
 #include "card_screenshots.h"
 #include "core/i18n/translations.h"
 #include "core/lan/conversation_key.h"
+#include "support/accessibility_check.h"
 #include "support/locale_fit.h"
 #include "ui/chat/cloud_file_menu_handler.h"
 #include "ui/chat/im_custom_message_widget.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -173,6 +175,14 @@ TEST_F(CloudMessageViewsTest, AFileMessageShowsTenRowsAndALanRecordNoDownloadAll
     EXPECT_EQ(many.fileRows().size(), 10u);
     ASSERT_NE(many.viewAllButton(), nullptr);
     EXPECT_NE(many.downloadAllButton(), nullptr);
+    // The sheet of all of them holds no stop of the keyboard without a name.
+    many.show();
+    many.viewAllButton()->click();
+    QDialog* sheet = many.findChild<QDialog*>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(processEventsUntil([sheet] { return sheet->isVisible(); }));
+    EXPECT_EQ(badlyNamedControls(sheet), QStringList());
+    sheet->close();
 
     ImCustomMessageWidget lan(storeFileMessage(QStringLiteral("message-lan"), {eleven[0]}, 1, std::nullopt), peer(), false, views_);
     EXPECT_EQ(lan.downloadAllButton(), nullptr);

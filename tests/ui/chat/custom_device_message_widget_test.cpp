@@ -138,6 +138,54 @@ TEST_F(MessageWidgetTest, OwnFilesSayHowTheirSendingEndedBelowTheItem) {
     }
 }
 
+// Counts the red pixels of `area` in a picture of `widget`: pixels whose red stands well above
+// their green and blue, as the error colour's do in both themes and no text or surface colour's.
+int redPixels(QWidget& widget, const QRect& area) {
+    const QImage picture = widget.grab().toImage();
+    const qreal scale = picture.devicePixelRatio();
+    const QRect scaled(QPoint(qRound(area.left() * scale), qRound(area.top() * scale)), area.size() * scale);
+    int red = 0;
+    for (int y = scaled.top(); y <= scaled.bottom(); ++y) {
+        for (int x = scaled.left(); x <= scaled.right(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (pixel.red() > pixel.green() + 50 && pixel.red() > pixel.blue() + 50) ++red;
+        }
+    }
+    return red;
+}
+
+// What the eye sees, in the light and the dark theme: a file that did not arrive says so in red,
+// a sent one does not.
+TEST_F(MessageWidgetTest, AFileThatDidNotArriveReadsInRedInBothThemes) {
+    const QPalette palette = QApplication::palette();
+    const QString sheet = qApp->styleSheet();
+    for (const bool dark : {false, true}) {
+        applyTheme(*qApp, getTheme(ColorMode::system, dark ? Brightness::dark : Brightness::light, nullptr));
+        for (const SendOutcome outcome : {SendOutcome::sent, SendOutcome::cancelled, SendOutcome::failed, SendOutcome::skipped}) {
+            SendHistoryEntry entry = sentFile(QStringLiteral("r-%1").arg(static_cast<int>(outcome)), QStringLiteral("red.bin"),
+                                              FileType::other, std::nullopt);
+            entry.outcome = outcome;
+            QWidget page;
+            auto* column = new QVBoxLayout(&page);
+            auto* view = new CustomDeviceMessageWidget(peerDevice(), kMe, UnifyMessage(kMe, entry), true, services, &page);
+            view->setMinimumHeight(view->heightForWidth(400));
+            column->addWidget(view);
+            page.resize(400, view->heightForWidth(400) + 40);
+            page.show();
+            ASSERT_TRUE(processEventsUntil([&page] { return page.isVisible(); }));
+            QLabel* label = view->outcomeLabel();
+            ASSERT_NE(label, nullptr);
+            const QRect text(label->mapTo(&page, QPoint(0, 0)), label->size());
+            const int red = redPixels(page, text);
+            const std::string what = label->text().toStdString() + (dark ? " dark" : " light");
+            if (outcome == SendOutcome::sent) EXPECT_EQ(red, 0) << what;
+            else EXPECT_GE(red, 10) << what;
+        }
+    }
+    QApplication::setPalette(palette);
+    qApp->setStyleSheet(sheet);
+}
+
 // Pictures for a person to look at: a sent file the receiver cancelled, on the sender's side, in the
 // light and the dark theme, English and Arabic. Runs only when QM_SCREENSHOT_DIR names a folder.
 TEST_F(MessageWidgetTest, CancelledSendScreenshots) {

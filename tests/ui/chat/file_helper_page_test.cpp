@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -200,12 +201,18 @@ TEST_F(FileHelperTest, TitlesFollowThePageKindAndTheTargetAddress) {
 
 TEST_F(FileHelperTest, TwoQuickRefreshesRunOnceAndToastOnce) {
     FileHelperPage& page = makePage(peer(), false);
+    ASSERT_TRUE(processEventsUntil([&] { return !page.isRefreshing(); }, 30000));
+    // The button says what it does, and "Loading" only while it works.
+    EXPECT_EQ(page.refreshButton()->accessibleName(), QStringLiteral("Refresh"));
     toasts_.clear();
     page.refreshCloudMsgList();
     page.refreshCloudMsgList();
     EXPECT_TRUE(page.isRefreshing());
+    EXPECT_EQ(page.refreshButton()->accessibleName(), QStringLiteral("Loading"));
     ASSERT_TRUE(processEventsUntil([&] { return !page.isRefreshing(); }, 30000));
     EXPECT_EQ(toasts_.size(), 1);
+    EXPECT_EQ(page.refreshButton()->accessibleName(), QStringLiteral("Refresh"));
+    EXPECT_EQ(page.refreshButton()->toolTip(), QStringLiteral("Refresh"));
 }
 
 // Every shown control of `message` lies inside its parent and inside the list's width, and a

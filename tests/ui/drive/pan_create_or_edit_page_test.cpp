@@ -1,13 +1,17 @@
 #include "drive_screens_fixture.h"
 
 #include "core/i18n/translations.h"
+#include "support/accessibility_check.h"
 #include "support/qt_print.h"
 #include "ui/drive/pan_create_or_edit_page.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <functional>
 
 namespace qm {
 namespace {
@@ -102,6 +106,30 @@ TEST_F(PanCreateOrEditPageTest, AddModeTakesTheFirstTypeAndKeepsATypedName) {
     page.selectPan(types_[1]);
     EXPECT_EQ(page.serverField()->text(), QStringLiteral("https://dav.example/"));
     EXPECT_EQ(page.nameField()->text(), QStringLiteral("Dav"));
+}
+
+TEST_F(PanCreateOrEditPageTest, EveryButtonAScreenReaderFindsHasAName) {
+    PanCreateOrEditPage page(editorServices(), std::nullopt, window_.get());
+    page.resize(window_->size());
+    page.show();
+    ASSERT_TRUE(processEventsUntil([&] { return page.chosenType().has_value(); }));
+    page.nameField()->setText(QStringLiteral("Mine"));  // a filled field shows its clear button
+    ASSERT_TRUE(processEventsUntil([&] { return page.isVisible(); }));
+    QStringList buttons;
+    QStringList unnamed;
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node, int depth) {
+        if (!node || depth > 64 || node->state().invisible) return;
+        if (node->role() == QAccessible::Button) {
+            const QString name = node->text(QAccessible::Name);
+            buttons << name;
+            if (name.trimmed().isEmpty()) unnamed << QString::fromLatin1(node->object() ? node->object()->metaObject()->className() : "?");
+        }
+        for (int i = 0; i < node->childCount(); ++i) walk(node->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(&page), 0);
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(test::badlyNamedControls(&page), QStringList());
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Clear"))) << buttons.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_F(PanCreateOrEditPageTest, SavingANewDriveStoresItAndItsPasswordSyncedOnlyWhenAsked) {

@@ -13,6 +13,7 @@
 #include "ui/preview/text_tile_preview_page.h"
 #include "ui/preview/video_preview_widget.h"
 #include "ui/shell/shell_navigator.h"
+#include "ui/theme/theme_style.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -26,6 +27,8 @@
 #include <QTimer>
 #include <QTabBar>
 #include <QToolButton>
+
+#include <cstdlib>
 
 namespace qm::test {
 namespace {
@@ -417,6 +420,60 @@ TEST_F(FileManagerTabTest, TheSizeButtonShowsItsWholeLabelWithTheArrowAtItsEnd) 
         }
     }
     locales.setLocale(AppLocale::en);
+}
+
+// In the page area of the smallest window, in every language and both themes: the source filters
+// all show whole inside the screen, nothing scrolls sideways, and the type tabs end in the page's
+// own colour, not in a dark square behind their scroll buttons.
+TEST_F(FileManagerTabTest, TheFilterRowsFitTheSmallestWindow) {
+    const QPalette palette = QApplication::palette();
+    const QString sheet = qApp->styleSheet();
+    LocaleSettings& locales = LocaleSettings::instance();
+    const WindowLanguage language(locales);
+    for (const bool dark : {false, true}) {
+        applyTheme(*qApp, getTheme(ColorMode::system, dark ? Brightness::dark : Brightness::light, nullptr));
+        for (const AppLocale locale : AppLocaleUtils::locales) {
+            SCOPED_TRACE(languageTag(locale).toStdString() + (dark ? " dark" : " light"));
+            locales.setLocale(locale);
+            delete tab_;
+            tab_ = nullptr;
+            FileManagerTab& shown = tab();
+            shown.resize(320, 500);
+            shown.show();
+            processEventsUntil([] { return false; }, 30);
+            for (const FileSourceType source : {FileSourceType::all, FileSourceType::localNetwork, FileSourceType::cloudDisk,
+                                                FileSourceType::cloudAssistant}) {
+                const QPushButton* button = shown.sourceButton(source);
+                ASSERT_TRUE(button->isVisible());
+                const QRect inTab(button->mapTo(&shown, QPoint()), button->size());
+                EXPECT_TRUE(shown.rect().contains(inTab)) << button->text().toStdString();
+                EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+            }
+            for (const QScrollBar* bar : shown.findChildren<QScrollBar*>())
+                EXPECT_FALSE(bar->orientation() == Qt::Horizontal && bar->isVisible() && bar->maximum() > 0);
+            // The tab bar's trailing end: no run of pixels far darker than the page behind it.
+            QTabBar* tabs = shown.typeBar();
+            const QImage picture = shown.grab(QRect(tabs->mapTo(&shown, QPoint()), tabs->size())).toImage();
+            const int page = qGray(shown.palette().color(QPalette::Window).rgb());
+            int darkColumns = 0;
+            const int edge = locale == AppLocale::ar ? 0 : picture.width() - 1;
+            for (int step = 0; step < 24 && step < picture.width(); ++step) {
+                const int x = locale == AppLocale::ar ? edge + step : edge - step;
+                int darkPixels = 0;
+                for (int y = 0; y < picture.height(); ++y)
+                    if (std::abs(qGray(picture.pixel(x, y)) - page) > 100) ++darkPixels;
+                if (darkPixels > picture.height() / 2) ++darkColumns;
+            }
+            EXPECT_EQ(darkColumns, 0);
+            const QString folder = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+            if (!folder.isEmpty()) {
+                shown.grab().save(folder + QStringLiteral("/filter-rows-%1-%2.png").arg(languageTag(locale), dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            }
+        }
+    }
+    locales.setLocale(AppLocale::en);
+    QApplication::setPalette(palette);
+    qApp->setStyleSheet(sheet);
 }
 
 // A row names the kind of its file in the window's language, on screen and to screen readers.

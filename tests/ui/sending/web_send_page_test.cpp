@@ -12,6 +12,7 @@
 #include "ui/dialogs/connect_dialogs.h"
 #include "ui/shell/shell_navigator.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
@@ -203,6 +204,27 @@ TEST_F(WebSendPageTest, StartsWithoutEncryptionAndGivesTheServerBackToTheSetting
     EXPECT_TRUE(server_->state()->https);
     EXPECT_EQ(server_->state()->port, port_);
     EXPECT_FALSE(server_->state()->webSendState.has_value());
+}
+
+TEST_F(WebSendPageTest, TheKeyboardComesBackToTheQrButtonWhenTheQrDialogCloses) {
+    WebSendPage& page = open();
+    ASSERT_TRUE(waitForPhase(WebSendPage::Phase::running));
+    window_->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return window_->isActiveWindow(); }));
+    const QList<QToolButton*> qrButtons = page.body()->findChildren<QToolButton*>(QStringLiteral("showQr"));
+    ASSERT_GE(qrButtons.size(), 2);
+    // The keyboard was elsewhere; a click does not move it to the button.
+    QToolButton* copy = page.body()->findChildren<QToolButton*>(QStringLiteral("copyAddress")).value(0);
+    ASSERT_NE(copy, nullptr);
+    copy->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(processEventsUntil([&] { return copy->hasFocus(); }));
+    press(qrButtons.value(1));
+    ASSERT_NE(page.qrDialog(), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return page.qrDialog()->isVisible(); }));
+    page.qrDialog()->reject();
+    // The window's focus, once it is active again.
+    EXPECT_TRUE(processEventsUntil([&] { return window_->focusWidget() == qrButtons.value(1); }))
+        << (window_->focusWidget() ? window_->focusWidget()->objectName().toStdString() : "nothing");
 }
 
 TEST_F(WebSendPageTest, BrowserRequestsAreLetInOrTurnedAwayOneByOne) {

@@ -134,7 +134,7 @@ TEST_F(ProgressPageTest, SkippedFilesCountNeitherInTheTotalNorInTheSize) {
     EXPECT_EQ(ProgressFileDelegate::statusText(page->fileModel()->row(1)), QStringLiteral("Skipped"));
     EXPECT_EQ(ProgressFileDelegate::statusText(page->fileModel()->row(0)), QStringLiteral("Queue"));
     EXPECT_EQ(page->headerTitle()->text(), QStringLiteral("Sending"));
-    EXPECT_EQ(page->sessionLabel()->text(), QStringLiteral("Time remaining: -"));
+    EXPECT_EQ(page->sessionLabel()->text(), QString());  // no estimate yet
 }
 
 TEST_F(ProgressPageTest, SpeedFromTheThresholdAndRemainingTimeAtMostOnceASecond) {
@@ -146,7 +146,7 @@ TEST_F(ProgressPageTest, SpeedFromTheThresholdAndRemainingTimeAtMostOnceASecond)
     progress_.setProgress(id, QStringLiteral("f0"), 0.4);
     ASSERT_TRUE(redrawn([&] { return page->fileModel()->row(0).fraction == 0.4; }));
     EXPECT_FALSE(page->speedLabel()->isVisibleTo(page));
-    EXPECT_EQ(page->sessionLabel()->text(), QStringLiteral("Time remaining: -"));
+    EXPECT_EQ(page->sessionLabel()->text(), QString());
 
     // 600,000 bytes after 2 s: 300,000 bytes per second; 1,400,000 bytes left take 4 s.
     now_ = kStart + 2000;
@@ -191,7 +191,7 @@ TEST_F(ProgressPageTest, SessionLabelsAndFileStatesByStatus) {
         QString endButton;
     } cases[] = {
         {SessionStatus::waiting, QString(), QStringLiteral("Done")},
-        {SessionStatus::sending, QStringLiteral("Time remaining: -"), QStringLiteral("Cancel")},
+        {SessionStatus::sending, QString(), QStringLiteral("Cancel")},
         {SessionStatus::finished, QStringLiteral("Completed"), QStringLiteral("Done")},
         {SessionStatus::finishedWithErrors, QStringLiteral("Completed with errors"), QStringLiteral("Done")},
         {SessionStatus::canceledBySender, QStringLiteral("Sender canceled"), QStringLiteral("Done")},
