@@ -103,7 +103,8 @@ void TestHttpServer::onReadable(QTcpSocket* socket, int connection) {
         requests_.push_back(request);
         const std::optional<Response> response = handler_(request);
         if (!response) continue;
-        QByteArray answer = "HTTP/1.1 " + QByteArray::number(response->status) + ' ' + reasonPhrase(response->status) +
+        QByteArray answer = "HTTP/1.1 " + QByteArray::number(response->status) + ' ' +
+                            (response->reason.isEmpty() ? reasonPhrase(response->status) : response->reason) +
                             "\r\nContent-Type: " + response->contentType +
                             "\r\nContent-Length: " + QByteArray::number(response->body.size()) + "\r\n";
         for (const auto& [name, value] : response->headers) answer += name + ": " + value + "\r\n";

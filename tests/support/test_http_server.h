@@ -39,6 +39,7 @@ public:
         QByteArray contentType = "application/json";
         QByteArray body = "{}";
         QList<QPair<QByteArray, QByteArray>> headers = {};  // further header lines
+        QByteArray reason = {};  // the status line's reason phrase; empty: the usual English one
     };
     using Handler = std::function<std::optional<Response>(const Request&)>;
 

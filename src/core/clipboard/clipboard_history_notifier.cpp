@@ -1,6 +1,7 @@
 #include "core/clipboard/clipboard_history_notifier.h"
 
 #include "core/db/clipboard_dao.h"
+#include "core/foundation/app_thread.h"
 #include "core/foundation/logger.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@ ClipboardHistoryNotifier::ClipboardHistoryNotifier(AppDatabase& database, QObjec
     : NotifierSignals(parent), database_(database) {}
 
 Future<Status> ClipboardHistoryNotifier::initHistory() {
+    QM_ASSERT_APP_THREAD();
     auto [future, promise] = Future<Status>::make();
     ClipboardDao(database_).getList().then(this, [this, promise](const Result<std::vector<ClipboardContentTbData>>& rows) {
         if (!rows) return promise.set(rows.error());
@@ -29,6 +31,7 @@ Future<Status> ClipboardHistoryNotifier::initHistory() {
 }
 
 Future<Status> ClipboardHistoryNotifier::add(ClipboardContent record) {
+    QM_ASSERT_APP_THREAD();
     auto [future, promise] = Future<Status>::make();
     ClipboardDao(database_).addRecord(record.toCompanion()).then(this, [this, promise, record](const Result<qint64>& id) mutable {
         if (!id) return promise.set(id.error());
@@ -42,6 +45,7 @@ Future<Status> ClipboardHistoryNotifier::add(ClipboardContent record) {
 }
 
 Future<Status> ClipboardHistoryNotifier::remove(const ClipboardContent& record) {
+    QM_ASSERT_APP_THREAD();
     auto [future, promise] = Future<Status>::make();
     ClipboardDao(database_).deleteById(record.id).then(this, [this, promise, id = record.id](const Result<int>& deleted) {
         if (!deleted) return promise.set(deleted.error());
@@ -54,6 +58,7 @@ Future<Status> ClipboardHistoryNotifier::remove(const ClipboardContent& record) 
 }
 
 Future<Status> ClipboardHistoryNotifier::clear() {
+    QM_ASSERT_APP_THREAD();
     auto [future, promise] = Future<Status>::make();
     ClipboardDao(database_).clear().then(this, [this, promise](const Result<int>& cleared) {
         if (!cleared) return promise.set(cleared.error());

@@ -1,6 +1,7 @@
 #include "core/cloud/cloud_device_provider.h"
 
 #include "core/account/user_provider.h"
+#include "core/foundation/app_thread.h"
 #include "core/foundation/peer_text.h"
 #include "core/lan/conversation_key.h"
 
@@ -16,6 +17,7 @@ CloudDeviceProvider::CloudDeviceProvider(CloudDeviceServices services, QObject* 
 QString CloudDeviceProvider::ownDid() const { return services_.ownDid ? services_.ownDid() : QString(); }
 
 void CloudDeviceProvider::setDevices(std::vector<CloudDevice> devices) {
+    QM_ASSERT_APP_THREAD();
     if (devices == devices_) return;
     devices_ = std::move(devices);
     emit changed();
@@ -53,6 +55,7 @@ void CloudDeviceProvider::pullConversations(std::vector<QString> keys, std::size
 }
 
 void CloudDeviceProvider::setDeviceOnline(const CloudDevice& device) {
+    QM_ASSERT_APP_THREAD();
     log_.info(QStringLiteral("device online: ") + peerText(device.did));
     // A list of the user's other devices never holds this one.
     if (device.did == ownDid()) return;
@@ -63,6 +66,7 @@ void CloudDeviceProvider::setDeviceOnline(const CloudDevice& device) {
 }
 
 void CloudDeviceProvider::setDeviceOffline(const QString& did) {
+    QM_ASSERT_APP_THREAD();
     log_.info(QStringLiteral("device offline: ") + peerText(did));
     removeDevice(did);
 }
@@ -114,6 +118,7 @@ std::optional<QString> CloudDeviceProvider::getFirstMsgInfo(const QString& conve
 }
 
 void CloudDeviceProvider::removeDevice(const QString& did) {
+    QM_ASSERT_APP_THREAD();
     std::vector<CloudDevice> next;
     std::copy_if(devices_.begin(), devices_.end(), std::back_inserter(next),
                  [&did](const CloudDevice& listed) { return listed.did != did; });

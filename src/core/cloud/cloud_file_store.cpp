@@ -1,6 +1,7 @@
 #include "core/cloud/cloud_file_store.h"
 
 #include "core/cloud/cloud_file_paths.h"
+#include "core/foundation/app_thread.h"
 #include "core/foundation/outside_name.h"
 #include "core/foundation/peer_text.h"
 #include "core/i18n/translations.h"
@@ -106,6 +107,7 @@ std::size_t CloudFileStore::runningUploads() const {
 }
 
 Future<Status> CloudFileStore::store(const LocalFileMsgTbCompanion& row) {
+    QM_ASSERT_APP_THREAD();
     rows_[*row.fileId] = row;
     emit changed();
     auto [future, promise] = Future<Status>::make();
@@ -268,6 +270,7 @@ Future<Status> CloudFileStore::setFileHandleData(const QString& fileId, qint64 s
 }
 
 void CloudFileStore::onResult(const CloudTransferResult& result) {
+    QM_ASSERT_APP_THREAD();
     const LocalFileMsgTbCompanion& task = result.task;
     const QString fileId = task.fileId.value_or(QString());
     log_.info(QStringLiteral("收到回应：") + peerText(QString::fromUtf8(jsonBytes(result.resp.toJson())), kPeerRecordLogLength));
@@ -301,6 +304,7 @@ QString CloudFileStore::failureText(const CloudTransferResult& result) {
 }
 
 void CloudFileStore::cancelAll() {
+    QM_ASSERT_APP_THREAD();
     uploads_.queue.clear();
     downloads_.queue.clear();
     for (Pool* pool : {&uploads_, &downloads_}) {

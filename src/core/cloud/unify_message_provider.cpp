@@ -1,6 +1,7 @@
 #include "core/cloud/unify_message_provider.h"
 
 #include "core/db/message_db.h"
+#include "core/foundation/app_thread.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/peer_text.h"
 
@@ -90,6 +91,7 @@ void UnifyMessageProvider::putDirectMessage(const DirectMessageEntry& entry, boo
 }
 
 void UnifyMessageProvider::putEntry(const QString& peerKey, UnifyMessage entry, bool notify) {
+    QM_ASSERT_APP_THREAD();
     const std::optional<std::size_t> replaced = timelines_[peerKey].put(std::move(entry));
     dropUnshown(peerKey);
     if (!notify) return;
@@ -98,6 +100,7 @@ void UnifyMessageProvider::putEntry(const QString& peerKey, UnifyMessage entry, 
 }
 
 void UnifyMessageProvider::dropUnshown(const QString& peerKey) {
+    QM_ASSERT_APP_THREAD();
     const auto found = timelines_.find(peerKey);
     if (found == timelines_.end()) return;
     std::size_t keep = kHeldEntries;

@@ -29,7 +29,7 @@ QString downloadPartPath(const QString& localPath) {
 Status reserveDownloadPart(const QString& localPath) {
     QFile part(downloadPartPath(localPath));
     if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return Error{QStringLiteral("cannot create %1: %2").arg(part.fileName(), part.errorString())};
+        return Error{QStringLiteral("cannot create %1: %2").arg(part.fileName(), part.errorString()), ErrorKind::localFile};
     return {};
 }
 
@@ -42,7 +42,7 @@ Status finishDownload(const QString& localPath, const std::optional<QDateTime>& 
     }
     // Replaces the empty file that reserved the name when the record was written.
     if (std::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(localPath).constData()) != 0)
-        return Error{QStringLiteral("cannot move the downloaded file to %1").arg(localPath)};
+        return Error{QStringLiteral("cannot move the downloaded file to %1").arg(localPath), ErrorKind::localFile};
     return {};
 }
 

@@ -84,8 +84,8 @@ void PanFileHandler::onResult(const PanTaskResult& result) {
         cancelled_ = true;
         toast(t().driveScreens.taskCanceled());
     } else if (resp.code != 0) {
-        toast(resp.msg.contains(QStringLiteral("Method Not Allowed")) ? t().driveScreens.uploadForbidden()
-                                                                     : t().driveScreens.transferError(resp.msg));
+        const bool refused = result.failure && result.failure->isHttpStatus(405);
+        toast(refused ? t().driveScreens.uploadForbidden() : t().driveScreens.transferError(resp.msg));
     } else if (services_.transferDone) {
         services_.transferDone(*currentTask_);
     }

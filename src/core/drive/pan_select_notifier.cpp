@@ -1,11 +1,9 @@
 #include "core/drive/pan_select_notifier.h"
 
 #include "core/drive/pan_loading_notifier.h"
-#include "core/drive/webdav_listing.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/path_folder.h"
 #include "core/i18n/translations.h"
-#include "core/net/bad_status_text.h"
 
 #include <algorithm>
 
@@ -14,12 +12,11 @@ namespace {
 
 const Logger panSelectNotifierLog(QStringLiteral("PanSelectNotifier"));
 
-QString listingFailureToast(const QString& path, const QString& error) {
+QString listingFailureToast(const QString& path, const Error& error) {
     // A listing over the limit is neither a missing folder nor the network: the toast names the
     // limit. A server that refuses the folder for another reason than its absence says which.
-    const std::optional<BadStatusMention> refusal = findBadStatus(error);
-    if (error == listingTooLargeText() || (refusal && refusal->status != 404))
-        return t().driveScreens.cannotReadFolderBecause(path, error);
+    const bool refused = error.kind == ErrorKind::httpStatus && error.httpStatus != 404;
+    if (error.kind == ErrorKind::tooLarge || refused) return t().driveScreens.cannotReadFolderBecause(path, error.message);
     return t().driveScreens.cannotReadFolder(path);
 }
 
@@ -33,7 +30,7 @@ void PanSelectNotifier::selectFolder(const WebDavClient& client, const QString& 
     loading_.setFinish(client.id());
     const std::uint64_t request = ++latestRequest_[client.id()];
     client.readDir(path, this, [this, client, path, request, done = std::move(done)](Result<std::vector<WebDavEntry>> files) {
-        if (!files) return failed(path, files.error().message, done);
+        if (!files) return failed(path, files.error(), done);
         listed(client, path, request, std::move(files).value(), done);
     });
 }
@@ -47,7 +44,7 @@ void PanSelectNotifier::listed(const WebDavClient& client, const QString& path, 
     auto data = std::make_shared<PanSelectorData>(PanSelectorData{client.id(), path, std::move(files), {}});
     panEntityDao_.getPanLocalEntities(std::move(paths))
         .then(this, [this, data, path, request, done](Result<std::vector<std::optional<PanLocalEntity>>> found) {
-            if (!found) return failed(path, found.error().message, done);
+            if (!found) return failed(path, found.error(), done);
             if (latestRequest_.value(data->clientId) != request) {
                 if (done) done(false);
                 return;
@@ -59,9 +56,9 @@ void PanSelectNotifier::listed(const WebDavClient& client, const QString& path, 
         });
 }
 
-void PanSelectNotifier::failed(const QString& path, const QString& error, const std::function<void(bool)>& done) {
+void PanSelectNotifier::failed(const QString& path, const Error& error, const std::function<void(bool)>& done) {
     loading_.setFail();
-    panSelectNotifierLog.warning(QStringLiteral("unable read path: ") + path + QStringLiteral(", exceptinon = ") + error);
+    panSelectNotifierLog.warning(QStringLiteral("unable read path: ") + path + QStringLiteral(", exceptinon = ") + error.message);
     if (showToast_) showToast_(listingFailureToast(path, error));
     if (done) done(false);
 }

@@ -50,7 +50,7 @@ public:
 private:
     void listed(const WebDavClient& client, const QString& path, std::uint64_t request,
                 std::vector<WebDavEntry> files, std::function<void(bool)> done);
-    void failed(const QString& path, const QString& error, const std::function<void(bool)>& done);
+    void failed(const QString& path, const Error& error, const std::function<void(bool)>& done);
     void show(PanSelectorDataRef data);
 
     PanEntityDao panEntityDao_;

@@ -70,7 +70,7 @@ void PanWorker::handleFile(const std::shared_ptr<Run>& run) {
     };
     auto finished = [this, run](const Status& status) {
         if (status) succeeded(run);
-        else failed(run, status.error().message);
+        else failed(run, status.error());
     };
     if (task.isUpload) {
         panWorkerLog.info(QStringLiteral("将上传文件") + localPath + QStringLiteral("到网盘的") + panPath);
@@ -88,7 +88,7 @@ void PanWorker::handleFile(const std::shared_ptr<Run>& run) {
 void PanWorker::succeeded(const std::shared_ptr<Run>& run) {
     if (run->downloading) {
         const Status finished = finishDownload(run->task.entity.localPath.value_or(QString()), run->task.remoteModified);
-        if (!finished) return failed(run, finished.error().message);
+        if (!finished) return failed(run, finished.error());
     }
     const qint64 elapsed = run->started.elapsed();
     const qint64 entityId = run->task.entity.id;
@@ -109,11 +109,11 @@ void PanWorker::succeeded(const std::shared_ptr<Run>& run) {
     QTimer::singleShot(static_cast<int>(kMinimumReportMs + 1 - elapsed), Qt::PreciseTimer, this, [report] { report(true); });
 }
 
-void PanWorker::failed(const std::shared_ptr<Run>& run, const QString& error, bool started) {
+void PanWorker::failed(const std::shared_ptr<Run>& run, const Error& error, bool started) {
     if (run->downloading) removeUnfinishedDownload(run->task.entity.localPath.value_or(QString()));
-    panWorkerLog.warning(QStringLiteral("文件处理异常了：") + error);
-    const int code = error.contains(QString::fromLatin1(kRequestCancelledText)) ? -2 : -1;
-    toHandler_(PanTaskResult{run->task.entity.id, PanResp{code, error, started}});
+    panWorkerLog.warning(QStringLiteral("文件处理异常了：") + error.message);
+    const int code = error.kind == ErrorKind::cancelled ? -2 : -1;
+    toHandler_(PanTaskResult{run->task.entity.id, PanResp{code, error.message, started}, error});
 }
 
 }  // namespace qm

@@ -3,12 +3,14 @@
 #include "core/drive/auth_scheme_memory.h"
 #include "core/drive/pan_isolate_data.h"
 #include "core/drive/pan_resp.h"
+#include "core/foundation/result.h"
 #include "core/foundation/thread_bridge.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 
 #include <memory>
+#include <optional>
 #include <variant>
 
 namespace qm {
@@ -27,6 +29,7 @@ struct PanTaskProgress {
 struct PanTaskResult {
     qint64 entityId = 0;
     PanResp resp;
+    std::optional<Error> failure = std::nullopt;  // a failed task's, whose kind the handler decides by
 };
 // A request of a task reached the drive's server (and succeeded) or could not connect to it.
 struct PanServerReach {
@@ -54,7 +57,7 @@ private:
 
     void handleFile(const std::shared_ptr<Run>& run);
     void succeeded(const std::shared_ptr<Run>& run);
-    void failed(const std::shared_ptr<Run>& run, const QString& error, bool started = true);
+    void failed(const std::shared_ptr<Run>& run, const Error& error, bool started = true);
 
     Reply<PanWorkerMessage> toHandler_;
     std::shared_ptr<CurlEngine> engine_;

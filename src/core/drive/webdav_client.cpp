@@ -53,6 +53,12 @@ QString failureText(const ClientResult& result) {
     return failure.message;
 }
 
+Error errorOf(const ClientResult& result) {
+    Error error = result.failure().error();
+    error.message = failureText(result);
+    return error;
+}
+
 ClientResult failureOf(const Error& error) { return HttpFailure{HttpFailure::Kind::invalidRequest, error.message, {}}; }
 
 // A name no one else picks, beside the file being uploaded; short, so that any folder that
@@ -71,7 +77,7 @@ enum class Presence { missing, folder, file };
 Status webdavStatusOf(const ClientResult& result, std::initializer_list<int> alsoDone) {
     if (result.ok()) return {};
     if (std::find(alsoDone.begin(), alsoDone.end(), httpCodeOf(result)) != alsoDone.end()) return {};
-    return Error{failureText(result)};
+    return errorOf(result);
 }
 
 }  // namespace
@@ -196,7 +202,7 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
         if (!propfind) return done(propfind.error());
         send(std::move(propfind).value(), receiver, [receiver, done = std::move(done)](const ClientResult& result) {
             if (httpCodeOf(result) == 404) return done(Presence::missing);
-            if (!result.ok()) return done(Error{failureText(result)});
+            if (!result.ok()) return done(errorOf(result));
             decodeOffThread<Result<Presence>>(
                 receiver,
                 [body = result.response().body]() -> Result<Presence> {
@@ -237,8 +243,8 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
         const int code = httpCodeOf(result);
         // Something has that name already (405, or 404 from a server that reads the rest of the
         // address after a file's name as more path): done only when it is a folder.
-        if (code == 405 || code == 404) return confirmFolder(folder, Error{failureText(result)}, receiver, done);
-        if (code != 409 || !mayMakeParents) return done(Error{failureText(result)});
+        if (code == 405 || code == 404) return confirmFolder(folder, errorOf(result), receiver, done);
+        if (code != 409 || !mayMakeParents) return done(errorOf(result));
         auto self = shared_from_this();
         withMissingParents(
             folder, result, receiver, [self, folder, receiver](ResultDone again) { self->sendTo("MKCOL", folder, {}, receiver, std::move(again)); },
@@ -358,7 +364,8 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
     void putInPlace(const QString& temporary, const QString& target, QObject* receiver, Done<Status> done) {
         sendMove(temporary, target, receiver, [self = shared_from_this(), temporary, target, receiver, done](const ClientResult& moved) {
             if (moved.ok()) return done({});
-            const Error refused{t().driveScreens.uploadNotPlaced(target, failureText(moved))};
+            Error refused = errorOf(moved);
+            refused.message = t().driveScreens.uploadNotPlaced(target, refused.message);
             self->removeQuietly(temporary, receiver, [done, refused] { done(refused); });
         });
     }
@@ -419,7 +426,7 @@ void WebDavClient::readDir(const QString& path, QObject* receiver, Done<Result<s
                    [path, receiver, done = std::move(done)](const ClientResult& result) {
                        if (!result.ok()) {
                            const bool tooLarge = result.failure().kind == HttpFailure::Kind::tooLarge;
-                           return done(Error{tooLarge ? listingTooLargeText() : failureText(result)});
+                           return done(tooLarge ? Error{listingTooLargeText(), ErrorKind::tooLarge} : errorOf(result));
                        }
                        // A folder of 100,000 files is tens of MiB: it is read off the receiver's thread.
                        // Its addresses are read against the one that answered, which a redirect may have moved.
@@ -517,7 +524,7 @@ void WebDavClient::download(const QString& remotePath, const QString& localPath,
     Result<ClientRequest> prepared = session_->request("GET", remotePath);
     if (!prepared) return done(prepared.error());
     const QString folder = QFileInfo(localPath).absolutePath();
-    if (!QDir().mkpath(folder)) return done(Error{t().driveScreens.cannotCreateFolder(folder)});
+    if (!QDir().mkpath(folder)) return done(Error{t().driveScreens.cannotCreateFolder(folder), ErrorKind::localFile});
     ClientRequest get = std::move(prepared).value();
     get.responseFile = localPath;
     // A body longer than the drive listed stops there: a server may send one that never ends.

@@ -80,7 +80,7 @@ Result<std::vector<WebDavEntry>> parseFolderListing(const QByteArray& multistatu
             entries.push_back(entryOf(response.properties, folderPrefix, *inFolder, localTimes));
             return true;
         });
-    if (failure) return Error{failureText(QStringLiteral("the folder listing"), *failure)};
+    if (failure) return Error{failureText(QStringLiteral("the folder listing"), *failure), ErrorKind::malformedAnswer};
     // Addresses read against the wrong folder would all fall outside it: an empty folder then
     // hides what is there, and an upload would take a name that is not free.
     if (entries.empty() && leftOut > 0)
@@ -97,7 +97,7 @@ Result<bool> parseIsFolder(const QByteArray& multistatus) {
             if (response.properties.ok) folder = response.properties.collection;
             return !folder;
         });
-    if (failure) return Error{failureText(QStringLiteral("the answer"), *failure)};
+    if (failure) return Error{failureText(QStringLiteral("the answer"), *failure), ErrorKind::malformedAnswer};
     if (!folder) return Error{QStringLiteral("the answer describes nothing")};
     return *folder;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/foundation/app_thread.h"
+
 #include <QObject>
 
 #include <functional>
+#include <source_location>
 #include <utility>
 
 namespace qm {
@@ -23,7 +26,8 @@ signals:
 //       s.port = p; return s; }); } };
 //   notifier.watch(widget, [](const SettingsState& s) { ... });   // ends with `widget`
 //
-// State records are plain values with operator== (field-wise); lives on the application thread.
+// State records are plain values with operator== (field-wise); lives on the application thread,
+// and a change from any other thread stops a debug build, naming the function that made it.
 template <typename State>
 class Notifier : public NotifierSignals {
 public:
@@ -33,7 +37,8 @@ public:
     const State& state() const { return state_; }
 
     // Replaces the record; emits `changed` only when the new one differs.
-    void setState(State next) {
+    void setState(State next, std::source_location caller = std::source_location::current()) {
+        QM_ASSERT_APP_THREAD_AT(caller);
         if (next == state_) return;
         state_ = std::move(next);
         emit changed();
@@ -41,15 +46,17 @@ public:
 
     // Applies `change` to the record of this moment, so interleaved callers lose no change.
     template <typename Change>
-    void update(Change&& change) {
-        setState(std::forward<Change>(change)(state_));
+    void update(Change&& change, std::source_location caller = std::source_location::current()) {
+        QM_ASSERT_APP_THREAD_AT(caller);
+        setState(std::forward<Change>(change)(state_), caller);
     }
 
     // Changes the record in place, for a large record that a copy per change would cost more than
     // the change itself; `change` answers whether it changed anything, and only then do watchers
     // hear of it.
     template <typename Change>
-    void edit(Change&& change) {
+    void edit(Change&& change, std::source_location caller = std::source_location::current()) {
+        QM_ASSERT_APP_THREAD_AT(caller);
         if (std::forward<Change>(change)(state_)) emit changed();
     }
 

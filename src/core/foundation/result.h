@@ -8,9 +8,26 @@
 
 namespace qm {
 
-// A failure that crosses a boundary as a value: what went wrong, in words a log line can carry.
+// What sort of failure an Error is: callers decide by it, never by the words.
+enum class ErrorKind {
+    other,
+    httpStatus,       // the server answered with a status outside 2xx, kept in `httpStatus`
+    timeout,          // no answer, or no progress, within the request's bounds
+    unreachable,      // refused, reset or without a route: no answer came
+    cancelled,        // stopped on purpose
+    localFile,        // a file of this device could not be made, read or written
+    malformedAnswer,  // an answer came and cannot be read
+    tooLarge,         // an answer longer than the request allows
+};
+
+// A failure that crosses a boundary as a value: what went wrong, in words a log line can carry,
+// and its kind.
 struct Error {
     QString message;
+    ErrorKind kind = ErrorKind::other;
+    int httpStatus = 0;  // with ErrorKind::httpStatus
+
+    bool isHttpStatus(int status) const { return kind == ErrorKind::httpStatus && httpStatus == status; }
 };
 
 // Either a value or an Error. Used where an I/O or decode step can fail, so that failures travel

@@ -1,8 +1,11 @@
 #include "core/lan/progress_notifier.h"
 
+#include "core/foundation/app_thread.h"
+
 namespace qm {
 
 void ProgressNotifier::setProgress(const QString& sessionId, const QString& fileId, double fraction) {
+    QM_ASSERT_APP_THREAD();
     SessionProgress& session = sessions_[sessionId];
     double& stored = session.fractions[fileId];
     session.finished += (fraction == 1.0 ? 1 : 0) - (stored == 1.0 ? 1 : 0);
@@ -12,6 +15,7 @@ void ProgressNotifier::setProgress(const QString& sessionId, const QString& file
 }
 
 void ProgressNotifier::removeSession(const QString& sessionId) {
+    QM_ASSERT_APP_THREAD();
     sessions_.remove(sessionId);
     emit changed();
 }

@@ -17,8 +17,22 @@ bool ClientResponse::isJson() const {
 
 Result<OrderedJson> ClientResponse::json() const {
     OrderedJson json = OrderedJson::parse(body.cbegin(), body.cend(), nullptr, /*allow_exceptions=*/false);
-    if (json.is_discarded()) return Error{QStringLiteral("the answer of %1 is not valid JSON").arg(url)};
+    if (json.is_discarded())
+        return Error{QStringLiteral("the answer of %1 is not valid JSON").arg(url), ErrorKind::malformedAnswer};
     return json;
+}
+
+Error HttpFailure::error() const {
+    switch (kind) {
+    case Kind::connection: return Error{message, ErrorKind::unreachable};
+    case Kind::timeout: return Error{message, ErrorKind::timeout};
+    case Kind::cancelled: return Error{message, ErrorKind::cancelled};
+    case Kind::badStatus: return Error{message, ErrorKind::httpStatus, response ? response->status : 0};
+    case Kind::file: return Error{message, ErrorKind::localFile};
+    case Kind::tooLarge: return Error{message, ErrorKind::tooLarge};
+    case Kind::invalidRequest: break;
+    }
+    return Error{message};
 }
 
 const ClientResponse* ClientResult::anyResponse() const {

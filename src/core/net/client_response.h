@@ -37,6 +37,8 @@ struct HttpFailure {
     std::optional<ClientResponse> response;
 
     QString toString() const { return message; }
+    // The same failure as an Error of its kind, with the status of a bad-status answer.
+    Error error() const;
 };
 
 // A response with a 2xx status, or the failure.

@@ -20,8 +20,9 @@ std::optional<Error> writeAllTo(int fd, std::string_view bytes, std::uint64_t& w
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            if (errno == ENOSPC || errno == EDQUOT) return Error{noSpaceText()};
-            return Error{QStringLiteral("Could not write the file: ") + QString::fromLocal8Bit(std::strerror(errno))};
+            if (errno == ENOSPC || errno == EDQUOT) return Error{noSpaceText(), ErrorKind::localFile};
+            return Error{QStringLiteral("Could not write the file: ") + QString::fromLocal8Bit(std::strerror(errno)),
+                         ErrorKind::localFile};
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
         written += static_cast<std::uint64_t>(n);
@@ -31,7 +32,7 @@ std::optional<Error> writeAllTo(int fd, std::string_view bytes, std::uint64_t& w
 
 std::optional<Error> closeWritten(int fd) {
     if (fd < 0 || ::close(fd) == 0) return std::nullopt;
-    return Error{QStringLiteral("Could not close the file: ") + QString::fromLocal8Bit(std::strerror(errno))};
+    return Error{QStringLiteral("Could not close the file: ") + QString::fromLocal8Bit(std::strerror(errno)), ErrorKind::localFile};
 }
 
 }  // namespace qm

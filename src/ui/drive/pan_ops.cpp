@@ -1,7 +1,6 @@
 #include "ui/drive/pan_ops.h"
 
 #include "core/drive/pan_select_notifier.h"
-#include "core/drive/webdav_multistatus.h"
 #include "core/i18n/refused_name_text.h"
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
@@ -34,9 +33,9 @@ QString parentOf(const QString& path) {
 }
 
 // A refused delete says the folder cannot be deleted; one that left some entries names them.
-void toastFailure(QWidget* anchor, const QString& error) {
-    const bool refused = error.contains(QStringLiteral("Forbidden")) && !error.contains(QString::fromLatin1(kFailedEntriesText));
-    showToast(anchor, refused ? t().general.cannotDeleteThisFolder() : t().general.exception() + isolateValue(error));
+void toastFailure(QWidget* anchor, const Error& error) {
+    const bool refused = error.isHttpStatus(403);
+    showToast(anchor, refused ? t().general.cannotDeleteThisFolder() : t().general.exception() + isolateValue(error.message));
 }
 
 // Asks, then deletes the path `target` gives (none: the drive shows nothing) under the veil;
@@ -56,7 +55,7 @@ void confirmDelete(QWidget* context, const WebDavClient& client, std::function<s
         const QPointer<LoadingOverlay> veil = LoadingOverlay::showOver(window, t().general.deleting(), true);
         client.remove(*path, window, [window, veil, relist](const Status& removed) {
             LoadingOverlay::dismiss(veil);
-            if (!removed) return toastFailure(window, removed.error().message);
+            if (!removed) return toastFailure(window, removed.error());
             relist();
             showToast(window, t().general.deleteSuccess());
         });

@@ -11,6 +11,7 @@
 #include "support/hostile_http_server.h"
 #include "support/hostile_names.h"
 #include "support/qt_print.h"
+#include "support/webdav_answers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -375,6 +376,22 @@ TEST_F(PanTransferTest, FailuresShowTheirToasts) {
     EXPECT_TRUE(toasts_[1].startsWith(QStringLiteral("Transfer error: ")));
     EXPECT_TRUE(toasts_[1].contains(QStringLiteral("Not Found"))) << toasts_[1].toStdString();
     EXPECT_TRUE(QDir(saveDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A refused upload is told by its status, in whatever language the server words it.
+TEST_F(PanTransferTest, AnUploadRefusedInAnotherLanguageIsToldAsRefused) {
+    test::TestHttpServer server({}, test::davAnswering({405, "text/plain", "", {}, "Methode nicht erlaubt"}));
+    ASSERT_TRUE(server.listening());
+    UserPanInfo elsewhere = drive(3, QStringLiteral("basic"));
+    elsewhere.serverUrl = server.url(QStringLiteral("/dav/"));
+    addDrives({elsewhere});
+    notifier_->addSendEntry(clientOf(3), uploadOf(3, QStringLiteral("refused.txt"), "x"));
+    const PanFileStateRef refused = finished(0);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->result->code, -1);
+    EXPECT_EQ(refused->result->msg, QStringLiteral("the server answered with status 405 Methode nicht erlaubt"));
+    ASSERT_EQ(toasts_.size(), 1);
+    EXPECT_EQ(toasts_[0], QStringLiteral("Upload refused: check the WebDAV settings"));
 }
 
 }  // namespace

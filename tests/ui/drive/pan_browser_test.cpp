@@ -6,6 +6,7 @@
 #include "core/i18n/translations.h"
 #include "support/qt_print.h"
 #include "support/saved_environment.h"
+#include "support/webdav_answers.h"
 #include "ui/dialogs/confirm_dialog.h"
 #include "ui/dialogs/open_file.h"
 #include "ui/drive/drive_widgets.h"
@@ -255,6 +256,22 @@ TEST_F(PanBrowserTest, AForbiddenDeleteSaysTheFolderCannotBeDeleted) {
     confirmDelete(true);
     ASSERT_TRUE(processEventsUntil([] { return toast() == t().general.cannotDeleteThisFolder(); }, 30000)) << toast().toStdString();
     EXPECT_TRUE(served(QStringLiteral("/locked/x.txt")));
+}
+
+// The refusal is known by its status, whatever language the server words it in.
+TEST_F(PanBrowserTest, AForbiddenDeleteWordedInAnotherLanguageSaysTheFolderCannotBeDeleted) {
+    test::TestHttpServer server({}, test::davAnswering({403, "text/plain", "", {}, "Interdit"}));
+    ASSERT_TRUE(server.listening());
+    UserPanInfo refusing = drive(9, QStringLiteral("basic"));
+    refusing.serverUrl = server.url(QStringLiteral("/dav/"));
+    drives_->addUserPan(refusing);
+    drives_->setPanPass(refusing.uuid, password());
+    ASSERT_TRUE(processEventsUntil([&] { return drives_->getWebDavClient(refusing.uuid).has_value(); }));
+    select_->selectFolder(clientOf(9), QStringLiteral("/locked"));
+    ASSERT_TRUE(shows(9, QStringLiteral("/locked/")));
+    deletePanFolder(services(), clientOf(9), window_.get());
+    confirmDelete(true);
+    ASSERT_TRUE(processEventsUntil([] { return toast() == t().general.cannotDeleteThisFolder(); }, 30000)) << toast().toStdString();
 }
 
 // Some of the folder's contents could not be removed: the toast names them instead of a success.
