@@ -14,6 +14,7 @@
 #include "ui/window/application_accessible.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -142,6 +143,10 @@ TEST_F(ConversationAccessibilityTest, AnEntryWithTheKeyboardIsTheFocusedRowAndIt
     ASSERT_TRUE(processEventsUntil([&list] { return list.liveWidgets() == 2; }));
 
     ASSERT_TRUE(processEventsUntil([&list] { return list.isActiveWindow(); }));
+    // The window may have handed the keyboard to its first entry as it became active: each entry
+    // below then takes it from the list itself.
+    list.setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(processEventsUntil([&list] { return QApplication::focusWidget() == &list; }));
     AccessibilityEvents heard;
     const auto focusEvents = [&heard] {
         QStringList names;
