@@ -9,6 +9,8 @@
 #include "core/lan/send_notifier.h"
 #include "core/lan/server_notifier.h"
 #include "ui/dialogs/notice_dialog.h"
+#include "ui/dialogs/open_file.h"
+#include "ui/dialogs/open_folder.h"
 #include "ui/dialogs/small_dialogs.h"
 #include "ui/transfer/cancel_session_dialog.h"
 #include "ui/transfer/progress_file_model.h"
@@ -22,13 +24,11 @@
 #include "ui/window/display_wake_lock.h"
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -39,9 +39,15 @@ namespace {
 
 const Logger progressPageLog(QStringLiteral("ProgressPage"));
 
-void openReceivedWithSystem(const TransferServices& services, const QString& path) {
+// A file goes through the program's one opener, which tells the user when the system cannot open it.
+void openReceivedFile(QWidget* context, const TransferServices& services, FileType type, const QString& path) {
     if (services.openPath) return services.openPath(path);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    openFile(context, type, path);
+}
+
+void openReceivedFolder(const TransferServices& services, const QString& folder) {
+    if (services.openPath) return services.openPath(folder);
+    openFolder(std::nullopt, folder);
 }
 
 QLabel* detailLine(QWidget* parent, const char* name) {
@@ -92,7 +98,7 @@ ProgressPage::ProgressPage(TransferServices services, bool withAppBar, bool canc
     destination_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; font-size: %2; }")
                                     .arg(cssColor(colors.primary), cssFontSize(14)));
     connect(destination_, &QPushButton::clicked, this, [this] {
-        if (const ReceiveSessionState* received = receiveSession()) openReceivedWithSystem(services_, received->destinationDirectory);
+        if (const ReceiveSessionState* received = receiveSession()) openReceivedFolder(services_, received->destinationDirectory);
     });
     destinationLine->addWidget(destinationCaption);
     destinationLine->addWidget(destination_);
@@ -430,7 +436,7 @@ void ProgressPage::onRowClicked(const QModelIndex& index) {
         dialog->open();
         return;
     }
-    if (row.path && receiveSession()) openReceivedWithSystem(services_, *row.path);
+    if (row.path && receiveSession()) openReceivedFile(this, services_, row.fileType, *row.path);
 }
 
 void ProgressPage::confirmAndEnd(std::function<void(bool)> done) {

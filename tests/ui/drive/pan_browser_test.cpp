@@ -6,6 +6,7 @@
 #include "core/i18n/translations.h"
 #include "support/qt_print.h"
 #include "support/saved_environment.h"
+#include "support/stub_program.h"
 #include "support/webdav_answers.h"
 #include "ui/dialogs/confirm_dialog.h"
 #include "ui/dialogs/open_file.h"
@@ -310,14 +311,6 @@ TEST_F(PanBrowserTest, DownloadsAFileThenOffersItLocally) {
 
 // The desktop's programs as a plain desktop without a terminal has them: the look-up names an
 // editor that runs in a terminal, and the opener fails to start one.
-void writeProgram(const QString& path, const QByteArray& script) {
-    QFile program(path);
-    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
-    program.write("#!/bin/sh\n" + script);
-    program.close();
-    program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
 TEST_F(PanBrowserTest, AFileTheSystemCannotOpenSaysSo) {
     ASSERT_TRUE(server_->serve(QStringLiteral("/browse/notes.log"), "line"));
     // The local copy of an earlier download.
@@ -333,12 +326,7 @@ TEST_F(PanBrowserTest, AFileTheSystemCannotOpenSaysSo) {
     record.localPath = local;
     ASSERT_TRUE(test::await(PanEntityDao(database_).addRecord(record.toCompanion())).ok());
 
-    QTemporaryDir bin;
-    writeProgram(bin.filePath(QStringLiteral("xdg-mime")), "echo vim.desktop\n");
-    writeProgram(bin.filePath(QStringLiteral("xdg-open")), "echo 'x-terminal-emulator: not found' >&2\nexit 4\n");
-    static constexpr const char* kPath[] = {"PATH"};
-    const test::SavedEnvironment savedPath(kPath);
-    qputenv("PATH", bin.path().toLocal8Bit() + ':' + qgetenv("PATH"));
+    const test::FailingSystemOpener failingOpener;
 
     DriveScreenServices withSystem = services();
     withSystem.openFile = qm::openFile;

@@ -6,12 +6,16 @@
 #include "core/foundation/logger.h"
 #include "core/i18n/failure_in_words.h"
 #include "core/i18n/locale_settings.h"
+#include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "core/lan/transfer_dtos.h"
 #include "core/net/file_write.h"
 #include "support/accessibility_check.h"
 #include "support/accessibility_events.h"
 #include "support/process_runner.h"
+#include "support/saved_environment.h"
+#include "support/stub_program.h"
+#include "support/toast_text.h"
 #include "ui/theme/theme_style.h"
 #include "ui/transfer/cancel_session_dialog.h"
 #include "ui/transfer/progress_file_model.h"
@@ -609,6 +613,31 @@ TEST_F(ProgressPageIdleSenderTest, AnOfferWhoseFilesNeverComeEndsAndItsScreenSay
     EXPECT_TRUE(page->returnButton()->isVisibleTo(page));
     EXPECT_EQ(badlyNamedControls(receiverWindow_->window.get()), QStringList());
     EXPECT_EQ(offerOnce(), "200") << "the server takes the next offer";
+}
+
+// A received file handed to a system that cannot open it (its application needs a terminal there
+// is none of) says so, instead of nothing happening.
+TEST_F(ProgressPageTest, AReceivedFileTheSystemCannotOpenSaysSo) {
+    const test::FailingSystemOpener failingOpener;
+    systemOpener_ = true;
+    clock_ = {};
+
+    // A large file after it keeps the receive open, as it would be while the user looks.
+    const QString big = sparseFile(QStringLiteral("large.bin"), 512LL << 20);
+    sender_->startSession({chosen(QStringLiteral("notes.log"), "line"), convertFilePath(big).value()}, peer(port_));
+    acceptAll();
+    receiverScreens_.openProgressPage(server_->state()->session->sessionId);
+    ProgressPage* page = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        page = receiverWindow_->top<ProgressPage>();
+        return page && page->fileModel()->rowCount() == 2 && page->fileModel()->row(0).path.has_value();
+    }, 30000));
+    emit page->fileList()->clicked(page->fileModel()->index(0));
+    const QString said = t().previews.openFailed(isolateValue(QStringLiteral("notes.log")));
+    // The window's toast: the screen itself goes once the large file is in.
+    const QWidget& window = *receiverWindow_->window;
+    EXPECT_TRUE(processEventsUntil([&] { return toastText(window) == said; }, 30000)) << toastText(window).toStdString();
+    if (server_->state()->session) server_->cancelSession();
 }
 
 TEST_F(ProgressPageTest, WithoutTheSessionOnlyTheWayBackRemains) {

@@ -73,7 +73,7 @@ protected:
         services.ownDevice = &ownDevice_;
         services.navigator = window.navigator;
         services.now = clock_;
-        services.openPath = [this](const QString& path) { opened_ << path; };
+        if (!systemOpener_) services.openPath = [this](const QString& path) { opened_ << path; };
         return services;
     }
 
@@ -125,6 +125,7 @@ protected:
     Notifier<Device> ownDevice_;
     std::function<qint64()> clock_;  // the wall clock unless a test sets one
     QStringList opened_;
+    bool systemOpener_ = false;  // the screens hand files to the system's opener, not to `opened_`
     int receivePages_ = 0;
     TransferScreens senderScreens_{[this] { return senderServices(); }, nullptr};
     TransferScreens receiverScreens_{[this] { return receiverServices(); }, [this]() -> QWidget* {
