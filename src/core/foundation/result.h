@@ -16,6 +16,7 @@ enum class ErrorKind {
     unreachable,      // refused, reset or without a route: no answer came
     cancelled,        // stopped on purpose
     localFile,        // a file of this device could not be made, read or written
+    diskFull,         // a write found no space left: a full disk or quota, which the user can mend
     malformedAnswer,  // an answer came and cannot be read
     tooLarge,         // an answer longer than the request allows
 };

@@ -13,14 +13,16 @@ QString noSpaceText() { return QStringLiteral("Could not write the file: no spac
 
 }  // namespace
 
-bool isNoSpaceFailure(const Error& error) { return error.message == noSpaceText(); }
+bool isNoSpaceFailure(const Error& error) { return error.kind == ErrorKind::diskFull; }
+
+bool isNoSpaceText(const QString& message) { return message == noSpaceText(); }
 
 std::optional<Error> writeAllTo(int fd, std::string_view bytes, std::uint64_t& written) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            if (errno == ENOSPC || errno == EDQUOT) return Error{noSpaceText(), ErrorKind::localFile};
+            if (errno == ENOSPC || errno == EDQUOT) return Error{noSpaceText(), ErrorKind::diskFull};
             return Error{QStringLiteral("Could not write the file: ") + QString::fromLocal8Bit(std::strerror(errno)),
                          ErrorKind::localFile};
         }

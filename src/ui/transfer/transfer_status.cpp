@@ -66,7 +66,7 @@ QString fileProblemInWords(const QString& errorMessage, bool receiving) {
     if (const QRegularExpressionMatch status = answered.match(errorMessage); status.hasMatch())
         return statusInWords(status.captured(1).toInt());
     if (errorMessage.startsWith(QLatin1StringView("The sender sent nothing"))) return t().progressPage.senderIdle();
-    if (receiving && isNoSpaceFailure(Error{errorMessage})) return t().progressPage.diskFull();
+    if (receiving && isNoSpaceText(errorMessage)) return t().progressPage.diskFull();
     // What a receiver reports besides a cut body is its own disk refusing the file.
     if (receiving && !errorMessage.startsWith(QLatin1StringView("The body ended early"))) return t().progressPage.notSaved();
     return t().progressPage.connectionLost();

@@ -7,6 +7,9 @@
 
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -84,6 +87,14 @@ TEST_F(ErrorKindTest, EachSourceSetsTheKindOfItsFailure) {
          },
          ErrorKind::malformedAnswer, 0},
         {"a write to a closed file", [&] { return writeAllTo(-1, "x", written).value_or(Error{}); }, ErrorKind::localFile, 0},
+        {"a write to a full disk",
+         [&] {
+             const int full = ::open("/dev/full", O_WRONLY);
+             const Error error = writeAllTo(full, "x", written).value_or(Error{});
+             if (full >= 0) ::close(full);
+             return error;
+         },
+         ErrorKind::diskFull, 0},
     };
     for (const auto& c : cases) {
         const Error error = c.fail();
