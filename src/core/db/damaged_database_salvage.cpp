@@ -38,7 +38,8 @@ void removeCopy(const QString& copy) {
 std::string quotedText(const QString& text) {
     QString quoted = text;
     quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return "'" + quoted.toStdString() + "'";
+    quoted.prepend(QLatin1Char('\'')).append(QLatin1Char('\''));
+    return quoted.toStdString();
 }
 
 // The columns of `table` the damaged file holds too; none when its schema cannot be read.
