@@ -1300,8 +1300,10 @@ TEST_F(ReceiveServerTest, ALastAnswerWaitingForItsRowIsGivenWhenTheSessionStops)
         const auto answer = PrepareUploadResponseDto::fromJson(parseJsonObject(offered.body).value()).value();
         QProcess holder;
         holder.start(QStringLiteral("sqlite3"), {root_.filePath(QStringLiteral("kvo.db"))});
-        holder.write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
-        ASSERT_TRUE(processEventsUntil([&] { return holder.readAllStandardOutput().contains("held"); }, 5000));
+        // The writer may still be saving the previous round's row: wait for it rather than carry on
+        // without the lock, and stop at once should the lock never come.
+        holder.write(".bail on\n.timeout 10000\nBEGIN EXCLUSIVE;\nSELECT 'held';\n");
+        ASSERT_TRUE(processEventsUntil([&] { return holder.readAllStandardOutput().contains("held"); }, 12000));
 
         auto upload = curlLater({QStringLiteral("--data-binary"), u'@' + writeSource(name, "hello"),
                                  url(ApiRoute::upload, uploadQuery(answer, QStringLiteral("f")))});
