@@ -351,9 +351,12 @@ int runSender(const QStringList& args, Core& core, DeviceScreen& device) {
         device.shot(QStringLiteral("send-cancel-sheet"), sheet);
         sheet->continueButton()->click();
         pause(300);
-        print(QStringLiteral("SHOWN after-continue ") + (device.top<ProgressPage>() == progress && !sender->state().empty()
-                                                              ? QStringLiteral("still sending")
-                                                              : QStringLiteral("gone")));
+        const bool pageShown = device.top<ProgressPage>() == progress;
+        const bool sending = !sender->state().empty();
+        print(QStringLiteral("SHOWN after-continue ") +
+              (pageShown && sending ? QStringLiteral("still sending")
+                                    : QStringLiteral("gone (page %1, session %2)")
+                                          .arg(pageShown ? u"shown" : u"closed", sending ? u"open" : u"ended")));
         progress->endButton()->click();
         if (!waitFor([&] { return (sheet = openDialog<CancelSessionDialog>()) != nullptr; }, 3000)) return 3;
         sheet->cancelButton()->click();

@@ -70,9 +70,10 @@ run_sender A3 --scenario busy --files "$files/first.txt"
 expect A3 "SHOWN send-status Receiver busy."
 wait_for_line B "SHOWN offer-closed"
 
-# 4. A slow link; A cancels while the big file is on its way.
+# 4. A slow link; A cancels while the big file is on its way. At this rate the file takes half a
+# minute, so a loaded machine still cancels it well before its end.
 truncate -s 64M "$files/big.bin"
-"$sandbox" exec "$prefix-1" -- tc qdisc add dev eth0 root tbf rate 40mbit burst 64kb latency 50ms ||
+"$sandbox" exec "$prefix-1" -- tc qdisc add dev eth0 root tbf rate 16mbit burst 64kb latency 50ms ||
   fail "tc on host 1"
 run_sender A4 --scenario cancel --files "$files/big.bin,$files/second.txt"
 expect A4 "SHOWN after-continue still sending"
