@@ -410,6 +410,16 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     return 0;
 }
 
+// Two of the address sanitizer's defaults cost this target much of its time, as every input
+// allocates and frees far more than the other targets' inputs do: a 256 MB quarantine of freed
+// memory, whose pages are each faulted in anew until it first fills (most of a short run), and
+// handing free pages back to the system every few seconds, which flushes every CPU's page tables.
+// 64 MB still holds what many inputs free, so a use after free within an input, or in the next
+// ones, is still found. ASAN_OPTIONS still overrides both.
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=64:allocator_release_to_os_interval_ms=-1";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qm;
     static int argc = 1;
