@@ -241,7 +241,7 @@ public:
             for (const auto& [id, session] : sender_->state()) {
                 std::fprintf(stderr, "the session ended %s\n", qPrintable(toString(session.status)));
                 for (const auto& [fileId, file] : session.files)
-                    if (file->errorMessage) std::fprintf(stderr, "  %s: %s\n", qPrintable(file->file.fileName), qPrintable(*file->errorMessage));
+                    if (file->error) std::fprintf(stderr, "  %s: %s\n", qPrintable(file->file.fileName), qPrintable(file->error->message));
             }
             check(sender_->state().empty(), "the session finished");
         }

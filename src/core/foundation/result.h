@@ -13,7 +13,7 @@ enum class ErrorKind {
     other,
     httpStatus,       // the server answered with a status outside 2xx, kept in `httpStatus`
     timeout,          // no answer, or no progress, within the request's bounds
-    unreachable,      // refused, reset or without a route: no answer came
+    unreachable,      // refused, reset, cut or without a route: no whole answer came
     cancelled,        // stopped on purpose
     localFile,        // a file of this device could not be made, read or written
     diskFull,         // a write found no space left: a full disk or quota, which the user can mend
@@ -29,6 +29,7 @@ struct Error {
     int httpStatus = 0;  // with ErrorKind::httpStatus
 
     bool isHttpStatus(int status) const { return kind == ErrorKind::httpStatus && httpStatus == status; }
+    bool operator==(const Error&) const = default;
 };
 
 // Either a value or an Error. Used where an I/O or decode step can fail, so that failures travel

@@ -24,4 +24,10 @@ QString humanErrorMessage(const HttpFailure& failure) {
     return QStringLiteral("[%1] %2").arg(failure.response->status).arg(answerText(*failure.response));
 }
 
+Error humanError(const HttpFailure& failure) {
+    Error error = failure.error();
+    error.message = humanErrorMessage(failure);
+    return error;
+}
+
 }  // namespace qm

@@ -308,7 +308,7 @@ void ReceiveController::answerOffer(const ExchangePtr& ex, const QString& sessio
             file.token = accepted ? std::optional(newRandomId()) : std::nullopt;
             file.desiredName = accepted ? std::optional(*chosen) : std::nullopt;
             file.path.reset();
-            file.errorMessage.reset();
+            file.error.reset();
             file.savedToGallery = false;
         });
         session.status = SessionStatus::sending;
@@ -381,7 +381,7 @@ void ReceiveController::uploadHandler(const ExchangePtr& ex) {
                                                                                    : QStringLiteral("shorter"))
                                         .arg(offered.size);
         receiveControllerLog.severe(QStringLiteral("Failed to save file"), wrongLength);
-        failFile(sessionId, *fileId, wrongLength);
+        failFile(sessionId, *fileId, Error{wrongLength});
         return completeUpload(ex, sessionId, *fileId);
     }
 
@@ -423,7 +423,7 @@ void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessi
     // Only a file in place is answered on the disk thread, and only while its session wanted it.
     const bool answeredOnDisk = !answer.take();
     if (!saved) {
-        failFile(sessionId, fileId, saved.error().message);
+        failFile(sessionId, fileId, saved.error());
         if (isNoSpaceFailure(saved.error())) tellOfFullDisk(sessionId);
         return completeUpload(ex, sessionId, fileId);
     }
@@ -455,7 +455,7 @@ void ReceiveController::finishUpload(const ExchangePtr& ex, const QString& sessi
         f.status = FileStatus::finished;
         f.path = path;
         f.savedToGallery = false;
-        f.errorMessage.reset();
+        f.error.reset();
     });
     // The upload is answered once its file is in place; its history row is written meanwhile, and
     // the session ends only when every row of it is written (a row that fails still fails its file).
@@ -471,7 +471,7 @@ void ReceiveController::recordSaved(const QString& sessionId, const QString& fil
         if (--recordsInFlight_[sessionId] == 0) recordsInFlight_.remove(sessionId);
         if (!recorded) {
             receiveControllerLog.severe(QStringLiteral("Failed to save file"), recorded.error().message);
-            failFile(sessionId, fileId, recorded.error().message);
+            failFile(sessionId, fileId, recorded.error());
         } else {
             receiveControllerLog.info(QStringLiteral("Saved %1.").arg(peerText(offeredName)));
         }
@@ -497,10 +497,10 @@ void ReceiveController::logFailedUpload(const QString& sessionId, const QString&
     else log();
 }
 
-void ReceiveController::failFile(const QString& sessionId, const QString& fileId, const QString& error) {
+void ReceiveController::failFile(const QString& sessionId, const QString& fileId, const Error& error) {
     changeFile(sessionId, fileId, [&](ReceivingFile& f) {
         f.status = FileStatus::failed;
-        f.errorMessage = error;
+        f.error = error;
         f.path.reset();
         f.savedToGallery = false;
     });
@@ -621,8 +621,8 @@ void ReceiveController::endIdleSession(const QString& sessionId) {
     const ReceiveSessionState* session = sessionWithId(sessionId);
     if (!session || session->status != SessionStatus::sending) return;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(services_.senderIdleLimit).count();
-    const QString reason = QStringLiteral("The sender sent nothing for %1 s").arg(seconds);
-    receiveControllerLog.warning(reason + QStringLiteral(": the session ends as failed"));
+    const Error reason{QStringLiteral("The sender sent nothing for %1 s").arg(seconds), ErrorKind::timeout};
+    receiveControllerLog.warning(reason.message + QStringLiteral(": the session ends as failed"));
     // Its files' answers are not waited for: the sender is told below and the uploads are cut.
     withdrawUploadAnswers();
     updateSession(sessionId, [&](ReceiveSessionState& s) {
@@ -630,7 +630,7 @@ void ReceiveController::endIdleSession(const QString& sessionId) {
             if (file.status != FileStatus::queue && file.status != FileStatus::sending) return;
             file.status = FileStatus::failed;
             file.token.reset();
-            file.errorMessage = reason;
+            file.error = reason;
         });
         s.status = SessionStatus::finishedWithErrors;
         s.endTime = nowMs();

@@ -80,7 +80,7 @@ private:
                      bool abandoned, bool acceptedAtOnce);
     void finishUpload(const ExchangePtr& exchange, const QString& sessionId, const QString& fileId, Status saved,
                       const ReceivedFileSink& sink, const AcceptedUpload& accepted, UploadAnswer& answer);
-    void failFile(const QString& sessionId, const QString& fileId, const QString& error);
+    void failFile(const QString& sessionId, const QString& fileId, const Error& error);
     // A file could not be saved for want of space: the user hears it once a session, wherever the window is.
     void tellOfFullDisk(const QString& sessionId);
     void logFailedUpload(const QString& sessionId, const QString& fileName, const QString& error, bool bodyCut);

@@ -77,10 +77,10 @@ void ReceiveController::applyReports(std::vector<UploadReport> reports) {
                     saved.push_back({report.fileId, f, report.path});
                     f.status = FileStatus::finished;
                     f.path = report.path;
-                    f.errorMessage.reset();
+                    f.error.reset();
                 } else {
                     f.status = FileStatus::failed;
-                    f.errorMessage = report.outcome.error().message;
+                    f.error = report.outcome.error();
                     f.path.reset();
                 }
             });

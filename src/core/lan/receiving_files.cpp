@@ -19,11 +19,11 @@ QString toString(FileStatus status) {
 }
 
 QString ReceivingFile::toString() const {
-    using record_text::optionalText;
-    return QStringLiteral("ReceivingFile(file: %1, status: %2, token: %3, desiredName: %4, path: %5, savedToGallery: %6, errorMessage: %7)")
+    using namespace record_text;
+    return QStringLiteral("ReceivingFile(file: %1, status: %2, token: %3, desiredName: %4, path: %5, savedToGallery: %6, error: %7)")
         .arg(file.toString(), qm::toString(status), token ? QStringLiteral("***") : QStringLiteral("null"),
              optionalText(desiredName), optionalText(path), savedToGallery ? QStringLiteral("true") : QStringLiteral("false"),
-             optionalText(errorMessage));
+             optionalError(error));
 }
 
 ReceivingFiles::ReceivingFiles(std::vector<Entry> entries) : ReceivingFiles(SharedBlockList<Entry>(std::move(entries))) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/foundation/index_iterator.h"
+#include "core/foundation/result.h"
 #include "core/foundation/shared_block_list.h"
 #include "core/lan/file_dto.h"
 
@@ -26,7 +27,7 @@ struct ReceivingFile {
     std::optional<QString> desiredName;
     std::optional<QString> path;
     bool savedToGallery = false;
-    std::optional<QString> errorMessage;
+    std::optional<Error> error;  // why it failed
 
     bool operator==(const ReceivingFile&) const = default;
     QString toString() const;  // the token masked

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/foundation/result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,6 +11,9 @@ namespace qm::record_text {
 
 // Pieces of the text forms of records, for log lines.
 inline QString optionalText(const std::optional<QString>& value) { return value ? *value : QStringLiteral("null"); }
+inline QString optionalError(const std::optional<Error>& error) {
+    return error ? error->message : QStringLiteral("null");
+}
 inline QString optionalNumber(const std::optional<qint64>& value) {
     return value ? QString::number(*value) : QStringLiteral("null");
 }

@@ -63,11 +63,11 @@ void SendNotifier::updateSession(const QString& sessionId, const std::function<v
 }
 
 void SendNotifier::withFileStatus(const QString& sessionId, size_t index, FileStatus status,
-                                  std::optional<QString> errorMessage) {
+                                  std::optional<Error> error) {
     updateSession(sessionId, [&](SendSessionState& s) {
         s.changeFileAt(index, [&](SendingFile& file) {
             file.status = status;
-            file.errorMessage = errorMessage;
+            file.error = std::move(error);
         });
     });
 }
@@ -139,11 +139,11 @@ void SendNotifier::offer(const std::shared_ptr<SendRun>& run) {
 
 void SendNotifier::onOfferAnswered(const std::shared_ptr<SendRun>& run, const ClientResult& result) {
     run->offer.clear();  // sent once: a large offer's text would otherwise stay for the whole session
-    const auto endWithError = [&](const QString& message) {
+    const auto endWithError = [&](const Error& error) {
         holdBackUndelivered(run->sessionId, SendOutcome::failed);
         updateSession(run->sessionId, [&](SendSessionState& s) {
             s.status = SessionStatus::finishedWithErrors;
-            s.errorMessage = message;
+            s.error = error;
         });
         run->end(Status());
     };
@@ -160,7 +160,7 @@ void SendNotifier::onOfferAnswered(const std::shared_ptr<SendRun>& run, const Cl
             run->end(Status());
             return;
         }
-        return endWithError(humanErrorMessage(failure));
+        return endWithError(humanError(failure));
     }
 
     const ClientResponse& response = result.response();
@@ -170,14 +170,14 @@ void SendNotifier::onOfferAnswered(const std::shared_ptr<SendRun>& run, const Cl
         const Result<OrderedJson> json = response.json();
         if (json.ok() && json->is_object()) {
             Result<FileTokenMap> read = PrepareUploadResponseDto::fromLegacyJson(*json);
-            if (!read) return endWithError(read.error().message);
+            if (!read) return endWithError(read.error());
             tokens = std::move(read).value();
         }
     } else if (response.status != 204) {
         const Result<OrderedJson> json = response.json();
-        if (!json) return endWithError(json.error().message);
+        if (!json) return endWithError(json.error());
         Result<PrepareUploadResponseDto> answer = PrepareUploadResponseDto::fromJson(*json);
-        if (!answer) return endWithError(answer.error().message);
+        if (!answer) return endWithError(answer.error());
         run->remoteSessionId = answer->sessionId;
         tokens = answer->files;
     }
@@ -274,7 +274,7 @@ void SendNotifier::queueUploads(const std::shared_ptr<SendRun>& run) {
     updateSession(run->sessionId, [&](SendSessionState& s) {
         s.changeFileAt(first, [](SendingFile& sending) {
             sending.status = FileStatus::sending;
-            sending.errorMessage = std::nullopt;
+            sending.error = std::nullopt;
         });
         s.cancelToken = handle;
     });
@@ -369,7 +369,7 @@ void SendNotifier::onUploadReports(const std::shared_ptr<SendRun>& run, std::vec
             for (const FileChange& change : changes) {
                 s.changeFileAt(change.index, [&](SendingFile& sending) {
                     sending.status = change.status;
-                    sending.errorMessage = change.errorMessage;
+                    sending.error = change.error;
                 });
             }
         });
@@ -383,12 +383,12 @@ void SendNotifier::onUploadReports(const std::shared_ptr<SendRun>& run, std::vec
 void SendNotifier::uploadEnded(const std::shared_ptr<SendRun>& run, std::size_t index,
                                const std::shared_ptr<const SendingFile>& file, const ClientResult& result,
                                std::vector<FileChange>& changes) {
-    std::optional<QString> error;
+    std::optional<Error> error;
     SendOutcome outcome = SendOutcome::sent;
     if (result.ok()) {
         if (session(run->sessionId) && services_.progress) services_.progress->setProgress(run->sessionId, file->file.id, 1.0);
     } else {
-        error = humanErrorMessage(result.failure());
+        error = humanError(result.failure());
         run->anyFileFailed = true;
         outcome = outcomeOfFailure(run, result.failure());
         if (outcome == SendOutcome::failed && !result.failure().response) {
@@ -420,12 +420,12 @@ void SendNotifier::uploadEnded(const std::shared_ptr<SendRun>& run, std::size_t 
 
 void SendNotifier::settleFailedUpload(const std::shared_ptr<SendRun>& run, std::size_t index,
                                       const std::shared_ptr<const SendingFile>& file, SendOutcome outcome,
-                                      const QString& error, const QDateTime& at) {
+                                      const Error& error, const QDateTime& at) {
     // A cancel from either side is someone's choice, not a failure of the transfer.
     if (outcome == SendOutcome::cancelled)
-        sendNotifierLog.info(QStringLiteral("Sending %1 stopped: the transfer was canceled").arg(file->file.fileName), error);
+        sendNotifierLog.info(QStringLiteral("Sending %1 stopped: the transfer was canceled").arg(file->file.fileName), error.message);
     else
-        sendNotifierLog.warning(QStringLiteral("Error while sending file ") + file->file.fileName, error);
+        sendNotifierLog.warning(QStringLiteral("Error while sending file ") + file->file.fileName, error.message);
     settleInSelection(*file, outcome);
     if (services_.history) writeRecords(run, index, file, outcome, at);
 }
@@ -467,7 +467,7 @@ void SendNotifier::onHistoryRecorded(const std::shared_ptr<SendRun>& run, size_t
                                      Result<std::optional<SendHistoryEntry>> recorded) {
     if (!recorded) {
         // A file whose record cannot be written fails with the reason, like on the receiving side.
-        withFileStatus(run->sessionId, index, FileStatus::failed, recorded.error().message);
+        withFileStatus(run->sessionId, index, FileStatus::failed, recorded.error());
         // The transfer cannot be recorded: end it here rather than leave it sending.
         if (!run->recordFailure) {
             if (run->uploads) run->uploads->stop();
@@ -475,7 +475,7 @@ void SendNotifier::onHistoryRecorded(const std::shared_ptr<SendRun>& run, size_t
             run->recordFailure = recorded.error();
             updateSession(run->sessionId, [&](SendSessionState& s) {
                 s.status = SessionStatus::finishedWithErrors;
-                s.errorMessage = recorded.error().message;
+                s.error = recorded.error();
                 s.endTime = nowMillis();
             });
         }

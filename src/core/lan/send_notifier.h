@@ -71,7 +71,7 @@ public:
 
 private:
     void updateSession(const QString& sessionId, const std::function<void(SendSessionState&)>& change);
-    void withFileStatus(const QString& sessionId, size_t index, FileStatus status, std::optional<QString> errorMessage);
+    void withFileStatus(const QString& sessionId, size_t index, FileStatus status, std::optional<Error> error);
     void removeSession(const QString& sessionId);
     const SendSessionState* session(const QString& sessionId) const;
 
@@ -97,7 +97,7 @@ private:
     struct FileChange {
         std::size_t index;
         FileStatus status;
-        std::optional<QString> errorMessage;
+        std::optional<Error> error;
     };
     void uploadEnded(const std::shared_ptr<SendRun>& run, std::size_t index, const std::shared_ptr<const SendingFile>& file,
                      const ClientResult& result, std::vector<FileChange>& changes);
@@ -105,7 +105,7 @@ private:
     SendOutcome outcomeOfFailure(const std::shared_ptr<SendRun>& run, const HttpFailure& failure);
     // Logs, settles in the pending-send list and records an upload that did not deliver its file.
     void settleFailedUpload(const std::shared_ptr<SendRun>& run, std::size_t index,
-                            const std::shared_ptr<const SendingFile>& file, SendOutcome outcome, const QString& error,
+                            const std::shared_ptr<const SendingFile>& file, SendOutcome outcome, const Error& error,
                             const QDateTime& at);
     void writeRecords(const std::shared_ptr<SendRun>& run, size_t index, const std::shared_ptr<const SendingFile>& attempted,
                       SendOutcome outcome, const QDateTime& at);

@@ -26,9 +26,9 @@ void SendCancelHandle::cancel() {
 
 QString SendingFile::toString() const {
     using namespace record_text;
-    return QStringLiteral("SendingFile(file: %1, status: %2, token: %3, asset: %4, path: %5, bytes: %6, errorMessage: %7)")
+    return QStringLiteral("SendingFile(file: %1, status: %2, token: %3, asset: %4, path: %5, bytes: %6, error: %7)")
         .arg(file.toString(), qm::toString(status), masked(token), optionalText(asset), optionalText(path),
-             optionalLength(bytes), optionalText(errorMessage));
+             optionalLength(bytes), optionalError(error));
 }
 
 QString SendSessionState::toString() const {
@@ -36,10 +36,10 @@ QString SendSessionState::toString() const {
     QStringList fileTexts;
     for (const auto& [id, file] : files) fileTexts << id + QStringLiteral(": ") + file->toString();
     return QStringLiteral("SendSessionState(sessionId: %1, remoteSessionId: %2, background: %3, status: %4, target: %5, "
-                          "files: {%6}, startTime: %7, endTime: %8, errorMessage: %9)")
+                          "files: {%6}, startTime: %7, endTime: %8, error: %9)")
         .arg(sessionId, masked(remoteSessionId), background ? QStringLiteral("true") : QStringLiteral("false"),
              qm::toString(status), target.toString(), fileTexts.join(QStringLiteral(", ")), optionalNumber(startTime),
-             optionalNumber(endTime), optionalText(errorMessage));
+             optionalNumber(endTime), optionalError(error));
 }
 
 const SendingFileList::value_type& SendingFileList::at(std::size_t index) const {
@@ -74,7 +74,7 @@ bool SendSessionState::operator==(const SendSessionState& other) const {
     return sessionId == other.sessionId && remoteSessionId == other.remoteSessionId &&
            background == other.background && status == other.status && target == other.target &&
            startTime == other.startTime && endTime == other.endTime && cancelToken == other.cancelToken &&
-           errorMessage == other.errorMessage && files == other.files;
+           error == other.error && files == other.files;
 }
 
 const SendingFile* SendSessionState::file(const QString& fileId) const {

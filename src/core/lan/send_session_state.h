@@ -3,6 +3,7 @@
 #include "core/foundation/index_iterator.h"
 #include "core/foundation/shared_block_list.h"
 #include "core/foundation/device.h"
+#include "core/foundation/result.h"
 #include "core/lan/file_dto.h"
 #include "core/lan/receive_session.h"
 #include "core/net/http_client.h"
@@ -42,7 +43,7 @@ struct SendingFile {
     std::optional<QString> asset;
     std::optional<QString> path;       // none for a file held in memory
     std::optional<QByteArray> bytes;   // the content of a file held in memory
-    std::optional<QString> errorMessage;
+    std::optional<Error> error;        // why it failed
 
     bool operator==(const SendingFile&) const = default;
     QString toString() const;  // the token masked
@@ -88,7 +89,7 @@ struct SendSessionState {
     std::optional<qint64> startTime;
     std::optional<qint64> endTime;
     std::shared_ptr<SendCancelHandle> cancelToken;  // compared by identity
-    std::optional<QString> errorMessage;           // why the offer failed
+    std::optional<Error> error;                    // why the offer failed
 
     bool operator==(const SendSessionState& other) const;  // files by value
     QString toString() const;  // the remote session id masked

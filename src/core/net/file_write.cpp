@@ -7,22 +7,14 @@
 #include <unistd.h>
 
 namespace qm {
-namespace {
-
-QString noSpaceText() { return QStringLiteral("Could not write the file: no space is left on the disk"); }
-
-}  // namespace
-
 bool isNoSpaceFailure(const Error& error) { return error.kind == ErrorKind::diskFull; }
-
-bool isNoSpaceText(const QString& message) { return message == noSpaceText(); }
 
 std::optional<Error> writeAllTo(int fd, std::string_view bytes, std::uint64_t& written) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            if (errno == ENOSPC || errno == EDQUOT) return Error{noSpaceText(), ErrorKind::diskFull};
+            if (errno == ENOSPC || errno == EDQUOT) return Error{QStringLiteral("Could not write the file: no space is left on the disk"), ErrorKind::diskFull};
             return Error{QStringLiteral("Could not write the file: ") + QString::fromLocal8Bit(std::strerror(errno)),
                          ErrorKind::localFile};
         }

@@ -15,8 +15,6 @@ std::optional<Error> writeAllTo(int fd, std::string_view bytes, std::uint64_t& w
 // Whether `error` is a write that failed for want of space (a full disk or quota), which the user
 // can mend, unlike most failures.
 bool isNoSpaceFailure(const Error& error);
-// The same, for a failure kept only as its words, as a session's record of a file keeps it.
-bool isNoSpaceText(const QString& message);
 
 // Closes `fd` (when it is one); why it could not, if it could not.
 std::optional<Error> closeWritten(int fd);

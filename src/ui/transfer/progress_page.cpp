@@ -301,8 +301,8 @@ void ProgressPage::refresh() {
     destinationRow_->setVisible(received != nullptr);
     if (received) destination_->setText(isolateValue(received->destinationDirectory));
     const SendSessionState* sent = received ? nullptr : sendSession();
-    error_->setVisible(sent && sent->errorMessage);
-    if (sent && sent->errorMessage) error_->setText(fileProblemInWords(*sent->errorMessage, false));
+    error_->setVisible(sent && sent->error);
+    if (sent && sent->error) error_->setText(fileProblemInWords(*sent->error, false));
 
     const ProgressTotals totals = refreshRows(*view);
     const qint64 currentBytes = totals.bytesDone;
@@ -350,9 +350,9 @@ bool stoppedByCancel(SessionStatus session, FileStatus status) {
 }
 
 // The reason shown for a failed file: none for a cancelled one, else in the user's words.
-std::optional<QString> shownProblem(const std::optional<QString>& errorMessage, bool cancelled, bool receiving) {
-    if (!errorMessage || cancelled) return std::nullopt;
-    return fileProblemInWords(*errorMessage, receiving);
+std::optional<QString> shownProblem(const std::optional<Error>& error, bool cancelled, bool receiving) {
+    if (!error || cancelled) return std::nullopt;
+    return fileProblemInWords(*error, receiving);
 }
 
 }  // namespace
@@ -366,7 +366,7 @@ ProgressFileRow ProgressPage::rowAt(const SessionView& view, std::size_t positio
         const bool cancelled = stoppedByCancel(view.status, file.status);
         ProgressFileRow row{id, file.desiredName.value_or(file.file.fileName), file.file.size, file.file.fileType,
                             file.status, fraction(id), std::nullopt, file.savedToGallery,
-                            shownProblem(file.errorMessage, cancelled, true)};
+                            shownProblem(file.error, cancelled, true)};
         if (file.status == FileStatus::finished && !file.savedToGallery) row.path = file.path;
         row.cancelled = cancelled;
         return row;
@@ -375,7 +375,7 @@ ProgressFileRow ProgressPage::rowAt(const SessionView& view, std::size_t positio
     const SendingFile& file = *shared;
     const bool cancelled = stoppedByCancel(view.status, file.status);
     return {id, file.file.fileName, file.file.size, file.file.fileType, file.status, fraction(id), file.path, false,
-            shownProblem(file.errorMessage, cancelled, false), cancelled};
+            shownProblem(file.error, cancelled, false), cancelled};
 }
 
 ProgressTotals ProgressPage::refreshRows(const SessionView& view) {

@@ -96,8 +96,8 @@ SendPage::SendPage(TransferServices services, QString sessionId, QWidget* parent
 
     connect(errorInfo_, &QToolButton::clicked, this, [this] {
         const SendSessionState* current = session();
-        if (!current || !current->errorMessage) return;
-        auto* dialog = new ErrorDialog(fileProblemInWords(*current->errorMessage, false), this);
+        if (!current || !current->error) return;
+        auto* dialog = new ErrorDialog(fileProblemInWords(*current->error, false), this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     });
@@ -162,7 +162,7 @@ void SendPage::refresh() {
     status_->setText(text);
     status_->setVisible(!text.isEmpty());
     status_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(color)));
-    errorInfo_->setVisible(current->status == SessionStatus::finishedWithErrors && current->errorMessage.has_value());
+    errorInfo_->setVisible(current->status == SessionStatus::finishedWithErrors && current->error.has_value());
 
     const bool waiting = current->status == SessionStatus::waiting;
     end_->setText(waiting ? strings.general.cancel() : strings.general.close());

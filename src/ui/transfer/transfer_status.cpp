@@ -3,12 +3,10 @@
 #include "core/i18n/failure_in_words.h"
 #include "core/i18n/text_arg.h"
 #include "core/i18n/translations.h"
-#include "core/net/file_write.h"
 #include "ui/transfer/transfer_widgets.h"
 #include "ui/views/theme_colors.h"
 
 #include <QPainter>
-#include <QRegularExpression>
 
 namespace qm {
 
@@ -60,16 +58,19 @@ FileStatusLook fileStatusLook(FileStatus status, const QWidget* widget) {
     return {};
 }
 
-QString fileProblemInWords(const QString& errorMessage, bool receiving) {
-    // "[409] No session": the other device answered with a status.
-    static const QRegularExpression answered(QStringLiteral("^\\[(\\d{3})\\]"));
-    if (const QRegularExpressionMatch status = answered.match(errorMessage); status.hasMatch())
-        return statusInWords(status.captured(1).toInt());
-    if (errorMessage.startsWith(QLatin1StringView("The sender sent nothing"))) return t().progressPage.senderIdle();
-    if (receiving && isNoSpaceText(errorMessage)) return t().progressPage.diskFull();
+QString fileProblemInWords(const Error& error, bool receiving) {
+    const auto& words = t().progressPage;
+    switch (error.kind) {
+    case ErrorKind::httpStatus: return statusInWords(error.httpStatus);
+    case ErrorKind::cancelled: return words.fileCancelled();
+    case ErrorKind::unreachable: return words.connectionLost();
+    // A receiver's only time limit is the one on a sender that went quiet.
+    case ErrorKind::timeout: return receiving ? words.senderIdle() : words.connectionLost();
+    case ErrorKind::diskFull: return receiving ? words.diskFull() : words.connectionLost();
+    default: break;
+    }
     // What a receiver reports besides a cut body is its own disk refusing the file.
-    if (receiving && !errorMessage.startsWith(QLatin1StringView("The body ended early"))) return t().progressPage.notSaved();
-    return t().progressPage.connectionLost();
+    return receiving ? words.notSaved() : words.connectionLost();
 }
 
 }  // namespace qm

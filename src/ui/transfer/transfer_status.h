@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/foundation/result.h"
 #include "core/lan/receive_session.h"
 #include "core/lan/receiving_files.h"
 
@@ -28,8 +29,9 @@ struct FileStatusLook {
 };
 FileStatusLook fileStatusLook(FileStatus status, const QWidget* widget);
 
-// Why a file failed, in the user's words and language: an answer's status in words, a cut
-// connection or a file that could not be saved. The technical text is for the log only.
-QString fileProblemInWords(const QString& errorMessage, bool receiving);
+// Why a file failed, in the user's words and language, told by the kind of its error: an answer's
+// status in words, a cut connection or a file that could not be saved. The error's own text is for
+// the log only.
+QString fileProblemInWords(const Error& error, bool receiving);
 
 }  // namespace qm

@@ -749,7 +749,7 @@ TEST_F(ReceiveServerTest, AHistoryRowThatCannotBeWrittenFailsItsFileAndEndsTheSe
     if (session()) {
         EXPECT_EQ(session()->file(QStringLiteral("a"))->status, FileStatus::finished);
         EXPECT_EQ(session()->file(QStringLiteral("b"))->status, FileStatus::failed);
-        EXPECT_TRUE(session()->file(QStringLiteral("b"))->errorMessage->contains(QStringLiteral("the disk refused the row")));
+        EXPECT_TRUE(session()->file(QStringLiteral("b"))->error->message.contains(QStringLiteral("the disk refused the row")));
     }
     const auto rows = historyRows();
     ASSERT_EQ(rows.size(), 1u);
@@ -787,8 +787,8 @@ TEST_F(ReceiveServerTest, AHistoryBatchThatCannotBeWrittenFailsEachOfItsFilesWit
             EXPECT_EQ(file->status, FileStatus::finished) << id.toStdString();
         } else {
             EXPECT_EQ(file->status, FileStatus::failed) << id.toStdString();
-            ASSERT_TRUE(file->errorMessage.has_value());
-            EXPECT_TRUE(file->errorMessage->contains(QStringLiteral("the disk refused the batch"))) << id.toStdString();
+            ASSERT_TRUE(file->error.has_value());
+            EXPECT_TRUE(file->error->message.contains(QStringLiteral("the disk refused the batch"))) << id.toStdString();
         }
     }
     EXPECT_EQ(ended->file(QStringLiteral("c"))->status, FileStatus::failed);
@@ -1109,8 +1109,8 @@ TEST_F(ReceiveServerTest, ManyFilesOverOneConnectionAreCountedWithTheirRows) {
     EXPECT_EQ(ended->file(QStringLiteral("30"))->status, FileStatus::failed);
     const ReceivingFile* refused = ended->file(QStringLiteral("60"));
     EXPECT_EQ(refused->status, FileStatus::failed);
-    ASSERT_TRUE(refused->errorMessage.has_value());
-    EXPECT_TRUE(refused->errorMessage->contains(QStringLiteral("the disk refused the row")));
+    ASSERT_TRUE(refused->error.has_value());
+    EXPECT_TRUE(refused->error->message.contains(QStringLiteral("the disk refused the row")));
     EXPECT_GE(finishedShown, kFiles - 2);  // every saved file shows whole
     std::set<QString> stored;
     for (const MessageEntityTbData& row : historyRows()) {
@@ -1569,12 +1569,21 @@ TEST_F(ReceiveServerTest, ASenderThatMovesNoByteForTheIdleLimitFreesTheServerFor
     };
 
     // Files that never come: everyone else is blocked, until the limit.
+    std::optional<Error> neverCame;
+    const QMetaObject::Connection watcher = server_->watch(&progress_, [&](const std::optional<ServerState>& state) {
+        if (state && state->session && state->session->status == SessionStatus::finishedWithErrors)
+            if (const ReceivingFile* file = state->session->file(QStringLiteral("f1"))) neverCame = file->error;
+    });
     const auto silent = acceptedAtOnce({fileDto(QStringLiteral("f1"), QStringLiteral("never.bin"), 10)}, QStringLiteral("127.0.0.2"));
     const QString other = offerFile({fileDto(QStringLiteral("g1"), QStringLiteral("next.bin"), 3)});
     EXPECT_EQ(curl(postFile(ApiRoute::prepareUpload, other), QStringLiteral("127.0.0.3")).status, 409);
     ASSERT_TRUE(endedIdle(silent.sessionId));
+    QObject::disconnect(watcher);
     EXPECT_EQ(cancelNotices_, QStringList{QStringLiteral("127.0.0.2")});
     EXPECT_TRUE(logged(QStringLiteral("The sender sent nothing for")));
+    // Its file failed as a time-out, which is how its screen tells why.
+    ASSERT_TRUE(neverCame.has_value());
+    EXPECT_EQ(neverCame->kind, ErrorKind::timeout);
     const Reply next = curl(postFile(ApiRoute::prepareUpload, other), QStringLiteral("127.0.0.3"));
     ASSERT_EQ(next.status, 200) << next.body.toStdString();
     server_->closeSession();

@@ -3,6 +3,7 @@
 
 #include "core/lan/api_route.h"
 #include "core/lan/conversation_key.h"
+#include "support/error_print.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -103,7 +104,7 @@ TEST_F(SendSessionTest, RefusedOrFailedOffersKeepTheSessionWithItsStatus) {
         const char* name;
         std::optional<Response> answer;  // none: no receiver at all
         SessionStatus status;
-        std::optional<QString> errorMessage;
+        std::optional<Error> error;
     };
     const std::vector<Case> cases{
         {"declined", Response{403, "application/json", R"({"message":"File request declined by recipient"})"},
@@ -111,13 +112,14 @@ TEST_F(SendSessionTest, RefusedOrFailedOffersKeepTheSessionWithItsStatus) {
         {"busy", Response{409, "application/json", R"({"message":"Blocked by another session"})"},
          SessionStatus::recipientBusy, std::nullopt},
         {"bad request", Response{400, "application/json", R"({"message":"Request must contain at least one file"})"},
-         SessionStatus::finishedWithErrors, QStringLiteral("[400] Request must contain at least one file")},
+         SessionStatus::finishedWithErrors,
+         Error{QStringLiteral("[400] Request must contain at least one file"), ErrorKind::httpStatus, 400}},
         {"invalid state", Response{500, "application/json", R"({"message":"Server is in invalid state"})"},
-         SessionStatus::finishedWithErrors, QStringLiteral("[500] Server is in invalid state")},
+         SessionStatus::finishedWithErrors, Error{QStringLiteral("[500] Server is in invalid state"), ErrorKind::httpStatus, 500}},
         {"text answer", Response{500, "text/plain", "broken"}, SessionStatus::finishedWithErrors,
-         QStringLiteral("[500] broken")},
+         Error{QStringLiteral("[500] broken"), ErrorKind::httpStatus, 500}},
         {"empty error", Response{502, "text/plain", ""}, SessionStatus::finishedWithErrors,
-         QStringLiteral("[502] no message in the answer")},
+         Error{QStringLiteral("[502] no message in the answer"), ErrorKind::httpStatus, 502}},
         {"unreadable answer", Response{200, "application/json", R"({"sessionId":1})"},
          SessionStatus::finishedWithErrors, std::nullopt},
     };
@@ -129,11 +131,11 @@ TEST_F(SendSessionTest, RefusedOrFailedOffersKeepTheSessionWithItsStatus) {
         ASSERT_TRUE(send({a}, peer(receiver_.server.port())).ok());
         const SendSessionState session = onlySession();
         EXPECT_EQ(session.status, c.status);
-        if (c.errorMessage) {
-            EXPECT_EQ(session.errorMessage, c.errorMessage);
+        if (c.error) {
+            EXPECT_EQ(session.error, c.error);
         }
         if (c.status == SessionStatus::finishedWithErrors) {
-            EXPECT_TRUE(session.errorMessage.has_value());
+            EXPECT_TRUE(session.error.has_value());
         }
         EXPECT_EQ(session.files.front().second->status, FileStatus::queue);
         EXPECT_TRUE(receiver_.uploads.empty());
@@ -153,7 +155,8 @@ TEST_F(SendSessionTest, RefusedOrFailedOffersKeepTheSessionWithItsStatus) {
     }
     ASSERT_TRUE(send({a}, peer(closedPort)).ok());
     EXPECT_EQ(onlySession().status, SessionStatus::finishedWithErrors);
-    EXPECT_FALSE(onlySession().errorMessage->startsWith(u'['));
+    EXPECT_FALSE(onlySession().error->message.startsWith(u'['));
+    EXPECT_EQ(onlySession().error->kind, ErrorKind::unreachable);
     ASSERT_EQ(gonePeers_.size(), 1u);
     EXPECT_EQ(gonePeers_[0].port, closedPort);
 }
@@ -315,7 +318,7 @@ TEST_F(SendSessionTest, AFailingFileDoesNotStopTheOthers) {
     EXPECT_TRUE(session.endTime.has_value());
     EXPECT_EQ(session.files[0].second->status, FileStatus::finished);
     EXPECT_EQ(session.files[1].second->status, FileStatus::failed);
-    EXPECT_EQ(session.files[1].second->errorMessage, QStringLiteral("[500] Could not save file"));
+    EXPECT_EQ(session.files[1].second->error, Error(QStringLiteral("[500] Could not save file"), ErrorKind::httpStatus, 500));
     EXPECT_EQ(session.files[2].second->status, FileStatus::finished);
     EXPECT_EQ(progress_.getFinishedCount(session.sessionId), 2);
     EXPECT_EQ(historyRows().size(), 3u);
@@ -359,8 +362,9 @@ TEST_F(SendSessionTest, AnUploadThatStallsEndsWithinTheIdleBoundAndTheSessionSho
     const SendSessionState session = onlySession();
     EXPECT_EQ(session.status, SessionStatus::finishedWithErrors);
     EXPECT_EQ(session.files[0].second->status, FileStatus::failed);
-    EXPECT_TRUE(session.files[0].second->errorMessage.value_or(QString()).contains(QStringLiteral("for 1 s")))
-        << session.files[0].second->errorMessage.value_or(QString()).toStdString();
+    const Error stalled = session.files[0].second->error.value_or(Error{});
+    EXPECT_TRUE(stalled.message.contains(QStringLiteral("for 1 s"))) << stalled.message.toStdString();
+    EXPECT_EQ(stalled.kind, ErrorKind::timeout);
     EXPECT_EQ(session.files[1].second->status, FileStatus::finished);
 }
 
@@ -376,7 +380,7 @@ TEST_F(SendSessionTest, AHistoryThatCannotBeWrittenEndsTheTransferWithItsError) 
     ASSERT_FALSE(ended.ok());
     const SendSessionState session = onlySession();
     EXPECT_EQ(session.status, SessionStatus::finishedWithErrors);
-    EXPECT_EQ(session.errorMessage, ended.error().message);
+    EXPECT_EQ(session.error, ended.error());
     EXPECT_TRUE(session.endTime.has_value());
     // Uploads run ahead of the records, so how many went before the failure was learnt varies.
     EXPECT_GE(receiver_.uploads.size(), 1u);
@@ -385,7 +389,7 @@ TEST_F(SendSessionTest, AHistoryThatCannotBeWrittenEndsTheTransferWithItsError) 
     for (const auto& [id, file] : session.files) {
         if (file->status != FileStatus::failed) continue;
         ++failedFiles;
-        EXPECT_EQ(file->errorMessage, session.errorMessage) << id.toStdString();
+        EXPECT_EQ(file->error, session.error) << id.toStdString();
     }
     EXPECT_EQ(failedFiles, receiver_.uploads.size());
     EXPECT_TRUE(account_.files.empty());
@@ -407,11 +411,11 @@ TEST_F(SendSessionTest, AFileThatChangedSizeSinceItWasChosenFailsAlone) {
     EXPECT_EQ(receiver_.uploads[0].body, "1234");
     const SendSessionState session = onlySession();
     EXPECT_EQ(session.status, SessionStatus::finishedWithErrors);
-    EXPECT_EQ(session.files[0].second->errorMessage,
+    EXPECT_EQ(session.files[0].second->error.value_or(Error{}).message,
               *grown.path + QStringLiteral(" changed size since it was chosen: 4 bytes then, 6 bytes now"));
-    EXPECT_EQ(session.files[1].second->errorMessage,
+    EXPECT_EQ(session.files[1].second->error.value_or(Error{}).message,
               *shrunk.path + QStringLiteral(" changed size since it was chosen: 4 bytes then, 2 bytes now"));
-    EXPECT_TRUE(session.files[2].second->errorMessage->contains(*gone.path));
+    EXPECT_TRUE(session.files[2].second->error->message.contains(*gone.path));
     EXPECT_EQ(session.files[3].second->status, FileStatus::finished);
 }
 
@@ -631,7 +635,7 @@ TEST_F(SendSessionTest, AnAnswerThatTheReceiverHasNoSessionStopsTheUploads) {
     EXPECT_EQ(session.status, SessionStatus::canceledByReceiver);
     EXPECT_TRUE(session.endTime.has_value());
     EXPECT_EQ(session.files[1].second->status, FileStatus::failed);
-    EXPECT_EQ(session.files[1].second->errorMessage, QStringLiteral("[409] No session"));
+    EXPECT_EQ(session.files[1].second->error, Error(QStringLiteral("[409] No session"), ErrorKind::httpStatus, 409));
     EXPECT_EQ(session.files[2].second->status, FileStatus::queue);
     EXPECT_TRUE(contains(logged(logs), QStringLiteral("Transfer was canceled.")));
     const std::vector<std::string> ids = offeredIds(*receiver_.offer);

@@ -216,14 +216,15 @@ TEST_F(ProgressPageTest, SessionLabelsAndFileStatesByStatus) {
     }
 
     // A failed file of a send that ended with errors: "Error" and why behind the info mark, in the
-    // user's words; an error of the whole send above the rows.
+    // user's words; an error of the whole send above the rows. Why is told by the error's kind and
+    // status, whatever words the other device answered with.
     setStatus(id, SessionStatus::finishedWithErrors);
     sender_->update([&](SendSessions sessions) {
         sessions.at(id).changeFileAt(0, [](SendingFile& file) {
             file.status = FileStatus::failed;
-            file.errorMessage = QStringLiteral("[500] disk full");
+            file.error = Error{QStringLiteral("Le fichier n'a pas pu être enregistré"), ErrorKind::httpStatus, 500};
         });
-        sessions.at(id).errorMessage = QStringLiteral("[409] busy");
+        sessions.at(id).error = Error{QStringLiteral("Занято другой передачей"), ErrorKind::httpStatus, 409};
         return sessions;
     });
     ASSERT_TRUE(redrawn([&] { return page->fileModel()->row(0).status == FileStatus::failed; }));
@@ -238,30 +239,47 @@ TEST_F(ProgressPageTest, SessionLabelsAndFileStatesByStatus) {
     EXPECT_EQ(page->errorLabel()->text(), statusInWords(409));
 }
 
-// Why a file failed reads in the window's language, never as the network library's English.
+// Why a file failed reads in the window's language, never as the network library's English, and
+// is told by the kind of the error: the same kind in other words (another device's language, a
+// library's own wording) reads the same, and words that look like another kind do not count.
 TEST_F(ProgressPageTest, WhyAFileFailedReadsInTheUsersWords) {
     // What a write to a full disk reports, as the receiver's disk thread meets it.
     const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);
     std::uint64_t written = 0;
-    const QString fullDisk = writeAllTo(full, "x", written).value_or(Error{}).message;
+    const Error fullDisk = writeAllTo(full, "x", written).value_or(Error{});
     ::close(full);
     for (const AppLocale locale : {AppLocale::en, AppLocale::ruRu, AppLocale::ar}) {
         LocaleSettings::instance().setLocale(locale);
+        const auto& words = t().progressPage;
         const struct {
-            QString technical;
+            Error error;
             bool receiving;
             QString shown;
         } cases[] = {
-            {QStringLiteral("Send failure: Broken pipe"), false, t().progressPage.connectionLost()},
-            {QStringLiteral("Failure when receiving data from the peer"), false, t().progressPage.connectionLost()},
-            {QStringLiteral("The body ended early: partial message"), true, t().progressPage.connectionLost()},
-            {QStringLiteral("[500] Could not save file"), false, statusInWords(500)},
-            {QStringLiteral("No space left on device"), true, t().progressPage.notSaved()},
-            {fullDisk, true, t().progressPage.diskFull()},
+            // The other device answered with a status.
+            {{QStringLiteral("[500] Could not save file"), ErrorKind::httpStatus, 500}, false, statusInWords(500)},
+            {{QStringLiteral("Interner Serverfehler"), ErrorKind::httpStatus, 500}, false, statusInWords(500)},
+            {{QStringLiteral("Нет такой передачи"), ErrorKind::httpStatus, 409}, false, statusInWords(409)},
+            // The connection broke off, on either side.
+            {{QStringLiteral("Send failure: Broken pipe"), ErrorKind::unreachable}, false, words.connectionLost()},
+            {{QStringLiteral("Operation timed out after 1000 ms"), ErrorKind::timeout}, false, words.connectionLost()},
+            {{QStringLiteral("The body ended early: partial message"), ErrorKind::unreachable}, true, words.connectionLost()},
+            {{QStringLiteral("Le corps s'est arrêté en route"), ErrorKind::unreachable}, true, words.connectionLost()},
+            // The sender went quiet.
+            {{QStringLiteral("The sender sent nothing for 30 s"), ErrorKind::timeout}, true, words.senderIdle()},
+            {{QStringLiteral("Отправитель молчит"), ErrorKind::timeout}, true, words.senderIdle()},
+            // This device's disk.
+            {fullDisk, true, words.diskFull()},
+            {{QStringLiteral("Plus de place sur le disque"), ErrorKind::diskFull}, true, words.diskFull()},
+            {{QStringLiteral("No space left on device"), ErrorKind::localFile}, true, words.notSaved()},
+            {{QStringLiteral("[500] The body ended early"), ErrorKind::localFile}, true, words.notSaved()},
+            {{QStringLiteral("The body ended after 0 of the 1000 bytes offered")}, true, words.notSaved()},
+            // Stopped on purpose.
+            {{QStringLiteral("Callback aborted"), ErrorKind::cancelled}, false, words.fileCancelled()},
         };
         for (const auto& c : cases) {
-            EXPECT_EQ(fileProblemInWords(c.technical, c.receiving), c.shown) << c.technical.toStdString();
+            EXPECT_EQ(fileProblemInWords(c.error, c.receiving), c.shown) << c.error.message.toStdString();
         }
     }
     LocaleSettings::instance().setLocale(AppLocale::en);

@@ -99,7 +99,7 @@ protected:
             file.file.fileType = guessFileType(files[i].first);
             file.file.size = 3'000'000 * static_cast<qint64>(i + 1);
             file.status = files[i].second;
-            if (file.status == FileStatus::failed) file.errorMessage = QStringLiteral("[500] disk full");
+            if (file.status == FileStatus::failed) file.error = Error{QStringLiteral("[500] disk full"), ErrorKind::httpStatus, 500};
             session.files.emplace_back(file.file.id, std::make_shared<const SendingFile>(file));
         }
         sender_->update([&](SendSessions sessions) {
