@@ -2,18 +2,22 @@
 
 #include "core/i18n/translations.h"
 #include "core/lan/conversation_key.h"
+#include "support/accessibility_check.h"
 #include "support/locale_fit.h"
 #include "ui/chat/chat_list_view.h"
 #include "ui/chat/cloud_messages_model.h"
 #include "ui/chat/custom_bubble.h"
 #include "ui/chat/im_custom_message_widget.h"
 #include "ui/chat/im_file_item_widget.h"
+#include "ui/theme/theme_style.h"
 #include "ui/views/elided_label.h"
 
 #include <algorithm>
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -270,6 +274,50 @@ TEST_F(FileHelperTest, AFileMessageFitsTheSmallestWindowMirroredRightToLeft) {
             EXPECT_EQ(actionMiddle > bubbleMiddle, direction == Qt::LeftToRight);
         }
     }
+}
+
+// "Download All" of a file message is a stop of the keyboard's walk through the conversation,
+// shows that it has the focus and is named for screen readers like its label.
+TEST_F(FileHelperTest, DownloadAllIsReachedByTabShowsItsFocusAndIsNamed) {
+    MsgFileData waiting = file(QStringLiteral("file-waiting"), 4096, QStringLiteral("holiday.zip"));
+    ASSERT_TRUE(await(store_->handleReceiveMsg(files(QStringLiteral("message-waiting"), {waiting}), false, true, 7)));
+    FileHelperPage& page = makePage(peer(), false);
+    page.resize(400, 500);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(showsFileMessages(page, 1));
+    settle();
+    ASSERT_TRUE(processEventsUntil([&page] { return page.isActiveWindow(); }));
+    QAbstractButton* downloadAll = page.findChild<ImCustomMessageWidget*>()->downloadAllButton();
+    ASSERT_NE(downloadAll, nullptr);
+
+    page.messages()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(processEventsUntil([&page] { return QApplication::focusWidget() == page.messages(); }));
+    QStringList walked;
+    bool reached = false;
+    for (int step = 0; step < 40 && !reached; ++step) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        walked << QString::fromLatin1(now->metaObject()->className()) + u' ' + now->accessibleName();
+        reached = now == downloadAll;
+    }
+    EXPECT_TRUE(reached) << walked.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(downloadAll)->text(QAccessible::Name), t().general.downloadAll());
+    // A screen reader walking down from the application finds it too, under its row.
+    const std::vector<test::SeenNode> buttons = test::showingNodes(QAccessible::Button);
+    EXPECT_TRUE(std::ranges::any_of(buttons, [](const test::SeenNode& node) { return node.name == t().general.downloadAll(); }));
+    // The ring comes from the program's style sheet, in either theme.
+    const QPalette palette = QApplication::palette();
+    const QString sheet = qApp->styleSheet();
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        applyTheme(*qApp, getTheme(ColorMode::system, brightness, nullptr));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(test::showsFocusRing(downloadAll)) << (brightness == Brightness::dark ? "dark" : "light");
+    }
+    QApplication::setPalette(palette);
+    qApp->setStyleSheet(sheet);
 }
 
 // No text of the file helper is cut off in any language, for all devices and for one, at the
