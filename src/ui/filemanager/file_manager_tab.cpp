@@ -8,6 +8,7 @@
 #include "ui/filemanager/file_list_delegate.h"
 #include "ui/filemanager/file_list_model.h"
 #include "ui/preview/video_preview_widget.h"
+#include "ui/views/clear_button.h"
 #include "ui/views/drop_down_button.h"
 #include "ui/views/list_view_accessible.h"
 #include "ui/views/text_style.h"
@@ -62,7 +63,7 @@ FileManagerTab::FileManagerTab(FileManagerTabServices services, QWidget* parent)
     search_ = new QLineEdit(this);
     search_->setPlaceholderText(t().general.searchFileName());
     search_->setAccessibleName(t().general.searchFileName());
-    search_->setClearButtonEnabled(true);
+    addNamedClearButton(search_);
     search_->installEventFilter(this);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         FileListFilter next = filter_;

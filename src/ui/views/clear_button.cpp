@@ -1,5 +1,6 @@
 #include "ui/views/clear_button.h"
 
+#include "core/i18n/translation_provider.h"
 #include "core/i18n/translations.h"
 
 #include <QAction>
@@ -10,11 +11,13 @@
 namespace qm {
 namespace {
 
-// Lives as the field's child and names its clear button now and on each change of language.
+// Lives as the field's child and names its clear button now and on each change of language:
+// the program's own texts, as its screens take them, and the toolkit's.
 class ClearButtonNamer : public QObject {
 public:
     explicit ClearButtonNamer(QLineEdit* field) : QObject(field), field_(field) {
         field->installEventFilter(this);
+        (void)Translations::of(this, [this](const Strings&) { name(); });
         name();
     }
 
@@ -27,11 +30,13 @@ protected:
 private:
     void name() {
         const QString clear = t().general.clear();
-        // Qt's clear action gives its button its tip; a text would count as shown words on it.
-        if (auto* action = field_->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) action->setToolTip(clear);
+        // Named on the button itself: a change to Qt's clear action would show the button the
+        // field hides while it is empty.
         for (QToolButton* button : field_->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
             const QAction* shown = button->defaultAction();
-            if (shown && shown->objectName() == QStringLiteral("_q_qlineeditclearaction")) button->setAccessibleName(clear);
+            if (!shown || shown->objectName() != QStringLiteral("_q_qlineeditclearaction")) continue;
+            button->setAccessibleName(clear);
+            button->setToolTip(clear);
         }
     }
 

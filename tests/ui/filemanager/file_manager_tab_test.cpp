@@ -15,6 +15,7 @@
 #include "ui/shell/shell_navigator.h"
 #include "ui/theme/theme_style.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -581,6 +582,30 @@ TEST_F(FileManagerTabTest, TheScreenAndTheMenuOfAFileShowOnlyTheWindowsLanguage)
         }
     }
     locales.setLocale(AppLocale::en);
+}
+
+// The search field's clear button, shown once there is something to clear, is a keyboard stop
+// a screen reader names in the window's language, also after a change of language.
+TEST_F(FileManagerTabTest, TheSearchsClearButtonIsNamedInTheWindowsLanguage) {
+    LocaleSettings& locales = LocaleSettings::instance();
+    locales.setLocale(AppLocale::en);
+    const TranslationProvider provider(locales);
+    FileManagerTab& shown = tab();
+    shown.searchField()->setText(QStringLiteral("report"));
+    const auto clearButton = [&shown]() -> QToolButton* {
+        for (QToolButton* button : shown.searchField()->findChildren<QToolButton*>())
+            if (button->isVisibleTo(&shown)) return button;
+        return nullptr;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return clearButton() != nullptr; }));
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ar, AppLocale::en}) {
+        SCOPED_TRACE(languageTag(locale).toStdString());
+        locales.setLocale(locale);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(clearButton())->text(QAccessible::Name), t().general.clear());
+        EXPECT_EQ(badlyNamedControls(&shown), QStringList());
+    }
+    clearButton()->click();
+    EXPECT_TRUE(shown.searchField()->text().isEmpty());
 }
 
 // An open file manager follows a change of language: its header, total, filters, tabs and
