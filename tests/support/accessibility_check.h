@@ -60,6 +60,28 @@ inline QStringList badlyNamedControls(QWidget* root, bool englishWindow = true) 
     return faults;
 }
 
+// Every widget under `root` (or `root` itself) where Tab stops and a screen reader finds no name:
+// the keyboard's own walk, along the focus chain, which also reaches controls that the
+// accessibility tree holds under an item view's rows.
+inline QStringList unnamedKeyboardStops(QWidget* root) {
+    QStringList faults;
+    QWidget* widget = root;
+    for (int step = 0; step < 100000; ++step) {
+        const bool inside = widget == root || root->isAncestorOf(widget);
+        if (inside && widget->isVisible() && widget->isEnabled() && !widget->focusProxy() &&
+            (widget->focusPolicy() & Qt::TabFocus)) {
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
+            if (!node || node->text(QAccessible::Name).trimmed().isEmpty()) {
+                faults << QStringLiteral("no name: %1 '%2'").arg(QString::fromLatin1(widget->metaObject()->className()),
+                                                                 widget->objectName());
+            }
+        }
+        widget = widget->nextInFocusChain();
+        if (widget == root) break;
+    }
+    return faults;
+}
+
 // A node of the accessibility tree as a screen reader finds it: its role, name and the names of
 // its showing children.
 struct SeenNode {

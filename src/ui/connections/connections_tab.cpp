@@ -91,7 +91,7 @@ ConnectionsTab::ConnectionsTab(ConnectionsServices services, QWidget* parent)
         services_.animations->watch(this, [this](bool running) { slideshow_->setRunning(running); });
     }
     connect(list_, &PullToRefreshList::refreshRequested, this, &ConnectionsTab::runRefresh);
-    list_->scrollArea()->setAccessibleName(t().general.connections());
+    list_->setListName(t().general.connections());
 
     rebuildTimer_.setSingleShot(true);
     rebuildTimer_.setInterval(0);
@@ -110,7 +110,7 @@ ConnectionsTab::ConnectionsTab(ConnectionsServices services, QWidget* parent)
         tips[0]->setProperty("text", t().sendTab.help());
         if (tips.size() > 1) tips[1]->setProperty("text", t().sendTab.shareIntentInfo());
         list_->retranslate();
-        list_->scrollArea()->setAccessibleName(t().general.connections());
+        list_->setListName(t().general.connections());
         if (floatingButtons_) retranslateFloatingButtons();
         scheduleRebuild();
     });

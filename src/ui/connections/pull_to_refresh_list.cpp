@@ -53,6 +53,7 @@ PullToRefreshList::PullToRefreshList(QWidget* parent)
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setObjectName(QStringLiteral("refreshScroll"));
+    scroll_->setFocusPolicy(Qt::NoFocus);
     showFocusRingAround(scroll_);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->installEventFilter(this);
@@ -73,6 +74,11 @@ PullToRefreshList::PullToRefreshList(QWidget* parent)
         if (phase_ == Phase::finished) setPhase(Phase::idle);
     });
     retranslate();
+}
+
+void PullToRefreshList::setListName(const QString& name) {
+    scroll_->setAccessibleName(name);
+    scroll_->setFocusPolicy(name.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
 }
 
 void PullToRefreshList::setStatusText(const QString& text) {

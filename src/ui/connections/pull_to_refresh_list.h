@@ -29,6 +29,9 @@ public:
     // The list's column, in which the host puts its sections.
     QVBoxLayout* column() const { return column_; }
     QScrollArea* scrollArea() const { return scroll_; }
+    // What a screen reader calls the list. Only a named list is a stop of the keyboard, where the
+    // arrows scroll it; unnamed, Tab goes straight to the controls in it.
+    void setListName(const QString& name);
 
     // The text shown while a refresh runs.
     void setStatusText(const QString& text);

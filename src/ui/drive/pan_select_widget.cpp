@@ -52,6 +52,8 @@ PanSelectWidget::PanSelectWidget(DriveScreenServices services, PanLocalEntity pe
 
     auto* strip = new QScrollArea(this);
     strip->setObjectName(QStringLiteral("driveTiles"));
+    // Only a frame around the tiles, which Tab reaches and scrolls into view: no stop of its own.
+    strip->setFocusPolicy(Qt::NoFocus);
     strip->setWidgetResizable(true);
     strip->setFrameShape(QFrame::NoFrame);
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -90,6 +90,8 @@ PanUploadManagerWidget::PanUploadManagerWidget(DriveScreenServices services, Web
     setAccessibleName(title);
 
     auto* scroll = new QScrollArea(this);
+    // Finished transfers hold no control: the list is a stop of its own, where the arrows scroll it.
+    scroll->setAccessibleName(title);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);

@@ -27,6 +27,8 @@ TextPreviewPage::TextPreviewPage(const QString& text, TextCopier copy, QWidget* 
                                        },
                                        this);
     auto* scroll = new QScrollArea(this);
+    // The arrows scroll a long text from here; the text itself only moves its selection.
+    scroll->setAccessibleName(title());
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);

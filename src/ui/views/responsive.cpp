@@ -53,6 +53,7 @@ ResponsiveListView::ResponsiveListView(int maxWidth, QMargins insets, QMargins d
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* centre = new QWidget;
     auto* row = new QHBoxLayout(centre);
     row->setContentsMargins(0, 0, 0, 0);
@@ -72,7 +73,10 @@ ResponsiveListView::ResponsiveListView(int maxWidth, QMargins insets, QMargins d
 
 void ResponsiveListView::addWidget(QWidget* child) { columnLayout_->insertWidget(columnLayout_->count() - 1, child); }
 
-void ResponsiveListView::setListName(const QString& name) { scroll_->setAccessibleName(name); }
+void ResponsiveListView::setListName(const QString& name) {
+    scroll_->setAccessibleName(name);
+    scroll_->setFocusPolicy(name.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
+}
 
 QMargins ResponsiveListView::currentInsets() const {
     // Desktop systems have no navigation bar to keep clear of.

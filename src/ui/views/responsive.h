@@ -59,7 +59,8 @@ public:
     // Children are laid out in a column stretched to the available width.
     void addWidget(QWidget* child);
     QMargins currentInsets() const;
-    // What a screen reader calls the scrolling list, which the keyboard can reach.
+    // What a screen reader calls the scrolling list. Only a named list is a stop of the keyboard,
+    // where the arrows scroll it; unnamed, Tab goes straight to the controls in it.
     void setListName(const QString& name);
 
 protected:

@@ -1,10 +1,12 @@
 #include "drive_screens_fixture.h"
 
 #include "core/i18n/translations.h"
+#include "support/accessibility_check.h"
 #include "support/hostile_names.h"
 #include "support/qt_print.h"
 #include "ui/drive/pan_manager_widget.h"
 #include "ui/drive/pan_select_widget.h"
+#include "ui/drive/pan_upload_manager_widget.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +53,27 @@ protected:
         }, 30000);
     }
 };
+
+// The forward picker and the transfer sheets: every stop of the keyboard is named in the
+// window's language, and the frame around the drive tiles is no stop of its own.
+TEST_F(PanSelectWidgetTest, ThePickerAndTheTransferSheetsHoldNoUnnamedStop) {
+    addDrives({{drive(1, QStringLiteral("digest")), true}, {drive(2, QStringLiteral("basic")), true}});
+    PanSelectWidget* picker = openPicker(pendingFile(QStringLiteral("report.txt"), "newer"));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(shows(1, QStringLiteral("/")));
+    QWidget* sheet = picker->window();
+    ASSERT_TRUE(processEventsUntil([sheet] { return sheet->isVisible(); }));
+    EXPECT_EQ(test::badlyNamedControls(sheet), QStringList());
+    EXPECT_EQ(test::unnamedKeyboardStops(sheet), QStringList());
+    sheet->close();
+    for (const SelectSegmentInfo kind : {SelectSegmentInfo::upload, SelectSegmentInfo::download}) {
+        QDialog* transfers = showPanUploadManagerDialog(window_.get(), services(), clientOf(1), kind);
+        ASSERT_TRUE(processEventsUntil([transfers] { return transfers->isVisible(); }));
+        EXPECT_EQ(test::badlyNamedControls(transfers), QStringList());
+        EXPECT_EQ(test::unnamedKeyboardStops(transfers), QStringList());
+        transfers->close();
+    }
+}
 
 TEST_F(PanSelectWidgetTest, ForwardsIntoTheShownFolderOfTheFirstDriveWithoutReplacing) {
     ASSERT_TRUE(server_->serve(QStringLiteral("/fwd/report.txt"), "older"));

@@ -1,6 +1,9 @@
 // The shared views: width classes, address marking, copyable text, controls and motion views.
 #include "core/i18n/locale_settings.h"
+#include "support/accessibility_check.h"
 #include "support/event_loop.h"
+#include "support/qt_print.h"
+#include "ui/connections/pull_to_refresh_list.h"
 #include "ui/views/compact_controls.h"
 #include "ui/views/copyable_text.h"
 #include "ui/views/decorations.h"
@@ -8,6 +11,7 @@
 #include "ui/views/responsive.h"
 #include "ui/views/url_text.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -15,8 +19,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace qm {
 namespace {
@@ -72,6 +80,48 @@ TEST(Sizing, TheListViewUsesDesktopInsetsOnExtraWideWindows) {
     EXPECT_EQ(list->currentInsets(), QMargins(16, 8, 16, 8));
     window.resize(800, 500);
     EXPECT_EQ(list->currentInsets(), QMargins());
+}
+
+// The page-long scrolling lists are a stop of the keyboard, where the arrows scroll them, only
+// once they have a name; unnamed, Tab goes straight to the controls in them.
+TEST(ScrollingLists, AreAKeyboardStopOnlyOnceNamed) {
+    const struct Case {
+        const char* name;
+        std::function<QWidget*(QWidget*)> make;  // the list, holding one button
+        std::function<void(QWidget*, const QString&)> setName;
+    } cases[] = {
+        {"responsive list",
+         [](QWidget* parent) {
+             auto* list = new ResponsiveListView(550, QMargins(16, 8, 16, 8), QMargins(), parent);
+             list->addWidget(new QPushButton(QStringLiteral("Go")));
+             return list;
+         },
+         [](QWidget* list, const QString& name) { static_cast<ResponsiveListView*>(list)->setListName(name); }},
+        {"pull-to-refresh list",
+         [](QWidget* parent) {
+             auto* list = new PullToRefreshList(parent);
+             list->column()->addWidget(new QPushButton(QStringLiteral("Go")));
+             return list;
+         },
+         [](QWidget* list, const QString& name) { static_cast<PullToRefreshList*>(list)->setListName(name); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        QWidget* list = c.make(&window);
+        column->addWidget(list);
+        window.resize(400, 300);
+        window.show();
+        EXPECT_EQ(test::unnamedKeyboardStops(&window), QStringList());
+        EXPECT_EQ(test::badlyNamedControls(&window), QStringList());
+        c.setName(list, QStringLiteral("Devices"));
+        auto* scroll = list->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_TRUE(scroll->focusPolicy() & Qt::TabFocus);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(scroll)->text(QAccessible::Name), QStringLiteral("Devices"));
+        EXPECT_EQ(test::unnamedKeyboardStops(&window), QStringList());
+    }
 }
 
 TEST(UrlText, MarksAddressesWithASchemeAndALetterDomain) {

@@ -1,6 +1,7 @@
 // The desktop window's screens as the program puts them together over its container, walked
-// through the accessibility tree: every control a keyboard reaches is named in words of the
-// window's language, never left unnamed or called by a program identifier.
+// through the accessibility tree and along the keyboard's focus chain: every control a keyboard
+// reaches is named in words of the window's language, never left unnamed or called by a program
+// identifier.
 #include "app/connections_setup.h"
 #include "app/file_manager_setup.h"
 #include "app/sending_screens_setup.h"
@@ -13,6 +14,7 @@
 #include "ui/connections/connections_tab.h"
 #include "ui/connections/pc_home_header.h"
 #include "ui/dialogs/connect_dialogs.h"
+#include "ui/preview/preview_navigation.h"
 #include "ui/filemanager/file_manager_home_pages.h"
 #include "ui/sending/sending_navigation.h"
 #include "ui/settings/settings_home_pages.h"
@@ -150,6 +152,11 @@ TEST_F(AccessibleNamesTest, EveryScreenNamesEveryControlInWordsOfTheWindowsLangu
         {"device information", inWindow([this] { settings_->openDeviceInfo(); }), "qm::DeviceInfoPage", true},
         {"about and update", inWindow([this] { settings_->openAboutSettings(); }), "qm::AboutSettingsPage", true},
         {"troubleshooting", inWindow([this] { settings_->openTroubleshoot(); }), "qm::TroubleshootPage", true},
+        {"text preview",
+         inWindow([this] { openTextPreview(*home_->navigator(), QStringLiteral("see you at noon"), [](const QString&) {}); }),
+         "qm::TextPreviewPage", true},
+        {"text file preview", inWindow([this, file] { openTextFilePreview(*home_->navigator(), file); }),
+         "qm::TextTilePreviewPage", true},
         {"manual connection dialog",
          [this]() -> QWidget* {
              connectionsTab()->onMenuSelected(QStringLiteral("Manual Connect"));
@@ -182,6 +189,7 @@ TEST_F(AccessibleNamesTest, EveryScreenNamesEveryControlInWordsOfTheWindowsLangu
         EXPECT_TRUE(showsA(shown, screen.shows));
         EXPECT_EQ(home_->navigator()->canPop(), screen.pushesPage);
         EXPECT_EQ(test::badlyNamedControls(shown), QStringList());
+        EXPECT_EQ(test::unnamedKeyboardStops(shown), QStringList());
     }
     reset();
 }
