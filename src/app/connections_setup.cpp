@@ -211,6 +211,7 @@ ConnectionsServices ConnectionsSetup::services() {
         parts.multicast = service;
         parts.self = self.value();
         parts.deviceSettings = &container_.deviceSettings();
+        parts.settings = settings.value();
         if (account && cloudDevices) {
             parts.user = account.value();
             parts.cloudDevices = cloudDevices.value();

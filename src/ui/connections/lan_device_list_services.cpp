@@ -18,7 +18,10 @@ std::optional<bool> LanDeviceListServices::clipboardSettingOf(const QString& did
     return parts_.deviceSettings->cachedSetting(did);
 }
 
+bool LanDeviceListServices::clipboardSyncSwitchedOn() const { return parts_.settings && parts_.settings->state().autoSyncClipboard; }
+
 QMetaObject::Connection LanDeviceListServices::watchClipboardSettings(const QObject* context, std::function<void()> changed) {
+    if (parts_.settings) parts_.settings->watch(context, [changed](const SettingsState&) { changed(); });
     if (!parts_.deviceSettings) return {};
     return parts_.deviceSettings->watch(context, [changed = std::move(changed)](const DeviceSettings&) { changed(); });
 }

@@ -3,6 +3,7 @@
 #include "core/account/user_state.h"
 #include "core/cloud/conversations.h"
 #include "core/foundation/notifier.h"
+#include "core/settings/settings_state.h"
 #include "ui/views/device_list_item.h"
 
 #include <QSet>
@@ -24,6 +25,7 @@ public:
         MulticastService* multicast = nullptr;
         const Notifier<Device>* self = nullptr;
         DeviceSettingNotifier* deviceSettings = nullptr;  // the per-device clipboard flags; none reads as off
+        const Notifier<SettingsState>* settings = nullptr;  // this device's clipboard-sync switch; none reads as off
         const UserStateNotifier* user = nullptr;
         CloudDeviceList* cloudDevices = nullptr;
         std::function<void(const QString& did, std::function<void(KickOffAnswer)>)> kickOffDevice;
@@ -34,6 +36,7 @@ public:
     explicit LanDeviceListServices(Parts parts) : parts_(std::move(parts)) {}
 
     std::optional<bool> clipboardSettingOf(const QString& did) const override;
+    bool clipboardSyncSwitchedOn() const override;
     QMetaObject::Connection watchClipboardSettings(const QObject* context, std::function<void()> changed) override;
     void isDeviceDidClipboardEnabled(const QString& did, std::function<void(bool)> answer) override;
     QSet<QString> onlineFingerprints() const override;

@@ -105,10 +105,13 @@ DeviceListItem::DeviceListItem(Device device, std::function<void()> onTap, std::
 }
 
 bool DeviceListItem::readClipboardSetting() {
+    const bool switchedOn = services_.clipboardSyncSwitchedOn();
+    const bool switched = switchedOn != switchedOn_;
+    switchedOn_ = switchedOn;
     // Without an entry for the device the flag keeps what it had.
-    if (!device_.did) return false;
+    if (!device_.did) return switched;
     const std::optional<bool> allowed = services_.clipboardSettingOf(*device_.did);
-    if (!allowed || *allowed == clipboardSyncOn_) return false;
+    if (!allowed || *allowed == clipboardSyncOn_) return switched;
     clipboardSyncOn_ = *allowed;
     return true;
 }
@@ -133,7 +136,9 @@ void DeviceListItem::rebuild() {
     name_->setText(alias);
     const DeviceConnectionState lan = getLanConnectionState();
     setAccessibleName(spokenName(alias, lan));
-    setAccessibleDescription(clipboardSyncOn_ ? t().general.clipboardAutoSyncing() : QString());
+    // An agreement alone moves nothing while this device's switch is off: the row says it syncs
+    // only while it does.
+    setAccessibleDescription(showsClipboardSyncing() ? t().general.clipboardAutoSyncing() : QString());
     const QColor lanColor = connectionStateColor(lan);
     lanBadge_->setPixmap(iconPixmap(connectionStateIcon(lan), lanColor, 14, devicePixelRatioF()));
     lanBadge_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 5px; }").arg(cssColor(withOpacity(lanColor, 0.10))));
@@ -141,7 +146,7 @@ void DeviceListItem::rebuild() {
     cloudBadge_->setVisible(isMyDevice());
     subtitleLabel_->setText(subtitle_.value_or(QString()));
     syncLabel_->setText(t().general.clipboardAutoSyncing());
-    syncLabel_->setVisible(clipboardSyncOn_);
+    syncLabel_->setVisible(showsClipboardSyncing());
     QPalette namePalette = name_->palette();
     namePalette.setColor(QPalette::WindowText, nameColor());
     name_->setPalette(namePalette);

@@ -34,8 +34,10 @@ class DeviceListServices {
 public:
     virtual ~DeviceListServices() = default;
 
-    // The per-device clipboard setting held for `did`, if any; and a watch of its changes.
+    // The per-device clipboard setting held for `did`, if any; this device's own clipboard-sync
+    // switch, without which no agreement syncs anything; and a watch of changes to either.
     virtual std::optional<bool> clipboardSettingOf(const QString& did) const = 0;
+    virtual bool clipboardSyncSwitchedOn() const = 0;
     virtual QMetaObject::Connection watchClipboardSettings(const QObject* context, std::function<void()> changed) = 0;
     // Cached setting, else the stored one, else false.
     virtual void isDeviceDidClipboardEnabled(const QString& did, std::function<void(bool)> answer) = 0;
@@ -66,6 +68,8 @@ public:
     DeviceConnectionState getLanConnectionState() const;
     bool isMyDevice() const;
     bool isClipboardSyncEnabled() const { return clipboardSyncOn_; }
+    // Whether the row says the clipboard syncs: agreed with the device and switched on here.
+    bool showsClipboardSyncing() const { return clipboardSyncOn_ && switchedOn_; }
 
     // The menu as it stands now; each action runs its entry.
     std::unique_ptr<QMenu> buildMenu();
@@ -103,7 +107,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    // Takes the stored clipboard setting of the device; true when it changed the flag.
+    // Takes the stored clipboard setting of the device and this device's switch; true when
+    // either changed.
     bool readClipboardSetting();
     void setPressed(bool pressed);
     void openMenuAt(const QPoint& globalPosition);
@@ -117,6 +122,7 @@ private:
     DeviceListServices& services_;
 
     bool clipboardSyncOn_ = false;
+    bool switchedOn_ = false;
     bool hovered_ = false;
     bool pressed_ = false;
 

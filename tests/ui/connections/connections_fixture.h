@@ -12,6 +12,7 @@
 #include "core/lan/server_notifier.h"
 #include "support/file_secrets.h"
 #include "core/settings/persistence_service.h"
+#include "core/settings/settings_notifier.h"
 #include "support/event_loop.h"
 #include "support/temp_home.h"
 #include "ui/connections/connections_services.h"
@@ -102,6 +103,8 @@ protected:
         parts.nearby = nearby();
         parts.multicast = container_->multicast().value();
         parts.self = container_->deviceFullInfo().value();
+        parts.deviceSettings = &container_->deviceSettings();
+        parts.settings = container_->settings().value();
         deviceList_ = std::make_unique<LanDeviceListServices>(std::move(parts));
     }
 

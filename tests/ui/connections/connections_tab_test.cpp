@@ -3,7 +3,11 @@
 #include "ui/connections/connections_tab.h"
 
 #include "connections_fixture.h"
+#include "core/clipboard/device_setting_notifier.h"
+#include "core/db/db_test_support.h"
+#include "core/i18n/translations.h"
 #include "core/lan/conversation_key.h"
+#include "core/settings/settings_notifier.h"
 #include "support/test_http_server.h"
 #include "support/window_fit.h"
 #include "ui/connections/connections_home_pages.h"
@@ -25,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QStackedWidget>
@@ -32,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace qm {
@@ -139,6 +145,47 @@ TEST_F(ConnectionsTabTest, TheListChangesUnderAnOpenDialogUnlessATileOwnsIt) {
     EXPECT_EQ(tab.lanItems().size(), 2);
     asked->close();
     EXPECT_TRUE(test::processEventsUntil([&] { return tab.lanItems().size() == 3; }));
+}
+
+// A device's row says its clipboard syncs only while it does: agreed with the device and this
+// device's own switch on. Turning the switch off, or refusing the device, takes the words away
+// at once; the menu still offers to end the agreement while it stands.
+TEST_F(ConnectionsTabTest, ADevicesRowSaysItsClipboardSyncsOnlyWhileItDoes) {
+    SettingsNotifier* settings = container_->settings().value();
+    ASSERT_TRUE(settings->setAutoSyncClipboard(true).ok());
+    ASSERT_TRUE(test::await(container_->deviceSettings().enableDeviceSyncClipboard(QStringLiteral("d1"), true)).ok());
+    test::FakeTimelines timelines;
+    const auto shown = shownTab(timelines);
+    ConnectionsTab& tab = *shown;
+    ASSERT_TRUE(nearby()->registerDevice(peer(QStringLiteral("Laptop"), QStringLiteral("d1"))).ok());
+    ASSERT_TRUE(test::processEventsUntil([&] { return tab.lanItems().size() == 1 && tab.lanItems().front()->isVisible(); }));
+    const QString syncing = t().general.clipboardAutoSyncing();
+    const auto saysSyncing = [&tab, &syncing] {
+        DeviceListItem* item = tab.lanItems().front();
+        const QList<QLabel*> labels = item->findChildren<QLabel*>();
+        const bool shows = std::any_of(labels.begin(), labels.end(), [&](const QLabel* label) {
+            return label->text() == syncing && label->isVisibleTo(label->window());
+        });
+        EXPECT_EQ(shows, item->accessibleDescription() == syncing) << "the screen and the screen reader disagree";
+        return shows;
+    };
+    const auto syncEntry = [&tab] { return tab.lanItems().front()->buildMenu()->actions().front()->text(); };
+    EXPECT_TRUE(saysSyncing());
+
+    ASSERT_TRUE(settings->setAutoSyncClipboard(false).ok());
+    settle();
+    EXPECT_FALSE(saysSyncing()) << "nothing syncs while this device's switch is off";
+    EXPECT_EQ(syncEntry(), t().general.terminateClipboardSync());
+
+    ASSERT_TRUE(settings->setAutoSyncClipboard(true).ok());
+    settle();
+    EXPECT_TRUE(saysSyncing());
+
+    // The user answers "Not allowed" when the device asks again: the refusal is recorded.
+    ASSERT_TRUE(test::await(container_->deviceSettings().enableDeviceSyncClipboard(QStringLiteral("d1"), false)).ok());
+    settle();
+    EXPECT_FALSE(saysSyncing());
+    EXPECT_EQ(syncEntry(), t().general.requestClipboardSync());
 }
 
 // A received session changes a device's newest message with every file; the tab redraws its

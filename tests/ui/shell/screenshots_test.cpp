@@ -95,6 +95,7 @@ public:
     std::optional<bool> clipboardSettingOf(const QString& did) const override {
         return did == QStringLiteral("d2") ? std::optional<bool>(true) : std::nullopt;
     }
+    bool clipboardSyncSwitchedOn() const override { return true; }
     QMetaObject::Connection watchClipboardSettings(const QObject*, std::function<void()>) override { return {}; }
     void isDeviceDidClipboardEnabled(const QString&, std::function<void(bool)> answer) override { answer(false); }
     QSet<QString> onlineFingerprints() const override { return {QStringLiteral("fp1"), QStringLiteral("fp2")}; }

@@ -35,7 +35,9 @@ public:
         const auto it = settings.state().find(did);
         return it == settings.state().end() ? std::nullopt : std::optional<bool>(it->second);
     }
+    bool clipboardSyncSwitchedOn() const override { return switchedOn.state(); }
     QMetaObject::Connection watchClipboardSettings(const QObject* context, std::function<void()> changed) override {
+        switchedOn.watch(context, [changed](bool) { changed(); });
         return settings.watch(context, [changed](const auto&) { changed(); });
     }
     void isDeviceDidClipboardEnabled(const QString& did, std::function<void(bool)> answer) override {
@@ -69,6 +71,7 @@ public:
     }
 
     Notifier<std::map<QString, bool>> settings;
+    Notifier<bool> switchedOn{true};
     QSet<QString> online;
     bool signedIn = true;
     QSet<QString> cloudDids;
