@@ -85,6 +85,9 @@ ChatListView::ChatListView(ChatRowsModel& model, RowWidgetFactory makeWidget, QW
     });
 }
 
+// The widget's own destruction moves the focus away when it has it, after the rows are gone.
+ChatListView::~ChatListView() { disconnect(qApp, &QApplication::focusChanged, this, nullptr); }
+
 int ChatListView::rowHeight(int row) const {
     const int width = viewport()->width();
     if (width != measuredWidth_) {

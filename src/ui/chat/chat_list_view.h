@@ -45,6 +45,7 @@ public:
     ChatListView(ChatRowsModel& model, RowWidgetFactory makeWidget, QWidget* parent = nullptr);
     // A device conversation, each entry drawn by `makeWidget`.
     ChatListView(ChatMessagesModel& model, WidgetFactory makeWidget, QWidget* parent = nullptr);
+    ~ChatListView() override;
 
     // The height of the entry's widget at the viewport's width, measured once.
     int rowHeight(int row) const;

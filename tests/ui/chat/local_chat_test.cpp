@@ -255,6 +255,20 @@ TEST_F(LocalChatTest, PagesOfTenAndRowsThatFollowTheConversation) {
     }
 }
 
+// Closing a list that has the keyboard moves the focus away while the list goes.
+TEST_F(LocalChatTest, AListThatHasTheKeyboardCloses) {
+    provider_->putReceiveEntry(numberedReceivedFile(0), true);
+    ChatMessagesModel model(*provider_, QStringLiteral("sp_peer"));
+    auto list = std::make_unique<ChatListView>(
+        model, [](const UnifyMessage& entry, QWidget* parent) -> QWidget* { return new QLabel(entry.getId(), parent); });
+    list->show();
+    QApplication::setActiveWindow(list.get());
+    list->setFocus();
+    ASSERT_TRUE(processEventsUntil([&] { return list->hasFocus() && list->liveWidgets() > 0; }));
+    list.reset();
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+}
+
 TEST_F(LocalChatTest, ALongConversationKeepsFewLiveWidgets) {
     // 10,000 received files in the history table, r9999 the newest; the timeline holds the newest.
     const std::string rows =
