@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QPersistentModelIndex>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -67,6 +68,8 @@ private:
     void placeWidgets();
     void dropWidgets();
     void loadOlderWhenAtTop();
+    // Forgets the heights by row, keeping those by entry id.
+    void forgetRowHeights();
 
     // A row in view and the widget that draws it, a child of the viewport. Not an index widget:
     // giving a row one lays out every row again, which a long conversation cannot afford per frame.
@@ -78,6 +81,9 @@ private:
     ChatRowsModel& model_;
     RowWidgetFactory makeWidget_;
     mutable QHash<QString, int> heights_;  // by entry id, for `measuredWidth_`
+    // The same heights by row, 0 while not looked up: laying out every row then reads a number
+    // per row instead of hashing each row's id.
+    mutable std::deque<int> rowHeights_;
     mutable int measuredWidth_ = -1;
     std::vector<LiveRow> live_;
     bool atBottom_ = true;
