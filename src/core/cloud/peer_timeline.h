@@ -2,12 +2,14 @@
 
 #include "core/cloud/unify_message.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 
 #include <cstddef>
 #include <deque>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace qm {
@@ -26,6 +28,9 @@ public:
     }
     const UnifyMessage& newest() const { return oldestFirst_.back(); }
     std::optional<std::size_t> indexOf(const QString& id) const;
+    // How many held entries are older than `time`; costs that count, not the timeline's length
+    // (the held entries are not in time order: a put entry becomes the newest whatever its time).
+    std::size_t countOlderThan(const QDateTime& time) const;
 
     // Makes `entry` the newest, dropping the entry of the same id; gives where that one stood
     // (counted from the newest, before the put).
@@ -51,12 +56,14 @@ private:
     std::size_t positionOf(qint64 key) const { return static_cast<std::size_t>(key - oldestKey_); }
     void eraseAt(std::size_t position, const QString& id);
     void reindexFrom(std::size_t position);
+    void forgetTime(const QDateTime& time);
 
     std::deque<UnifyMessage> oldestFirst_;
     // id → key; an entry's index in oldestFirst_ is its key less the oldest entry's key, so entries
     // put at either end leave the keys of all others as they are.
     QHash<QString, qint64> keys_;
     qint64 oldestKey_ = 0;
+    std::multiset<QDateTime> times_;  // every held entry's timestamp
     bool olderStored_ = false;
 };
 

@@ -180,11 +180,7 @@ Future<Status> UnifyMessageProvider::loadOlder(const QString& peerKey, std::size
     if (!held->empty()) {
         const qint64 oldest = held->at(held->size() - 1).getTimestamp().toSecsSinceEpoch();
         query.atOrBefore = QDateTime::fromSecsSinceEpoch(oldest);
-        // Compared as date-times: turning each local time into seconds asks the time zone again,
-        // which every page of a long conversation would pay for each held entry.
-        const QDateTime pastOldestSecond = QDateTime::fromSecsSinceEpoch(oldest + 1);
-        for (const UnifyMessage& entry : held->oldestFirst())
-            if (entry.getTimestamp() < pastOldestSecond) ++passedOver;
+        passedOver = held->countOlderThan(QDateTime::fromSecsSinceEpoch(oldest + 1));
     }
     query.limit = static_cast<qint64>(count + passedOver);
     auto [future, promise] = Future<Status>::make();

@@ -76,9 +76,10 @@ Future<Result<std::vector<MessageEntityTbData>>> MessageEntityDao::getList() con
 
 Future<Result<std::vector<MessageEntityTbData>>> MessageEntityDao::getConversation(const ConversationQuery& query) const {
     // ?1 the peer's key, ?2 this device's id, ?3 the text type, ?4 the latest second, ?5 the limit.
+    // The time index then starts a page at its second instead of going through every newer row.
     static const std::string sql =
         selectSql(MessageEntityTbData::table(), {}) +
-        " WHERE COALESCE(\"timestamp\", 0) <= ?4 AND ("
+        " WHERE \"timestamp\" <= ?4 AND ("
         "(\"msg_entity_type\" = 'fileSend' AND (CASE WHEN COALESCE(\"receiver_device_id\", '') = ''"
         " THEN \"receiver_alias\" ELSE \"receiver_device_id\" END) = ?1)"
         " OR (\"msg_entity_type\" = 'fileReceive' AND (CASE WHEN COALESCE(\"sender_device_id\", '') = ''"

@@ -17,6 +17,8 @@ namespace qm {
 
 const char* const kMessageEntityIdIndexSql =
     "CREATE INDEX IF NOT EXISTS \"message_entity_tb_id\" ON \"message_entity_tb\" (\"id\");";
+const char* const kMessageEntityTimeIndexSql =
+    "CREATE INDEX IF NOT EXISTS \"message_entity_tb_timestamp\" ON \"message_entity_tb\" (\"timestamp\");";
 
 const std::vector<const TableLayout*>& allTables() {
     static const std::vector<const TableLayout*> tables{
@@ -87,11 +89,13 @@ void upgrade(SqliteConnection& connection, int from, const Logger& log) {
     }
 }
 
-void ensureLookupIndex(SqliteConnection& connection, const Logger& log) {
-    try {
-        connection.exec(kMessageEntityIdIndexSql);
-    } catch (const DbError& error) {
-        log.info(error.message(), error.message());
+void ensureLookupIndexes(SqliteConnection& connection, const Logger& log) {
+    for (const char* const sql : {kMessageEntityIdIndexSql, kMessageEntityTimeIndexSql}) {
+        try {
+            connection.exec(sql);
+        } catch (const DbError& error) {
+            log.info(error.message(), error.message());
+        }
     }
 }
 
@@ -104,7 +108,7 @@ void migrateToCurrent(SqliteConnection& connection, const Logger& log) {
     } else if (stored < kSchemaVersion) {
         upgrade(connection, stored, log);
     }
-    ensureLookupIndex(connection, log);
+    ensureLookupIndexes(connection, log);
     if (stored != kSchemaVersion) connection.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
 }
 

@@ -69,8 +69,12 @@ ChatListView::ChatListView(ChatRowsModel& model, RowWidgetFactory makeWidget, QW
         selectionModel()->setCurrentIndex(live->index, QItemSelectionModel::NoUpdate);
         reportRowFocus(this, live->index.row());
     });
+    forgetRowHeights();
     connect(&model_, &QAbstractItemModel::modelAboutToBeReset, this, &ChatListView::dropWidgets);
+    connect(&model_, &QAbstractItemModel::layoutChanged, this, &ChatListView::forgetRowHeights);
+    connect(&model_, &QAbstractItemModel::rowsMoved, this, &ChatListView::forgetRowHeights);
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+        forgetRowHeights();
         QTimer::singleShot(0, this, [this] {
             scrollToNewest();
             syncWidgets();
@@ -85,19 +89,30 @@ ChatListView::ChatListView(ChatRowsModel& model, RowWidgetFactory makeWidget, QW
     });
 }
 
+// The widget's own destruction moves the focus away when it has it, after the rows are gone.
+ChatListView::~ChatListView() { disconnect(qApp, &QApplication::focusChanged, this, nullptr); }
+
 int ChatListView::rowHeight(int row) const {
     const int width = viewport()->width();
     if (width != measuredWidth_) {
         heights_.clear();
+        std::ranges::fill(rowHeights_, 0);
         measuredWidth_ = width;
     }
+    const bool tracked = row >= 0 && static_cast<std::size_t>(row) < rowHeights_.size();
+    if (tracked && rowHeights_[static_cast<std::size_t>(row)] > 0) return rowHeights_[static_cast<std::size_t>(row)];
     const QString id = model_.rowId(row);
-    if (const auto known = heights_.constFind(id); known != heights_.constEnd()) return *known;
-    const std::unique_ptr<QWidget> probe(makeWidget_(row, nullptr));
-    const int height = probe->hasHeightForWidth() ? probe->heightForWidth(width) : probe->sizeHint().height();
-    heights_.insert(id, std::max(height, 1));
-    return heights_.value(id);
+    auto known = heights_.constFind(id);
+    if (known == heights_.constEnd()) {
+        const std::unique_ptr<QWidget> probe(makeWidget_(row, nullptr));
+        const int height = probe->hasHeightForWidth() ? probe->heightForWidth(width) : probe->sizeHint().height();
+        known = heights_.insert(id, std::max(height, 1));
+    }
+    if (tracked) rowHeights_[static_cast<std::size_t>(row)] = *known;
+    return *known;
 }
+
+void ChatListView::forgetRowHeights() { rowHeights_.assign(static_cast<std::size_t>(model_.rowCount()), 0); }
 
 void ChatListView::scrollToNewest() {
     atBottom_ = true;
@@ -108,6 +123,7 @@ void ChatListView::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
     if (event->size().width() != event->oldSize().width()) {
         heights_.clear();
+        std::ranges::fill(rowHeights_, 0);
         scheduleDelayedItemsLayout();
     }
     QTimer::singleShot(0, this, &ChatListView::syncWidgets);
@@ -130,6 +146,7 @@ void ChatListView::rowsInserted(const QModelIndex& parent, int start, int end) {
     const QScrollBar* bar = verticalScrollBar();
     const int fromBottom = bar->maximum() - bar->value();
     const bool olderRows = start == 0 && end + 1 < model_.rowCount();
+    rowHeights_.insert(rowHeights_.begin() + start, static_cast<std::size_t>(end - start + 1), 0);
     if (!olderRows) {
         // A put entry may look different from the one it replaced (its status changed).
         for (int row = start; row <= end; ++row) heights_.remove(model_.rowId(row));
@@ -149,13 +166,17 @@ void ChatListView::rowsInserted(const QModelIndex& parent, int start, int end) {
 void ChatListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
     std::erase_if(live_, [start, end](const LiveRow& row) { return row.index.row() >= start && row.index.row() <= end; });
     QListView::rowsAboutToBeRemoved(parent, start, end);
+    rowHeights_.erase(rowHeights_.begin() + start, rowHeights_.begin() + end + 1);
 }
 
 // A changed entry is measured and drawn again.
 void ChatListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
     const int start = topLeft.row();
     const int end = bottomRight.row();
-    for (int row = start; row <= end; ++row) heights_.remove(model_.rowId(row));
+    for (int row = start; row <= end; ++row) {
+        heights_.remove(model_.rowId(row));
+        rowHeights_[static_cast<std::size_t>(row)] = 0;
+    }
     std::erase_if(live_, [start, end](const LiveRow& row) { return row.index.row() >= start && row.index.row() <= end; });
     QListView::dataChanged(topLeft, bottomRight, roles);
     scheduleDelayedItemsLayout();

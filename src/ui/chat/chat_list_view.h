@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QPersistentModelIndex>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -45,6 +46,7 @@ public:
     ChatListView(ChatRowsModel& model, RowWidgetFactory makeWidget, QWidget* parent = nullptr);
     // A device conversation, each entry drawn by `makeWidget`.
     ChatListView(ChatMessagesModel& model, WidgetFactory makeWidget, QWidget* parent = nullptr);
+    ~ChatListView() override;
 
     // The height of the entry's widget at the viewport's width, measured once.
     int rowHeight(int row) const;
@@ -66,6 +68,8 @@ private:
     void placeWidgets();
     void dropWidgets();
     void loadOlderWhenAtTop();
+    // Forgets the heights by row, keeping those by entry id.
+    void forgetRowHeights();
 
     // A row in view and the widget that draws it, a child of the viewport. Not an index widget:
     // giving a row one lays out every row again, which a long conversation cannot afford per frame.
@@ -77,6 +81,9 @@ private:
     ChatRowsModel& model_;
     RowWidgetFactory makeWidget_;
     mutable QHash<QString, int> heights_;  // by entry id, for `measuredWidth_`
+    // The same heights by row, 0 while not looked up: laying out every row then reads a number
+    // per row instead of hashing each row's id.
+    mutable std::deque<int> rowHeights_;
     mutable int measuredWidth_ = -1;
     std::vector<LiveRow> live_;
     bool atBottom_ = true;

@@ -59,5 +59,26 @@ TEST(PeerTimeline, IndexesHoldAcrossPutsAtBothEndsDropsAndRemovals) {
     expectHeld(timeline, {13, 11, 10, 9, 5});
 }
 
+// The held entries older than a time are counted whatever order they were put in, and follow
+// every way an entry comes and goes.
+TEST(PeerTimeline, CountsTheHeldEntriesOlderThanATime) {
+    const auto before = [](int second) { return QDateTime::fromSecsSinceEpoch(1700000000 + second); };
+    PeerTimeline timeline;
+    for (const int second : {10, 4, 12, 4}) timeline.put(textAt(second));  // the second 4 is put again
+    EXPECT_EQ(timeline.countOlderThan(before(4)), 0u);
+    EXPECT_EQ(timeline.countOlderThan(before(5)), 1u);
+    EXPECT_EQ(timeline.countOlderThan(before(13)), 3u);
+
+    EXPECT_EQ(timeline.putOlder(texts({3, 2})), 2u);
+    EXPECT_EQ(timeline.countOlderThan(before(5)), 3u);
+    ASSERT_TRUE(timeline.remove(QStringLiteral("t-3")));
+    EXPECT_EQ(timeline.countOlderThan(before(5)), 2u);
+    // The oldest held are 2 and then 10 (4 was put again, so it is the newest held).
+    EXPECT_EQ(timeline.dropOldestBeyond(2), 2u);
+    expectHeld(timeline, {4, 12});
+    EXPECT_EQ(timeline.countOlderThan(before(5)), 1u);
+    EXPECT_EQ(timeline.countOlderThan(before(13)), 2u);
+}
+
 }  // namespace
 }  // namespace qm

@@ -23,6 +23,7 @@ CREATE TABLE IF NOT EXISTS "message_entity_tb" ("entity_id" INTEGER NOT NULL PRI
 CREATE TABLE IF NOT EXISTS "pan_local_entity_tb" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "file_name" TEXT NOT NULL, "file_type" TEXT NOT NULL, "file_size" INTEGER NOT NULL, "webdav_client_id" TEXT NOT NULL, "pan_path" TEXT NOT NULL, "local_path" TEXT NOT NULL, "timestamp" INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS "select_file_tb" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "file_name" TEXT NOT NULL, "file_path" TEXT NOT NULL);
 CREATE INDEX "message_entity_tb_id" ON "message_entity_tb" ("id");
+CREATE INDEX "message_entity_tb_timestamp" ON "message_entity_tb" ("timestamp");
 )");
 
 // A file as an older version left it: the two cloud tables of the first version with one row

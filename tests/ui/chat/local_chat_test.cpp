@@ -255,6 +255,72 @@ TEST_F(LocalChatTest, PagesOfTenAndRowsThatFollowTheConversation) {
     }
 }
 
+// Closing a list that has the keyboard moves the focus away while the list goes.
+TEST_F(LocalChatTest, AListThatHasTheKeyboardCloses) {
+    provider_->putReceiveEntry(numberedReceivedFile(0), true);
+    ChatMessagesModel model(*provider_, QStringLiteral("sp_peer"));
+    auto list = std::make_unique<ChatListView>(
+        model, [](const UnifyMessage& entry, QWidget* parent) -> QWidget* { return new QLabel(entry.getId(), parent); });
+    list->show();
+    QApplication::setActiveWindow(list.get());
+    list->setFocus();
+    ASSERT_TRUE(processEventsUntil([&] { return list->hasFocus() && list->liveWidgets() > 0; }));
+    list.reset();
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+}
+
+// Each row is as tall as its own entry's widget after older pages go in above, an entry put
+// again moves to the bottom and the oldest shown row leaves; the rows in view stay in place
+// while an older page loads above them.
+TEST_F(LocalChatTest, RowsKeepTheirEntrysHeightAsRowsComeAndGo) {
+    for (int i = 0; i < 40; ++i) provider_->putReceiveEntry(numberedReceivedFile(i), true);
+    const auto heightOf = [](const QString& id) { return 30 + id.mid(1).toInt() % 7 * 9; };
+    ChatMessagesModel model(*provider_, QStringLiteral("sp_peer"));
+    ChatListView list(model, [&heightOf](const UnifyMessage& entry, QWidget* parent) -> QWidget* {
+        auto* label = new QLabel(entry.getId(), parent);
+        label->setFixedHeight(heightOf(entry.getId()));
+        return label;
+    });
+    list.resize(300, 200);
+    list.show();
+    const auto expectEntryHeights = [&](const char* when) {
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QString id = model.entryAt(row).getId();
+            EXPECT_EQ(list.visualRect(model.index(row)).height(), heightOf(id)) << when << " " << qPrintable(id);
+        }
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return list.liveWidgets() > 0; }));
+    QApplication::processEvents();
+    ASSERT_LT(model.rowCount(), 40);
+    expectEntryHeights("first pages");
+
+    QScrollBar* bar = list.verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const QModelIndex inView = list.indexAt(QPoint(1, 1));
+    ASSERT_TRUE(inView.isValid());
+    const QString idInView = model.entryAt(inView.row()).getId();
+    const int topInView = list.visualRect(inView).top();
+    model.loadMore();
+    QApplication::processEvents();
+    const QModelIndex moved = list.indexAt(QPoint(1, topInView + 1));
+    ASSERT_TRUE(moved.isValid());
+    EXPECT_EQ(model.entryAt(moved.row()).getId(), idInView);
+    EXPECT_EQ(list.visualRect(moved).top(), topInView);
+
+    while (model.canLoadMore()) model.loadMore();
+    QApplication::processEvents();
+    ASSERT_EQ(model.rowCount(), 40);
+    expectEntryHeights("every page");
+    provider_->putReceiveEntry(numberedReceivedFile(12), true);  // put again: moves to the bottom
+    provider_->putReceiveEntry(numberedReceivedFile(40), true);  // new
+    QApplication::processEvents();
+    ASSERT_EQ(model.entryAt(model.rowCount() - 2).getId(), QStringLiteral("r12"));
+    expectEntryHeights("after the puts");
+    ASSERT_TRUE(await(provider_->removeMessage(QStringLiteral("r20"), false)));
+    QApplication::processEvents();
+    expectEntryHeights("after a removal");
+}
+
 TEST_F(LocalChatTest, ALongConversationKeepsFewLiveWidgets) {
     // 10,000 received files in the history table, r9999 the newest; the timeline holds the newest.
     const std::string rows =
