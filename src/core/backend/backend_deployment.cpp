@@ -71,6 +71,9 @@ Result<BackendDeployment> BackendDeployment::read(const std::optional<QString>& 
         *field = value.value();
     }
     if (const Status valid = check(deployment); !valid) return valid.error();
+    // Whom to trust is the client's value: a backend serving at its own address has no use for
+    // it, and the file it names may be the certificate that backend has yet to make.
+    if (ownUrl) return deployment;
     Result<QByteArray> ca = readTrustedCa();
     if (!ca.ok()) return ca.error();
     deployment.trustedCaPem = std::move(ca.value());

@@ -21,7 +21,7 @@ struct BackendDeployment {
 
     // Every value checked for its form; the error names the first that is missing or malformed,
     // never its value. `ownUrl` replaces the configured address (the stand-in backend serves at
-    // its own).
+    // its own) and leaves the trusted certificate authorities, the client's, unread.
     static Result<BackendDeployment> read(const std::optional<QString>& ownUrl = std::nullopt);
     static Status check(const BackendDeployment& deployment);
 };

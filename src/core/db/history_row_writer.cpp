@@ -1,6 +1,7 @@
 #include "core/db/history_row_writer.h"
 
 #include "core/db/message_db.h"
+#include "core/foundation/app_thread.h"
 #include "core/foundation/exit_hooks.h"
 
 #include <algorithm>
@@ -70,6 +71,7 @@ HistoryRowWriter::HistoryRowWriter(MessageEntityDao dao, QObject* context, const
 HistoryRowWriter::~HistoryRowWriter() { LiveWriters::instance().remove(this); }
 
 void HistoryRowWriter::save(MessageEntityTbCompanion row, Done done) {
+    QM_ASSERT_APP_THREAD();
     waitingRows_.push_back(std::move(row));
     waitingDones_.push_back(std::move(done));
     if (waitingRows_.size() == 1) gathering_.start();
@@ -83,6 +85,7 @@ void HistoryRowWriter::writeWhenDue() {
 }
 
 void HistoryRowWriter::writeWaitingNow() {
+    QM_ASSERT_APP_THREAD();
     if (!waitingRows_.empty()) writeWaiting();
 }
 

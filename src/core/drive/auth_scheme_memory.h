@@ -12,7 +12,8 @@ namespace qm {
 
 // What the program learns of each drive's server across its short-lived clients, by drive uuid:
 // the authentication scheme it settled on (the first one learned stays for the life of the
-// process), and whether a request just reached it. Application thread only.
+// process), and whether a request just reached it. Used only on the thread of its owner: the
+// application thread's drive list has one, and the transfer worker, on a thread of its own, another.
 class AuthSchemeMemory {
 public:
     // Hears, by drive uuid, that a request succeeded (true) or could not reach the server (false).

@@ -1,5 +1,7 @@
 #include "core/i18n/locale_settings.h"
 
+#include "core/foundation/app_thread.h"
+
 namespace qm {
 namespace {
 
@@ -23,13 +25,18 @@ LocaleSettings& LocaleSettings::instance() {
 
 const Strings& LocaleSettings::translations(AppLocale locale) const { return *translations_[slot(locale)]; }
 
-AppLocale LocaleSettings::setLocale(AppLocale locale) { return makeCurrent(locale, false); }
+AppLocale LocaleSettings::setLocale(AppLocale locale) {
+    QM_ASSERT_APP_THREAD();
+    return makeCurrent(locale, false);
+}
 
 AppLocale LocaleSettings::setLocaleRaw(QStringView languageTag) {
+    QM_ASSERT_APP_THREAD();
     return makeCurrent(parseLanguageTag(languageTag), false);
 }
 
 AppLocale LocaleSettings::useDeviceLocale() {
+    QM_ASSERT_APP_THREAD();
     const QList<QLocale> locales = deviceLocales();
     return makeCurrent(locales.isEmpty() ? AppLocale::en : localeOf(locales.first()), true);
 }

@@ -78,6 +78,7 @@ struct MulticastService::Announcement {
 };
 
 void MulticastService::sendAnnouncement(std::function<void()> done) {
+    QM_ASSERT_APP_THREAD();
     const SettingsState settings = environment_.settings();
     auto announcement = std::make_shared<Announcement>(Announcement{
         environment_.sockets(QHostAddress(settings.multicastGroup), std::nullopt), getMulticastDto(true).toDatagram(),
@@ -101,6 +102,7 @@ void MulticastService::announcementPass(std::shared_ptr<Announcement> announceme
 // --- listener
 
 bool MulticastService::startListener(std::function<void(const Device&)> onDevice) {
+    QM_ASSERT_APP_THREAD();
     if (listening_) {
         multicastLog.info(QStringLiteral("Already listening to multicast"));
         return false;
@@ -132,6 +134,7 @@ bool MulticastService::startListener(std::function<void(const Device&)> onDevice
 }
 
 void MulticastService::handleDatagram(const QByteArray& bytes, const QString& sourceIp) {
+    QM_ASSERT_APP_THREAD();
     // A flood from one host costs this look-up per datagram and nothing more.
     if (!perSource_.admit(sourceIp, clock_.elapsed())) return;
     const DatagramOutcome outcome = readDatagram(bytes, sourceIp, facts_);
@@ -217,12 +220,14 @@ void MulticastService::targetOf(ApiRoute route, const Device& device, std::funct
 }
 
 void MulticastService::isUrlConnect(const QString& url, bool fast, std::function<void(bool)> done) {
+    QM_ASSERT_APP_THREAD();
     afterIdentity([this, url, fast, done = std::move(done)]() mutable {
         qm::isUrlConnect(probeContext(), url, fast, this, std::move(done));
     });
 }
 
 void MulticastService::isConnect(const Device& device, bool fast, std::function<void(bool)> done) {
+    QM_ASSERT_APP_THREAD();
     afterIdentity([this, device, fast, done = std::move(done)]() mutable {
         qm::isConnect(probeContext(), device, fast, this, std::move(done));
     });
@@ -230,6 +235,7 @@ void MulticastService::isConnect(const Device& device, bool fast, std::function<
 
 void MulticastService::connect(std::function<Device()> self, bool https, const QString& address, int port,
                                std::function<void(Result<ConnectDto>)> done) {
+    QM_ASSERT_APP_THREAD();
     afterIdentity([this, self = std::move(self), https, address, port, done = std::move(done)]() mutable {
         const QString url = QStringLiteral("%1://%2:%3%4")
                                 .arg(https ? QStringLiteral("https") : QStringLiteral("http"), address,
@@ -274,16 +280,19 @@ void MulticastService::postMessage(ApiRoute route, const Device& peer, const Dir
 
 void MulticastService::sendDirectMessage(const Device& peer, const DirectMessageEntry& entry,
                                          std::function<void(Result<ClientResponse>)> done) {
+    QM_ASSERT_APP_THREAD();
     postMessage(ApiRoute::directMessage, peer, entry, std::move(done));
 }
 
 void MulticastService::syncClipboard(const Device& peer, const DirectMessageEntry& entry,
                                      std::function<void(Result<ClientResponse>)> done) {
+    QM_ASSERT_APP_THREAD();
     postMessage(ApiRoute::syncClipboard, peer, entry, std::move(done));
 }
 
 void MulticastService::enableClipboardSync(const Device& peer, const Device& self, bool enable,
                                            std::function<void(bool)> done) {
+    QM_ASSERT_APP_THREAD();
     OrderedJson body = OrderedJson::object();
     body["alias"] = self.alias.toStdString();
     body["did"] = self.did.value_or(QString()).toStdString();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/foundation/app_thread.h"
 #include "core/foundation/device_info.h"
 #include "core/foundation/future.h"
 #include "core/foundation/result.h"
@@ -69,7 +70,10 @@ public:
 
     // The device information changed: what the service is from now on built with. A running
     // listener keeps answering with the information it was started with.
-    void setDeviceInfo(DeviceInfoResult deviceInfo) { deviceInfo_ = std::move(deviceInfo); }
+    void setDeviceInfo(DeviceInfoResult deviceInfo) {
+        QM_ASSERT_APP_THREAD();
+        deviceInfo_ = std::move(deviceInfo);
+    }
 
     // Sends this device's announcement three times; `done` runs after the last pass.
     void sendAnnouncement(std::function<void()> done = {});
@@ -82,8 +86,14 @@ public:
     void handleDatagram(const QByteArray& bytes, const QString& sourceIp);
 
     // This device's datagram, with both announcement flags set to `announcement`.
-    MulticastDto getMulticastDto(bool announcement) const { return multicastDtoWith(deviceInfo_, announcement); }
-    RegisterDto getRegisterDto() const { return registerDtoWith(deviceInfo_); }
+    MulticastDto getMulticastDto(bool announcement) const {
+        QM_ASSERT_APP_THREAD();
+        return multicastDtoWith(deviceInfo_, announcement);
+    }
+    RegisterDto getRegisterDto() const {
+        QM_ASSERT_APP_THREAD();
+        return registerDtoWith(deviceInfo_);
+    }
 
     // The client operations below go out once this device's TLS identity is there.
     // Probes a complete is-connect address: the fast probe client, or the discovery client.
@@ -100,7 +110,10 @@ public:
     // Asks the peer to pair clipboard sync; yields the peer's "allowed", false on any failure.
     void enableClipboardSync(const Device& peer, const Device& self, bool enable, std::function<void(bool)> done);
 
-    bool listening() const { return listening_; }
+    bool listening() const {
+        QM_ASSERT_APP_THREAD();
+        return listening_;
+    }
 
 private:
     struct Announcement;

@@ -1,6 +1,7 @@
 #include "core/lan/receive_records.h"
 
 #include "core/account/user_provider.h"
+#include "core/foundation/app_thread.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/random_id.h"
 #include "core/lan/cloud_record_stores.h"
@@ -20,6 +21,7 @@ const Logger receiveRecordsLog(QStringLiteral("ReceiveController"));
 
 void ReceiveRecords::recordFile(const ReceivingFile& file, const QString& path, const Device& sender,
                                 const QString& recordId, std::function<void(Status)> done) {
+    QM_ASSERT_APP_THREAD();
     // The history row gets an id of this device's own; the sender's file id only serves the protocol.
     ReceiveHistoryEntry entry;
     entry.id = recordId;
@@ -37,6 +39,7 @@ void ReceiveRecords::recordFile(const ReceivingFile& file, const QString& path, 
 }
 
 void ReceiveRecords::recordSession(const ReceiveSessionState& session) {
+    QM_ASSERT_APP_THREAD();
     if (!services_.user || !services_.user->isLogined() || !services_.fileMessages || !services_.messages) return;
     const QString ownDid = services_.deviceInfo().deviceId;
     if (ownDid.isEmpty()) return receiveRecordsLog.info(QStringLiteral("save local msg error :this device has no id"));

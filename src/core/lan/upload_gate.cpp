@@ -1,5 +1,7 @@
 #include "core/lan/upload_gate.h"
 
+#include "core/foundation/app_thread.h"
+
 #include <QDateTime>
 
 #include <utility>
@@ -7,6 +9,7 @@
 namespace qm {
 
 void UploadGate::publish(std::shared_ptr<const AcceptedSession> session) {
+    QM_ASSERT_APP_THREAD();
     std::shared_ptr<const AcceptedSession> replaced;  // released outside the lock, on this thread
     const std::lock_guard lock(mutex_);
     if (!session || session->sessionId != claimsOf_) {
@@ -17,6 +20,7 @@ void UploadGate::publish(std::shared_ptr<const AcceptedSession> session) {
 }
 
 std::vector<UploadReport> UploadGate::withdraw() {
+    QM_ASSERT_APP_THREAD();
     std::shared_ptr<const AcceptedSession> withdrawn;
     const std::lock_guard lock(mutex_);
     withdrawn = std::move(session_);
@@ -25,11 +29,13 @@ std::vector<UploadReport> UploadGate::withdraw() {
 }
 
 std::vector<UploadReport> UploadGate::take() {
+    QM_ASSERT_APP_THREAD();
     const std::lock_guard lock(mutex_);
     return takeLocked(false);
 }
 
 std::vector<UploadReport> UploadGate::takeOrRest() {
+    QM_ASSERT_APP_THREAD();
     const std::lock_guard lock(mutex_);
     return takeLocked(true);
 }
@@ -40,6 +46,7 @@ std::vector<UploadReport> UploadGate::takeLocked(bool rest) {
 }
 
 bool UploadGate::claim(const QString& sessionId, const QString& fileId) {
+    QM_ASSERT_APP_THREAD();
     const std::lock_guard lock(mutex_);
     if (!session_ || session_->sessionId != sessionId) return true;
     if (claimed_.contains(fileId)) return false;

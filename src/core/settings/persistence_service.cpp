@@ -189,6 +189,7 @@ void PersistenceService::secretsArrived() {
 }
 
 void PersistenceService::whenSecretsLoaded(QObject* receiver, std::function<void()> fn) {
+    QM_ASSERT_APP_THREAD();
     if (secretsLoaded_) return fn();
     secretWaiters_.emplace_back(receiver, std::move(fn));
 }
@@ -266,28 +267,32 @@ Status PersistenceService::seed() {
     return {};
 }
 
-bool PersistenceService::boolOr(const QString& key, bool fallback) const {
-    return store_.getBool(key).value_or(fallback);
+bool PersistenceService::boolOr(const QString& key, bool fallback, const std::source_location& caller) const {
+    return store(caller).getBool(key).value_or(fallback);
 }
 
 std::optional<QString> PersistenceService::secret(const QString& key) const {
+    QM_ASSERT_APP_THREAD();
     const auto it = secretValues_.find(key);
     if (it == secretValues_.end()) return std::nullopt;
     return it->second;
 }
 
 Status PersistenceService::setSecret(const QString& key, const QString& value) {
+    QM_ASSERT_APP_THREAD();
     if (!isSecretKey(key)) return notASecretKey(key);
     return afterSecretsLoaded(key, [this, key, value] { return changeSecret(key, value); });
 }
 
 Status PersistenceService::removeSecret(const QString& key) {
+    QM_ASSERT_APP_THREAD();
     if (!isSecretKey(key)) return notASecretKey(key);
     return afterSecretsLoaded(key, [this, key] { return changeSecret(key, std::nullopt); });
 }
 
 Status PersistenceService::rewriteSecret(const QString& key,
                                          std::function<QString(const std::optional<QString>& stored)> change) {
+    QM_ASSERT_APP_THREAD();
     if (!isSecretKey(key)) return notASecretKey(key);
     if (!secretsLoaded_) {
         return afterSecretsLoaded(key, [this, key, change = std::move(change)] { return rewriteSecret(key, change); });
@@ -325,86 +330,88 @@ Status PersistenceService::changeSecret(const QString& key, const std::optional<
     return {};
 }
 
-QString PersistenceService::getShowToken() const { return store_.getString(keys::showToken).value_or(QString()); }
+QString PersistenceService::getShowToken() const { return store().getString(keys::showToken).value_or(QString()); }
 
 StoredSecurityContext PersistenceService::getSecurityContext() const {
+    QM_ASSERT_APP_THREAD();
     const std::optional<QString> text = secret(keys::securityContext);
     return text ? decodeSecurityContext(*text).value_or(StoredSecurityContext{}) : StoredSecurityContext{};
 }
 
 Status PersistenceService::setSecurityContext(const StoredSecurityContext& context) {
+    QM_ASSERT_APP_THREAD();
     return setSecret(keys::securityContext, storedJsonText(toJson(context)));
 }
 
 ColorMode PersistenceService::getColorMode() const {
-    return parseColorMode(store_.getString(keys::color).value_or(QString())).value_or(ColorMode::blue);
+    return parseColorMode(store().getString(keys::color).value_or(QString())).value_or(ColorMode::blue);
 }
 
-Status PersistenceService::setColorMode(ColorMode mode) { return store_.setString(keys::color, enumName(mode)); }
+Status PersistenceService::setColorMode(ColorMode mode) { return store().setString(keys::color, enumName(mode)); }
 
 ThemeMode PersistenceService::getTheme() const {
-    return parseThemeMode(store_.getString(keys::theme).value_or(QString())).value_or(ThemeMode::system);
+    return parseThemeMode(store().getString(keys::theme).value_or(QString())).value_or(ThemeMode::system);
 }
 
-Status PersistenceService::setTheme(ThemeMode mode) { return store_.setString(keys::theme, enumName(mode)); }
+Status PersistenceService::setTheme(ThemeMode mode) { return store().setString(keys::theme, enumName(mode)); }
 
 std::optional<AppLocale> PersistenceService::getLocale() const {
-    const std::optional<QString> tag = store_.getString(keys::locale);
+    const std::optional<QString> tag = store().getString(keys::locale);
     return tag ? localeWithTag(*tag) : std::nullopt;
 }
 
 Status PersistenceService::setLocale(std::optional<AppLocale> locale) {
-    if (!locale) return store_.remove(keys::locale);
-    return store_.setString(keys::locale, languageTag(*locale));
+    if (!locale) return store().remove(keys::locale);
+    return store().setString(keys::locale, languageTag(*locale));
 }
 
-std::optional<QString> PersistenceService::getAlias() const { return store_.getString(keys::alias); }
-Status PersistenceService::setAlias(const QString& alias) { return store_.setString(keys::alias, alias); }
+std::optional<QString> PersistenceService::getAlias() const { return store().getString(keys::alias); }
+Status PersistenceService::setAlias(const QString& alias) { return store().setString(keys::alias, alias); }
 
 int PersistenceService::getPort() const {
-    return static_cast<int>(store_.getInt(keys::port).value_or(kDefaultPort));
+    return static_cast<int>(store().getInt(keys::port).value_or(kDefaultPort));
 }
 
-Status PersistenceService::setPort(int port) { return store_.setInt(keys::port, port); }
+Status PersistenceService::setPort(int port) { return store().setInt(keys::port, port); }
 
 bool PersistenceService::isHttps() const { return boolOr(keys::https, false); }
-Status PersistenceService::setHttps(bool https) { return store_.setBool(keys::https, https); }
+Status PersistenceService::setHttps(bool https) { return store().setBool(keys::https, https); }
 
 QString PersistenceService::getMulticastGroup() const {
-    return store_.getString(keys::multicastGroup).value_or(kDefaultMulticastGroup);
+    return store().getString(keys::multicastGroup).value_or(kDefaultMulticastGroup);
 }
 
 Status PersistenceService::setMulticastGroup(const QString& group) {
-    return store_.setString(keys::multicastGroup, group);
+    return store().setString(keys::multicastGroup, group);
 }
 
-std::optional<QString> PersistenceService::getDestination() const { return store_.getString(keys::destination); }
+std::optional<QString> PersistenceService::getDestination() const { return store().getString(keys::destination); }
 
 Status PersistenceService::setDestination(const std::optional<QString>& destination) {
-    if (!destination) return store_.remove(keys::destination);
-    return store_.setString(keys::destination, *destination);
+    if (!destination) return store().remove(keys::destination);
+    return store().setString(keys::destination, *destination);
 }
 
 bool PersistenceService::isSaveToGallery() const { return boolOr(keys::saveToGallery, false); }
-Status PersistenceService::setSaveToGallery(bool value) { return store_.setBool(keys::saveToGallery, value); }
+Status PersistenceService::setSaveToGallery(bool value) { return store().setBool(keys::saveToGallery, value); }
 bool PersistenceService::isSaveToHistory() const { return boolOr(keys::saveToHistory, true); }
 bool PersistenceService::isQuickSave() const { return boolOr(keys::quickSave, false); }
-Status PersistenceService::setQuickSave(bool value) { return store_.setBool(keys::quickSave, value); }
+Status PersistenceService::setQuickSave(bool value) { return store().setBool(keys::quickSave, value); }
 bool PersistenceService::isMinimizeToTray() const { return boolOr(keys::minimizeToTray, true); }
-Status PersistenceService::setMinimizeToTray(bool value) { return store_.setBool(keys::minimizeToTray, value); }
+Status PersistenceService::setMinimizeToTray(bool value) { return store().setBool(keys::minimizeToTray, value); }
 bool PersistenceService::isLaunchAtStartup() const { return boolOr(keys::launchAtStartup, false); }
-Status PersistenceService::setLaunchAtStartup(bool value) { return store_.setBool(keys::launchAtStartup, value); }
+Status PersistenceService::setLaunchAtStartup(bool value) { return store().setBool(keys::launchAtStartup, value); }
 
 bool PersistenceService::isAutoStartLaunchMinimized() const {
     return boolOr(keys::autoStartLaunchMinimized, false);
 }
 
 Status PersistenceService::setAutoStartLaunchMinimized(bool value) {
-    return store_.setBool(keys::autoStartLaunchMinimized, value);
+    return store().setBool(keys::autoStartLaunchMinimized, value);
 }
 
 SendMode PersistenceService::getSendMode() const {
-    return parseSendMode(store_.getString(keys::sendMode).value_or(QString())).value_or(SendMode::single);
+    return parseSendMode(store().getString(keys::sendMode).value_or(QString())).value_or(SendMode::single);
 }
 
 bool PersistenceService::getSaveWindowPlacement() const {
@@ -413,50 +420,50 @@ bool PersistenceService::getSaveWindowPlacement() const {
 }
 
 Status PersistenceService::setSaveWindowPlacement(bool value) {
-    return store_.setBool(keys::saveWindowPlacement, value);
+    return store().setBool(keys::saveWindowPlacement, value);
 }
 
 bool PersistenceService::getEnableAnimations() const { return boolOr(keys::enableAnimations, true); }
-Status PersistenceService::setEnableAnimations(bool value) { return store_.setBool(keys::enableAnimations, value); }
+Status PersistenceService::setEnableAnimations(bool value) { return store().setBool(keys::enableAnimations, value); }
 
 std::optional<DeviceType> PersistenceService::getDeviceType() const {
-    const std::optional<QString> name = store_.getString(keys::deviceType);
+    const std::optional<QString> name = store().getString(keys::deviceType);
     return name ? parseDeviceType(*name) : std::nullopt;
 }
 
-std::optional<QString> PersistenceService::getDeviceModel() const { return store_.getString(keys::deviceModel); }
+std::optional<QString> PersistenceService::getDeviceModel() const { return store().getString(keys::deviceModel); }
 bool PersistenceService::isAutoAcceptConnect() const { return boolOr(keys::autoAcceptConnect, false); }
 bool PersistenceService::isAccountOpen() const { return boolOr(keys::accountOpen, true); }
 bool PersistenceService::autoSyncClipboard() const { return boolOr(keys::autoSyncClipboard, false); }
 
 Status PersistenceService::setAutoSyncClipboard(bool value) {
-    if (Status stored = store_.setBool(keys::autoSyncClipboard, value); !stored) return stored;
+    if (Status stored = store().setBool(keys::autoSyncClipboard, value); !stored) return stored;
     if (autoSyncClipboardChanged_) autoSyncClipboardChanged_(value);
     return {};
 }
 
 bool PersistenceService::isSystemContextMenusOpened() const { return boolOr(keys::openSystemContextMenus, true); }
 
-std::optional<bool> PersistenceService::isAgreement() const { return store_.getBool(keys::agreement); }
-Status PersistenceService::setAgreement() { return store_.setBool(keys::agreement, true); }
+std::optional<bool> PersistenceService::isAgreement() const { return store().getBool(keys::agreement); }
+Status PersistenceService::setAgreement() { return store().setBool(keys::agreement, true); }
 bool PersistenceService::isCameraPermissionAgreed() const { return boolOr(keys::cameraPermissionAgreed, false); }
-Status PersistenceService::setCameraPermissionAgreed() { return store_.setBool(keys::cameraPermissionAgreed, true); }
+Status PersistenceService::setCameraPermissionAgreed() { return store().setBool(keys::cameraPermissionAgreed, true); }
 
 WindowDimensions PersistenceService::getWindowLastDimensions() const {
     WindowDimensions dimensions;
-    const std::optional<double> width = store_.getDouble(keys::windowWidth);
-    const std::optional<double> height = store_.getDouble(keys::windowHeight);
+    const std::optional<double> width = store().getDouble(keys::windowWidth);
+    const std::optional<double> height = store().getDouble(keys::windowHeight);
     if (width && height) dimensions.size = QSizeF(*width, *height);
-    const std::optional<double> x = store_.getDouble(keys::windowOffsetX);
-    const std::optional<double> y = store_.getDouble(keys::windowOffsetY);
+    const std::optional<double> x = store().getDouble(keys::windowOffsetX);
+    const std::optional<double> y = store().getDouble(keys::windowOffsetY);
     if (x && y) dimensions.position = QPointF(*x, *y);
     return dimensions;
 }
 
-Status PersistenceService::setWindowOffsetX(double value) { return store_.setDouble(keys::windowOffsetX, value); }
-Status PersistenceService::setWindowOffsetY(double value) { return store_.setDouble(keys::windowOffsetY, value); }
-Status PersistenceService::setWindowWidth(double value) { return store_.setDouble(keys::windowWidth, value); }
-Status PersistenceService::setWindowHeight(double value) { return store_.setDouble(keys::windowHeight, value); }
+Status PersistenceService::setWindowOffsetX(double value) { return store().setDouble(keys::windowOffsetX, value); }
+Status PersistenceService::setWindowOffsetY(double value) { return store().setDouble(keys::windowOffsetY, value); }
+Status PersistenceService::setWindowWidth(double value) { return store().setDouble(keys::windowWidth, value); }
+Status PersistenceService::setWindowHeight(double value) { return store().setDouble(keys::windowHeight, value); }
 
 PersistenceService::DeviceHistory& PersistenceService::deviceHistory() const {
     if (deviceHistory_) return *deviceHistory_;
@@ -472,7 +479,10 @@ PersistenceService::DeviceHistory& PersistenceService::deviceHistory() const {
     return deviceHistory_.emplace(std::move(history));
 }
 
-std::vector<Device> PersistenceService::getDevices() const { return deviceHistory().devices; }
+std::vector<Device> PersistenceService::getDevices() const {
+    QM_ASSERT_APP_THREAD();
+    return deviceHistory().devices;
+}
 
 void PersistenceService::stageDeviceHistory() {
     store_.setStringListUnwritten(keys::deviceHistory, deviceHistory().texts);
@@ -481,10 +491,11 @@ void PersistenceService::stageDeviceHistory() {
 
 Status PersistenceService::flush() {
     deviceHistoryWrite_.stop();
-    return store_.flush();
+    return store().flush();
 }
 
 Status PersistenceService::setDevice(const Device& device) {
+    QM_ASSERT_APP_THREAD();
     DeviceHistory& history = deviceHistory();
     const QString text = storedJsonText(device.toJson());
     const auto stored = std::find_if(history.devices.begin(), history.devices.end(),
@@ -508,6 +519,7 @@ Status PersistenceService::setDevice(const Device& device) {
 }
 
 Status PersistenceService::removeDevice(const Device& device) {
+    QM_ASSERT_APP_THREAD();
     DeviceHistory& history = deviceHistory();
     const auto stored = std::find_if(history.devices.begin(), history.devices.end(),
                                      [&](const Device& candidate) { return candidate.isSameDevice(device); });
@@ -519,11 +531,11 @@ Status PersistenceService::removeDevice(const Device& device) {
 }
 
 QStringList PersistenceService::getSendHistory() const {
-    return store_.getStringList(keys::sendHistory).value_or(QStringList());
+    return store().getStringList(keys::sendHistory).value_or(QStringList());
 }
 
 QStringList PersistenceService::getReceiveHistory() const {
-    return store_.getStringList(keys::receiveHistory).value_or(QStringList());
+    return store().getStringList(keys::receiveHistory).value_or(QStringList());
 }
 
 }  // namespace qm

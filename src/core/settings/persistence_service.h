@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/foundation/app_thread.h"
 #include "core/foundation/result.h"
 #include "core/i18n/app_locale.h"
 #include "core/foundation/device.h"
@@ -80,15 +81,21 @@ public:
     ~PersistenceService();
 
     // The raw preference store: the device id, and the records the layers above keep here.
-    PreferenceStore& getSP() { return store_; }
-    const PreferenceStore& getSP() const { return store_; }
+    PreferenceStore& getSP() { return store(); }
+    const PreferenceStore& getSP() const { return store(); }
 
     // Told the new value once `setAutoSyncClipboard` has stored it (the clipboard layer starts or
     // stops its watcher); may stay unset.
-    void setAutoSyncClipboardChanged(std::function<void(bool)> changed) { autoSyncClipboardChanged_ = std::move(changed); }
+    void setAutoSyncClipboardChanged(std::function<void(bool)> changed) {
+        QM_ASSERT_APP_THREAD();
+        autoSyncClipboardChanged_ = std::move(changed);
+    }
 
     // Whether the secret keys have arrived from their storage.
-    bool secretsLoaded() const { return secretsLoaded_; }
+    bool secretsLoaded() const {
+        QM_ASSERT_APP_THREAD();
+        return secretsLoaded_;
+    }
     // Runs `fn` once the secrets have arrived (at once when they have), unless `receiver` is gone
     // by then. Changes asked of the secret setters meanwhile are applied first.
     void whenSecretsLoaded(QObject* receiver, std::function<void()> fn);
@@ -194,7 +201,18 @@ private:
     void seedSecurityContext();
     void moveLegacySecret(const QString& key);
 
-    bool boolOr(const QString& key, bool fallback) const;
+    // The preference file, for the application thread alone: a call from another thread stops
+    // the program naming `caller`'s function.
+    PreferenceStore& store(const std::source_location& caller = std::source_location::current()) {
+        QM_ASSERT_APP_THREAD_AT(caller);
+        return store_;
+    }
+    const PreferenceStore& store(const std::source_location& caller = std::source_location::current()) const {
+        QM_ASSERT_APP_THREAD_AT(caller);
+        return store_;
+    }
+    bool boolOr(const QString& key, bool fallback,
+                const std::source_location& caller = std::source_location::current()) const;
     // The device history as stored (texts) and decoded, oldest first; read once.
     struct DeviceHistory {
         std::vector<Device> devices;

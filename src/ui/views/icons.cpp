@@ -1,5 +1,7 @@
 #include "ui/views/icons.h"
 
+#include "core/foundation/app_thread.h"
+
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
@@ -316,6 +318,7 @@ QPixmap iconPixmap(IconKind kind, const QColor& color, int size, qreal devicePix
 }
 
 QIcon makeIcon(IconKind kind, const QColor& color) {
+    QM_ASSERT_APP_THREAD();
     // Screens made anew (each return to a tab, each transfer's page) ask for the same icons again.
     // Handing out the one icon keeps the scaled copies Qt draws from in its pixmap cache to one
     // set: a new icon would add a set of its own each time, until that cache is full.

@@ -1,5 +1,6 @@
 #include "ui/window/window_dimensions_controller.h"
 
+#include "core/foundation/app_thread.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/result.h"
 #include "core/settings/persistence_service.h"
@@ -53,6 +54,7 @@ bool WindowDimensionsController::isInScreenBounds(const std::optional<QPointF>& 
 }
 
 void WindowDimensionsController::initDimensionsConfiguration(QWidget& window) const {
+    QM_ASSERT_APP_THREAD();
     WindowDimensions stored;
     if (persistence_.getSaveWindowPlacement()) stored = persistence_.getWindowLastDimensions();
     const bool onScreen = isInScreenBounds(stored.position);
@@ -89,17 +91,20 @@ void WindowDimensionsController::initDimensionsConfiguration(QWidget& window) co
 }
 
 void WindowDimensionsController::storePosition(const QPointF& position) const {
+    QM_ASSERT_APP_THREAD();
     if (!isInScreenBounds(position)) return;
     logStoreFailure(persistence_.setWindowOffsetX(position.x()));
     logStoreFailure(persistence_.setWindowOffsetY(position.y()));
 }
 
 void WindowDimensionsController::storeSize(const QSizeF& size) const {
+    QM_ASSERT_APP_THREAD();
     logStoreFailure(persistence_.setWindowHeight(size.height()));
     logStoreFailure(persistence_.setWindowWidth(size.width()));
 }
 
 void WindowDimensionsController::storeDimensions(const QPointF& position, const QSizeF& size) const {
+    QM_ASSERT_APP_THREAD();
     if (!isInScreenBounds(position)) return;
     logStoreFailure(persistence_.setWindowOffsetX(position.x()));
     logStoreFailure(persistence_.setWindowOffsetY(position.y()));

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <thread>
 #include <variant>
 
 namespace qm {
@@ -329,6 +331,31 @@ TEST_F(PersistenceServiceTest, WritesReplaceTheFileWholeAndReportFailure) {
     ASSERT_FALSE(failed.ok());
     EXPECT_TRUE(failed.error().message.contains(path)) << failed.error().message.toStdString();
     EXPECT_EQ(readJson(path + QStringLiteral(".kept")).at("pn_port"), 40000);
+}
+
+// The preferences belong to the application thread: a getter or setter called from another
+// thread stops the program naming it, whether it reads the file, the secrets or the devices.
+TEST_F(PersistenceServiceTest, DeathOfACallFromAnotherThreadNamesTheCall) {
+    if (!QM_CHECKS_APP_THREAD) GTEST_SKIP() << "a release build checks nothing";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto service = open();
+    ASSERT_TRUE(service);
+    const struct {
+        const char* function;
+        std::function<void(PersistenceService&)> call;
+    } calls[] = {
+        {"getAlias", [](PersistenceService& s) { s.getAlias(); }},
+        {"isHttps", [](PersistenceService& s) { s.isHttps(); }},
+        {"setPort", [](PersistenceService& s) { static_cast<void>(s.setPort(40000)); }},
+        {"getSP", [](PersistenceService& s) { s.getSP(); }},
+        {"getSecurityContext", [](PersistenceService& s) { s.getSecurityContext(); }},
+        {"setDevice", [](PersistenceService& s) { static_cast<void>(s.setDevice(Device{})); }},
+    };
+    for (const auto& [function, call] : calls) {
+        SCOPED_TRACE(function);
+        EXPECT_DEATH(std::thread([&] { call(*service); }).join(),
+                     std::string("PersistenceService::") + function + "\\(.*was called off the application thread");
+    }
 }
 
 }  // namespace

@@ -20,21 +20,32 @@ QProcessEnvironment deploymentEnvironment() {
     return environment;
 }
 
+// Alone, and with the program's values in the same environment: the program's trust in the
+// stand-in's certificate, named before the stand-in made it, is no value of the stand-in's.
 TEST(BackendProgram, SaysWhereItListensOnItsFirstLineAndMakesItsCertificateOnce) {
-    QTemporaryDir data;
-    QProcess program;
-    program.setProcessEnvironment(deploymentEnvironment());
-    program.start(QStringLiteral(QUILLMOSS_BACKEND_PROGRAM),
-                  {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--data"), data.path()});
-    ASSERT_TRUE(processEventsUntil([&] { return program.canReadLine() || program.state() == QProcess::NotRunning; }, 30000));
-    const QString firstLine = QString::fromUtf8(program.readLine()).trimmed();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^listening on https://127\\.0\\.0\\.1:[1-9][0-9]*$")).match(firstLine).hasMatch())
-        << firstLine.toStdString() << program.readAllStandardError().toStdString();
-    program.terminate();
-    program.waitForFinished();
-    EXPECT_TRUE(QFile::exists(data.filePath(QStringLiteral("backend-cert.pem"))));
-    EXPECT_EQ(QFile(data.filePath(QStringLiteral("backend-key.pem"))).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
-              QFileDevice::Permissions());
+    for (const bool withProgramValues : {false, true}) {
+        SCOPED_TRACE(withProgramValues ? "with the program's values" : "alone");
+        QTemporaryDir data;
+        const QString certificate = data.filePath(QStringLiteral("backend-cert.pem"));
+        QProcessEnvironment environment = deploymentEnvironment();
+        if (withProgramValues) {
+            environment.insert(QStringLiteral("QUILLMOSS_BACKEND_URL"), QStringLiteral("https://127.0.0.1:8443"));
+            environment.insert(QStringLiteral("QUILLMOSS_BACKEND_CA_FILE"), certificate);
+        }
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(QUILLMOSS_BACKEND_PROGRAM),
+                      {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--data"), data.path()});
+        ASSERT_TRUE(processEventsUntil([&] { return program.canReadLine() || program.state() == QProcess::NotRunning; }, 30000));
+        const QString firstLine = QString::fromUtf8(program.readLine()).trimmed();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^listening on https://127\\.0\\.0\\.1:[1-9][0-9]*$")).match(firstLine).hasMatch())
+            << firstLine.toStdString() << program.readAllStandardError().toStdString();
+        program.terminate();
+        program.waitForFinished();
+        EXPECT_TRUE(QFile::exists(certificate));
+        EXPECT_EQ(QFile(data.filePath(QStringLiteral("backend-key.pem"))).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                  QFileDevice::Permissions());
+    }
 }
 
 TEST(BackendProgram, RefusesBadOptionsAndMissingDeploymentValuesWithTheReason) {
