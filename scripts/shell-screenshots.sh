@@ -15,17 +15,27 @@ theme=$([[ -n $QM_SCREENSHOT_DARK ]] && echo dark || echo light)
 out="$PWD/build/artifacts/screens/$theme"
 mkdir -p "$out"
 sandbox=$(command -v lan-sandbox || echo /work/shared/tools/lan-sandbox)
-# Each test program with its pictures' test suite.
-for shots in ui_shell_tests:ShellScreenshots ui_transfer_tests:TransferScreenshots ui_transfer_tests:ReceiveScreenshots \
+# Runs each PROGRAM:SUITE given, a test program with its pictures' test suite.
+shoot() {
+  for shots in "$@"; do
+    "$sandbox" run -- xvfb-run -a -s "-screen 0 1920x1080x24" \
+      env QT_QPA_PLATFORM=xcb QM_SCREENSHOT_DIR="$out" \
+      ASAN_OPTIONS=detect_leaks=0 \
+      "build/asan-ubsan/tests/${shots%%:*}" --gtest_filter="${shots#*:}.*"
+  done
+}
+shoot ui_shell_tests:ShellScreenshots ui_transfer_tests:TransferScreenshots ui_transfer_tests:ReceiveScreenshots \
   ui_connections_tests:ConnectionsScreenshots ui_filemanager_tests:FileManagerScreenshots \
   ui_drive_tests:DriveScreenshots ui_clipboard_tests:ClipboardScreenshots ui_account_tests:AccountScreenshots \
   ui_settings_tests:SettingsScreenshots ui_settings_tests:DebugScreenshots \
-  ui_chat_tests:CloudFileCardScreenshots ui_chat_tests:LanFileCardScreenshots; do
-  "$sandbox" run -- xvfb-run -a -s "-screen 0 1920x1080x24" \
-    env QT_QPA_PLATFORM=xcb QM_SCREENSHOT_DIR="$out" \
-    ASAN_OPTIONS=detect_leaks=0 \
-    "build/asan-ubsan/tests/${shots%%:*}" --gtest_filter="${shots#*:}.*"
-done
+  ui_chat_tests:CloudFileCardScreenshots ui_chat_tests:LanFileCardScreenshots
+# These take the light and the dark theme, English and Arabic themselves (and check what they
+# show): the light pass takes them, with the theme in their pictures' names.
+if [[ -z $QM_SCREENSHOT_DARK ]]; then
+  shoot ui_chat_tests:SentFileOutcomeScreenshots ui_transfer_tests:ProgressScreenshots ui_dialogs_tests:DialogScreenshots \
+    ui_connections_tests:HomeHeaderScreenshots ui_settings_tests:SettingsLanguageSwitchScreenshots \
+    ui_filemanager_tests:FileManagerLanguageSwitchScreenshots ui_clipboard_tests:ClipboardLanguageSwitchScreenshots
+fi
 
 # The whole program, started with a fresh home in each language, its window shot at the default
 # size and at the smallest, and after Tab has moved the focus a few times.

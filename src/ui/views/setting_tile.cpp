@@ -2,6 +2,7 @@
 
 #include "ui/views/theme_colors.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -56,12 +57,32 @@ void SettingTile::leaveEvent(QEvent* event) {
     update();
 }
 
-QLabel* makeChevron(QWidget* parent) {
-    auto* chevron = new QLabel(parent);
-    const IconKind way = parent->layoutDirection() == Qt::RightToLeft ? IconKind::arrowBack : IconKind::arrowForward;
-    chevron->setPixmap(iconPixmap(way, themeColors(parent).muted, 16, parent->devicePixelRatioF()));
-    chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return chevron;
-}
+namespace {
+
+// A page rebuilt for a new language is made before the window turns to the language's direction,
+// so the chevron turns itself whenever its direction changes.
+class Chevron : public QLabel {
+public:
+    explicit Chevron(QWidget* parent) : QLabel(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        draw();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::LayoutDirectionChange) draw();
+    }
+
+private:
+    void draw() {
+        const IconKind way = layoutDirection() == Qt::RightToLeft ? IconKind::arrowBack : IconKind::arrowForward;
+        setPixmap(iconPixmap(way, themeColors(this).muted, 16, devicePixelRatioF()));
+    }
+};
+
+}  // namespace
+
+QLabel* makeChevron(QWidget* parent) { return new Chevron(parent); }
 
 }  // namespace qm

@@ -7,6 +7,8 @@
 #include "chat_views_fixture.h"
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
+#include "core/lan/send_outcome.h"
+#include "support/theme_language_shots.h"
 #include "ui/chat/custom_bubble.h"
 #include "ui/chat/message_items.h"
 #include "ui/chat/message_row_metrics.h"
@@ -140,8 +142,7 @@ TEST_F(MessageWidgetTest, OwnFilesSayHowTheirSendingEndedBelowTheItem) {
 
 // Counts the red pixels of `area` in a picture of `widget`: pixels whose red stands well above
 // their green and blue, as the error colour's do in both themes and no text or surface colour's.
-int redPixels(QWidget& widget, const QRect& area) {
-    const QImage picture = widget.grab().toImage();
+int redPixels(const QImage& picture, const QRect& area) {
     const qreal scale = picture.devicePixelRatio();
     const QRect scaled(QPoint(qRound(area.left() * scale), qRound(area.top() * scale)), area.size() * scale);
     int red = 0;
@@ -153,6 +154,8 @@ int redPixels(QWidget& widget, const QRect& area) {
     }
     return red;
 }
+
+int redPixels(QWidget& widget, const QRect& area) { return redPixels(widget.grab().toImage(), area); }
 
 // What the eye sees, in the light and the dark theme: a file that did not arrive says so in red,
 // a sent one does not.
@@ -221,6 +224,53 @@ TEST_F(MessageWidgetTest, CancelledSendScreenshots) {
     }
     QApplication::setPalette(palette);
     qApp->setStyleSheet(sheet);
+}
+
+// The conversation as the user sees it: a sent file above the three ways a file does not arrive,
+// in the light and the dark theme, English and Arabic. Each says how it ended in the window's
+// language; the three that did not arrive say it in the error colour, the sent one does not.
+class SentFileOutcomeScreenshots : public MessageWidgetTest {};
+
+TEST_F(SentFileOutcomeScreenshots, FilesThatDidNotArriveReadInTheErrorColourBesideASentOne) {
+    inEveryThemeAndLanguage([this](const ThemeLanguage& shot) {
+        const Strings words(shot.locale);
+        const std::pair<SendOutcome, QString> outcomes[] = {
+            {SendOutcome::sent, words.sendHistory.sent()},
+            {SendOutcome::cancelled, words.sendHistory.cancelled()},
+            {SendOutcome::failed, words.sendHistory.failed()},
+            {SendOutcome::skipped, words.sendHistory.skipped()},
+        };
+        QWidget page;
+        auto* column = new QVBoxLayout(&page);
+        std::vector<QLabel*> labels;
+        for (const auto& [outcome, expected] : outcomes) {
+            SendHistoryEntry entry = sentFile(QStringLiteral("o-%1").arg(sendOutcomeNameOf(outcome)),
+                                              QStringLiteral("report-%1.pdf").arg(sendOutcomeNameOf(outcome)), FileType::pdf,
+                                              std::nullopt);
+            entry.outcome = outcome;
+            auto* view = new CustomDeviceMessageWidget(peerDevice(), kMe, UnifyMessage(kMe, entry), true, services, &page);
+            view->setMinimumHeight(view->heightForWidth(400));
+            column->addWidget(view);
+            labels.push_back(view->outcomeLabel());
+        }
+        column->addStretch();
+        page.resize(400, 520);
+        page.show();
+        settleForPicture();
+        const QImage picture = page.grab().toImage();
+        keepPicture(picture, QStringLiteral("sent-file-outcomes-") + shot.tag());
+        EXPECT_EQ(page.layoutDirection(), shot.locale == AppLocale::ar ? Qt::RightToLeft : Qt::LeftToRight);
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const auto& [outcome, expected] = outcomes[i];
+            QLabel* label = labels[i];
+            ASSERT_NE(label, nullptr);
+            ASSERT_TRUE(label->isVisibleTo(&page)) << expected.toStdString();
+            EXPECT_EQ(label->text(), expected);
+            const int red = redPixels(picture, QRect(label->mapTo(&page, QPoint(0, 0)), label->size()));
+            if (outcome == SendOutcome::sent) EXPECT_EQ(red, 0) << expected.toStdString();
+            else EXPECT_GE(red, 10) << expected.toStdString();
+        }
+    });
 }
 
 TEST_F(MessageWidgetTest, FileBubblesShowTheSizeAndReceivedFilesTheFolderTheyWereSavedIn) {

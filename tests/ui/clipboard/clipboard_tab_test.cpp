@@ -239,5 +239,24 @@ TEST_F(ClipboardTabTest, FollowsALanguageSwitchAtOnce) {
     expectFollowsLanguageSwitch([&services] { return std::make_unique<ClipboardTab>(services); });
 }
 
+// The history as pictures, light and dark: opened in English and switched to Arabic and back
+// while shown, its header, cards, dates and buttons look as in a history opened in the new language.
+class ClipboardLanguageSwitchScreenshots : public ClipboardTabTest {};
+
+TEST_F(ClipboardLanguageSwitchScreenshots, TheHistoryAndItsDatesFollowTheSwitch) {
+    for (int i = 0; i < 3; ++i) {
+        await(history_->add({.content = QStringLiteral("note %1").arg(i),
+                             .createTime = QDateTime(QDate(2026, 12, 15), QTime(9, 5)).addDays(-i * 40),
+                             .sender = QStringLiteral("Pixel 8")}));
+    }
+    ClipboardTabServices services;
+    services.history = history_.get();
+    expectSwitchedScreenLooksFresh(QStringLiteral("clipboard"), [&] {
+        auto tab = std::make_unique<ClipboardTab>(services);
+        tab->resize(kDefaultWindowSize);
+        return tab;
+    });
+}
+
 }  // namespace
 }  // namespace qm::test

@@ -5,8 +5,10 @@
 #include "connections_fixture.h"
 #include "core/i18n/locale_settings.h"
 #include "core/i18n/translation_provider.h"
+#include "core/i18n/translations.h"
 #include "support/contrast.h"
 #include "support/event_loop.h"
+#include "support/theme_language_shots.h"
 #include "ui/connections/elided_button.h"
 #include "ui/connections/home_menus.h"
 
@@ -68,6 +70,26 @@ TEST(PCHomeHeader, SignedOutReadsInEveryTheme) {
             const QStringList faint = test::faintControls(header).filter(QStringLiteral(" text ("));
             EXPECT_EQ(faint, QStringList()) << theme.toStdString();
         });
+}
+
+// The header shown in one theme and switched to the other while open, in English and Arabic:
+// "Not logged in" is drawn in the window's language and reads on the new theme at once.
+TEST(HomeHeaderScreenshots, NotLoggedInReadsRightAfterASwitchOfThemeInEveryLanguage) {
+    test::FakeUser user;
+    Opened opened;
+    test::inEveryThemeAndLanguage([&](const test::ThemeLanguage& shot) {
+        test::applyBrightness(shot.dark() ? Brightness::light : Brightness::dark);
+        PCHomeHeader header({}, {}, HomeMenus::desktopMenus(), {}, opened.services(&user, nullptr));
+        header.resize(480, PCHomeHeader::kHeight);
+        header.show();
+        test::settleForPicture();
+        test::applyBrightness(shot.brightness);
+        test::settleForPicture();
+        test::keepPicture(header.grab().toImage(), QStringLiteral("home-header-switched-to-") + shot.tag());
+        EXPECT_EQ(header.nameButton()->text(), Strings(shot.locale).general.notLoggedIn());
+        EXPECT_EQ(header.layoutDirection(), shot.locale == AppLocale::ar ? Qt::RightToLeft : Qt::LeftToRight);
+        EXPECT_EQ(test::faintControls(header).filter(QStringLiteral(" text (")), QStringList());
+    });
 }
 
 TEST(PCHomeHeader, TheUsersPictureSitsInTheAvatarButtonWhichKeepsTheClickAndTheName) {

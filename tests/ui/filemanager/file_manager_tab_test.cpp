@@ -14,6 +14,7 @@
 #include "ui/preview/video_preview_widget.h"
 #include "ui/shell/shell_navigator.h"
 #include "ui/theme/theme_style.h"
+#include "ui/window/window_dimensions_controller.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -616,6 +617,22 @@ TEST_F(FileManagerTabTest, FollowsALanguageSwitchAtOnce) {
         FileManagerTabServices services;
         services.files = files_.get();
         return std::make_unique<FileManagerTab>(services);
+    });
+}
+
+// The tab as pictures, light and dark: opened in English and switched to Arabic and back while
+// shown, its header, total, filters, tabs and rows look as in a tab opened in the new language.
+class FileManagerLanguageSwitchScreenshots : public FileManagerFixture {};
+
+TEST_F(FileManagerLanguageSwitchScreenshots, TheHeaderFiltersAndTabsFollowTheSwitch) {
+    setEntries({entry(QStringLiteral("notes.txt"), FileType::text, 12'000), entry(QStringLiteral("report.pdf"), FileType::pdf, 2'400'000),
+                entry(QStringLiteral("setup.bin"), FileType::other, 700)});
+    expectSwitchedScreenLooksFresh(QStringLiteral("filemanager"), [this] {
+        FileManagerTabServices services;
+        services.files = files_.get();
+        auto tab = std::make_unique<FileManagerTab>(services);
+        tab->resize(kDefaultWindowSize);
+        return tab;
     });
 }
 

@@ -1,9 +1,14 @@
 // Pictures of the settings pages for a person to look at: the settings tab, the network, theme,
 // language and licence pages, in English and Arabic, at the default and the smallest window. Runs only when
-// QM_SCREENSHOT_DIR names the folder to write them to; otherwise skipped.
+// QM_SCREENSHOT_DIR names the folder to write them to; otherwise skipped. The pictures of pages
+// switched to another language while shown check themselves and run always.
 #include "core/i18n/locale_settings.h"
+#include "core/i18n/translations.h"
 #include "settings_fixture.h"
 #include "support/event_loop.h"
+#include "support/language_switch.h"
+#include "ui/shell/shell_navigator.h"
+#include "ui/views/setting_tile.h"
 #include "ui/settings/library_licences_page.h"
 #include "ui/settings/network_settings_page.h"
 #include "ui/settings/settings_tab.h"
@@ -69,6 +74,34 @@ TEST_F(SettingsScreenshots, EveryPageInEnglishAndArabicAtBothSizes) {
             }
         }
     }
+}
+
+// The settings pages as they stand above the shell, opened in English and switched to Arabic and
+// back while shown, light and dark: their bars' titles and back buttons and their entries read as
+// in pages opened in the new language.
+class SettingsLanguageSwitchScreenshots : public test::SettingsFixture {
+protected:
+    // The shell's page stack with the settings page pushed, and the theme settings page above it
+    // when `themePage`, each through its entry as the user opens it.
+    std::unique_ptr<QWidget> openSettings(bool themePage) {
+        auto navigator = std::make_unique<ShellNavigator>(new QWidget);
+        SettingsScreenServices pages = services();
+        pages.push = [shown = navigator.get()](QWidget* page, const PageTitle& title) { shown->push(page, title); };
+        auto* settings = new SettingsTab(pages);
+        navigator->push(settings, [] { return t().general.settingsTooltip(); });
+        if (themePage) {
+            auto* entry = settings->findChild<SettingTile*>(QStringLiteral("themeSettings"));
+            EXPECT_NE(entry, nullptr);
+            if (entry) entry->click();
+        }
+        navigator->resize(kDefaultWindowSize);
+        return navigator;
+    }
+};
+
+TEST_F(SettingsLanguageSwitchScreenshots, OpenSettingsPagesFollowTheSwitch) {
+    test::expectSwitchedScreenLooksFresh(QStringLiteral("settings-page"), [this] { return openSettings(false); });
+    test::expectSwitchedScreenLooksFresh(QStringLiteral("theme-settings-page"), [this] { return openSettings(true); });
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "support/process_runner.h"
 #include "support/saved_environment.h"
 #include "support/stub_program.h"
+#include "support/theme_language_shots.h"
 #include "support/toast_text.h"
 #include "ui/theme/theme_style.h"
 #include "ui/transfer/cancel_session_dialog.h"
@@ -668,6 +669,64 @@ TEST_F(ProgressPageTest, WithoutTheSessionOnlyTheWayBackRemains) {
     EXPECT_EQ(page->returnButton()->text(), QStringLiteral("Transfer complete. Tap to return"));
     page->returnButton()->click();
     EXPECT_FALSE(senderWindow_->navigator->canPop());
+}
+
+// Counts the warm pixels of `area`: red well above green and blue, as the warning colour of a
+// failed file has and the primary, muted and grey states have not.
+int warmPixels(const QImage& picture, const QRect& area) {
+    int warm = 0;
+    const QRect inside = area.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (pixel.red() > pixel.green() + 50 && pixel.red() > pixel.blue() + 50) ++warm;
+        }
+    }
+    return warm;
+}
+
+// The progress screen as pictures, light and dark, English and Arabic: a send that ended with
+// errors draws its failed file's state in the warning colour beside a done one that has none; after
+// a cancel, the files it stopped read "Cancelled", drawn as no error.
+class ProgressScreenshots : public ProgressPageTest {};
+
+TEST_F(ProgressScreenshots, AFailedFileStandsOutBesideADoneOneAndACancelIsNoError) {
+    inEveryThemeAndLanguage([this](const ThemeLanguage& shot) {
+        const Strings& words = t();
+        for (const SessionStatus ending : {SessionStatus::finishedWithErrors, SessionStatus::canceledBySender}) {
+            const bool cancelled = ending == SessionStatus::canceledBySender;
+            SCOPED_TRACE(cancelled ? "cancelled" : "ended with errors");
+            const QString id = QStringLiteral("shot-%1-%2").arg(shot.tag()).arg(static_cast<int>(ending));
+            ProgressPage* page = openSendingProgress(id);
+            ASSERT_NE(page, nullptr);
+            QWidget* window = senderWindow_->window.get();
+            window->resize(kDefaultWindowSize);
+            setStatus(id, ending);
+            ASSERT_TRUE(redrawn([&] {
+                return page->fileModel()->rowCount() == 5 && page->fileModel()->row(1).cancelled == cancelled &&
+                       page->endButton()->text() == words.general.done();
+            }));
+            settleForPicture();
+            const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QString name = cancelled ? QStringLiteral("progress-cancelled-") : QStringLiteral("progress-failed-file-");
+            keepPicture(picture, name + shot.tag());
+            EXPECT_EQ(page->fileList()->layoutDirection(), shot.locale == AppLocale::ar ? Qt::RightToLeft : Qt::LeftToRight);
+            // Each row's second line, where its state is drawn.
+            const auto stateLine = [&](int row) {
+                const QRect rect = page->fileList()->visualRect(page->fileModel()->index(row));
+                const QRect lower(rect.left(), rect.center().y(), rect.width(), rect.height() / 2);
+                return QRect(page->fileList()->viewport()->mapTo(window, lower.topLeft()), lower.size());
+            };
+            const ProgressFileRow& done = page->fileModel()->row(0);
+            const ProgressFileRow& failed = page->fileModel()->row(1);
+            EXPECT_EQ(ProgressFileDelegate::statusText(done), words.general.done());
+            EXPECT_EQ(warmPixels(picture, stateLine(0)), 0);
+            EXPECT_EQ(ProgressFileDelegate::statusText(failed), cancelled ? words.progressPage.fileCancelled() : words.general.error());
+            if (cancelled) EXPECT_EQ(warmPixels(picture, stateLine(1)), 0);
+            else EXPECT_GE(warmPixels(picture, stateLine(1)), 10);
+            sender_->closeSession(id);
+        }
+    });
 }
 
 }  // namespace
