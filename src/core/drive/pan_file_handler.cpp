@@ -2,6 +2,7 @@
 
 #include "core/drive/pan_file_state.h"
 #include "core/foundation/logger.h"
+#include "core/i18n/failure_in_words.h"
 #include "core/i18n/translations.h"
 
 namespace qm {
@@ -76,7 +77,7 @@ void PanFileHandler::onResult(const PanTaskResult& result) {
     panFileHandlerLog.info(QStringLiteral("收到回应：") + resp.toJsonText());
     if (!currentTask_ || currentTask_->entity.id != result.entityId) return;
     busy_ = false;
-    if (services_.fileStates) services_.fileStates->setFileResult(QString::number(result.entityId), resp);
+    if (services_.fileStates) services_.fileStates->setFileResult(QString::number(result.entityId), resp, result.failure);
     const auto toast = [this](const QString& text) {
         if (services_.showToast) services_.showToast(text);
     };
@@ -85,7 +86,8 @@ void PanFileHandler::onResult(const PanTaskResult& result) {
         toast(t().driveScreens.taskCanceled());
     } else if (resp.code != 0) {
         const bool refused = result.failure && result.failure->isHttpStatus(405);
-        toast(refused ? t().driveScreens.uploadForbidden() : t().driveScreens.transferError(resp.msg));
+        toast(refused ? t().driveScreens.uploadForbidden()
+                      : t().driveScreens.transferError(result.failure ? failureInWords(*result.failure) : resp.msg));
     } else if (services_.transferDone) {
         services_.transferDone(*currentTask_);
     }

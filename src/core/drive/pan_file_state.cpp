@@ -26,10 +26,11 @@ void PanFileStateNotifier::setFilePercent(const QString& key, double percent, qi
     publish(state().entries);
 }
 
-void PanFileStateNotifier::setFileResult(const QString& key, const PanResp& result) {
+void PanFileStateNotifier::setFileResult(const QString& key, const PanResp& result, const std::optional<Error>& failure) {
     const PanFileStateRef entry = getPanFileState(key);
     if (!entry) return;
     entry->result = result;
+    entry->failure = failure;
     publish(state().entries);
 }
 
@@ -39,6 +40,7 @@ void PanFileStateNotifier::restartFile(const QString& key) {
     entry->percent = 0;
     entry->bytes = 0;
     entry->result.reset();
+    entry->failure.reset();
     publish(state().entries);
 }
 

@@ -3,6 +3,7 @@
 #include "core/db/pan_local_entity.h"
 #include "core/drive/pan_resp.h"
 #include "core/foundation/notifier.h"
+#include "core/foundation/result.h"
 
 #include <QString>
 
@@ -19,6 +20,7 @@ struct PanFileState {
     double percent = 0;  // negative while the total is unknown
     bool isUpload = true;
     std::optional<PanResp> result;  // none while it runs
+    std::optional<Error> failure = std::nullopt;  // a failed transfer's, whose kind tells the user why
     qint64 bytes = 0;               // moved so far, as last reported
 
     QString key() const { return QString::number(entity.id); }
@@ -41,7 +43,7 @@ public:
     // Adds the state under its key unless one is there (that one is kept).
     void addNewFile(const PanFileState& state);
     void setFilePercent(const QString& key, double percent, qint64 bytes = 0);
-    void setFileResult(const QString& key, const PanResp& result);
+    void setFileResult(const QString& key, const PanResp& result, const std::optional<Error>& failure = std::nullopt);
     // The transfer starts over: no progress, no result.
     void restartFile(const QString& key);
     PanFileStateRef getPanFileState(const QString& key) const;

@@ -3,6 +3,7 @@
 #include "core/drive/pan_loading_notifier.h"
 #include "core/foundation/logger.h"
 #include "core/foundation/path_folder.h"
+#include "core/i18n/failure_in_words.h"
 #include "core/i18n/translations.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ QString listingFailureToast(const QString& path, const Error& error) {
     // A listing over the limit is neither a missing folder nor the network: the toast names the
     // limit. A server that refuses the folder for another reason than its absence says which.
     const bool refused = error.kind == ErrorKind::httpStatus && error.httpStatus != 404;
-    if (error.kind == ErrorKind::tooLarge || refused) return t().driveScreens.cannotReadFolderBecause(path, error.message);
+    if (error.kind == ErrorKind::tooLarge || refused) return t().driveScreens.cannotReadFolderBecause(path, failureInWords(error));
     return t().driveScreens.cannotReadFolder(path);
 }
 

@@ -59,4 +59,11 @@ QString failureInWords(const QString& text) {
     return text.left(mention->at) + statusInWords(mention->status) + text.mid(mention->at + mention->length);
 }
 
+QString failureInWords(const Error& error) {
+    if (error.kind == ErrorKind::httpStatus && error.httpStatus > 0) return statusInWords(error.httpStatus);
+    // No other kind has words of its own yet: a connection that failed is told apart (cut or never
+    // made, or a certificate refused) only by libcurl's wording, which the words keep.
+    return failureInWords(error.message);
+}
+
 }  // namespace qm

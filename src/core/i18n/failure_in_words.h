@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/foundation/result.h"
+
 #include <QString>
 
 namespace qm {
@@ -11,5 +13,10 @@ QString statusInWords(int status);
 // Failed") put in the user's words; what stands around it stays. A connection libcurl says broke
 // off or could not be made reads as that, without its details. Any other text comes back as it is.
 QString failureInWords(const QString& text);
+
+// Why `error` happened, in the user's words, decided by its kind and status rather than by how its
+// message is worded: a refused request reads as what its status means, however the server or the
+// client worded it. Any other kind reads as its message does through the overload above.
+QString failureInWords(const Error& error);
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 #include "core/drive/pan_state_notifier.h"
 #include "core/drive/pan_upload_plan.h"
 #include "core/foundation/format_utils.h"
+#include "core/i18n/failure_in_words.h"
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
 #include "core/foundation/file_type.h"
@@ -299,7 +300,7 @@ void PanManagerPage::send(const WebDavClient& client) {
     }
     queuePanUploads(*services_.drives, client, shown->getSelectPath(), std::move(items), services_.drives,
                     [anchor = QPointer<QWidget>(this)](const Result<int>& queued) {
-                        if (!queued && anchor) showToast(anchor, t().general.exception() + isolateValue(queued.error().message));
+                        if (!queued && anchor) showToast(anchor, t().general.exception() + isolateValue(failureInWords(queued.error())));
                     });
     if (services_.resetPending) services_.resetPending();
 }

@@ -1,6 +1,7 @@
 #include "ui/drive/pan_ops.h"
 
 #include "core/drive/pan_select_notifier.h"
+#include "core/i18n/failure_in_words.h"
 #include "core/i18n/refused_name_text.h"
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
@@ -35,7 +36,7 @@ QString parentOf(const QString& path) {
 // A refused delete says the folder cannot be deleted; one that left some entries names them.
 void toastFailure(QWidget* anchor, const Error& error) {
     const bool refused = error.isHttpStatus(403);
-    showToast(anchor, refused ? t().general.cannotDeleteThisFolder() : t().general.exception() + isolateValue(error.message));
+    showToast(anchor, refused ? t().general.cannotDeleteThisFolder() : t().general.exception() + isolateValue(failureInWords(error)));
 }
 
 // Asks, then deletes the path `target` gives (none: the drive shows nothing) under the veil;
@@ -135,7 +136,7 @@ void createOrEditPanFolder(const DriveScreenServices& services, const WebDavClie
         auto ended = [select, client, isCurrent, veil, finish, window, anchor = QPointer<QWidget>(dialog)](const Status& done) {
             LoadingOverlay::dismiss(veil);
             if (!done) {
-                showToast(anchor ? anchor.data() : window.data(), t().general.exception() + isolateValue(done.error().message));
+                showToast(anchor ? anchor.data() : window.data(), t().general.exception() + isolateValue(failureInWords(done.error())));
                 return;
             }
             if (isCurrent) select->selectCurrentParentDir(client);

@@ -3,6 +3,7 @@
 #include "core/drive/pan_select_notifier.h"
 #include "core/drive/pan_state_notifier.h"
 #include "core/drive/pan_upload_plan.h"
+#include "core/i18n/failure_in_words.h"
 #include "core/i18n/refused_name_text.h"
 #include "core/i18n/text_direction.h"
 #include "core/i18n/translations.h"
@@ -125,7 +126,7 @@ void PanSelectWidget::handleResend() {
     queuePanUploads(*services_.drives, *client, folder,
                     {PanUploadItem{fileName, *pending_.localPath, pending_.fileType, pending_.fileSize}}, this,
                     [this](const Result<int>& queued) {
-                        if (!queued) return showToast(this, t().general.exception() + isolateValue(queued.error().message));
+                        if (!queued) return showToast(this, t().general.exception() + isolateValue(failureInWords(queued.error())));
                         showToast(this, t().driveScreens.forwarded());
                     });
 }

@@ -156,7 +156,7 @@ void PanUploadManagerWidget::rebuild() {
         // of how far it got.
         const bool failed = state->result && state->result->code == -1;
         const QString percent = transferProgressText(*state);
-        const QString reason = failed ? failureInWords(state->result->msg) : QString();
+        const QString reason = !failed ? QString() : state->failure ? failureInWords(*state->failure) : state->result->msg;
         if (!failed) {
             auto* progress = new QLabel(percent, card);
             progress->setObjectName(QStringLiteral("transferPercent"));

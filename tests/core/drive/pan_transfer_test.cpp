@@ -373,8 +373,9 @@ TEST_F(PanTransferTest, FailuresShowTheirToasts) {
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->result->code, -1);
     ASSERT_EQ(toasts_.size(), 2);
-    EXPECT_TRUE(toasts_[1].startsWith(QStringLiteral("Transfer error: ")));
-    EXPECT_TRUE(toasts_[1].contains(QStringLiteral("Not Found"))) << toasts_[1].toStdString();
+    // Told by the answer's status, in the user's words.
+    EXPECT_EQ(toasts_[1], QStringLiteral("Transfer error: the server does not have it"));
+    EXPECT_EQ(failed->failure, (Error{failed->result->msg, ErrorKind::httpStatus, 404}));
     EXPECT_TRUE(QDir(saveDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 

@@ -50,6 +50,29 @@ TEST(FailureInWords, StatusesNamedByTheHttpClientReadAsWhatHappened) {
     for (const auto& c : cases) EXPECT_EQ(failureInWords(c.text), c.shown) << c.text.toStdString();
 }
 
+TEST(FailureInWords, AnErrorReadsAsWhatItsKindSaysHoweverItIsWorded) {
+    LocaleSettings::instance().setLocale(AppLocale::en);
+    const struct {
+        Error error;
+        QString shown;
+    } cases[] = {
+        // A server or proxy that words its refusal in its own language.
+        {Error{QStringLiteral("Verboten"), ErrorKind::httpStatus, 403}, QStringLiteral("the server does not allow this")},
+        {Error{QStringLiteral("HTTP/1.1 507 Speicher voll"), ErrorKind::httpStatus, 507}, QStringLiteral("the server has no space left")},
+        // Words that name another status than the one answered do not mislead.
+        {Error{QStringLiteral("the server answered with status 500"), ErrorKind::httpStatus, 409},
+         QStringLiteral("it conflicts with what is on the server, for example a missing folder")},
+        // A kind without words of its own reads as its message does.
+        {Error{QStringLiteral("Recv failure: Connection reset by peer"), ErrorKind::unreachable},
+         QStringLiteral("the connection to the server broke off")},
+        {Error{QStringLiteral("Operation timed out after 5000 milliseconds"), ErrorKind::timeout},
+         QStringLiteral("Operation timed out after 5000 milliseconds")},
+        {Error{QStringLiteral("cannot create /a/b.part: Permission denied"), ErrorKind::localFile},
+         QStringLiteral("cannot create /a/b.part: Permission denied")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(failureInWords(c.error), c.shown) << c.error.message.toStdString();
+}
+
 TEST(FailureInWords, SpeaksTheWindowsLanguage) {
     LocaleSettings::instance().setLocale(AppLocale::ruRu);
     EXPECT_EQ(failureInWords(QStringLiteral("Ошибка: the server answered with status 412 Precondition Failed")),

@@ -234,6 +234,26 @@ TEST_F(PanManagerPageTest, TransferSheetShowsBytesWhileTheTotalIsUnknownAndNever
     }
 }
 
+TEST_F(PanManagerPageTest, AFailedTransferSaysWhyByItsErrorsKindHoweverTheServerWordedIt) {
+    addDrives({{drive(1, QStringLiteral("digest")), true}});
+    PanFileStateNotifier& states = drives_->fileStates();
+    PanFileState state;
+    state.entity.id = 7;
+    state.entity.fileName = QStringLiteral("report.txt");
+    state.entity.webdavClientId = QStringLiteral("uuid-1");
+    states.addNewFile(state);
+    states.setFileResult(state.key(), PanResp{-1, QStringLiteral("Verboten"), true},
+                         Error{QStringLiteral("Verboten"), ErrorKind::httpStatus, 403});
+    PanUploadManagerWidget sheet(pageServices(), clientOf(1), SelectSegmentInfo::upload, window_.get());
+    auto* failure = sheet.findChild<QLabel*>(QStringLiteral("transferFailure"));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->text(), QStringLiteral("the server does not allow this"));
+
+    // Going again forgets why it failed.
+    states.restartFile(state.key());
+    EXPECT_FALSE(states.getPanFileState(state.key())->failure.has_value());
+}
+
 TEST_F(PanManagerPageTest, TheSendBoxNamesEachPendingFile) {
     const UserPanInfo info = drive(1, QStringLiteral("digest"));
     addDrives({{info, true}});
