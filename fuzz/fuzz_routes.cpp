@@ -1,6 +1,8 @@
 // Feeds raw HTTP request bytes through the LAN server's own request handling and every route it
 // serves (receive, message, clipboard, connection and web-share routes), over connections held in
-// memory instead of sockets. Side effects stay in a temporary folder: a real database file and a
+// memory instead of sockets. The server's work runs on this thread, between the application's
+// events, rather than on a thread of its own: handing every step of a small request to another
+// thread and back cost most of the time an input took. Side effects stay in a temporary folder: a real database file and a
 // real destination folder; the window, the clipboard and the screens are stubs that answer every
 // question at once, so a route that waits by design is always answered.
 //
@@ -182,6 +184,9 @@ public:
 
         nearby_ = std::make_unique<NearbyDevicesNotifier>(*sandbox.persistence);
         history_ = std::make_unique<ReceiveHistoryNotifier>([] { return true; }, MessageEntityDao(*sandbox.database));
+        // A received file's answer waits for its history row, which waits for company to be written
+        // with: here every upload would spend most of its time waiting for none.
+        history_->setRowGathering(std::chrono::milliseconds(0));
         messageRoutes_ = std::make_unique<MessageRoutes>(messageServices());
 
         ReceiveServices services;
@@ -207,7 +212,10 @@ public:
         services.messages = &cloudStore_;
         server_ = std::make_unique<ServerNotifier>(std::move(services));
         screens_.server = server_.get();
-        server_->serveInMemoryOnly();
+        // Work handed to the server ends the wait for events, so that it runs: work from other
+        // threads (decoders, the file writer), and work from an event handler of this thread, after
+        // which an event dispatcher may go on waiting within the same call.
+        server_->serveInMemoryOnly([dispatcher = QAbstractEventDispatcher::instance()] { dispatcher->wakeUp(); });
         const auto started = server_->startServer(QStringLiteral("Receiver"), ServerNotifier::kDefaultPort, false);
         if (!started || !server_->state()) violated("the server did not start", started ? QByteArray() : started.error().message.toUtf8());
         // The web-share screen: decides every new visit right after it appears.
@@ -225,6 +233,7 @@ public:
 
     // The server as a fresh one would be for the next input, answering as its choices say.
     void prepare(std::uint8_t choices) {
+        http().runReadyWork();  // what the input before left to do
         choices_ = choices;
         settings_.quickSave = choices & kQuickSave;
         user_.signedIn = choices & kSignedIn;
@@ -255,9 +264,13 @@ public:
     // offer is answered, uploads still arriving are cut) and lets the work it started come to rest.
     void settle() {
         server_->closeSession();
+        http().runReadyWork();
         sandbox_.database->drain(std::chrono::seconds(2));
         QCoreApplication::processEvents();
+        http().runReadyWork();
     }
+
+    HttpServer& http() const { return *server_->state()->httpServer; }
 
     // Starts a connection with the placeholders of `bytes` filled in.
     std::shared_ptr<const HttpMemoryConnection> connect(QByteArray bytes, const QString& peer, std::size_t readSize) {
@@ -266,8 +279,7 @@ public:
         bytes.replace("$WEBSESSION", webSessionId().toUtf8());
         bytes.replace("$WEBFILE2", sharedFileId(1).toUtf8());
         bytes.replace("$WEBFILE", sharedFileId(0).toUtf8());
-        return connectInMemory(*server_->state()->httpServer, bytes, peer, readSize,
-                               [dispatcher = QAbstractEventDispatcher::instance()] { dispatcher->wakeUp(); });
+        return connectInMemory(http(), bytes, peer, readSize);
     }
 
 private:
@@ -372,16 +384,19 @@ std::vector<std::vector<QByteArray>> splitConnections(const QByteArray& bytes) {
     }
 }
 
-// Runs the application thread's events until every connection is closed, sleeping in between:
-// the server's thread wakes it when it posts work or closes a connection, a timer at the deadline.
-void serve(const std::vector<std::shared_ptr<const HttpMemoryConnection>>& connections, const QDeadlineTimer& deadline) {
+// Runs the server's work and the application's events until every connection is closed. While
+// neither has anything to do it sleeps, until another thread hands one of them work or the timer
+// at the deadline fires.
+void serve(HttpServer& server, const std::vector<std::shared_ptr<const HttpMemoryConnection>>& connections, const QDeadlineTimer& deadline) {
     const auto allClosed = [&] {
         return std::all_of(connections.begin(), connections.end(), [](const auto& c) { return c->closed(); });
     };
     QTimer timeUp;
     timeUp.setSingleShot(true);
     timeUp.start(std::max<qint64>(deadline.remainingTime(), 0));
-    while (!allClosed()) {
+    while (true) {
+        server.runReadyWork();
+        if (allClosed()) return;
         if (deadline.hasExpired()) violated("a connection was left without an answer", QByteArray::number(kAnswerTimeMs) + " ms");
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
@@ -451,7 +466,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const bool other = connection.startsWith(kFromOther);
             open.push_back(routes.connect(other ? connection.mid(kFromOther.size()) : connection, other ? kOtherPeer : kPeer, readSize));
         }
-        serve(open, deadline);
+        serve(routes.http(), open, deadline);
         if (showAnswers) {
             for (const auto& connection : open) std::fprintf(stderr, "---- answers\n%s\n", connection->received().constData());
         }

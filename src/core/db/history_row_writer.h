@@ -40,6 +40,9 @@ public:
     // being written (whose answer the exiting program will not wait for).
     void writeWaitingNow();
 
+    // How long a row waits for company from now on.
+    void setGathering(std::chrono::milliseconds gathering) { gathering_.setInterval(gathering); }
+
 private:
     void writeWhenDue();
     void writeWaiting();

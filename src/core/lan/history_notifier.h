@@ -77,6 +77,9 @@ public:
         return future;
     }
 
+    // How long a new row waits for company before it is written (see `HistoryRowWriter`).
+    void setRowGathering(std::chrono::milliseconds gathering) { rows_.setGathering(gathering); }
+
 protected:
     HistoryNotifier(std::function<bool()> isSaveToHistory, MessageEntityDao dao, std::vector<Entry> stored,
                     QObject* parent)

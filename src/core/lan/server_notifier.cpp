@@ -85,6 +85,7 @@ Result<std::optional<ServerState>> ServerNotifier::startServer(const QString& al
     config.address = listenAddress_;
     config.port = static_cast<quint16>(port);
     config.listen = listen_;
+    config.wakeOwner = wakeOwner_;
     if (https) {
         config.tls = TlsIdentityPem{identity.privateKey.toUtf8(), identity.certificate.toUtf8()};
         config.requestClientCertificate = true;  // lets the user's own devices prove who they are

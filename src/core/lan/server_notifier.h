@@ -8,6 +8,7 @@
 #include "core/lan/server_state.h"
 #include "core/lan/server_utils.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,8 +30,12 @@ public:
     // The address the server listens on: all IPv4 interfaces unless set (tests use loopback).
     void setListenAddress(const QString& address) { listenAddress_ = address; }
     // Later starts bind nothing: requests reach the routes only over the running server's
-    // in-memory connections (the route fuzz target drives them so).
-    void serveInMemoryOnly() { listen_ = false; }
+    // in-memory connections (the route fuzz target drives them so). Given `wakeOwner`, the server
+    // has no thread of its own either: see `HttpServerConfig::wakeOwner`.
+    void serveInMemoryOnly(std::function<void()> wakeOwner = {}) {
+        listen_ = false;
+        wakeOwner_ = std::move(wakeOwner);
+    }
 
     // The new state; none when a server already runs; an error when listening fails.
     Result<std::optional<ServerState>> startServer(const QString& alias, int port, bool https);
@@ -59,6 +64,7 @@ private:
     std::unique_ptr<SendController> sendController_;
     QString listenAddress_ = QStringLiteral("0.0.0.0");
     bool listen_ = true;
+    std::function<void()> wakeOwner_;
 };
 
 }  // namespace qm

@@ -132,6 +132,8 @@ struct HttpServer::Impl {
 Result<std::unique_ptr<HttpServer>> HttpServer::start(const HttpServerConfig& config,
                                                       std::shared_ptr<const HttpRouter> router,
                                                       QObject* handlerContext) {
+    if (config.wakeOwner && config.listen)
+        return Error{QStringLiteral("A server without a thread of its own serves only in-memory connections")};
     auto core = std::make_shared<ServerCore>(config, std::move(router), handlerContext);
     if (config.tls) {
         if (const Status status = configureTls(*core, *config.tls, config.requestClientCertificate); !status)
@@ -153,6 +155,7 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(const HttpServerConfig& co
         impl->port = config.port;
         core->idle.emplace(core->ioc.get_executor());  // no pending accept keeps the thread running
     }
+    if (config.wakeOwner) return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));
     impl->thread = std::thread([core] {
         ::pthread_setname_np(::pthread_self(), "http-server");  // for profilers and the benchmarks
         // Files go out with sendfile, which raises SIGPIPE towards a peer that has closed; blocked
@@ -194,7 +197,10 @@ void HttpServer::stop() {
         });
         core->accepting = false;
     }
-    impl_->thread.join();
+    if (impl_->thread.joinable()) impl_->thread.join();
+    else core->ioc.poll();  // no thread: closing runs here, on the owner's thread
 }
+
+std::size_t HttpServer::runReadyWork() { return impl_->core->ioc.poll(); }
 
 }  // namespace qm

@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,9 +43,14 @@ struct HttpServerConfig {
     static constexpr std::size_t kMostConnections = 1000;
     // False: nothing is bound and requests arrive only over in-memory connections (tests, fuzzing).
     bool listen = true;
+    // Absent: the server runs on a thread of its own. Given: it has none, and its work runs only
+    // inside `runReadyWork` on its owner's thread; this is called whenever work is handed to the
+    // server, from any thread, so that the owner wakes up to run it. Only for in-memory serving,
+    // where handing each step to another thread would cost more than the step (fuzzing).
+    std::function<void()> wakeOwner;
 };
 
-// An HTTP/1.1 server on a thread of its own. Requests are matched on that thread and handed to
+// An HTTP/1.1 server on a thread of its own (unless told otherwise, see `wakeOwner`). Requests are matched on that thread and handed to
 // their handler on the thread of `handlerContext`; bodies are read and written on the server
 // thread, so a slow client or disk never stalls the application thread or other clients.
 class HttpServer {
@@ -63,6 +70,10 @@ public:
 
     // What connections made in the process (tests, fuzzing) join the server through.
     const std::shared_ptr<httpserver::ServerCore>& core() const;
+
+    // Runs the work that is ready and returns how many steps ran. Only for a server without a
+    // thread of its own (`wakeOwner`), and only on its owner's thread.
+    std::size_t runReadyWork();
 
     // Closes the listener and every connection at once (requests in progress are cut off) and
     // waits for the server thread to end. Idempotent.

@@ -71,9 +71,12 @@ struct ServerCore {
     // Runs `fn` on the server thread; false once the server has stopped.
     template <typename Fn>
     bool post(Fn&& fn) {
-        const std::lock_guard lock(mutex);
-        if (!accepting) return false;
-        asio::post(ioc, std::forward<Fn>(fn));
+        {
+            const std::lock_guard lock(mutex);
+            if (!accepting) return false;
+            asio::post(ioc, std::forward<Fn>(fn));
+        }
+        if (config.wakeOwner) config.wakeOwner();
         return true;
     }
 

@@ -5,12 +5,15 @@
 #include "support/event_loop.h"
 #include "support/process_runner.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -152,7 +155,8 @@ protected:
         // Taken on the server thread when asked to ("take"), else left to the application thread.
         router_->post(
             QStringLiteral("/first-look"), [](const auto& ex) { ex->respond(json(200, "application")); },
-            [](const std::shared_ptr<HttpExchange>& ex, const QByteArray& body) {
+            [this](const std::shared_ptr<HttpExchange>& ex, const QByteArray& body) {
+                firstLookOn_ = std::this_thread::get_id();
                 const auto take = ex->request().queryValue(QStringLiteral("take"));
                 if (take == QStringLiteral("throw")) throw std::runtime_error("first look failed");
                 if (take != QStringLiteral("yes")) return false;
@@ -230,6 +234,21 @@ protected:
 
     QString url(const QString& path) const { return base_ + path; }
 
+    // Runs this thread's events until `done`; for a server without a thread of its own, runs its
+    // work too, sleeping between whiles until the work handed to it wakes this thread.
+    bool serveUntil(bool ownThread, const std::function<bool()>& done) {
+        if (ownThread) return processEventsUntil(done);
+        QTimer timeUp;  // a lost wake-up fails the test instead of holding it
+        timeUp.setSingleShot(true);
+        timeUp.start(30000);
+        while (!done()) {
+            if (!timeUp.isActive()) return false;
+            server_->runReadyWork();
+            if (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return true;
+    }
+
     std::shared_ptr<HttpRouter> router_;
     std::unique_ptr<HttpServer> server_;
     QString base_;
@@ -242,6 +261,7 @@ protected:
     static constexpr std::uint64_t kEchoLimit = 64ull * 1024 * 1024;
     int smuggledRuns_ = 0;
     std::atomic<std::thread::id> decodedOn_;
+    std::atomic<std::thread::id> firstLookOn_;
     std::promise<void> decodeHeld_;
     std::shared_future<void> decodeReleased_;
 };
@@ -570,10 +590,9 @@ TEST_F(HttpServerTest, StopsReadingWhileTheSinkIsFull) {
     EXPECT_TRUE(slowSink_->data == file.readAll());
 }
 
+// Served by the server's own thread, or, without one, by its owner running the server's work
+// whenever it is woken for it: a body's decoder, the disk thread and the routes all hand it work.
 TEST_F(HttpServerTest, ServesPipelinedRequestsOverAnInMemoryConnection) {
-    HttpServerConfig config;
-    config.listen = false;
-    start(config);
     const QByteArray upload(20 * 1024, 'u');
     const QByteArray requests = "GET /info HTTP/1.1\r\nHost: x\r\n\r\n"
                                 "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello"
@@ -584,22 +603,58 @@ TEST_F(HttpServerTest, ServesPipelinedRequestsOverAnInMemoryConnection) {
                                 "POST /echo HTTP/1.1\r\nContent-Length: 9\r\n\r\ncut";
     const QList<QByteArray> answers{"HTTP/1.1 200 OK", R"({"alias":"a"})", "hello", "1|10.0.0.9|none", "HTTP/1.1 500",
                                     "HTTP/1.1 404"};
-    // Each request whole in one read, and each cut into pieces that arrive one by one.
-    for (const std::size_t readSize : {std::size_t(1), std::size_t(7), std::size_t(64 * 1024)}) {
-        SCOPED_TRACE(readSize);
-        QFile::remove(dir_.filePath(QStringLiteral("uploaded")));
-        const auto connection = connectInMemory(*server_, requests, QStringLiteral("10.0.0.9"), readSize);
-        ASSERT_TRUE(processEventsUntil([&] { return connection->closed(); }));
-        const QByteArray received = connection->received();
-        qsizetype from = 0;
-        for (const QByteArray& answer : answers) {
-            const qsizetype at = received.indexOf(answer, from);
-            ASSERT_GE(at, 0) << answer.toStdString() << " missing after " << from << " in " << received.toStdString();
-            from = at + answer.size();
+    for (const bool ownThread : {true, false}) {
+        SCOPED_TRACE(ownThread ? "own thread" : "owner's thread");
+        HttpServerConfig config;
+        config.listen = false;
+        if (!ownThread) config.wakeOwner = [dispatcher = QAbstractEventDispatcher::instance()] { dispatcher->wakeUp(); };
+        start(config);
+        // Each request whole in one read, and each cut into pieces that arrive one by one.
+        for (const std::size_t readSize : {std::size_t(1), std::size_t(7), std::size_t(64 * 1024)}) {
+            SCOPED_TRACE(readSize);
+            QFile::remove(dir_.filePath(QStringLiteral("uploaded")));
+            const auto connection = connectInMemory(*server_, requests, QStringLiteral("10.0.0.9"), readSize);
+            ASSERT_TRUE(serveUntil(ownThread, [&] { return connection->closed(); }));
+            const QByteArray received = connection->received();
+            qsizetype from = 0;
+            for (const QByteArray& answer : answers) {
+                const qsizetype at = received.indexOf(answer, from);
+                ASSERT_GE(at, 0) << answer.toStdString() << " missing after " << from << " in " << received.toStdString();
+                from = at + answer.size();
+            }
+            EXPECT_EQ(received.count("HTTP/1.1 "), 6) << "the cut-short body gets no answer";
+            EXPECT_EQ(QFile(dir_.filePath(QStringLiteral("uploaded"))).size(), upload.size());
         }
-        EXPECT_EQ(received.count("HTTP/1.1 "), 6) << "the cut-short body gets no answer";
-        EXPECT_EQ(QFile(dir_.filePath(QStringLiteral("uploaded"))).size(), upload.size());
+        server_.reset();
     }
+}
+
+TEST_F(HttpServerTest, AServerWithoutAThreadOfItsOwnRunsOnlyWhenAndWhereItsOwnerRunsIt) {
+    HttpServerConfig config;
+    config.listen = false;
+    config.wakeOwner = [dispatcher = QAbstractEventDispatcher::instance()] { dispatcher->wakeUp(); };
+    start(config);
+    const auto connection = connectInMemory(*server_, "POST /first-look?take=yes HTTP/1.1\r\nContent-Length: 2\r\n\r\nhi",
+                                            QStringLiteral("10.0.0.9"), 64 * 1024);
+    QThread::msleep(50);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(connection->closed()) << "nothing runs until the owner runs the server's work";
+    ASSERT_TRUE(serveUntil(false, [&] { return connection->closed(); }));
+    EXPECT_TRUE(connection->received().contains("server thread: hi")) << connection->received().toStdString();
+    EXPECT_EQ(firstLookOn_.load(), std::this_thread::get_id());
+
+    // The sink pauses the body twice and lets it go on from a thread of its own, which must wake
+    // the owner to run the rest.
+    const QByteArray body(600 * 1024, 'b');
+    const auto upload = connectInMemory(*server_, "POST /slow-sink HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body,
+                                        QStringLiteral("10.0.0.9"), 64 * 1024);
+    ASSERT_TRUE(serveUntil(false, [&] { return upload->closed(); }));
+    EXPECT_TRUE(upload->received().startsWith("HTTP/1.1 200")) << upload->received().toStdString();
+    EXPECT_EQ(slowSink_->pauses.load(), 2);
+    EXPECT_TRUE(slowSink_->data == body);
+
+    config.listen = true;  // a listener would need a thread to accept on
+    EXPECT_FALSE(HttpServer::start(config, router_, QCoreApplication::instance()).ok());
 }
 
 // A request hidden in another's body must never run, however the outer one frames its body: each
