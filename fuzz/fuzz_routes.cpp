@@ -43,11 +43,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -75,6 +78,20 @@ constexpr int kAnswerTimeMs = 4000;  // far beyond what any input needs; the fuz
 [[noreturn]] void violated(const char* what, const QByteArray& detail) {
     std::fprintf(stderr, "property violated: %s: %s\n", what, detail.constData());
     std::abort();
+}
+
+// How many entries the folder at `path` holds; none when it cannot be read. Read directly: the
+// listing runs twice per input, and Qt's directory listing cost a tenth of all the time.
+std::optional<std::size_t> entryCount(const QByteArray& path) {
+    DIR* const folder = ::opendir(path.constData());
+    if (!folder) return std::nullopt;
+    std::size_t count = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..") ++count;
+    }
+    ::closedir(folder);
+    return count;
 }
 
 // What lives for the whole run: the folders, the database and the preference store.
@@ -115,13 +132,12 @@ struct Sandbox {
     // The destination starts empty; everything the previous input wrote goes. Most inputs write
     // nothing, and looking costs far less than removing and making the folder anew.
     void reset() const {
-        QDir folder(destination);
-        if (folder.exists() && folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) return;
-        folder.removeRecursively();
+        if (entryCount(QFile::encodeName(destination)) == std::size_t(0)) return;
+        QDir(destination).removeRecursively();
         QDir().mkpath(destination);
     }
     bool somethingEscaped() const {
-        return QDir(root.filePath(QStringLiteral("box"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size() != 1;
+        return entryCount(QFile::encodeName(root.filePath(QStringLiteral("box")))) != std::size_t(1);
     }
 };
 
