@@ -45,10 +45,10 @@ void accept(const std::shared_ptr<ServerCore>& core);
 void pauseAccepting(const std::shared_ptr<ServerCore>& core, const beast::error_code& ec) {
     if (!core->acceptPaused) httpServerLog.warning(QStringLiteral("New connections wait"), fromStd(ec.message()));
     core->acceptPaused = true;
-    core->acceptPause.expires_after(kAcceptPause);
-    core->acceptPause.async_wait([weak = std::weak_ptr<ServerCore>(core)](beast::error_code waited) {
+    core->acceptPause->expires_after(kAcceptPause);
+    core->acceptPause->async_wait([weak = std::weak_ptr<ServerCore>(core)](beast::error_code waited) {
         const auto core = weak.lock();
-        if (core && !waited && core->acceptor.is_open()) accept(core);
+        if (core && !waited && core->acceptor->is_open()) accept(core);
     });
 }
 
@@ -66,9 +66,9 @@ void serve(const std::shared_ptr<ServerCore>& core, tcp::socket socket) {
 void accept(const std::shared_ptr<ServerCore>& core) {
     // The pending accept keeps only a weak hold: the io_context must not own what owns it.
     std::weak_ptr<ServerCore> weak = core;
-    core->acceptor.async_accept([weak](beast::error_code ec, tcp::socket socket) {
+    core->acceptor->async_accept([weak](beast::error_code ec, tcp::socket socket) {
         const auto core = weak.lock();
-        if (!core || ec == asio::error::operation_aborted || !core->acceptor.is_open()) return;
+        if (!core || ec == asio::error::operation_aborted || !core->acceptor->is_open()) return;
         if (outOfResources(ec)) return pauseAccepting(core, ec);
         if (core->acceptPaused) {
             core->acceptPaused = false;
@@ -146,7 +146,9 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(const HttpServerConfig& co
     auto impl = std::make_unique<Impl>();
     impl->core = core;
     if (config.listen) {
-        const Result<quint16> port = listen(core->acceptor, tcp::endpoint(address, config.port));
+        core->acceptor.emplace(core->ioc);
+        core->acceptPause.emplace(core->ioc);
+        const Result<quint16> port = listen(*core->acceptor, tcp::endpoint(address, config.port));
         if (!port)
             return Error{QStringLiteral("Could not listen on %1:%2: %3").arg(config.address).arg(config.port).arg(port.error().message)};
         impl->port = *port;
@@ -188,8 +190,8 @@ void HttpServer::stop() {
         const std::lock_guard lock(core->mutex);
         asio::post(core->ioc, [core] {
             beast::error_code ignored;  // closing is all that is left to do with it
-            core->acceptor.close(ignored);
-            core->acceptPause.cancel();
+            if (core->acceptor) core->acceptor->close(ignored);
+            if (core->acceptPause) core->acceptPause->cancel();
             core->idle.reset();
             for (const auto& weak : core->connections)
                 if (auto connection = weak.lock()) connection->close();

@@ -91,8 +91,10 @@ struct ServerCore {
     const std::size_t maxConnections;
     asio::io_context ioc{1};
     std::optional<asio::ssl::context> tls;
-    tcp::acceptor acceptor{ioc};
-    asio::steady_timer acceptPause{ioc};  // runs while descriptors have run out
+    // Only while listening: made, they bring the io_context a reactor, whose system call each
+    // pass through the ready work costs an in-memory server more than its work.
+    std::optional<tcp::acceptor> acceptor;
+    std::optional<asio::steady_timer> acceptPause;  // runs while descriptors have run out
     bool acceptPaused = false;            // server thread only
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> idle;
     std::list<std::weak_ptr<ConnectionBase>> connections;  // oldest first; server thread only
