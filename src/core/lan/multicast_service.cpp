@@ -269,7 +269,7 @@ void MulticastService::postMessage(ApiRoute route, const Device& peer, const Dir
         environment_.clients().messageClient->send(
             toKnownPeer(ClientRequest::postJson(url, body), peer), this, [this, peer, done = std::move(done)](const ClientResult& result) {
                 if (result.ok()) return done(result.response());
-                if (result.failure().kind == HttpFailure::Kind::connection && environment_.peerGone)
+                if (result.failure().isConnectionFailure() && environment_.peerGone)
                     environment_.peerGone(peer);
                 const QString error = result.failure().toString();
                 log(QStringLiteral("[RESPONSE/UDP] send direct message %1\n error = %2").arg(peerLabel(peer), error));

@@ -5,6 +5,7 @@
 #include "core/lan/source_rate_limit.h"
 #include "core/lan/target_address.h"
 #include "support/event_loop.h"
+#include "support/hostile_http_server.h"
 #include "support/qt_print.h"
 #include "support/test_http_server.h"
 
@@ -324,6 +325,17 @@ TEST_F(MulticastServiceTest, APeerWhoseServerIsGoneIsReportedGoneButOneThatAnswe
     EXPECT_FALSE(failed.ok());
     ASSERT_EQ(gone.size(), 1u);
     EXPECT_EQ(gone[0].fingerprint, quit.fingerprint);
+
+    // A peer whose server breaks the connection off is as gone as one that refuses it.
+    test::HostileHttpServer hangingUp(test::HostileHttpServer::Behaviour::hangUp, QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(hangingUp.listening());
+    Device dropping = peerAt(*peer);
+    dropping.fingerprint = QStringLiteral("DROPPINGFP");
+    dropping.port = QUrl(hangingUp.url()).port();
+    const auto cut = await<Result<ClientResponse>>([&](auto done) { service->sendDirectMessage(dropping, entry, done); });
+    EXPECT_FALSE(cut.ok());
+    ASSERT_EQ(gone.size(), 2u);
+    EXPECT_EQ(gone[1].fingerprint, dropping.fingerprint);
 }
 
 TEST_F(MulticastServiceTest, ClipboardPairingStoresWhatThePeerAllows) {
