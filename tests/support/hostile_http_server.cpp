@@ -3,6 +3,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 namespace qm::test {
 namespace {
 
@@ -44,6 +46,11 @@ void HostileHttpServer::onReadable(QTcpSocket* socket) {
         socket->setProperty("taken", taken + bytes.size());
         return;
     }
+    if (behaviour_ == Behaviour::hangUp || behaviour_ == Behaviour::reset) {
+        // At the first bytes, whether a request or a TLS handshake.
+        ++requests_;
+        return answer(socket);
+    }
     QByteArray seen = socket->property("seen").toByteArray() + socket->readAll();
     if (socket->property("answering").toBool()) return;
     if (!seen.contains("\r\n\r\n")) {
@@ -56,6 +63,23 @@ void HostileHttpServer::onReadable(QTcpSocket* socket) {
 }
 
 void HostileHttpServer::answer(QTcpSocket* socket) {
+    if (behaviour_ == Behaviour::cutShort) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000000\r\n\r\n" + head_);
+        written_ += head_.size();
+        socket->disconnectFromHost();  // once the head is out
+        return;
+    }
+    if (behaviour_ == Behaviour::hangUp) {
+        socket->disconnectFromHost();
+        return;
+    }
+    if (behaviour_ == Behaviour::reset) {
+        // Lingering for no time makes the close a reset.
+        const linger abrupt{1, 0};
+        ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt);
+        socket->abort();
+        return;
+    }
     if (behaviour_ == Behaviour::slow) {
         // Announces far more than it will send in any test's time.
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000000000\r\n\r\n" + head_);

@@ -22,6 +22,9 @@ public:
         silent,   // reads the request and never answers; stops reading a body of over 1 MiB
         slow,     // answers 200 with `head` as the start of a long body, then one byte per `interval`
         endless,  // answers 200 with `head` and then `filler` for as long as the client reads
+        cutShort, // answers 200 announcing more than `head`, sends `head` and closes the connection
+        hangUp,   // closes the connection without a word at the first bytes it gets
+        reset,    // resets the connection at the first bytes it gets
     };
 
     HostileHttpServer(Behaviour behaviour, const QString& address, QByteArray head = "{\"code\":0,\"msg\":\"",

@@ -189,11 +189,12 @@ struct WebDavClient::Session : std::enable_shared_from_this<Session> {
     }
 
     // The drive's state follows its server: reached by a request that succeeded, unreachable
-    // after one that could not connect. A refusal says nothing of that.
+    // after one whose connection failed (never made, broken off, or its certificate refused).
+    // A refusal says nothing of that.
     void tellReach(const ClientResult& result) const {
         if (!memory) return;
         if (result.ok()) memory->heard(account.id, true);
-        else if (result.failure().kind == HttpFailure::Kind::connection) memory->heard(account.id, false);
+        else if (result.failure().isConnectionFailure()) memory->heard(account.id, false);
     }
 
     // What a depth-0 PROPFIND finds at `path`; 404 is "missing", any other refusal an error.

@@ -13,7 +13,9 @@ enum class ErrorKind {
     other,
     httpStatus,       // the server answered with a status outside 2xx, kept in `httpStatus`
     timeout,          // no answer, or no progress, within the request's bounds
-    unreachable,      // refused, reset, cut or without a route: no whole answer came
+    unreachable,      // never reached: refused, without a route, or a name that did not resolve
+    connectionCut,    // reached, then broken off before a whole answer: reset, closed early, nothing sent back
+    certificate,      // the peer's certificate or TLS handshake was refused, so nothing was sent
     cancelled,        // stopped on purpose
     localFile,        // a file of this device could not be made, read or written
     diskFull,         // a write found no space left: a full disk or quota, which the user can mend

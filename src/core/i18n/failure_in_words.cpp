@@ -30,8 +30,8 @@ QString statusInWords(int status) {
 
 namespace {
 
-// How libcurl words a connection that broke off or never stood; the rest of its text, from there
-// on, is for logs.
+// How libcurl words a connection that broke off or never stood, for texts that come without their
+// error; the rest of its text, from there on, is for logs.
 struct ConnectionWording {
     QLatin1StringView start;
     bool cut;  // broke off, else never reached
@@ -60,9 +60,17 @@ QString failureInWords(const QString& text) {
 }
 
 QString failureInWords(const Error& error) {
-    if (error.kind == ErrorKind::httpStatus && error.httpStatus > 0) return statusInWords(error.httpStatus);
-    // No other kind has words of its own yet: a connection that failed is told apart (cut or never
-    // made, or a certificate refused) only by libcurl's wording, which the words keep.
+    const auto& words = t().serverAnswers;
+    switch (error.kind) {
+    case ErrorKind::httpStatus:
+        if (error.httpStatus > 0) return statusInWords(error.httpStatus);
+        break;
+    case ErrorKind::unreachable: return words.serverUnreachable();
+    case ErrorKind::connectionCut: return words.connectionCut();
+    case ErrorKind::certificate: return words.certificateRefused();
+    case ErrorKind::timeout: return words.timedOut();
+    default: break;
+    }
     return failureInWords(error.message);
 }
 

@@ -241,21 +241,22 @@ void MulticastService::connect(std::function<Device()> self, bool https, const Q
                                 .arg(https ? QStringLiteral("https") : QStringLiteral("http"), address,
                                      QString::number(port), apiRouteV2(ApiRoute::connect));
         const ConnectDto request{self(), ConnectionType::input};
-        const auto fail = [this, address, port](const QString& error) {
+        // The error keeps its kind: the dialog tells the user why by it.
+        const auto fail = [this, address, port](const Error& error) {
             log(QStringLiteral("[RESPONSE/UDP] send connect (%1, port: %2)\n error = %3")
-                    .arg(address, QString::number(port), error));
-            return Error{error};
+                    .arg(address, QString::number(port), error.message));
+            return error;
         };
         environment_.clients().messageClient->send(
             ClientRequest::postJson(url, request.toJson()), this,
             [this, address, port, fail, done = std::move(done)](const ClientResult& result) {
-                if (!result.ok()) return done(fail(result.failure().toString()));
+                if (!result.ok()) return done(fail(result.failure().error()));
                 log(QStringLiteral("[RESPONSE/TCP] send connect to (%1, port: %2) via TCP").arg(address, QString::number(port)));
                 const Result<OrderedJson> json = result.response().json();
                 const Result<ConnectDto> answer = json ? ConnectDto::fromJson(*json) : Result<ConnectDto>(json.error());
-                if (!answer) return done(fail(answer.error().message));
+                if (!answer) return done(fail(answer.error()));
                 if (const Status registered = environment_.registerDevice(answer->device); !registered)
-                    return done(fail(registered.error().message));
+                    return done(fail(registered.error()));
                 log(QStringLiteral("设备注册成功：") + peerText(answer->toString(), kPeerRecordLogLength));
                 done(*answer);
             });
@@ -269,7 +270,7 @@ void MulticastService::postMessage(ApiRoute route, const Device& peer, const Dir
         environment_.clients().messageClient->send(
             toKnownPeer(ClientRequest::postJson(url, body), peer), this, [this, peer, done = std::move(done)](const ClientResult& result) {
                 if (result.ok()) return done(result.response());
-                if (result.failure().kind == HttpFailure::Kind::connection && environment_.peerGone)
+                if (result.failure().isConnectionFailure() && environment_.peerGone)
                     environment_.peerGone(peer);
                 const QString error = result.failure().toString();
                 log(QStringLiteral("[RESPONSE/UDP] send direct message %1\n error = %2").arg(peerLabel(peer), error));

@@ -150,7 +150,7 @@ void SendNotifier::onOfferAnswered(const std::shared_ptr<SendRun>& run, const Cl
 
     if (!result.ok()) {
         const HttpFailure& failure = result.failure();
-        if (failure.kind == HttpFailure::Kind::connection && services_.peerGone) services_.peerGone(run->target);
+        if (failure.isConnectionFailure() && services_.peerGone) services_.peerGone(run->target);
         const int status = failure.response ? failure.response->status : 0;
         if (status == 403 || status == 409) {
             holdBackUndelivered(run->sessionId, status == 403 ? SendOutcome::skipped : SendOutcome::failed);

@@ -24,7 +24,9 @@ Result<OrderedJson> ClientResponse::json() const {
 
 Error HttpFailure::error() const {
     switch (kind) {
-    case Kind::connection: return Error{message, ErrorKind::unreachable};
+    case Kind::unreachable: return Error{message, ErrorKind::unreachable};
+    case Kind::connectionCut: return Error{message, ErrorKind::connectionCut};
+    case Kind::certificate: return Error{message, ErrorKind::certificate};
     case Kind::timeout: return Error{message, ErrorKind::timeout};
     case Kind::cancelled: return Error{message, ErrorKind::cancelled};
     case Kind::badStatus: return Error{message, ErrorKind::httpStatus, response ? response->status : 0};

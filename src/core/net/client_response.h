@@ -31,12 +31,14 @@ struct ClientResponse {
 
 // Why a request failed. A status outside 200-299 carries the answer.
 struct HttpFailure {
-    enum class Kind { connection, timeout, cancelled, badStatus, file, invalidRequest, tooLarge };
-    Kind kind = Kind::connection;
+    enum class Kind { unreachable, connectionCut, certificate, timeout, cancelled, badStatus, file, invalidRequest, tooLarge };
+    Kind kind = Kind::unreachable;
     QString message;
     std::optional<ClientResponse> response;
 
     QString toString() const { return message; }
+    // The peer was never reached, broke the connection off, or was refused for its certificate.
+    bool isConnectionFailure() const { return kind == Kind::unreachable || kind == Kind::connectionCut || kind == Kind::certificate; }
     // The same failure as an Error of its kind, with the status of a bad-status answer.
     Error error() const;
 };

@@ -31,7 +31,22 @@ HttpFailure::Kind failureKind(CURLcode code) {
     case CURLE_UNSUPPORTED_PROTOCOL: return HttpFailure::Kind::invalidRequest;
     case CURLE_WRITE_ERROR:
     case CURLE_READ_ERROR: return HttpFailure::Kind::file;
-    default: return HttpFailure::Kind::connection;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM: return HttpFailure::Kind::connectionCut;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CLIENTCERT:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS: return HttpFailure::Kind::certificate;
+    // Refused, without a route, a name that did not resolve, and whatever else kept the answer
+    // away: never reached.
+    default: return HttpFailure::Kind::unreachable;
     }
 }
 
@@ -324,7 +339,7 @@ int CurlTransfer::onConnected(void* self, char*, char*, int, int) {
         presented = peerCertificateFingerprint(static_cast<SSL*>(session->internals));
     if (presented && presented->compare(expected, Qt::CaseInsensitive) == 0) return CURL_PREREQFUNC_OK;
     t->peerFailure_ = HttpFailure{
-        HttpFailure::Kind::connection,
+        HttpFailure::Kind::certificate,
         QStringLiteral("the device at %1 presented another certificate than the one it is known by (expected %2, got %3)")
             .arg(QUrl(t->settings_.request.url).authority(), expected, presented.value_or(QStringLiteral("none"))),
         {}};

@@ -381,7 +381,7 @@ private:
         if (ec == http::error::need_buffer) ec = {};
         if (!sink_) return;  // closed while the read was under way
         if (ec) {
-            finishStream(Error{QStringLiteral("The body ended early: ") + fromStd(ec.message()), ErrorKind::unreachable});
+            finishStream(Error{QStringLiteral("The body ended early: ") + fromStd(ec.message()), ErrorKind::connectionCut});
             return close();
         }
         streamChunk_.setSize(streamChunk_.capacity() - streamParser_->get().body().size);

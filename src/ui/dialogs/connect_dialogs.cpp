@@ -1,6 +1,7 @@
 #include "ui/dialogs/connect_dialogs.h"
 
 #include "core/foundation/validation.h"
+#include "core/i18n/failure_in_words.h"
 #include "core/i18n/input_problem_text.h"
 #include "core/i18n/text_arg.h"
 #include "core/i18n/translations.h"
@@ -120,7 +121,7 @@ void InputConnectDialog::startConnect() {
 
 void InputConnectDialog::finishConnect(const Result<ConnectDto>& answer) {
     connecting_->hide();
-    if (!answer) return showToast(this, t().dialogs.connect.error(answer.error().message));
+    if (!answer) return showToast(this, t().dialogs.connect.error(failureInWords(answer.error())));
     connected_ = answer->device;
     // The dialog closes, so the toast belongs to the window that opened it.
     QWidget* anchor = parentWidget() ? parentWidget() : this;

@@ -63,7 +63,9 @@ QString fileProblemInWords(const Error& error, bool receiving) {
     switch (error.kind) {
     case ErrorKind::httpStatus: return statusInWords(error.httpStatus);
     case ErrorKind::cancelled: return words.fileCancelled();
-    case ErrorKind::unreachable: return words.connectionLost();
+    case ErrorKind::unreachable:
+    case ErrorKind::connectionCut:
+    case ErrorKind::certificate: return words.connectionLost();
     // A receiver's only time limit is the one on a sender that went quiet.
     case ErrorKind::timeout: return receiving ? words.senderIdle() : words.connectionLost();
     case ErrorKind::diskFull: return receiving ? words.diskFull() : words.connectionLost();

@@ -223,7 +223,7 @@ TEST_F(BackendClient, WithoutATokenNoAuthorizationIsSent) {
 TEST_F(BackendClient, TheServerIsVerifiedAgainstTheTrustedAuthoritiesOnly) {
     const ClientResult untrusted = send(ClientRequest::get(QStringLiteral("/app-api/kvo/device/list")), false);
     ASSERT_FALSE(untrusted.ok());
-    EXPECT_EQ(untrusted.failure().kind, HttpFailure::Kind::connection);
+    EXPECT_EQ(untrusted.failure().kind, HttpFailure::Kind::certificate);
     EXPECT_TRUE(server_->requests().empty());
 }
 

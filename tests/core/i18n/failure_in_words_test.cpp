@@ -62,13 +62,26 @@ TEST(FailureInWords, AnErrorReadsAsWhatItsKindSaysHoweverItIsWorded) {
         // Words that name another status than the one answered do not mislead.
         {Error{QStringLiteral("the server answered with status 500"), ErrorKind::httpStatus, 409},
          QStringLiteral("it conflicts with what is on the server, for example a missing folder")},
-        // A kind without words of its own reads as its message does.
+        // A connection that failed reads as how it failed: in another language, without words,
+        // or in the words of another way of failing.
+        {Error{QStringLiteral("Verbindung abgelehnt"), ErrorKind::unreachable}, QStringLiteral("the server could not be reached")},
         {Error{QStringLiteral("Recv failure: Connection reset by peer"), ErrorKind::unreachable},
+         QStringLiteral("the server could not be reached")},
+        {Error{QStringLiteral("La connexion a été réinitialisée"), ErrorKind::connectionCut},
          QStringLiteral("the connection to the server broke off")},
+        {Error{QStringLiteral("Failed to connect to 127.0.0.1 port 9"), ErrorKind::connectionCut},
+         QStringLiteral("the connection to the server broke off")},
+        {Error{QString(), ErrorKind::certificate}, QStringLiteral("the server's certificate was not accepted, so no secure connection was made")},
+        {Error{QStringLiteral("SSL certificate problem: self-signed certificate"), ErrorKind::certificate},
+         QStringLiteral("the server's certificate was not accepted, so no secure connection was made")},
         {Error{QStringLiteral("Operation timed out after 5000 milliseconds"), ErrorKind::timeout},
-         QStringLiteral("Operation timed out after 5000 milliseconds")},
+         QStringLiteral("the server did not answer in time")},
+        {Error{QStringLiteral("Превышено время ожидания"), ErrorKind::timeout}, QStringLiteral("the server did not answer in time")},
+        // A kind without words of its own reads as its message does.
         {Error{QStringLiteral("cannot create /a/b.part: Permission denied"), ErrorKind::localFile},
          QStringLiteral("cannot create /a/b.part: Permission denied")},
+        {Error{QStringLiteral("Transfer error: the server answered with status 423 Locked")},
+         QStringLiteral("Transfer error: it is locked on the server")},
     };
     for (const auto& c : cases) EXPECT_EQ(failureInWords(c.error), c.shown) << c.error.message.toStdString();
 }
@@ -77,6 +90,8 @@ TEST(FailureInWords, SpeaksTheWindowsLanguage) {
     LocaleSettings::instance().setLocale(AppLocale::ruRu);
     EXPECT_EQ(failureInWords(QStringLiteral("Ошибка: the server answered with status 412 Precondition Failed")),
               QStringLiteral("Ошибка: файл или папка с таким именем уже существует"));
+    EXPECT_EQ(failureInWords(Error{QStringLiteral("Operation timed out"), ErrorKind::timeout}),
+              QStringLiteral("сервер не ответил вовремя"));
     LocaleSettings::instance().setLocale(AppLocale::en);
 }
 

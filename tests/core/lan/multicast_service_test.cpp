@@ -5,6 +5,7 @@
 #include "core/lan/source_rate_limit.h"
 #include "core/lan/target_address.h"
 #include "support/event_loop.h"
+#include "support/hostile_http_server.h"
 #include "support/qt_print.h"
 #include "support/test_http_server.h"
 
@@ -212,19 +213,34 @@ TEST_F(MulticastServiceTest, ConnectRegistersThePeerAsItDescribesItself) {
     EXPECT_EQ(ConnectDto::fromJson(parseJsonObject(request.body).value()).value(), (ConnectDto{self, ConnectionType::input}));
 }
 
+// The caller gets the failure with its kind, which the connect dialog tells the user by.
 TEST_F(MulticastServiceTest, ConnectFailuresReachTheCallerAndTheLog) {
+    test::HostileHttpServer hangingUp(test::HostileHttpServer::Behaviour::hangUp, QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(hangingUp.listening());
+    const quint16 hangUpPort = static_cast<quint16>(QUrl(hangingUp.url()).port());
     const struct {
         const char* name;
-        int status;
+        std::optional<int> status;  // served with `body`; none: the port below
         QByteArray body;
-    } cases[] = {{"server error", 500, R"({"message":"x"})"}, {"not a ConnectDto", 200, R"({"device":1})"}};
+        quint16 port;
+        std::optional<ErrorKind> kind;
+    } cases[] = {
+        {"server error", 500, R"({"message":"x"})", 0, ErrorKind::httpStatus},
+        {"not a ConnectDto", 200, R"({"device":1})", 0, std::nullopt},
+        {"nothing listening", std::nullopt, {}, 9, ErrorKind::unreachable},
+        {"hung up without an answer", std::nullopt, {}, hangUpPort, ErrorKind::connectionCut},
+    };
     for (const auto& c : cases) {
         logs.clear();
-        const auto peer = serve(answer(c.status, c.body));
+        const auto peer = c.status ? serve(answer(*c.status, c.body)) : nullptr;
+        const quint16 port = peer ? peer->port() : c.port;
         const Result<ConnectDto> result = await<Result<ConnectDto>>(
-            [&](auto done) { service->connect([] { return Device{}; }, false, QStringLiteral("127.0.0.1"), peer->port(), done); });
-        EXPECT_FALSE(result.ok()) << c.name;
-        const QString prefix = QStringLiteral("[RESPONSE/UDP] send connect (127.0.0.1, port: %1)\n error = ").arg(peer->port());
+            [&](auto done) { service->connect([] { return Device{}; }, false, QStringLiteral("127.0.0.1"), port, done); });
+        ASSERT_FALSE(result.ok()) << c.name;
+        if (c.kind) {
+            EXPECT_EQ(result.error().kind, *c.kind) << c.name << ": " << result.error().message.toStdString();
+        }
+        const QString prefix = QStringLiteral("[RESPONSE/UDP] send connect (127.0.0.1, port: %1)\n error = ").arg(port);
         ASSERT_FALSE(logs.isEmpty()) << c.name;
         EXPECT_TRUE(logs.last().startsWith(prefix)) << c.name << logs.last().toStdString();
     }
@@ -324,6 +340,17 @@ TEST_F(MulticastServiceTest, APeerWhoseServerIsGoneIsReportedGoneButOneThatAnswe
     EXPECT_FALSE(failed.ok());
     ASSERT_EQ(gone.size(), 1u);
     EXPECT_EQ(gone[0].fingerprint, quit.fingerprint);
+
+    // A peer whose server breaks the connection off is as gone as one that refuses it.
+    test::HostileHttpServer hangingUp(test::HostileHttpServer::Behaviour::hangUp, QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(hangingUp.listening());
+    Device dropping = peerAt(*peer);
+    dropping.fingerprint = QStringLiteral("DROPPINGFP");
+    dropping.port = QUrl(hangingUp.url()).port();
+    const auto cut = await<Result<ClientResponse>>([&](auto done) { service->sendDirectMessage(dropping, entry, done); });
+    EXPECT_FALSE(cut.ok());
+    ASSERT_EQ(gone.size(), 2u);
+    EXPECT_EQ(gone[1].fingerprint, dropping.fingerprint);
 }
 
 TEST_F(MulticastServiceTest, ClipboardPairingStoresWhatThePeerAllows) {

@@ -2,6 +2,7 @@
 #include "core/net/http_client.h"
 #include "support/event_loop.h"
 #include "support/free_port.h"
+#include "support/hostile_http_server.h"
 #include "support/test_bounds.h"
 #include "support/test_http_server.h"
 
@@ -33,12 +34,23 @@ protected:
         return result;
     }
 
-    Error failureOf(ClientRequest request, bool cancelAtOnce = false) {
-        const std::optional<ClientResult> result = sendAndWait(std::move(request), cancelAtOnce);
+    std::optional<ClientResult> sendAndWait(const HttpClient& by, ClientRequest request) {
+        QObject receiver;
+        std::optional<ClientResult> result;
+        by.send(std::move(request), &receiver, [&](const ClientResult& r) { result = r; });
+        test::processEventsUntil([&] { return result.has_value(); }, 30000);
+        return result;
+    }
+
+    static Error errorOf(const std::optional<ClientResult>& result) {
         if (!result) return Error{QStringLiteral("no result")};
         if (result->ok()) return Error{QStringLiteral("succeeded")};
         return result->failure().error();
     }
+
+    Error failureOf(ClientRequest request, bool cancelAtOnce = false) { return errorOf(sendAndWait(std::move(request), cancelAtOnce)); }
+    // Through a client that trusts no authority but holds a peer to the fingerprint it is known by.
+    Error failureOfKnownPeer(ClientRequest request) { return errorOf(sendAndWait(peerClient, std::move(request))); }
 
     QTemporaryDir folder;
     std::shared_ptr<CurlEngine> engine = CurlEngine::create(QStringLiteral("kinds"));
@@ -48,6 +60,12 @@ protected:
         return b;
     }();
     HttpClient client{HttpClientConfig{.name = QStringLiteral("kinds"), .bounds = bounds}, engine};
+    HttpClient peerClient{HttpClientConfig{.name = QStringLiteral("peer kinds"), .bounds = bounds, .tls = [] {
+                              TlsSettings tls;
+                              tls.verifyPeer = false;
+                              return tls;
+                          }()},
+                          engine};
 };
 
 TEST_F(ErrorKindTest, EachSourceSetsTheKindOfItsFailure) {
@@ -56,9 +74,21 @@ TEST_F(ErrorKindTest, EachSourceSetsTheKindOfItsFailure) {
         return TestHttpServer::Response{403, "text/plain", "", {}, "Verboten"};
     });
     TestHttpServer silent({QHostAddress(QStringLiteral("127.0.0.1")), std::nullopt, /*silent=*/true});
-    ASSERT_TRUE(refusing.listening() && silent.listening());
+    TestHttpServer secure({QHostAddress(QStringLiteral("127.0.0.1")), test::sharedTestIdentity()});
+    using Hostile = test::HostileHttpServer;
+    Hostile cutShort(Hostile::Behaviour::cutShort, QStringLiteral("127.0.0.91"));
+    Hostile hangingUp(Hostile::Behaviour::hangUp, QStringLiteral("127.0.0.92"));
+    Hostile resetting(Hostile::Behaviour::reset, QStringLiteral("127.0.0.93"));
+    ASSERT_TRUE(refusing.listening() && silent.listening() && secure.listening());
+    ASSERT_TRUE(cutShort.listening() && hangingUp.listening() && resetting.listening());
     const quint16 unused = test::freePort();
     ASSERT_NE(unused, 0);
+    const QString secureUrl = secure.url(QStringLiteral("/x"));
+    const auto pinnedTo = [&](const QString& fingerprint) {
+        ClientRequest request = ClientRequest::get(secureUrl);
+        request.peerFingerprint = fingerprint;
+        return request;
+    };
 
     ClientRequest missingFile = ClientRequest::post(refusing.url(QStringLiteral("/up")));
     missingFile.body = FileBody{folder.filePath(QStringLiteral("not-there.bin"))};
@@ -77,6 +107,20 @@ TEST_F(ErrorKindTest, EachSourceSetsTheKindOfItsFailure) {
         {"nothing listening",
          [&] { return failureOf(ClientRequest::get(QStringLiteral("http://127.0.0.1:%1/x").arg(unused))); },
          ErrorKind::unreachable, 0},
+        {"closed half-way through the answer", [&] { return failureOf(ClientRequest::get(cutShort.url(QStringLiteral("/x")))); },
+         ErrorKind::connectionCut, 0},
+        {"closed without answering", [&] { return failureOf(ClientRequest::get(hangingUp.url(QStringLiteral("/x")))); },
+         ErrorKind::connectionCut, 0},
+        {"reset", [&] { return failureOf(ClientRequest::get(resetting.url(QStringLiteral("/x")))); }, ErrorKind::connectionCut, 0},
+        {"a certificate of no trusted authority", [&] { return failureOf(ClientRequest::get(secureUrl)); }, ErrorKind::certificate, 0},
+        {"another certificate than the one the peer is known by", [&] { return failureOfKnownPeer(pinnedTo(QString(64, u'A'))); },
+         ErrorKind::certificate, 0},
+        {"a TLS handshake the server breaks off",
+         [&] {
+             QString overTls = hangingUp.url(QStringLiteral("/x"));
+             return failureOfKnownPeer(ClientRequest::get(overTls.replace(QStringLiteral("http:"), QStringLiteral("https:"))));
+         },
+         ErrorKind::certificate, 0},
         {"cancelled", [&] { return failureOf(ClientRequest::get(silent.url(QStringLiteral("/x"))), true); },
          ErrorKind::cancelled, 0},
         {"a body file that is not there", [&] { return failureOf(missingFile); }, ErrorKind::localFile, 0},

@@ -101,7 +101,7 @@ TEST_F(HttpClientTest, LanClientsPresentTheIdentityAndAcceptSelfSignedPeers) {
     // The backend client checks certificates the ordinary way and presents none.
     const auto backend = sendAndWait(*dio.backendClient, ClientRequest::get(server.url(QStringLiteral("/app-api/x"))));
     ASSERT_TRUE(backend && !backend->ok());
-    EXPECT_EQ(backend->failure().kind, HttpFailure::Kind::connection);
+    EXPECT_EQ(backend->failure().kind, HttpFailure::Kind::certificate);
 }
 
 TEST_F(HttpClientTest, AKnownPeerMustPresentTheCertificateItIsKnownBy) {
@@ -134,7 +134,7 @@ TEST_F(HttpClientTest, AKnownPeerMustPresentTheCertificateItIsKnownBy) {
     EXPECT_TRUE(warnings[0].contains(other) && warnings[0].contains(identity.certificateHash, Qt::CaseInsensitive))
         << warnings[0].toStdString();
     ASSERT_TRUE(impostor && !impostor->ok());
-    EXPECT_EQ(impostor->failure().kind, HttpFailure::Kind::connection);
+    EXPECT_EQ(impostor->failure().kind, HttpFailure::Kind::certificate);
     EXPECT_TRUE(impostor->failure().message.contains(other)) << impostor->failure().message.toStdString();
     EXPECT_TRUE(impostor->failure().message.contains(identity.certificateHash, Qt::CaseInsensitive));
     EXPECT_EQ(server.requests().size(), served);  // nothing was sent to it
@@ -319,7 +319,7 @@ TEST_F(HttpClientTest, AnAnswerToAFileStopsAtTheSizeAnnounced) {
     EXPECT_LE(QFileInfo(*request.responseFile).size(), 100000);
 }
 
-TEST_F(HttpClientTest, RefusedConnectionsFailAsConnectionErrors) {
+TEST_F(HttpClientTest, RefusedConnectionsFailAsNeverReached) {
     quint16 freePort = 0;
     {
         TestHttpServer closed;
@@ -328,7 +328,7 @@ TEST_F(HttpClientTest, RefusedConnectionsFailAsConnectionErrors) {
     const auto result = sendAndWait(*dio.discoveryClient,
                                     ClientRequest::post(QStringLiteral("http://127.0.0.1:%1/x").arg(freePort)));
     ASSERT_TRUE(result && !result->ok());
-    EXPECT_EQ(result->failure().kind, HttpFailure::Kind::connection);
+    EXPECT_EQ(result->failure().kind, HttpFailure::Kind::unreachable);
 }
 
 TEST_F(HttpClientTest, ManyRequestsInFlightAtOnce) {

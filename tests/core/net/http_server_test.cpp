@@ -773,7 +773,7 @@ TEST_F(HttpServerTest, ABodyCutShortFailsTheUploadAndStopCutsRunningOnes) {
     ASSERT_TRUE(processEventsUntil([&] { return uploadStatus_.has_value(); }));
     ASSERT_FALSE(uploadStatus_->ok());
     EXPECT_EQ(uploadStatus_->error().message, QStringLiteral("The body ended early: The socket was closed due to a timeout"));
-    EXPECT_EQ(uploadStatus_->error().kind, ErrorKind::unreachable);
+    EXPECT_EQ(uploadStatus_->error().kind, ErrorKind::connectionCut);
     cut.kill();
     cut.waitForFinished();
 

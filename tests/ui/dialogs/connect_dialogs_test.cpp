@@ -136,8 +136,19 @@ TEST(InputConnectDialogTest, ClosesWithThePeerOnSuccessAndStaysOpenOnFailure) {
     } cases[] = {
         {false, ConnectDto{peerDevice(), ConnectionType::input}, true, QStringLiteral("Connected to Laptop")},
         {true, ConnectDto{peerDevice(), ConnectionType::input}, true, QStringLiteral("Connected to Laptop")},
-        {false, Error{QStringLiteral("Connection refused")}, false, QStringLiteral("Connection error: Connection refused")},
-        {true, Error{QStringLiteral("timeout")}, false, QStringLiteral("Connection error: timeout")},
+        // Why it failed reads by the error's kind, whatever its words.
+        {false, Error{QStringLiteral("Connexion refusée"), ErrorKind::unreachable}, false,
+         QStringLiteral("Connection error: the server could not be reached")},
+        {true, Error{QStringLiteral("timeout"), ErrorKind::timeout}, false, QStringLiteral("Connection error: the server did not answer in time")},
+        {false, Error{QStringLiteral("Recv failure: Connection reset by peer"), ErrorKind::connectionCut}, false,
+         QStringLiteral("Connection error: the connection to the server broke off")},
+        {true, Error{QStringLiteral("SSL certificate problem: self-signed certificate"), ErrorKind::certificate}, false,
+         QStringLiteral("Connection error: the server's certificate was not accepted, so no secure connection was made")},
+        {false, Error{QStringLiteral("the server answered with status 500"), ErrorKind::httpStatus, 500}, false,
+         QStringLiteral("Connection error: the server ran into an error")},
+        // An answer that is no device record keeps its own words.
+        {false, Error{QStringLiteral("ConnectDto: \"device\" is missing"), ErrorKind::malformedAnswer}, false,
+         QStringLiteral("Connection error: ConnectDto: \"device\" is missing")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.toast.toStdString());

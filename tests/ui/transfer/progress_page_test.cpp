@@ -262,11 +262,13 @@ TEST_F(ProgressPageTest, WhyAFileFailedReadsInTheUsersWords) {
             {{QStringLiteral("[500] Could not save file"), ErrorKind::httpStatus, 500}, false, statusInWords(500)},
             {{QStringLiteral("Interner Serverfehler"), ErrorKind::httpStatus, 500}, false, statusInWords(500)},
             {{QStringLiteral("Нет такой передачи"), ErrorKind::httpStatus, 409}, false, statusInWords(409)},
-            // The connection broke off, on either side.
-            {{QStringLiteral("Send failure: Broken pipe"), ErrorKind::unreachable}, false, words.connectionLost()},
+            // The connection broke off, on either side, or was never made.
+            {{QStringLiteral("Send failure: Broken pipe"), ErrorKind::connectionCut}, false, words.connectionLost()},
+            {{QStringLiteral("Failed to connect to 127.0.0.1 port 9"), ErrorKind::unreachable}, false, words.connectionLost()},
+            {{QStringLiteral("SSL certificate problem: self-signed certificate"), ErrorKind::certificate}, false, words.connectionLost()},
             {{QStringLiteral("Operation timed out after 1000 ms"), ErrorKind::timeout}, false, words.connectionLost()},
-            {{QStringLiteral("The body ended early: partial message"), ErrorKind::unreachable}, true, words.connectionLost()},
-            {{QStringLiteral("Le corps s'est arrêté en route"), ErrorKind::unreachable}, true, words.connectionLost()},
+            {{QStringLiteral("The body ended early: partial message"), ErrorKind::connectionCut}, true, words.connectionLost()},
+            {{QStringLiteral("Le corps s'est arrêté en route"), ErrorKind::connectionCut}, true, words.connectionLost()},
             // The sender went quiet.
             {{QStringLiteral("The sender sent nothing for 30 s"), ErrorKind::timeout}, true, words.senderIdle()},
             {{QStringLiteral("Отправитель молчит"), ErrorKind::timeout}, true, words.senderIdle()},
