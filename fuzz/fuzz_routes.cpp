@@ -2,9 +2,9 @@
 // serves (receive, message, clipboard, connection and web-share routes), over connections held in
 // memory instead of sockets. The server's work runs on this thread, between the application's
 // events, rather than on a thread of its own: handing every step of a small request to another
-// thread and back cost most of the time an input took. Side effects stay in a temporary folder: a real database file and a
-// real destination folder; the window, the clipboard and the screens are stubs that answer every
-// question at once, so a route that waits by design is always answered.
+// thread and back cost most of the time an input took. Side effects stay in a temporary folder: a
+// real database file and a real destination folder; the window, the clipboard and the screens are
+// stubs that answer every question at once, so a route that waits by design is always answered.
 //
 // Input: one byte of choices (below), one byte of read size (0: whole reads, else at most that
 // many bytes per read), then the bytes of one or more client connections. "\0NEXT\0" between two

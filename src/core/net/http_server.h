@@ -50,9 +50,10 @@ struct HttpServerConfig {
     std::function<void()> wakeOwner;
 };
 
-// An HTTP/1.1 server on a thread of its own (unless told otherwise, see `wakeOwner`). Requests are matched on that thread and handed to
-// their handler on the thread of `handlerContext`; bodies are read and written on the server
-// thread, so a slow client or disk never stalls the application thread or other clients.
+// An HTTP/1.1 server on a thread of its own (unless told otherwise, see `wakeOwner`). Requests are
+// matched on that thread and handed to their handler on the thread of `handlerContext`; bodies are
+// read and written on the server thread, so a slow client or disk never stalls the application
+// thread or other clients.
 class HttpServer {
 public:
     // Binds and starts serving; fails when the address cannot be bound or the TLS identity is

@@ -25,19 +25,11 @@ using test::TestHttpServer;
 // whatever the words: a server's reason phrase in another language included.
 class ErrorKindTest : public ::testing::Test {
 protected:
-    std::optional<ClientResult> sendAndWait(ClientRequest request, bool cancelAtOnce = false) {
+    std::optional<ClientResult> sendAndWait(const HttpClient& by, ClientRequest request, bool cancelAtOnce = false) {
         QObject receiver;
         std::optional<ClientResult> result;
-        const HttpCall call = client.send(std::move(request), &receiver, [&](const ClientResult& r) { result = r; });
+        const HttpCall call = by.send(std::move(request), &receiver, [&](const ClientResult& r) { result = r; });
         if (cancelAtOnce) call.cancel();
-        test::processEventsUntil([&] { return result.has_value(); }, 30000);
-        return result;
-    }
-
-    std::optional<ClientResult> sendAndWait(const HttpClient& by, ClientRequest request) {
-        QObject receiver;
-        std::optional<ClientResult> result;
-        by.send(std::move(request), &receiver, [&](const ClientResult& r) { result = r; });
         test::processEventsUntil([&] { return result.has_value(); }, 30000);
         return result;
     }
@@ -48,7 +40,7 @@ protected:
         return result->failure().error();
     }
 
-    Error failureOf(ClientRequest request, bool cancelAtOnce = false) { return errorOf(sendAndWait(std::move(request), cancelAtOnce)); }
+    Error failureOf(ClientRequest request, bool cancelAtOnce = false) { return errorOf(sendAndWait(client, std::move(request), cancelAtOnce)); }
     // Through a client that trusts no authority but holds a peer to the fingerprint it is known by.
     Error failureOfKnownPeer(ClientRequest request) { return errorOf(sendAndWait(peerClient, std::move(request))); }
 
@@ -126,7 +118,7 @@ TEST_F(ErrorKindTest, EachSourceSetsTheKindOfItsFailure) {
         {"a body file that is not there", [&] { return failureOf(missingFile); }, ErrorKind::localFile, 0},
         {"an answer that is not JSON",
          [&] {
-             const std::optional<ClientResult> page = sendAndWait(ClientRequest::get(refusing.url(QStringLiteral("/page"))));
+             const std::optional<ClientResult> page = sendAndWait(client, ClientRequest::get(refusing.url(QStringLiteral("/page"))));
              return page && page->ok() ? page->response().json().error() : Error{QStringLiteral("no page")};
          },
          ErrorKind::malformedAnswer, 0},
